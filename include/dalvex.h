@@ -1,0 +1,10 @@
+/* DALVEX, the modelling kernel: every public header. */
+#ifndef DALVEX_H
+#define DALVEX_H
+
+#include "dalvex/export.h"
+#include "dalvex/host.h"
+#include "dalvex/platform.h"
+#include "dalvex/types.h"
+
+#endif

@@ -1,0 +1,23 @@
+// Message ids the library raises or shows: (number << 8) | kind, kind 3 being "newmsg.dv".
+#pragma once
+
+#include "dalvex/types.h"
+
+namespace dalvex {
+
+constexpr MessageId messageId(int32_t number, int32_t kind) {
+    return (number << 8) | kind;
+}
+
+/// Out of memory: message 8 of "newmsg.dv", pinned in the message cache when the messages start.
+inline constexpr MessageId kOutOfMemory = 2051;
+/// No object has the id asked for.
+inline constexpr MessageId kObjectNotFound = 5379;
+/// The boolean engine met inconsistent geometry.
+inline constexpr MessageId kBooleanInconsistent = 48899;
+/// A coplanar face combination cannot be closed.
+inline constexpr MessageId kCoplanarNotClosed = 49155;
+/// An extrusion's attach point lies on the section centre.
+inline constexpr MessageId kAttachOnCentre = 99331;
+
+}  // namespace dalvex
