@@ -4,6 +4,7 @@
 
 #include "dalvex/export.h"
 #include "dalvex/host.h"
+#include "dalvex/memory.h"
 #include "dalvex/platform.h"
 #include "dalvex/types.h"
 
