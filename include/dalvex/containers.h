@@ -135,7 +135,7 @@ typedef struct TREE {
 
 /** A test of the cursor for treeUnfold, with the caller's value. */
 typedef bool (*TreePredicate)(TREE* tree, intptr_t user);
-/** Whether a brother's element orders before an element being placed among the brothers. */
+/** Places an element among its brothers: true when `element` goes before `brother`. */
 typedef bool (*TreeOrdered)(const void* brother, const void* element);
 
 /** New tree holding a root element (depth 0), which is the cursor and the last made node. Freed by treeFree. */
@@ -196,7 +196,8 @@ DALVEX_API void treeSortElement(TREE* tree, void* element, TreeOrdered ordered);
  *  each copy sorted among its brothers with treeSortElement. False when src or dst is not in the tree; dst must
  *  not lie in the copied subtree. The cursor stays. */
 DALVEX_API bool treeCopyFamily(TREE* tree, void* src, void* dst, TreeOrdered ordered);
-/** treeCopyFamily, then deletion of the source subtree. */
+/** treeCopyFamily, then deletion of the source subtree. The cursor stays unless it lay in that subtree; it then
+ *  moves as treeDeleteElement says. */
 DALVEX_API bool treeMoveFamily(TREE* tree, void* src, void* dst, TreeOrdered ordered);
 /** New tree with every node copied in pre-order and sorted among its brothers; its cursor is the copy of the old
  *  cursor. The old tree is freed without calling its callback. */
