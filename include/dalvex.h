@@ -7,5 +7,9 @@
 #include "dalvex/memory.h"
 #include "dalvex/platform.h"
 #include "dalvex/types.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
+#include "dalvex/stamps.h"
+#include "dalvex/topology.h"
 
 #endif
