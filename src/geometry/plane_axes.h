@@ -36,3 +36,18 @@ inline POINT3D turnInPlane(const POINT3D& p, const POINT3D& centre, double c, do
 }
 
 }  // namespace dalvex
+
+namespace dalvex {
+
+/// The working axes as the screen shows them (the table of getWorkingAxes): XY is (x, y, z); XZ is (x, z, y)
+/// seen from the front and (z, x, y) otherwise; YZ is (z, y, x). False for any other plane code.
+inline bool workingAxes(int32_t plane, int32_t front, PlaneAxes* axes) {
+    switch (plane) {
+        case PLANE_XY: *axes = {0, 1, 2}; return true;
+        case PLANE_XZ: *axes = front ? PlaneAxes{0, 2, 1} : PlaneAxes{2, 0, 1}; return true;
+        case PLANE_YZ: *axes = {2, 1, 0}; return true;
+        default: return false;
+    }
+}
+
+}  // namespace dalvex
