@@ -11,7 +11,9 @@ using namespace dalvex;
 
 namespace {
 
-POINT3D* newPoints(int32_t count) { return static_cast<POINT3D*>(Alloc(count, sizeof(POINT3D))); }
+POINT3D* newPoints(int32_t count) {
+    return static_cast<POINT3D*>(Alloc(count, sizeof(POINT3D)));
+}
 
 // count points from start, each the previous one turned about centre by the same step.
 POINT3D* turnSteps(const POINT3D& centre, const POINT3D& start, double c, double s, int32_t count,
@@ -52,10 +54,17 @@ POINT3D* Get_cercle(const POINT3D* centre, double radius, int32_t count, int32_t
     // Type 1 turns y towards z from the top, type 2 z towards x from the front, type 3 y towards x from the top.
     PlaneAxes axes;
     switch (type) {
-        case 1: axes = {1, 2, 0}; break;
-        case 2: axes = {2, 0, 1}; break;
-        case 3: axes = {1, 0, 2}; break;
-        default: return newPoints(count);
+        case 1:
+            axes = {1, 2, 0};
+            break;
+        case 2:
+            axes = {2, 0, 1};
+            break;
+        case 3:
+            axes = {1, 0, 2};
+            break;
+        default:
+            return newPoints(count);
     }
     POINT3D start = *centre;
     component(start, axes.u) = static_cast<float>(component(*centre, axes.u) + radius);
@@ -92,9 +101,8 @@ POINT3D* Get_arc3D_3Points(const POINT3D* p1, const POINT3D* p2, const POINT3D* 
     const double dC = static_cast<float>(dot(*p3 - *p1, *p3 - *p2));
     const double h = 2 * (dA * dB + dB * dC + dC * dA);
     if (std::fabs(h) < kPointTolerance) return nullptr;
-    const Point3d c = (toDouble(*p1) * (dA * (dB + dC)) + toDouble(*p2) * (dB * (dA + dC)) +
-                       toDouble(*p3) * (dC * (dA + dB))) /
-                      h;
+    const Point3d c =
+        (toDouble(*p1) * (dA * (dB + dC)) + toDouble(*p2) * (dB * (dA + dC)) + toDouble(*p3) * (dC * (dA + dB))) / h;
     const POINT3D circleCentre = toFloat(c);
     const double a2 = Angle_ouverture_arc(p1, p2, &circleCentre, plane);
     const double a3 = Angle_ouverture_arc(p1, p3, &circleCentre, plane);

@@ -136,7 +136,9 @@ bool strictlyInside(const POINT3D& p, const POINT3D& s1, const POINT3D& s2) {
     return onSegment(p, s1, s2) && !samePlanar(p, s1) && !samePlanar(p, s2);
 }
 
-void markNoCrossing(POINT3D& out) { out.x = out.y = kNoCrossing; }
+void markNoCrossing(POINT3D& out) {
+    out.x = out.y = kNoCrossing;
+}
 
 struct Conditioning {
     POINT3D centre;

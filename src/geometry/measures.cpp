@@ -17,7 +17,7 @@ namespace {
 // lowest-numbered edge joining a and b, in either order; a side without edge, or from a point to itself, belongs
 // to none; an edge keeps at most two facets. Edges are found through a hash of their point pairs.
 class EdgeFacetCounts {
-public:
+  public:
     explicit EdgeFacetCounts(const REP3D& mesh) : mesh_(mesh) {
         const int32_t n = mesh.edges && mesh.edgeCount > 0 ? mesh.edgeCount : 0;
         counts_.resize(n);
@@ -36,7 +36,7 @@ public:
     int32_t edgeCount() const { return counts_.size(); }
     bool isBorder(int32_t e) const { return counts_[e] < 2; }
 
-private:
+  private:
     static uint64_t keyOf(int32_t a, int32_t b) {
         const uint32_t lo = uint32_t(a < b ? a : b), hi = uint32_t(a < b ? b : a);
         return (uint64_t(lo) << 32) | hi;
