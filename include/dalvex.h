@@ -4,9 +4,13 @@
 
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
+#include "dalvex/geometry.h"
 #include "dalvex/host.h"
+#include "dalvex/linalg.h"
+#include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/platform.h"
+#include "dalvex/scaling.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/stamps.h"
