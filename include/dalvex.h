@@ -2,10 +2,15 @@
 #ifndef DALVEX_H
 #define DALVEX_H
 
+#include "dalvex/containers.h"
 #include "dalvex/export.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/platform.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
+#include "dalvex/stamps.h"
+#include "dalvex/topology.h"
 #include "dalvex/types.h"
 
 #endif

@@ -1,0 +1,199 @@
+// Tracking tables. One index, keyed by block address, holds every record of every table, so that a block has at
+// most one record and freeing or moving a block can drop its record whichever table holds it. Each table threads
+// its records on a list through the index, which makes a flush one pass without searching.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "garbymgr/garby.h"
+#include "garbymgr/pointer_map.h"
+
+struct GarbyTable {
+    uint32_t head;  // newest record, or kNone
+    int32_t count;
+};
+
+namespace dalvex {
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+struct Record {
+    const void* block;
+    GarbyTable* table;
+    uint32_t prev, next;  // neighbours in the table's list; next also chains the free records
+};
+
+// The index's own memory comes from the system: it is never recorded.
+struct SystemMemory {
+    static void* request(size_t bytes) { return internalRequest(nullptr, bytes); }
+    static void release(void* block) { std::free(block); }
+};
+
+struct Index {
+    Record* records = nullptr;
+    uint32_t recordCapacity = 0;
+    uint32_t recordsUsed = 0;  // high-water mark of the record array
+    uint32_t freeRecord = kNone;
+    PointerMap<uint32_t, SystemMemory> byAddress;
+};
+
+Index gIndex;
+int32_t gTableCount = 0;
+
+void link(uint32_t index, GarbyTable* table) {
+    Record& r = gIndex.records[index];
+    r.table = table;
+    r.prev = kNone;
+    r.next = table->head;
+    if (table->head != kNone) gIndex.records[table->head].prev = index;
+    table->head = index;
+    ++table->count;
+}
+
+void unlink(uint32_t index) {
+    Record& r = gIndex.records[index];
+    if (r.prev != kNone) {
+        gIndex.records[r.prev].next = r.next;
+    } else {
+        r.table->head = r.next;
+    }
+    if (r.next != kNone) gIndex.records[r.next].prev = r.prev;
+    --r.table->count;
+    r.table = nullptr;
+}
+
+void releaseRecord(uint32_t index) {
+    gIndex.records[index].next = gIndex.freeRecord;
+    gIndex.freeRecord = index;
+}
+
+uint32_t takeRecord() {
+    if (gIndex.freeRecord != kNone) {
+        const uint32_t index = gIndex.freeRecord;
+        gIndex.freeRecord = gIndex.records[index].next;
+        return index;
+    }
+    return gIndex.recordsUsed++;
+}
+
+// Drops a block's record: out of its table, out of the index.
+void drop(const void* block, uint32_t index) {
+    unlink(index);
+    gIndex.byAddress.erase(block);
+    releaseRecord(index);
+}
+
+// Drops every record of a table, freeing each block first when asked.
+void emptyTable(GarbyTable* table, bool freeBlocks) {
+    for (uint32_t index = table->head; index != kNone;) {
+        const Record r = gIndex.records[index];
+        gIndex.byAddress.erase(r.block);
+        releaseRecord(index);
+        if (freeBlocks) std::free(const_cast<void*>(r.block));
+        index = r.next;
+    }
+    table->head = kNone;
+    table->count = 0;
+}
+
+}  // namespace
+
+void reserveRecord() {
+    if (gIndex.freeRecord == kNone && gIndex.recordsUsed == gIndex.recordCapacity) {
+        const uint32_t capacity = gIndex.recordCapacity == 0 ? 256 : gIndex.recordCapacity * 2;
+        gIndex.records = static_cast<Record*>(internalRequest(gIndex.records, sizeof(Record) * capacity));
+        gIndex.recordCapacity = capacity;
+    }
+    gIndex.byAddress.reserveOne();
+}
+
+GarbyTable* recordOf(const void* block) {
+    const uint32_t* index = gIndex.byAddress.find(block);
+    return index == nullptr ? nullptr : gIndex.records[*index].table;
+}
+
+void record(void* block, GarbyTable* table) {
+    if (block == nullptr) return;
+    if (const uint32_t* found = gIndex.byAddress.find(block)) {
+        const uint32_t index = *found;
+        if (gIndex.records[index].table == table) return;
+        if (table == nullptr) {
+            drop(block, index);
+        } else {
+            unlink(index);
+            link(index, table);
+        }
+        return;
+    }
+    if (table == nullptr) return;
+    reserveRecord();
+    const uint32_t index = takeRecord();
+    gIndex.records[index].block = block;
+    gIndex.byAddress.insert(block, index);
+    link(index, table);
+}
+
+void forgetAddress(uintptr_t address) {
+    const void* block = reinterpret_cast<const void*>(address);
+    if (const uint32_t* index = gIndex.byAddress.find(block)) drop(block, *index);
+}
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+GarbyTable* garbyNew(void) {
+    auto* table = static_cast<GarbyTable*>(internalRequest(nullptr, sizeof(GarbyTable)));
+    table->head = kNone;
+    table->count = 0;
+    ++gTableCount;
+    return table;
+}
+
+void garbyRemove(GarbyTable* table) {
+    if (table == nullptr) return;
+    emptyTable(table, false);
+    std::free(table);
+    --gTableCount;
+}
+
+void garbyFlushMemory(GarbyTable* table) {
+    if (table == nullptr) return;
+    emptyTable(table, true);
+    std::free(table);
+    --gTableCount;
+}
+
+void* garbyAlloc(void* block) {
+    if (gGarbage != nullptr) record(block, gGarbage);
+    return block;
+}
+
+void* garbyFree(void* block) {
+    if (gGarbage == nullptr || block == nullptr) return block;
+    const uint32_t* index = gIndex.byAddress.find(block);
+    if (index == nullptr || gIndex.records[*index].table != gGarbage) return nullptr;
+    drop(block, *index);
+    return block;
+}
+
+void* garbyRealloc(void* oldBlock, void* newBlock) {
+    garbyFree(oldBlock);
+    return garbyAlloc(newBlock);
+}
+
+void* garbyValid(void* block, GarbyTable* from, GarbyTable* to) {
+    if (block == nullptr) return block;
+    if (from != nullptr && recordOf(block) == from) forget(block);
+    if (to != nullptr) record(block, to);
+    return block;
+}
+
+int32_t garbyRecordCount(const GarbyTable* table) {
+    return table == nullptr ? static_cast<int32_t>(gIndex.byAddress.size()) : table->count;
+}
+
+int32_t garbyTableCount(void) {
+    return gTableCount;
+}
