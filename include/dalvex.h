@@ -5,6 +5,7 @@
 #include "dalvex/export.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
+#include "dalvex/nurbs.h"
 #include "dalvex/platform.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
