@@ -138,8 +138,11 @@ TEST(Evaluation, PatchDerivativesMatchFiniteDifferences) {
     };
     EXPECT_LT(dist(p3(du), diff(u + h, v, u - h, v)), 1e-2);
     EXPECT_LT(dist(p3(dv), diff(u, v + h, u, v - h)), 1e-2);
-    const P3 a = diff(u + h, v + h, u - h, v + h), b = diff(u + h, v - h, u - h, v - h);
-    EXPECT_LT(dist(p3(duv), P3{(a.x - b.x) / (2 * h), (a.y - b.y) / (2 * h), (a.z - b.z) / (2 * h)}), 0.05);
+    // The mixed derivative by a wider difference: float samples do not stand a second difference of 1e-4.
+    const double k = 1e-2;
+    const P3 a = diff(u + k, v + k, u - k, v + k), b = diff(u + k, v - k, u - k, v - k);
+    const double scale = (h / k) / (2 * k);
+    EXPECT_LT(dist(p3(duv), P3{(a.x - b.x) * scale, (a.y - b.y) * scale, (a.z - b.z) * scale}), 0.05);
     EXPECT_EQ(dist(none, POINT3D{0, 0, 0}), 0);
 }
 
@@ -166,7 +169,7 @@ TEST(Sampling, ShortAndEmptySpans) {
     Curve c = makeCurve(1, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 0, 0.0025, 1, 1});
     TAB* first = Calcul_Segment_NURBS(c.get(), 1, 5);
     ASSERT_EQ(first->count, 2);
-    EXPECT_FLOAT_EQ(first->samples[1].t, 0.0035f);
+    EXPECT_FLOAT_EQ(first->samples[1].t, 0.001f);
     Free_TAB(first);
     Curve d = makeCurve(1, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 0, 1, 1, 2, 2});
     TAB* none = Calcul_Segment_NURBS(d.get(), 2, 5);

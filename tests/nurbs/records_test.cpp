@@ -74,7 +74,7 @@ TEST(CurveRecords, ValidateVisitsEveryBlockAndTheRecordLast) {
     });
     EXPECT_EQ(seen, (std::vector<void*>{a->knots, a->weights, a->controls, a->knotPoints, a.get()}));
     seen.clear();
-    Patch s(Sphere_NURBS(&POINT3D{0, 0, 0}, 1));
+    Patch s(Sphere_NURBS(ptr(POINT3D{0, 0, 0}), 1));
     Validate_PATCH_NURBS(s.get(), [](void* block) -> void* {
         seen.push_back(block);
         return block;
@@ -104,7 +104,7 @@ namespace {
 TAB table(std::vector<double> params) {
     TAB t;
     Init_TAB(&t);
-    for (double u : params) Ajouter_POINT3D_TAB(&POINT3D{float(u), 0, 0}, u, &t);
+    for (double u : params) Ajouter_POINT3D_TAB(ptr(POINT3D{float(u), 0, 0}), u, &t);
     return t;
 }
 std::vector<float> params(const TAB& t) {
@@ -165,10 +165,10 @@ TEST(SampleTables, ReplacementAndParameterSearch) {
 
 TEST(SampleTables, PointsMatchWithinAThousandth) {
     TAB t = table({0, 1, 2, 1});
-    EXPECT_FLOAT_EQ(Tps_TAB(&POINT3D{1.0005f, 0, 0}, &t), 1);
-    EXPECT_EQ(Tps_TAB(&POINT3D{1.0011f, 0, 0}, &t), -1.0);
+    EXPECT_FLOAT_EQ(Tps_TAB(ptr(POINT3D{1.0005f, 0, 0}), &t), 1);
+    EXPECT_EQ(Tps_TAB(ptr(POINT3D{1.0011f, 0, 0}), &t), -1.0);
     double* found = nullptr;
-    EXPECT_EQ(All_Tps_TAB(&POINT3D{1, 0, 0}, &t, &found), 2);
+    EXPECT_EQ(All_Tps_TAB(ptr(POINT3D{1, 0, 0}), &t, &found), 2);
     EXPECT_EQ(found[0], 1);
     EXPECT_EQ(found[1], 1);
     Free(found);
@@ -196,7 +196,7 @@ TEST(SampleGrids, TotalsAddTheFirstRowAndColumnOfGrids) {
     EXPECT_EQ(rowTotal, 14);
     EXPECT_EQ(columnTotal, 12);
     double u, v;
-    Params_Pt_MAT_MAT(g, &POINT3D{9, 9, 9}, &u, &v);
+    Params_Pt_MAT_MAT(g, ptr(POINT3D{9, 9, 9}), &u, &v);
     EXPECT_EQ(u, -1.0);
     EXPECT_EQ(v, -1.0);
     Free_MAT_MAT(g);
@@ -204,12 +204,12 @@ TEST(SampleGrids, TotalsAddTheFirstRowAndColumnOfGrids) {
 
 TEST(Conversions, PointsAndDistances) {
     POINT4D q;
-    POINT3D_To_POINT4D(&POINT3D{1, 2, 3}, &q);
+    POINT3D_To_POINT4D(ptr(POINT3D{1, 2, 3}), &q);
     EXPECT_EQ(q.t, 1.0f);
     POINT3D p;
     double w = 0;
-    POINT4D_To_POINT3D(&POINT4D{4, 5, 6, 0.25f}, &p, &w);
+    POINT4D_To_POINT3D(ptr(POINT4D{4, 5, 6, 0.25f}), &p, &w);
     EXPECT_EQ(w, 0.25);
     EXPECT_EQ(p.z, 6);
-    EXPECT_DOUBLE_EQ(Module3D(&POINT3D{0, 0, 0}, &POINT3D{3, 4, 12}), 13);
+    EXPECT_DOUBLE_EQ(Module3D(ptr(POINT3D{0, 0, 0}), ptr(POINT3D{3, 4, 12})), 13);
 }

@@ -12,6 +12,12 @@
 
 namespace nurbs_test {
 
+/// The address of a temporary, alive until the end of the full expression.
+template <class T>
+const T* ptr(const T& value) {
+    return &value;
+}
+
 struct CurveFree {
     void operator()(NURBS* c) const { Free_NURBS(c); }
 };
