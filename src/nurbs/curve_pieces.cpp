@@ -43,10 +43,14 @@ NURBS* Concat_NURBS(const NURBS* A, const NURBS* B) {
     const POINT3D &a0 = A->controls[0], &a1 = A->controls[A->controlCount - 1];
     const POINT3D &b0 = B->controls[0], &b1 = B->controls[B->controlCount - 1];
     bool reverseA = false, reverseB = false;
-    if (samePoint(a1, b1)) reverseB = true;
-    else if (samePoint(a0, b0)) reverseA = true;
-    else if (samePoint(b1, a0)) reverseA = reverseB = true;
-    else if (!samePoint(a1, b0)) return nullptr;
+    if (samePoint(a1, b1))
+        reverseB = true;
+    else if (samePoint(a0, b0))
+        reverseA = true;
+    else if (samePoint(b1, a0))
+        reverseA = reverseB = true;
+    else if (!samePoint(a1, b0))
+        return nullptr;
     CurveHolder a(Affecter_NURBS(A)), b(Affecter_NURBS(B));
     Equilibrer_Degre_NURBS(a.get(), b.get());
     if (reverseA) Renverser_NURBS(a.get());
@@ -147,15 +151,18 @@ NURBS** BalanceCurves(NURBS* const* curves, int32_t count, int32_t* degree) {
         for (int32_t r = 0; r < found; ++r) {
             int32_t at = 0;
             while (at < unionCount && !sameKnot(all[at].value, runs[r].value)) ++at;
-            if (at == unionCount) all[unionCount++] = runs[r];
-            else all[at].multiplicity = std::max(all[at].multiplicity, runs[r].multiplicity);
+            if (at == unionCount)
+                all[unionCount++] = runs[r];
+            else
+                all[at].multiplicity = std::max(all[at].multiplicity, runs[r].multiplicity);
         }
     }
     for (int32_t k = 0; k < count; ++k) {
         NURBS* c = copies[k];
         if (!evaluable(c)) continue;
         for (int32_t r = 0; r < unionCount; ++r) {
-            const int32_t have = Multiplicite_Noeud(all[r].value, c->knots + c->degree + 1, c->controlCount - c->degree - 1);
+            const int32_t have =
+                Multiplicite_Noeud(all[r].value, c->knots + c->degree + 1, c->controlCount - c->degree - 1);
             for (int32_t s = have; s < all[r].multiplicity; ++s) Raffiner_NURBS_Avec_Trous(c, all[r].value);
         }
     }

@@ -17,14 +17,22 @@ struct PlaneAxes {
 };
 PlaneAxes axesOf(int32_t plane) {
     switch (plane) {
-        case PLANE_XY: return {0, 1, 2, true};
-        case PLANE_XZ: return {0, 2, 1, true};
-        case PLANE_YZ: return {1, 2, 0, true};
-        default: return {0, 1, 2, false};
+        case PLANE_XY:
+            return {0, 1, 2, true};
+        case PLANE_XZ:
+            return {0, 2, 1, true};
+        case PLANE_YZ:
+            return {1, 2, 0, true};
+        default:
+            return {0, 1, 2, false};
     }
 }
-float& coord(POINT3D& p, int32_t k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
-float coord(const POINT3D& p, int32_t k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
+float& coord(POINT3D& p, int32_t k) {
+    return k == 0 ? p.x : k == 1 ? p.y : p.z;
+}
+float coord(const POINT3D& p, int32_t k) {
+    return k == 0 ? p.x : k == 1 ? p.y : p.z;
+}
 
 POINT3D inPlane(const PlaneAxes& ax, double a, double b, double c) {
     POINT3D q{};
@@ -45,7 +53,9 @@ void rotateAbout(POINT3D* points, int32_t n, double angle, const V3& centre, V3 
     }
 }
 
-void setKnots(NURBS* c, std::initializer_list<double> knots) { std::copy(knots.begin(), knots.end(), c->knots); }
+void setKnots(NURBS* c, std::initializer_list<double> knots) {
+    std::copy(knots.begin(), knots.end(), c->knots);
+}
 
 /// The intersection of the tangents of a circle about C at X and at E, in the plane; the chord's middle when they
 /// do not meet.

@@ -60,7 +60,8 @@ int32_t elevateLine(const H4* Pw, int32_t count, int32_t p, const double* U, H4*
         }
         for (int32_t i = lbz; i <= ph; ++i) {
             ebpts[i] = {};
-            for (int32_t j = std::max(0, i - t); j <= std::min(p, i); ++j) ebpts[i] = ebpts[i] + bezalfs[i][j] * bpts[j];
+            for (int32_t j = std::max(0, i - t); j <= std::min(p, i); ++j)
+                ebpts[i] = ebpts[i] + bezalfs[i][j] * bpts[j];
         }
         if (oldr > 1) {
             int32_t first = kind - 2, last = kind;
@@ -111,7 +112,9 @@ int32_t elevateLines(const LineSet& in, int32_t p, const double* U, LineSet& out
 }
 
 /// Room for the elevated form: one more point per span and one more knot per knot.
-int32_t elevatedCapacity(int32_t count, int32_t p) { return 2 * count + p + 2; }
+int32_t elevatedCapacity(int32_t count, int32_t p) {
+    return 2 * count + p + 2;
+}
 
 }  // namespace
 
@@ -147,8 +150,10 @@ void elevatePatch(Patch_NURBS* s, Dir d) {
     LineSet out(acrossOf(s, d), 0, capacity);
     Work<double> knots(capacity + p + 2);
     const int32_t count = elevateLines(in, p, knotsOf(s, d), out, knots.data());
-    if (d == Dir::U) s->degreeU = p + 1;
-    else s->degreeV = p + 1;
+    if (d == Dir::U)
+        s->degreeU = p + 1;
+    else
+        s->degreeV = p + 1;
     resizePatch(s, d, count);
     std::copy(knots.data(), knots.data() + knotCountOf(s, d), knotsOf(s, d));
     storePatch(out, s, d);
@@ -163,9 +168,21 @@ void matchDegrees(Patch_NURBS* a, Dir da, Patch_NURBS* b, Dir db) {
 
 }  // namespace
 
-void Augmenter_Degre_Patch_En_U(Patch_NURBS* patch) { elevatePatch(patch, Dir::U); }
-void Augmenter_Degre_Patch_En_V(Patch_NURBS* patch) { elevatePatch(patch, Dir::V); }
-void Equilibrer_Degre_Patch_En_U(Patch_NURBS* a, Patch_NURBS* b) { matchDegrees(a, Dir::U, b, Dir::U); }
-void Equilibrer_Degre_Patch_En_V(Patch_NURBS* a, Patch_NURBS* b) { matchDegrees(a, Dir::V, b, Dir::V); }
-void Equilibrer_Degre_Patch_En_UV(Patch_NURBS* a, Patch_NURBS* b) { matchDegrees(a, Dir::U, b, Dir::V); }
-void Equilibrer_Degre_Patch_En_VU(Patch_NURBS* a, Patch_NURBS* b) { matchDegrees(a, Dir::V, b, Dir::U); }
+void Augmenter_Degre_Patch_En_U(Patch_NURBS* patch) {
+    elevatePatch(patch, Dir::U);
+}
+void Augmenter_Degre_Patch_En_V(Patch_NURBS* patch) {
+    elevatePatch(patch, Dir::V);
+}
+void Equilibrer_Degre_Patch_En_U(Patch_NURBS* a, Patch_NURBS* b) {
+    matchDegrees(a, Dir::U, b, Dir::U);
+}
+void Equilibrer_Degre_Patch_En_V(Patch_NURBS* a, Patch_NURBS* b) {
+    matchDegrees(a, Dir::V, b, Dir::V);
+}
+void Equilibrer_Degre_Patch_En_UV(Patch_NURBS* a, Patch_NURBS* b) {
+    matchDegrees(a, Dir::U, b, Dir::V);
+}
+void Equilibrer_Degre_Patch_En_VU(Patch_NURBS* a, Patch_NURBS* b) {
+    matchDegrees(a, Dir::V, b, Dir::U);
+}

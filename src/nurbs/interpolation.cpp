@@ -32,7 +32,7 @@ float* scratchMatrix(int32_t side) {
 
 /// LU factors of a banded system held in the scratch matrix (multipliers below the diagonal).
 class BandedLU {
-public:
+  public:
     /// `first` and `last` give the non-zero columns of every row before factoring.
     BandedLU(float* a, int32_t n, const int32_t* first, const int32_t* last)
         : a_(a), n_(n), lo_(n), hi_(n), rowLo_(n), perm_(n) {
@@ -71,7 +71,7 @@ public:
         }
     }
 
-private:
+  private:
     float& at(int32_t r, int32_t c) const { return a_[size_t(r) * n_ + c]; }
 
     void swapRows(int32_t r, int32_t j) {
@@ -112,7 +112,9 @@ private:
     Work<int32_t> lo_, hi_, rowLo_, perm_;
 };
 
-double centripetal(const V3& a, const V3& b) { return std::sqrt(length(a - b)); }
+double centripetal(const V3& a, const V3& b) {
+    return std::sqrt(length(a - b));
+}
 
 /// Centripetal parameters of one or several lines of n points on [0, 1]. A chord below 0.0001 counts 1/n of
 /// the total and takes a step of (1/n) / total, so that the parameters increase strictly to 1.
@@ -177,7 +179,8 @@ void fillCollocation(Collocation& sys, int32_t n, int32_t p, const double* U, co
                 sys.first[r] = n - 2, sys.last[r] = n - 1;
                 continue;
             }
-            default: break;
+            default:
+                break;
         }
         if (r == 0 && kinds[r] == kPointRow && u <= U[p]) {
             row[0] = 1;
@@ -240,7 +243,9 @@ void knotsWithEndSlopes(double* U, const double* u, int32_t points, int32_t p) {
     averagedKnots(U, doubled.data(), points + 2, p);
 }
 
-int32_t lowered(int32_t degree, int32_t count) { return std::clamp(degree, 1, std::min(kMaxDegree, count - 1)); }
+int32_t lowered(int32_t degree, int32_t count) {
+    return std::clamp(degree, 1, std::min(kMaxDegree, count - 1));
+}
 
 }  // namespace
 
@@ -268,12 +273,11 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
     for (int32_t k = 0; k < count; ++k) curve->weights[k] = 1;
 
     Work<double> u(n);
-    centripetalParameters(1, n, [&](int32_t, int32_t k) { return v3(Q[k]); }, u.data());
+    centripetalParameters(
+        1, n, [&](int32_t, int32_t k) { return v3(Q[k]); }, u.data());
     Direction dir(count, p);
     Work<double> rhs(3 * count);
-    auto setRow = [&](int32_t r, const V3& v) {
-        rhs[r] = v.x, rhs[count + r] = v.y, rhs[2 * count + r] = v.z;
-    };
+    auto setRow = [&](int32_t r, const V3& v) { rhs[r] = v.x, rhs[count + r] = v.y, rhs[2 * count + r] = v.z; };
     if (!D) {
         averagedKnots(curve->knots, u.data(), count, p);
         for (int32_t k = 0; k < n; ++k) {
@@ -351,8 +355,12 @@ namespace {
 struct Q4 {
     double v[4];
 };
-Q4 q4(const POINT4D& p) { return {{p.x, p.y, p.z, p.t}}; }
-POINT4D p4(const Q4& q) { return {float(q.v[0]), float(q.v[1]), float(q.v[2]), float(q.v[3])}; }
+Q4 q4(const POINT4D& p) {
+    return {{p.x, p.y, p.z, p.t}};
+}
+POINT4D p4(const Q4& q) {
+    return {float(q.v[0]), float(q.v[1]), float(q.v[2]), float(q.v[3])};
+}
 template <class F>
 Q4 combine(F&& f) {
     Q4 r;
@@ -380,8 +388,8 @@ void Bessel_Ends_POINT4D(POINT4D* data, const double* t, int32_t l) {
     }
     const double ae = (t[l] - t[l - 1]) / (t[l] - t[l - 2]), be = 1 - ae;
     const Q4 inner = q4(data[l]), before = q4(data[l - 1]);
-    const Q4 me = combine(
-        [&](int c) { return (inner.v[c] - ae * ae * before.v[c] - be * be * last.v[c]) / (2 * ae * be); });
+    const Q4 me =
+        combine([&](int c) { return (inner.v[c] - ae * ae * before.v[c] - be * be * last.v[c]) / (2 * ae * be); });
     data[l + 1] = p4(combine([&](int c) { return 2.0 / 3 * (ae * me.v[c] + be * last.v[c]) + last.v[c] / 3; }));
 }
 
@@ -499,28 +507,37 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
     };
     for (int32_t i = 0; i < R; ++i)
         for (int32_t j = 0; j < S; ++j) {
-            if (r == 2) grid[i * S + j] = i == 1 ? (given(0, j) + given(1, j)) * 0.5 : given(i == 0 ? 0 : 1, j);
-            else grid[i * S + j] = given(i, j);
+            if (r == 2)
+                grid[i * S + j] = i == 1 ? (given(0, j) + given(1, j)) * 0.5 : given(i == 0 ? 0 : 1, j);
+            else
+                grid[i * S + j] = given(i, j);
         }
     const int32_t pu = lowered(degreeU, R);
     const bool slopes = tangents != nullptr && r == R && s == S;
     const int32_t SV = slopes ? S + 2 : S;
     const int32_t pv = lowered(degreeV, SV);
     Work<double> uParams(R), vParams(S);
-    averagedChordParameters(S, R, [&](int32_t j, int32_t i) { return grid[i * S + j]; }, uParams.data());
-    averagedChordParameters(R, S, [&](int32_t i, int32_t j) { return grid[i * S + j]; }, vParams.data());
+    averagedChordParameters(
+        S, R, [&](int32_t j, int32_t i) { return grid[i * S + j]; }, uParams.data());
+    averagedChordParameters(
+        R, S, [&](int32_t i, int32_t j) { return grid[i * S + j]; }, vParams.data());
 
     // Along v: every row, with its end tangents when given.
     LineSystem vs(SV, pv);
-    if (slopes) knotsWithEndSlopes(vs.knots.data(), vParams.data(), S, pv);
-    else averagedKnots(vs.knots.data(), vParams.data(), S, pv);
+    if (slopes)
+        knotsWithEndSlopes(vs.knots.data(), vParams.data(), S, pv);
+    else
+        averagedKnots(vs.knots.data(), vParams.data(), S, pv);
     layoutRows(vs.dir, vParams.data(), S, slopes);
     Work<V3> across(R * SV);
     auto vValue = [&](int32_t i, int32_t row, int32_t k) {
         V3 q;
-        if (slopes && row == 1) q = v3(tangents[i][0]);
-        else if (slopes && row == SV - 2) q = v3(tangents[i][1]);
-        else q = grid[i * S + (slopes ? (row == 0 ? 0 : row == SV - 1 ? S - 1 : row - 1) : row)];
+        if (slopes && row == 1)
+            q = v3(tangents[i][0]);
+        else if (slopes && row == SV - 2)
+            q = v3(tangents[i][1]);
+        else
+            q = grid[i * S + (slopes ? (row == 0 ? 0 : row == SV - 1 ? S - 1 : row - 1) : row)];
         return k == 0 ? q.x : k == 1 ? q.y : q.z;
     };
     solveLines(vs, R, 3, vValue, [&](int32_t i, int32_t j, int32_t k, double v) {
@@ -582,11 +599,16 @@ Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t L, int32
     load();
     Work<double> params(points);
     centripetalParameters(
-        L, points, [&](int32_t l, int32_t k) { return V3{data[l * points + k].x, data[l * points + k].y, data[l * points + k].z}; },
+        L, points,
+        [&](int32_t l, int32_t k) {
+            return V3{data[l * points + k].x, data[l * points + k].y, data[l * points + k].z};
+        },
         params.data());
     LineSystem sys(c, pv);
-    if (slopes) knotsWithEndSlopes(sys.knots.data(), params.data(), points, pv);
-    else averagedKnots(sys.knots.data(), params.data(), c, pv);
+    if (slopes)
+        knotsWithEndSlopes(sys.knots.data(), params.data(), points, pv);
+    else
+        averagedKnots(sys.knots.data(), params.data(), c, pv);
     layoutRows(sys.dir, params.data(), points, slopes);
     Work<POINT4D> cells(L * c);
     Work<POINT4D*> rows(L);

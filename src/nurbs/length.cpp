@@ -48,8 +48,10 @@ double arcLengthParam(NURBS* c, double u0, int32_t s0, double L, double toleranc
     for (;;) {
         const double measured = lengthBetween(c, u0, s0, candidate, spanOf(c->knots, candidate, p, n), tolerance);
         if (std::fabs(measured - L) < tolerance) return candidate;
-        if (measured > L) high = candidate;
-        else low = candidate;
+        if (measured > L)
+            high = candidate;
+        else
+            low = candidate;
         const double next = (low + high) / 2;
         if (next == candidate || high - low <= 1e-12 * (1 + std::fabs(end))) return candidate;
         candidate = next;

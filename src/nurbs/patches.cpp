@@ -47,7 +47,7 @@ Patch_NURBS* Brique_NURBS(const POINT3D* a, const POINT3D* b) {
     std::copy(U, U + 10, s->knotsU);
     std::copy(V, V + 12, s->knotsV);
     const double mx = (double(a->x) + b->x) / 2, my = (double(a->y) + b->y) / 2, mz = (double(a->z) + b->z) / 2;
-    const double ring[9][2] = {{a->x, a->z}, {a->x, mz},   {a->x, b->z}, {mx, b->z}, {b->x, b->z},
+    const double ring[9][2] = {{a->x, a->z}, {a->x, mz},   {a->x, b->z}, {mx, b->z},  {b->x, b->z},
                                {b->x, mz},   {b->x, a->z}, {mx, a->z},   {a->x, a->z}};
     const double heights[7] = {a->y, a->y, a->y, my, b->y, b->y, b->y};
     for (int32_t i = 0; i < 7; ++i) {
@@ -72,9 +72,12 @@ Patch_NURBS* Grille_NURBS(const POINT3D* origin, double du, double dv, int32_t n
         for (int32_t j = 0; j < nv; ++j) {
             POINT4D& q = rows[i][j];
             q = {0, 0, 0, 1};
-            if (plane == PLANE_XY) q = {float(ox + du * i), float(oy + dv * j), float(oz), 1};
-            else if (plane == PLANE_XZ) q = {float(ox + du * i), float(oy), float(oz + dv * j), 1};
-            else if (plane == PLANE_YZ) q = {float(ox), float(oy + dv * j), float(oz + du * i), 1};
+            if (plane == PLANE_XY)
+                q = {float(ox + du * i), float(oy + dv * j), float(oz), 1};
+            else if (plane == PLANE_XZ)
+                q = {float(ox + du * i), float(oy), float(oz + dv * j), 1};
+            else if (plane == PLANE_YZ)
+                q = {float(ox), float(oy + dv * j), float(oz + du * i), 1};
         }
     }
     return Creer_Patch_NURBS(2, 2, rows.data(), nu, nv);
@@ -164,8 +167,12 @@ Patch_NURBS* Geode2_Patch(NURBS* const* curves, int32_t count, int32_t degreeV) 
     return s;
 }
 
-NURBS* Ligne_Patch(const Patch_NURBS* patch, int32_t column) { return patchLine(patch, Dir::U, column); }
-NURBS* Colonne_Patch(const Patch_NURBS* patch, int32_t row) { return patchLine(patch, Dir::V, row); }
+NURBS* Ligne_Patch(const Patch_NURBS* patch, int32_t column) {
+    return patchLine(patch, Dir::U, column);
+}
+NURBS* Colonne_Patch(const Patch_NURBS* patch, int32_t row) {
+    return patchLine(patch, Dir::V, row);
+}
 
 namespace {
 
@@ -177,8 +184,10 @@ NURBS* isoCurve(const Patch_NURBS* patch, Dir fixed, double value, double a, dou
     const int32_t p = degreeOf(patch, fixed), n = countOf(patch, fixed);
     if (!(value >= K[p] - kKnot && value <= K[n] + kKnot)) return nullptr;
     PatchHolder copy(Affecter_Patch_NURBS(patch));
-    if (fixed == Dir::U) Raffiner_Patch_NURBS_Max_En_U(copy.get(), value);
-    else Raffiner_Patch_NURBS_Max_En_V(copy.get(), value);
+    if (fixed == Dir::U)
+        Raffiner_Patch_NURBS_Max_En_U(copy.get(), value);
+    else
+        Raffiner_Patch_NURBS_Max_En_V(copy.get(), value);
     const int32_t index = fixed == Dir::U ? Indice_Noeud_En_U(copy.get(), value) : Indice_Noeud_En_V(copy.get(), value);
     const int32_t line = sameKnot(value, knotsOf(copy.get(), fixed)[0]) ? 0 : index - 1;
     NURBS* curve = patchLine(copy.get(), along, std::clamp(line, 0, countOf(copy.get(), fixed) - 1));

@@ -32,8 +32,10 @@ void insertKnotInLines(LineSet& lines, double*& U, int32_t p, double u) {
         P[n] = P[n - 1];
         for (int32_t i = n - 1; i >= 1; --i) {
             double alpha;
-            if (i <= k - p) alpha = 1;
-            else if (i > k) alpha = 0;
+            if (i <= k - p)
+                alpha = 1;
+            else if (i > k)
+                alpha = 0;
             else {
                 const double den = U[i + p] - U[i];
                 alpha = den == 0 ? 0 : (u - U[i]) / den;
@@ -48,7 +50,9 @@ void insertKnotInLines(LineSet& lines, double*& U, int32_t p, double u) {
 
 LineSet::LineSet(int32_t lines, int32_t count, int32_t capacity)
     : data(newArray<H4>(lines * capacity)), lineCount(lines), count(count), stride(capacity) {}
-LineSet::~LineSet() { Free(data); }
+LineSet::~LineSet() {
+    Free(data);
+}
 
 void LineSet::grow(int32_t newCount) {
     if (newCount > stride) {
@@ -159,8 +163,10 @@ int32_t removeKnotFromLines(LineSet& lines, double* U, int32_t p, double u, int3
     for (int32_t k = r + 1; k < m; ++k) U[k - t] = U[k];
     int32_t j = (2 * r - s - p) / 2, i = j;
     for (int32_t k = 1; k < t; ++k) {
-        if (k % 2 == 1) ++i;
-        else --j;
+        if (k % 2 == 1)
+            ++i;
+        else
+            --j;
     }
     for (int32_t l = 0; l < lines.lineCount; ++l) {
         H4* P = lines.line(l);
@@ -289,11 +295,17 @@ struct KnotView {
 
 }  // namespace
 
-bool dalvex::nurbs::refinePatchAny(Patch_NURBS* patch, Dir d, double u) { return refinePatch(patch, d, u, false); }
+bool dalvex::nurbs::refinePatchAny(Patch_NURBS* patch, Dir d, double u) {
+    return refinePatch(patch, d, u, false);
+}
 
-bool Raffiner_NURBS(NURBS* curve, double u) { return refineCurve(curve, u, true); }
+bool Raffiner_NURBS(NURBS* curve, double u) {
+    return refineCurve(curve, u, true);
+}
 
-void Raffiner_NURBS_Avec_Trous(NURBS* curve, double u) { refineCurve(curve, u, false); }
+void Raffiner_NURBS_Avec_Trous(NURBS* curve, double u) {
+    refineCurve(curve, u, false);
+}
 
 int32_t Raffiner_NURBS_Max(NURBS* curve, double u) {
     if (!evaluable(curve)) return 0;
@@ -303,16 +315,24 @@ int32_t Raffiner_NURBS_Max(NURBS* curve, double u) {
     return 1;
 }
 
-void Raffiner_Patch_NURBS_En_U(Patch_NURBS* patch, double u) { refinePatch(patch, Dir::U, u); }
-void Raffiner_Patch_NURBS_En_V(Patch_NURBS* patch, double v) { refinePatch(patch, Dir::V, v); }
+void Raffiner_Patch_NURBS_En_U(Patch_NURBS* patch, double u) {
+    refinePatch(patch, Dir::U, u);
+}
+void Raffiner_Patch_NURBS_En_V(Patch_NURBS* patch, double v) {
+    refinePatch(patch, Dir::V, v);
+}
 
 void Raffiner_Patch_NURBS(Patch_NURBS* patch, double u, double v) {
     refinePatch(patch, Dir::U, u);
     refinePatch(patch, Dir::V, v);
 }
 
-void Raffiner_Patch_NURBS_Max_En_U(Patch_NURBS* patch, double u) { refinePatchMax(patch, Dir::U, u); }
-void Raffiner_Patch_NURBS_Max_En_V(Patch_NURBS* patch, double v) { refinePatchMax(patch, Dir::V, v); }
+void Raffiner_Patch_NURBS_Max_En_U(Patch_NURBS* patch, double u) {
+    refinePatchMax(patch, Dir::U, u);
+}
+void Raffiner_Patch_NURBS_Max_En_V(Patch_NURBS* patch, double v) {
+    refinePatchMax(patch, Dir::V, v);
+}
 
 void Remove_Knot_NURBS(NURBS* c, double u, int32_t times) {
     if (!evaluable(c) || times <= 0) return;
@@ -335,32 +355,45 @@ void Translater_Noeuds(NURBS* c) {
     for (int32_t k = 0; k < c->knotCount; ++k) c->knots[k] -= first;
 }
 
-void Reduire_Noeuds(double* knots, int32_t count) { rescale(knots, count); }
+void Reduire_Noeuds(double* knots, int32_t count) {
+    rescale(knots, count);
+}
 
 int32_t Equilibrer_Noeuds(NURBS* a, NURBS* b) {
     if (!evaluable(a) || !evaluable(b)) return 0;
     Equilibrer_Degre_NURBS(a, b);
     NURBS* curves[2] = {a, b};
-    return balance([&](int k) { return KnotView{curves[k]->knots, curves[k]->degree, curves[k]->controlCount}; },
-                   [&](int k, double u) { refineCurve(curves[k], u, false); });
+    return balance(
+        [&](int k) {
+            return KnotView{curves[k]->knots, curves[k]->degree, curves[k]->controlCount};
+        },
+        [&](int k, double u) { refineCurve(curves[k], u, false); });
 }
 
 namespace {
 
 int32_t balancePatches(Patch_NURBS* a, Patch_NURBS* b, Dir d) {
     if (!evaluable(a) || !evaluable(b)) return 0;
-    if (d == Dir::U) Equilibrer_Degre_Patch_En_U(a, b);
-    else Equilibrer_Degre_Patch_En_V(a, b);
+    if (d == Dir::U)
+        Equilibrer_Degre_Patch_En_U(a, b);
+    else
+        Equilibrer_Degre_Patch_En_V(a, b);
     Patch_NURBS* patches[2] = {a, b};
     return balance(
-        [&](int k) { return KnotView{knotsOf(patches[k], d), degreeOf(patches[k], d), countOf(patches[k], d)}; },
+        [&](int k) {
+            return KnotView{knotsOf(patches[k], d), degreeOf(patches[k], d), countOf(patches[k], d)};
+        },
         [&](int k, double u) { refinePatchAny(patches[k], d, u); });
 }
 
 }  // namespace
 
-int32_t Equilibrer_Noeuds_En_U(Patch_NURBS* a, Patch_NURBS* b) { return balancePatches(a, b, Dir::U); }
-int32_t Equilibrer_Noeuds_En_V(Patch_NURBS* a, Patch_NURBS* b) { return balancePatches(a, b, Dir::V); }
+int32_t Equilibrer_Noeuds_En_U(Patch_NURBS* a, Patch_NURBS* b) {
+    return balancePatches(a, b, Dir::U);
+}
+int32_t Equilibrer_Noeuds_En_V(Patch_NURBS* a, Patch_NURBS* b) {
+    return balancePatches(a, b, Dir::V);
+}
 
 double* Noeuds_Quasi_Uniformes(int32_t degree, int32_t controlCount) {
     double* knots = newArray<double>(controlCount + degree + 1);

@@ -65,8 +65,17 @@ TEST(SpanSearch, FindsTheSpanAndStaysInRangeForAnyInput) {
     struct Case {
         double u;
         int span;
-    } cases[] = {{3, 4},    {0, 2},   {1, 3}, {0.9995, 3}, {0.998, 2}, {2.5, 4}, {-0.42, 2}, {-1e9, 2},
-                 {1e9, 4}, {3.0004, 4}, {std::numeric_limits<double>::quiet_NaN(), 2},
+    } cases[] = {{3, 4},
+                 {0, 2},
+                 {1, 3},
+                 {0.9995, 3},
+                 {0.998, 2},
+                 {2.5, 4},
+                 {-0.42, 2},
+                 {-1e9, 2},
+                 {1e9, 4},
+                 {3.0004, 4},
+                 {std::numeric_limits<double>::quiet_NaN(), 2},
                  {std::numeric_limits<double>::infinity(), 4}};
     for (const Case& c : cases) EXPECT_EQ(Indice_Segment(kKnots, c.u, 2, 5), c.span) << c.u;
 }

@@ -30,9 +30,15 @@ using Patch = std::unique_ptr<Patch_NURBS, PatchFree>;
 struct P3 {
     double x = 0, y = 0, z = 0;
 };
-inline P3 p3(const POINT3D& p) { return {p.x, p.y, p.z}; }
-inline double dist(const P3& a, const P3& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline double dist(const POINT3D& a, const POINT3D& b) { return dist(p3(a), p3(b)); }
+inline P3 p3(const POINT3D& p) {
+    return {p.x, p.y, p.z};
+}
+inline double dist(const P3& a, const P3& b) {
+    return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline double dist(const POINT3D& a, const POINT3D& b) {
+    return dist(p3(a), p3(b));
+}
 
 /// Curve point at u by de Boor's algorithm on the homogeneous control points (no library code involved).
 inline P3 deBoor(const NURBS* c, double u) {
@@ -63,8 +69,12 @@ inline P3 deBoor(const NURBS* c, double u) {
     return {x[p] / w[p], y[p] / w[p], z[p] / w[p]};
 }
 
-inline double firstKnot(const NURBS* c) { return c->knots[c->degree]; }
-inline double lastKnot(const NURBS* c) { return c->knots[c->controlCount]; }
+inline double firstKnot(const NURBS* c) {
+    return c->knots[c->degree];
+}
+inline double lastKnot(const NURBS* c) {
+    return c->knots[c->controlCount];
+}
 
 /// Library point at a fraction t of the curve's range.
 inline P3 at(const NURBS* c, double t) {
@@ -77,7 +87,8 @@ inline P3 at(const NURBS* c, double t) {
 /// Largest distance between two curves compared at equal fractions of their ranges.
 inline double greatestDistance(const NURBS* a, const NURBS* b, int samples = 200) {
     double worst = 0;
-    for (int k = 0; k <= samples; ++k) worst = std::max(worst, dist(at(a, double(k) / samples), at(b, double(k) / samples)));
+    for (int k = 0; k <= samples; ++k)
+        worst = std::max(worst, dist(at(a, double(k) / samples), at(b, double(k) / samples)));
     return worst;
 }
 
@@ -107,7 +118,9 @@ inline Curve makeCurve(int degree, std::vector<POINT3D> points, std::vector<doub
     return c;
 }
 
-inline std::vector<double> knotsOf(const NURBS* c) { return std::vector<double>(c->knots, c->knots + c->knotCount); }
+inline std::vector<double> knotsOf(const NURBS* c) {
+    return std::vector<double>(c->knots, c->knots + c->knotCount);
+}
 
 inline P3 patchAt(const Patch_NURBS* s, double u, double v) {
     POINT3D q;
