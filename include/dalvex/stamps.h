@@ -23,8 +23,7 @@ DALVEX_API void stampSet(GEN3D* object, STAMP* block);
 /** stampSet of a new block; returns it. */
 DALVEX_API STAMP* stampInsert(GEN3D* object, int32_t key1, int32_t key2, const void* data, int32_t length);
 /** One new block set on every object of a NULL-terminated array. */
-DALVEX_API void stampInsertToArray(GEN3D* const* objects, int32_t key1, int32_t key2, const void* data,
-                                   int32_t length);
+DALVEX_API void stampInsertToArray(GEN3D* const* objects, int32_t key1, int32_t key2, const void* data, int32_t length);
 /** The object's block with these keys, or NULL. */
 DALVEX_API STAMP* stampFind(const GEN3D* object, int32_t key1, int32_t key2);
 /** Payload of the object's block with these keys, or NULL. */
@@ -90,11 +89,9 @@ DALVEX_API AttrChunk* attrGetAttribute_GEN3D(const GEN3D* object, int32_t key1, 
 DALVEX_API void attrSetAttribute_GEN3D(GEN3D* object, const AttrChunk* chunk, int32_t key1, int32_t key2);
 /** Sets the chunk's entries on every object of the array, keeping each object's entries that the chunk neither
  *  holds nor rivals. */
-DALVEX_API void attrSetAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, int32_t key1,
-                                            int32_t key2);
+DALVEX_API void attrSetAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, int32_t key1, int32_t key2);
 /** Removes the chunk's (code, class) entries from every object of the array. */
-DALVEX_API void attrSubAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, int32_t key1,
-                                            int32_t key2);
+DALVEX_API void attrSubAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, int32_t key1, int32_t key2);
 /** Moves the attributes common to all members (equal values) from the group's children to the group. */
 DALVEX_API void attrInherit(GEN3D* group, GEN3D* const* members);
 

@@ -92,11 +92,9 @@ DALVEX_API void Init_repture(GEN3D* mesh, int32_t* const* facetEdges, int32_t* c
 /** Converts 2-byte break bytes to the 3-byte form. */
 DALVEX_API void Transfert_cassures(GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
 /** Marks breaks at the selected points (mark byte 1). */
-DALVEX_API void Put_cassures(GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets,
-                             const uint8_t* marks);
+DALVEX_API void Put_cassures(GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets, const uint8_t* marks);
 /** Clears breaks at the selected points (mark byte 1). */
-DALVEX_API void Get_cassures(GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets,
-                             const uint8_t* marks);
+DALVEX_API void Get_cassures(GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets, const uint8_t* marks);
 
 DALVEX_END_DECLS
 
