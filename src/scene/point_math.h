@@ -1,41 +1,19 @@
-// The few point computations the scene code needs, in the library's tolerances: the per-axis point equality, the
-// tolerant sort order of points, box growth and the Newell normal of a facet.
+// The few point computations the scene code needs beyond the vector vocabulary: box growth and the Newell normal
+// of a facet.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "dalvex/types.h"
+#include "geometry/vector.h"
 #include "runtime/tolerances.h"
 
 namespace dalvex::scene {
 
-inline POINT3D difference(const POINT3D& a, const POINT3D& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline double distance(const POINT3D& a, const POINT3D& b) {
-    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-/// Equal when every coordinate differs by less than the point tolerance.
-inline bool samePoint(const POINT3D& a, const POINT3D& b) {
-    return std::fabs(double(a.x) - b.x) < kPointTolerance && std::fabs(double(a.y) - b.y) < kPointTolerance &&
-           std::fabs(double(a.z) - b.z) < kPointTolerance;
-}
-
-/// The tolerant sort order of points: equal within |dx| + |dy| + |dz| < 0.0003 (single precision differences),
-/// else decided by the first axis that differs by 0.0001 or more.
-inline int comparePoints(const POINT3D& a, const POINT3D& b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    if (double(std::fabs(dx)) + double(std::fabs(dy)) + double(std::fabs(dz)) < 0.0003) return 0;
-    float decide = dz;
-    if (std::fabs(double(dx)) >= kPointTolerance)
-        decide = dx;
-    else if (std::fabs(double(dy)) >= kPointTolerance)
-        decide = dy;
-    return decide >= 0.0f ? 1 : -1;
-}
+using dalvex::comparePoints;
+using dalvex::distance;
+using dalvex::samePoint;
 
 inline BOX emptyBox() {
     return {kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat};
