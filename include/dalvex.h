@@ -2,6 +2,7 @@
 #ifndef DALVEX_H
 #define DALVEX_H
 
+#include "dalvex/containers.h"
 #include "dalvex/export.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
