@@ -16,8 +16,12 @@ namespace {
 constexpr MessageId kGraphProgress = 0x2003;
 constexpr MessageId kFacetEdgeProgress = 0x2103;
 
-int32_t* newInts(int32_t n) { return static_cast<int32_t*>(Alloc(n > 0 ? n : 1, sizeof(int32_t))); }
-int32_t** newTable(int32_t n) { return static_cast<int32_t**>(Alloc(n > 0 ? n : 1, sizeof(int32_t*))); }
+int32_t* newInts(int32_t n) {
+    return static_cast<int32_t*>(Alloc(n > 0 ? n : 1, sizeof(int32_t)));
+}
+int32_t** newTable(int32_t n) {
+    return static_cast<int32_t**>(Alloc(n > 0 ? n : 1, sizeof(int32_t*)));
+}
 
 /// The lowest-numbered edge between two points, in either direction or in a given one.
 struct EdgeLookup {
@@ -42,7 +46,9 @@ struct EdgeLookup {
     }
 };
 
-bool inRange(const REP3D& mesh, int32_t p) { return p >= 0 && p < mesh.pointCount; }
+bool inRange(const REP3D& mesh, int32_t p) {
+    return p >= 0 && p < mesh.pointCount;
+}
 
 /// Per point, the edges at it (each edge at both ends, each once), in increasing order, as counts and a flat
 /// list.

@@ -94,10 +94,6 @@ const AttrEntry* findEntry(const AttrChunk* chunk, int32_t code, int32_t klass) 
     return found;
 }
 
-bool hasCode(const AttrChunk* chunk, int32_t code) {
-    return eachEntry(chunk, [code](const AttrEntry& e) { return e.code == code; });
-}
-
 bool hasRivalOf(const AttrChunk* chunk, int32_t klass) {
     return eachEntry(chunk, [klass](const AttrEntry& e) { return rivals(e.klass, klass); });
 }
