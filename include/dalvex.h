@@ -4,13 +4,19 @@
 
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
+#include "dalvex/files.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
+#include "dalvex/messages.h"
 #include "dalvex/platform.h"
+#include "dalvex/resources.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/stamps.h"
+#include "dalvex/strings.h"
+#include "dalvex/system.h"
 #include "dalvex/topology.h"
 #include "dalvex/types.h"
+#include "dalvex/units.h"
 
 #endif
