@@ -7,5 +7,9 @@
 #include "dalvex/memory.h"
 #include "dalvex/platform.h"
 #include "dalvex/types.h"
+#include "dalvex/view.h"
+#include "dalvex/moves.h"
+#include "dalvex/notify.h"
+#include "dalvex/cache.h"
 
 #endif

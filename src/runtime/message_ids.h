@@ -21,3 +21,10 @@ inline constexpr MessageId kCoplanarNotClosed = 49155;
 inline constexpr MessageId kAttachOnCentre = 99331;
 
 }  // namespace dalvex
+
+namespace dalvex {
+
+/// Title of the progress display of a series of moved and rotated copies: message 236 of "newmsg.dv".
+inline constexpr MessageId kCopiesProgress = messageId(236, 3);
+
+}  // namespace dalvex
