@@ -16,11 +16,11 @@ namespace {
 /// The four points of a mesh's local frame that moves carry: origin and the tips of the X, Y and Z axes.
 constexpr int32_t kFramePoints = 4;
 
-bool hasNurbs(const GEN3D& node) { return isMesh(node) && (node.mesh.nurbs || node.mesh.patch); }
+bool hasNurbs(const GEN3D& node) { return isShapeOrCurve(node) && (node.mesh.nurbs || node.mesh.patch); }
 
 /// Whether markable point i of a node is selected: a mesh's or curve's mark byte, a camera's or spot's own.
 bool isSelected(const GEN3D& node, int32_t i) {
-    if (isMesh(node)) return markOf(node, i) & OCCUR_SELECTED;
+    if (isShapeOrCurve(node)) return markOf(node, i) & OCCUR_SELECTED;
     if (node.flags & GEN3D_CAMERA) return i < 3 && (node.camera.marks[i] & OCCUR_SELECTED);
     if (node.flags & GEN3D_SPOT) return i < 3 && (node.spot.marks[i] & OCCUR_SELECTED);
     return false;
@@ -47,7 +47,7 @@ struct Turn {
     void apply(POINT3D& p) const { Rotation_liste(&p, 1, centre, s, c, axis); }
 
     void node(GEN3D& n) const {
-        if (!isMesh(n)) {
+        if (!isShapeOrCurve(n)) {
             forEachMarkable(n, false, [&](int32_t i, POINT3D& p) {
                 if (!treeHasSelection || isSelected(n, i)) apply(p);
             });
@@ -117,7 +117,7 @@ void Rotate_GEN3D(GEN3D* object, const POINT3D* centre, double s, double c, int3
 }
 
 void Faire_tourner_forme(GEN3D* shape, int32_t code) {
-    if (!shape || !isMesh(*shape) || (code != SWAP_Y_Z && code != SWAP_X_Z)) return;
+    if (!shape || !isShapeOrCurve(*shape) || (code != SWAP_Y_Z && code != SWAP_X_Z)) return;
     float POINT3D::*const other = code == SWAP_Y_Z ? &POINT3D::y : &POINT3D::x;
     for (int32_t i = 0; i < shape->mesh.pointCount; ++i) {
         POINT3D& p = shape->mesh.points[i];
@@ -148,12 +148,12 @@ BOX* Deplace_boite(BOX* box, const POINT3D* v) {
 void Move_GEN3D(GEN3D* object, const POINT3D* v) {
     if (!object) return;
     forEachNode(object, [&](GEN3D& node) {
-        if (isMesh(node) && !hasNurbs(node)) {
+        if (isShapeOrCurve(node) && !hasNurbs(node)) {
             if (node.mesh.points) Deplace_liste(node.mesh.points, node.mesh.pointCount, v->x, v->y, v->z);
         } else {
             forEachMarkable(node, true, [&](int32_t, POINT3D& p) { translate(p, *v); });
         }
-        if (isMesh(node)) {
+        if (isShapeOrCurve(node)) {
             for (int32_t k = 0; k < kFramePoints; ++k) translate(node.mesh.frame[k], *v);
         }
     });
@@ -164,7 +164,7 @@ void Move_GEN3D(GEN3D* object, const POINT3D* v) {
 void Move_Occur(GEN3D* object, const POINT3D* v) {
     if (!object) return;
     forEachNode(object, [&](GEN3D& node) {
-        if (isMesh(node) && node.mesh.selection.count <= 0) return;
+        if (isShapeOrCurve(node) && node.mesh.selection.count <= 0) return;
         forEachMarkable(node, false, [&](int32_t i, POINT3D& p) {
             if (isSelected(node, i)) translate(p, *v);
         });
@@ -183,7 +183,7 @@ void Offset_GEN3D(GEN3D* object, const POINT3D* v) {
 }
 
 void Move_2D_REP3D(GEN3D* shape, int32_t dx, int32_t dy) {
-    if (!shape || !isMesh(*shape) || !shape->mesh.projected) return;
+    if (!shape || !isShapeOrCurve(*shape) || !shape->mesh.projected) return;
     for (int32_t i = 0; i < shape->mesh.pointCount; ++i) {
         shape->mesh.projected[i].x += dx;
         shape->mesh.projected[i].y += dy;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/notify.h"
 

@@ -41,21 +41,18 @@ int32_t* Proche_F_O(const GEN3D* shape) {
     auto* list = static_cast<int32_t*>(Alloc(capacity + 1, sizeof(int32_t)));
     if (mesh.pointCount <= 0 || !mesh.points || !mesh.facets) return list;
     const int32_t picked = Proche_S_O(shape);
-    int32_t at = 0;
-    for (int32_t facet = 0; facet < mesh.facetCount && at < mesh.facetListLength; ++facet) {
-        const int32_t sides = mesh.facets[at];
-        const int32_t* index = mesh.facets + at + 1;
-        at += 1 + (sides > 0 ? sides : 0);
+    int32_t index = 0;
+    for (const ConstFacet facet : facets(mesh)) {
         bool uses = false;
-        for (int32_t k = 0; k < sides && index + k < mesh.facets + mesh.facetListLength; ++k) {
-            uses = uses || index[k] == picked;
+        for (const int32_t point : facet) uses = uses || point == picked;
+        if (uses) {
+            if (list[0] == capacity) {
+                capacity *= 2;
+                list = static_cast<int32_t*>(Realloc(list, (capacity + 1) * int32_t(sizeof(int32_t))));
+            }
+            list[++list[0]] = index;
         }
-        if (!uses) continue;
-        if (list[0] == capacity) {
-            capacity *= 2;
-            list = static_cast<int32_t*>(Realloc(list, (capacity + 1) * int32_t(sizeof(int32_t))));
-        }
-        list[++list[0]] = facet;
+        ++index;
     }
     return list;
 }
@@ -67,7 +64,7 @@ GEN3D* Nearest_GEN3D(GEN3D* object, POINT3D** point) {
     POINT3D* bestPoint = nullptr;
     double bestDistance = kHugeFloat;
     forEachNode(object, [&](GEN3D& node) {
-        if (!isMesh(node) || !node.mesh.points) return;
+        if (!isShapeOrCurve(node) || !node.mesh.points) return;
         for (int32_t i = 0; i < node.mesh.pointCount; ++i) {
             if (!isCandidate(node, i)) continue;
             POINT3D& p = node.mesh.points[i];

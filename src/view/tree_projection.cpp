@@ -78,12 +78,11 @@ uint32_t visibilityOf(const VIEW& view, const GEN3D& object) {
     return counts.visibility();
 }
 
-/// The projected-point array of a mesh, made at its point count when the mesh has none.
-PROJPOINT* projectedPoints(REP3D& mesh) {
-    if (!mesh.projected && mesh.pointCount > 0) {
-        mesh.projected = static_cast<PROJPOINT*>(Alloc(mesh.pointCount, sizeof(PROJPOINT)));
-    }
-    return mesh.projected;
+/// The projected-point array of a mesh, made at its point count when the mesh has none. One that exists has the
+/// point count: every editor of the points keeps it so.
+PROJPOINT* projectedPoints(GEN3D& object) {
+    if (!object.mesh.projected) sizeProjected(object);
+    return object.mesh.projected;
 }
 
 void storeDepths(GEN3D& object, double low, double high) {
@@ -118,7 +117,7 @@ DepthRange projectMesh(const VIEW& view, GEN3D& object) {
     object.flags = (object.flags & ~kVisibilityBits) | visibility;
     if (visibility == GEN3D_OUTSIDE) return range;
     REP3D& mesh = object.mesh;
-    PROJPOINT* projected = projectedPoints(mesh);
+    PROJPOINT* projected = projectedPoints(object);
     if (visibility == GEN3D_VISIBLE) {
         for (int32_t i = 0; i < mesh.pointCount; ++i) {
             Project_POINT3D(&projected[i], &mesh.points[i]);
@@ -133,7 +132,7 @@ DepthRange projectMesh(const VIEW& view, GEN3D& object) {
 
 /// Projects a node and its subtree; returns the depth range of the shapes and curves projected in it.
 DepthRange projectNode(const VIEW& view, GEN3D& node) {
-    if (isMesh(node)) return projectMesh(view, node);
+    if (isShapeOrCurve(node)) return projectMesh(view, node);
     DepthRange subtree;
     if (!isGroup(node)) return subtree;
     double lowest = kHugeFloat;
@@ -173,7 +172,7 @@ void Project_GEN3D(GEN3D* object) {
 bool Project_occur(GEN3D* object) {
     if (!object) return false;
     forEachNode(object, [](GEN3D& node) {
-        if (!isMesh(node)) return;
+        if (!isShapeOrCurve(node)) return;
         REP3D& mesh = node.mesh;
         if (mesh.selection.count <= 0 || mesh.nurbs || mesh.patch || !mesh.projected) return;
         for (int32_t i = 0; i < mesh.pointCount; ++i) {

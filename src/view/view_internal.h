@@ -7,7 +7,11 @@
 #include <limits>
 
 #include "dalvex/host.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
 #include "dalvex/view.h"
+#include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
 #include "view/neighbours.h"
 
 namespace dalvex {
@@ -62,16 +66,6 @@ inline Vec3d eyeSpace(const VIEW& view, const POINT3D& p) {
 /// Horizontal, vertical and depth offsets of a world point in an orthographic orientation, before scaling.
 Vec3d orthographicOffsets(const VIEW& view, const POINT3D& p);
 
-/// A mark byte of an object's selection; a mark beyond the object's selectable points reads 0.
-inline uint8_t markOf(const GEN3D& object, int32_t index) {
-    const OCCUR& occur = object.mesh.selection;
-    if (!occur.marks || index < 0 || index >= occurGetMax(&object)) return 0;
-    return occur.marks[index];
-}
-
-inline bool isMesh(const GEN3D& object) { return (object.flags & (GEN3D_SHAPE | GEN3D_CURVE)) != 0; }
-inline bool isGroup(const GEN3D& object) { return (object.flags & GEN3D_GROUP) != 0; }
-
 /// Squared distance from a point to the current view's eye.
 inline double squaredDistanceToEye(const VIEW& view, const POINT3D& p) {
     const Vec3d d = toVec(p) - toVec(view.eye);
@@ -82,12 +76,12 @@ inline double squaredDistanceToEye(const VIEW& view, const POINT3D& p) {
 /// view faces most.
 double screenWorldWidth();
 
-/// Calls f on every node of a tree in pre-order: a group before its children, children in chain order.
+/// Calls f on every node of a tree in pre-order: a group before its children, children in chain order. Groups
+/// nest only as deep as the user built them.
 template <class F>
 void forEachNode(GEN3D* node, F&& f) {
     f(*node);
-    if (!isGroup(*node)) return;
-    for (GEN3D* child = node->firstChild; child; child = child->next) forEachNode(child, f);
+    for (GEN3D* child : children(*node)) forEachNode(child, f);
 }
 
 }  // namespace dalvex
