@@ -1,23 +1,23 @@
-// Functions of the later layers that the scene objects call back: the NURBS records that an object owns, the
-// refresh of NURBS-driven points and selections, point removal, circles and orientation for the icons, the
-// derived-data cache and projection. They are declared here once, as their families export them.
+// Functions of the later layers that the scene objects call back: the selection seams, reversal and borders of
+// NURBS-driven objects, point removal, and the circles and orientation of the camera and spot icons. The NURBS
+// records, the derived-data cache, projection and the clock come from their public headers.
+//
+// The later layers are linked into the same library but are built in their own time; these references are weak
+// so that the scene objects link before them, and every caller tests the address first.
 #pragma once
 
+#include "dalvex/cache.h"
+#include "dalvex/nurbs.h"
+#include "dalvex/system.h"
 #include "dalvex/types.h"
+#include "dalvex/view.h"
 
 extern "C" {
-NURBS* Affecter_NURBS(const NURBS* curve);
-Patch_NURBS* Affecter_Patch_NURBS(const Patch_NURBS* patch);
-void Free_NURBS(NURBS* curve);
-void Free_Patch_NURBS(Patch_NURBS* patch);
-void Validate_NURBS(NURBS* curve, void* (*fn)(void*));
-void Validate_PATCH_NURBS(Patch_NURBS* patch, void* (*fn)(void*));
-POINT3D* GetCtrlPtREP3D(GEN3D* object, int32_t k);
-void Update_NURBS_Selection(GEN3D* object);
-bool Inverser_NURBS(GEN3D* curve);
-GEN3D** Frontieres_Patch_REP3D(GEN3D* shape);
-void RemoveOnePoint(GEN3D* mesh, int32_t index);
-void tmpNotifyFree(GEN3D* object);
-void Project_GEN3D(GEN3D* object);
-uint32_t devClock(void);
+__attribute__((weak)) void Update_NURBS_Selection(GEN3D* object);
+__attribute__((weak)) bool Inverser_NURBS(GEN3D* curve);
+__attribute__((weak)) GEN3D** Frontieres_Patch_REP3D(GEN3D* shape);
+__attribute__((weak)) void RemoveOnePoint(GEN3D* mesh, int32_t index);
+__attribute__((weak)) POINT3D* Creer_cercle(const POINT3D* centre, const POINT3D* normal, double radius, int32_t count);
+__attribute__((weak)) bool Orienter_liste_vector(POINT3D* points, int32_t count, const POINT3D* centre,
+                                                 const POINT3D* from, const POINT3D* to, const POINT3D* axis);
 }

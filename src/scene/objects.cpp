@@ -194,6 +194,16 @@ bool selectedLeavesBox(GEN3D& tree, BOX& box) {
     return any;
 }
 
+// The closing repeat of the first point of a closed sampled curve goes once the curve is no longer sampled.
+void dropClosingPoint(GEN3D& object) {
+    REP3D& mesh = object.mesh;
+    if (RemoveOnePoint != nullptr) return RemoveOnePoint(&object, mesh.pointCount - 1);
+    if (mesh.facetCount > 0) return;
+    // A polyline: the point goes and the edges close the remaining ring again.
+    resizePoints(object, mesh.pointCount - 1);
+    Cree_aretes_courbe(&object);
+}
+
 }  // namespace
 
 void freeMeshBody(GEN3D& object) {
@@ -398,7 +408,7 @@ void Libere_nurbs(GEN3D* object) {
         Free_NURBS(mesh.nurbs);
         mesh.nurbs = nullptr;
         mesh.uCount = 0;
-        if ((object->flags & GEN3D_OPEN) == 0 && mesh.pointCount > 0) RemoveOnePoint(object, mesh.pointCount - 1);
+        if ((object->flags & GEN3D_OPEN) == 0 && mesh.pointCount > 0) dropClosingPoint(*object);
     }
     if (mesh.patch != nullptr) {
         Free_Patch_NURBS(mesh.patch);
@@ -421,5 +431,3 @@ void Libere_scene(void) {
     window->scene = nullptr;
     window->sceneCount = 0;
 }
-
-GEN3D* Copy_Sel_GEN3D(const GEN3D* object, int32_t** map);
