@@ -23,5 +23,9 @@
 #include "dalvex/topology.h"
 #include "dalvex/types.h"
 #include "dalvex/units.h"
+#include "dalvex/view.h"
+#include "dalvex/moves.h"
+#include "dalvex/notify.h"
+#include "dalvex/cache.h"
 
 #endif

@@ -31,3 +31,10 @@ inline constexpr MessageId kUnnamedCurve = 4099;
 inline constexpr MessageId kUnnamedObject = 4611;
 
 }  // namespace dalvex
+
+namespace dalvex {
+
+/// Title of the progress display of a series of moved and rotated copies: message 236 of "newmsg.dv".
+inline constexpr MessageId kCopiesProgress = messageId(236, 3);
+
+}  // namespace dalvex
