@@ -16,7 +16,9 @@ namespace {
 /// The four points of a mesh's local frame that moves carry: origin and the tips of the X, Y and Z axes.
 constexpr int32_t kFramePoints = 4;
 
-bool hasNurbs(const GEN3D& node) { return isShapeOrCurve(node) && (node.mesh.nurbs || node.mesh.patch); }
+bool hasNurbs(const GEN3D& node) {
+    return isShapeOrCurve(node) && (node.mesh.nurbs || node.mesh.patch);
+}
 
 /// Whether markable point i of a node is selected: a mesh's or curve's mark byte, a camera's or spot's own.
 bool isSelected(const GEN3D& node, int32_t i) {

@@ -191,9 +191,8 @@ void notifyLoop(void) {
     // Created, then deleted, then changed: count each kind, then place each event in its kind's run.
     int32_t runs[3] = {0, 0, 0};
     const auto run = [](int32_t kind) { return kind == NOTIFY_CREATED ? 0 : (kind == NOTIFY_DELETED ? 1 : 2); };
-    compareSnapshots(state.snapshot, oldCount, now, nowCount, [&](int32_t kind, const SnapshotEntry&) {
-        ++runs[run(kind)];
-    });
+    compareSnapshots(state.snapshot, oldCount, now, nowCount,
+                     [&](int32_t kind, const SnapshotEntry&) { ++runs[run(kind)]; });
     int32_t next[3] = {0, runs[0], runs[0] + runs[1]};
     const int32_t eventCount = runs[0] + runs[1] + runs[2];
     compareSnapshots(state.snapshot, oldCount, now, nowCount, [&](int32_t kind, const SnapshotEntry& e) {
@@ -226,4 +225,6 @@ int32_t notifyGlobalCommit(NotifyCallback callback, intptr_t user) {
     return appendCallback(globalCallbacks, callback, user);
 }
 
-void notifyGlobalUncommit(int32_t id) { removeCallback(globalCallbacks, id); }
+void notifyGlobalUncommit(int32_t id) {
+    removeCallback(globalCallbacks, id);
+}
