@@ -6,6 +6,10 @@
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/platform.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
+#include "dalvex/stamps.h"
+#include "dalvex/topology.h"
 #include "dalvex/types.h"
 
 #endif

@@ -13,19 +13,22 @@
 DALVEX_BEGIN_DECLS
 
 /** Zero-filled block of count x size bytes, recorded in the current table (unrecorded with no table). NULL,
- *  without allocating, when count or size is 0 or negative. Freed with Free. Raises when memory runs out. */
+ *  without allocating, when count or size is 0. Freed with Free. Raises when memory runs out; a negative count
+ *  or size is a request that cannot be granted and raises the same way. */
 DALVEX_API void* Alloc(int32_t count, int32_t size);
 /** Resizes a tracked block; bytes added are not cleared. NULL block: Alloc(1, size). Size 0: Free(block), result
- *  NULL. A block that moves is recorded at its new address in the current table. Raises when memory runs out. */
+ *  NULL. A block that moves loses its old record, whichever table held it, and is recorded at its new address in
+ *  the current table. Raises when memory runs out or the size is negative. */
 DALVEX_API void* Realloc(void* block, int32_t size);
 /** Frees a block. With a table current, only a block that this table records is freed; any other block is left
- *  allocated. NULL does nothing. */
+ *  allocated. With no table current the block is freed, and any table that recorded it forgets it. NULL does
+ *  nothing. */
 DALVEX_API void Free(void* block);
 /** As Alloc, never recorded: for data that outlives a command. Freed with FreeSafe. */
 DALVEX_API void* AllocSafe(int32_t count, int32_t size);
-/** As Realloc, never recorded. */
+/** As Realloc, never recorded: a block that moves loses the record it had. */
 DALVEX_API void* ReallocSafe(void* block, int32_t size);
-/** Always frees the block (untracked family). NULL does nothing. */
+/** Always frees the block (untracked family); any table that recorded it forgets it. NULL does nothing. */
 DALVEX_API void FreeSafe(void* block);
 /** Frees the first n entries of a pointer array with Free, then the array. Returns 0. */
 DALVEX_API int32_t FreeDblArray(void** array, int32_t n);
@@ -36,20 +39,22 @@ DALVEX_API GarbyTable* garbyNew(void);
 DALVEX_API void garbyRemove(GarbyTable* table);
 /** Frees every block the table records, then the table. gGarbage is not changed. */
 DALVEX_API void garbyFlushMemory(GarbyTable* table);
-/** Records a block in the current table (nothing with no table or a NULL block); returns the block. */
+/** Records a block in the current table (nothing with no table or a NULL block); returns the block. A block has
+ *  at most one record: one that another table records moves to the current table. */
 DALVEX_API void* garbyAlloc(void* block);
 /** Removes the block's record from the current table and returns the block; NULL when a table is current and
  *  does not record it; the block unchanged when there is no table. */
 DALVEX_API void* garbyFree(void* block);
 /** garbyFree(old) then garbyAlloc(new); returns the new block. */
 DALVEX_API void* garbyRealloc(void* oldBlock, void* newBlock);
-/** Moves a block's record from one table to another (NULL: untracked); returns the block. */
+/** Moves a block's record from one table to another (NULL: untracked); returns the block. A block that `from`
+ *  does not record keeps its record unless `to` is a table, which then records it once. */
 DALVEX_API void* garbyValid(void* block, GarbyTable* from, GarbyTable* to);
 /** Raises with a text: to gStrataJumping when gStrataUse is set, else to gGarbyJumping when a table is current
  *  (the text goes to eventerror), else calls the host's emergency exit and returns its result. */
 DALVEX_API int32_t garbyTryToRaise(const char* text);
 /** Opens a safe bracket: suspends the current table (allocations are untracked until the bracket closes);
- *  returns the suspended table. */
+ *  returns the suspended table. Brackets nest to any depth; a raise closes them all. */
 DALVEX_API GarbyTable* garbyEnterSafe(void);
 /** Closes the innermost safe bracket and makes its table current again; returns it. At depth 0 nothing
  *  changes. */

@@ -1,0 +1,153 @@
+// The two allocation families over the system allocator. A request the system refuses is retried once after the
+// derived-data cache is dropped, and then raises; a block is recorded only once the system has granted it, and
+// room for its record is made before the request, so that a raise never strands a granted block.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "dalvex/cache.h"
+#include "garbymgr/garby.h"
+
+// The derived-data cache may be absent from a build of the library: the allocator then has nothing to drop.
+#pragma weak tmpFlush
+
+namespace dalvex {
+namespace {
+
+GarbyRequestHook gRequestHook = nullptr;
+void* gRequestHookUser = nullptr;
+
+void dropDerivedData() {
+    if (&tmpFlush != nullptr) tmpFlush();
+}
+
+void* ask(void* old, size_t bytes, bool clear) {
+    return clear ? std::calloc(1, bytes) : std::realloc(old, bytes);
+}
+
+// Bytes of count x size, or 0 when the request is negative or does not fit: such a request can never be granted.
+size_t requestBytes(int32_t count, int32_t size) {
+    size_t bytes = 0;
+    if (count < 0 || size < 0) return 0;
+    if (__builtin_mul_overflow(static_cast<size_t>(count), static_cast<size_t>(size), &bytes)) return 0;
+    return bytes;
+}
+
+void* allocate(int32_t count, int32_t size, bool tracked) {
+    if (count == 0 || size == 0) return nullptr;
+    const size_t bytes = requestBytes(count, size);
+    if (bytes == 0) {
+        raiseOutOfMemory();
+        return nullptr;
+    }
+    GarbyTable* const table = tracked ? gGarbage : nullptr;
+    if (table != nullptr) reserveRecord();
+    void* block = systemRequest(nullptr, bytes, true);
+    if (block != nullptr) record(block, table);
+    return block;
+}
+
+void* resize(void* block, int32_t size, bool tracked) {
+    GarbyTable* const table = tracked ? gGarbage : nullptr;
+    // The old address stays a key of the index after the system has moved the block.
+    const uintptr_t oldAddress = reinterpret_cast<uintptr_t>(block);
+    void* moved = nullptr;
+    if (size > 0) {
+        if (table != nullptr) reserveRecord();
+        moved = systemRequest(block, static_cast<size_t>(size), false);
+    } else {
+        raiseOutOfMemory();
+    }
+    if (moved == nullptr) {
+        // The raise returned: the old block stays allocated, but the current table lets go of it.
+        if (table != nullptr && recordOf(block) == table) forget(block);
+        return nullptr;
+    }
+    if (reinterpret_cast<uintptr_t>(moved) != oldAddress) {
+        forgetAddress(oldAddress);
+        record(moved, table);
+    }
+    return moved;
+}
+
+}  // namespace
+
+void* systemRequest(void* old, size_t bytes, bool clear) {
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        const bool refused = gRequestHook != nullptr && gRequestHook(bytes, attempt, gRequestHookUser);
+        void* block = refused ? nullptr : ask(old, bytes, clear);
+        if (block != nullptr) return block;
+        dropDerivedData();
+    }
+    raiseOutOfMemory();
+    return nullptr;
+}
+
+void* internalRequest(void* old, size_t bytes) {
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        void* block = ask(old, bytes, old == nullptr);
+        if (block != nullptr) return block;
+        dropDerivedData();
+    }
+    raiseOutOfMemory();
+    return nullptr;
+}
+
+void raiseOutOfMemory() {
+    garbyTryToRaise(garbyOutOfMemoryText());
+}
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+void garbySetRequestHook(GarbyRequestHook hook, void* user) {
+    gRequestHook = hook;
+    gRequestHookUser = user;
+}
+
+void* Alloc(int32_t count, int32_t size) {
+    return allocate(count, size, true);
+}
+
+void* AllocSafe(int32_t count, int32_t size) {
+    return allocate(count, size, false);
+}
+
+void* Realloc(void* block, int32_t size) {
+    if (block == nullptr) return Alloc(1, size);
+    if (size == 0) {
+        Free(block);
+        return nullptr;
+    }
+    return resize(block, size, true);
+}
+
+void* ReallocSafe(void* block, int32_t size) {
+    if (block == nullptr) return AllocSafe(1, size);
+    if (size == 0) {
+        FreeSafe(block);
+        return nullptr;
+    }
+    return resize(block, size, false);
+}
+
+void Free(void* block) {
+    if (block == nullptr) return;
+    if (gGarbage != nullptr && recordOf(block) != gGarbage) return;
+    forget(block);
+    std::free(block);
+}
+
+void FreeSafe(void* block) {
+    if (block == nullptr) return;
+    forget(block);
+    std::free(block);
+}
+
+int32_t FreeDblArray(void** array, int32_t n) {
+    if (array == nullptr) return 0;
+    for (int32_t i = 0; i < n; ++i) Free(array[i]);
+    Free(array);
+    return 0;
+}

@@ -1,0 +1,140 @@
+// Side arrays of a mesh body kept in step with its counts.
+#include "scene/mesh_arrays.h"
+
+#include <cstring>
+
+#include "dalvex/memory.h"
+#include "scene/mesh.h"
+
+namespace dalvex {
+
+namespace {
+
+template <typename T>
+T* resized(T* block, int32_t oldCount, int32_t newCount) {
+    if (newCount <= 0) {
+        Free(block);
+        return nullptr;
+    }
+    T* grown = static_cast<T*>(Realloc(block, newCount * static_cast<int32_t>(sizeof(T))));
+    if (newCount > oldCount) {
+        const int32_t from = oldCount > 0 && block != nullptr ? oldCount : 0;
+        std::memset(static_cast<void*>(grown + from), 0, static_cast<std::size_t>(newCount - from) * sizeof(T));
+    }
+    return grown;
+}
+
+}  // namespace
+
+bool marksFollowPoints(const GEN3D& object) {
+    if (!isShapeOrCurve(object)) return false;
+    if ((object.flags & GEN3D_CTRL_POINTS) == 0) return true;
+    return object.mesh.nurbs == nullptr && object.mesh.patch == nullptr;
+}
+
+int32_t selectableCount(const GEN3D& object) {
+    if (isCameraOrSpot(object)) return 3;
+    if (!isShapeOrCurve(object)) return 0;
+    const REP3D& mesh = object.mesh;
+    if ((object.flags & GEN3D_CTRL_POINTS) != 0) {
+        if (mesh.nurbs != nullptr) return mesh.nurbs->controlCount;
+        if (mesh.patch != nullptr) return mesh.patch->rowCount * mesh.patch->rowLength;
+    }
+    return mesh.pointCount;
+}
+
+uint8_t markOf(const GEN3D& object, int32_t i) {
+    if (i < 0) return 0;
+    if (isCameraOrSpot(object)) return i < 3 ? object.camera.marks[i] : 0;
+    if (!isShapeOrCurve(object) || object.mesh.selection.marks == nullptr) return 0;
+    return i < selectableCount(object) ? object.mesh.selection.marks[i] : 0;
+}
+
+void resizeMarks(GEN3D& object, int32_t oldCount, int32_t newCount) {
+    OCCUR& selection = object.mesh.selection;
+    if (selection.marks == nullptr) return;
+    for (int32_t i = newCount; i < oldCount; ++i)
+        if ((selection.marks[i] & OCCUR_SELECTED) != 0) --selection.count;
+    if (selection.count < 0) selection.count = 0;
+    selection.marks = resized(selection.marks, oldCount, newCount);
+}
+
+void resizePoints(GEN3D& object, int32_t count) {
+    REP3D& mesh = object.mesh;
+    if (count < 0) count = 0;
+    const int32_t old = mesh.pointCount;
+    if (count == old && (mesh.points != nullptr || count == 0)) return;
+    const bool marks = marksFollowPoints(object);
+    mesh.points = resized(mesh.points, old, count);
+    if (mesh.projected != nullptr || old == 0) mesh.projected = resized(mesh.projected, old, count);
+    if (marks) resizeMarks(object, old, count);
+    mesh.pointCount = count;
+}
+
+void resizeEdges(GEN3D& object, int32_t count) {
+    REP3D& mesh = object.mesh;
+    if (count < 0) count = 0;
+    const int32_t old = mesh.edgeCount;
+    mesh.edges = resized(mesh.edges, old, count);
+    if (mesh.breaks != nullptr) {
+        const int32_t stride = breakStride(mesh);
+        mesh.breaks = resized(mesh.breaks, old * stride, count * stride);
+        for (int32_t e = old; e < count; ++e) {
+            uint8_t* record = mesh.breaks + e * stride;
+            if (stride == 3) {
+                record[0] = 2;
+                record[1] = 1;
+                record[2] = 1;
+            }
+        }
+    }
+    mesh.edgeCount = count;
+}
+
+void sizeProjected(GEN3D& object) {
+    REP3D& mesh = object.mesh;
+    // The array's size is not recorded, so it is made again at the point count.
+    Free(mesh.projected);
+    mesh.projected = mesh.pointCount > 0
+                         ? static_cast<PROJPOINT*>(Alloc(mesh.pointCount, static_cast<int32_t>(sizeof(PROJPOINT))))
+                         : nullptr;
+}
+
+void compactPoints(GEN3D& object, const uint8_t* keep) {
+    REP3D& mesh = object.mesh;
+    const int32_t n = mesh.pointCount;
+    if (n <= 0) return;
+    int32_t* map = static_cast<int32_t*>(Alloc(n, static_cast<int32_t>(sizeof(int32_t))));
+    const bool marks = marksFollowPoints(object) && mesh.selection.marks != nullptr;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        map[i] = kept;
+        if (!keep[i]) {
+            if (marks && (mesh.selection.marks[i] & OCCUR_SELECTED) != 0) --mesh.selection.count;
+            continue;
+        }
+        mesh.points[kept] = mesh.points[i];
+        if (mesh.projected != nullptr) mesh.projected[kept] = mesh.projected[i];
+        if (marks) mesh.selection.marks[kept] = mesh.selection.marks[i];
+        ++kept;
+    }
+    const auto remap = [&](int32_t index) { return index >= 0 && index < n ? map[index] : index; };
+    for (EDGE& edge : edges(mesh)) {
+        edge.first = remap(edge.first);
+        edge.second = remap(edge.second);
+    }
+    for (Facet facet : facets(mesh))
+        for (int32_t& index : facet) index = remap(index);
+    Free(map);
+    // Shrink without touching the counts again: the arrays are cut to the kept points.
+    const bool hadProjected = mesh.projected != nullptr;
+    mesh.points = resized(mesh.points, n, kept);
+    if (hadProjected) mesh.projected = resized(mesh.projected, n, kept);
+    if (marks) {
+        mesh.selection.marks = resized(mesh.selection.marks, n, kept);
+        if (mesh.selection.count < 0) mesh.selection.count = 0;
+    }
+    mesh.pointCount = kept;
+}
+
+}  // namespace dalvex

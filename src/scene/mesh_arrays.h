@@ -1,0 +1,46 @@
+// The one place that keeps a mesh body's side arrays in step with its counts: projected points and selection
+// marks follow the point count, break bytes follow the edge count. Every editor that changes a count goes through
+// these, so that no reader ever meets an array shorter than its count.
+#pragma once
+
+#include <cstdint>
+
+#include "dalvex/types.h"
+
+namespace dalvex {
+
+/// Bytes of break record per edge: 3 for the current form (chosen by a non-zero u count), 2 for the older one.
+inline int32_t breakStride(const REP3D& mesh) {
+    return mesh.uCount != 0 ? 3 : 2;
+}
+
+/// Number of selectable points of an object (its mark bytes when it has any).
+int32_t selectableCount(const GEN3D& object);
+
+/// Whether the selectable points of a shape or curve are its mesh points (not the control points of its NURBS).
+bool marksFollowPoints(const GEN3D& object);
+
+/// Mark byte i of a shape, curve, camera or spot; 0 beyond its marks or without any.
+uint8_t markOf(const GEN3D& object, int32_t i);
+
+/// Sets the point count: points (new ones at the origin), projected points (when the mesh has them, or when it
+/// had no points before) and, when they follow the points, the marks (new ones clear, the selected count lowered
+/// by the selected points cut off).
+void resizePoints(GEN3D& object, int32_t count);
+
+/// Sets the edge count: edges (new ones (0, 0)) and break bytes when the mesh has them, new edges taking the
+/// default record (2, 1, 1) or (0, 0).
+void resizeEdges(GEN3D& object, int32_t count);
+
+/// Gives a mesh a projected-point array of its point count (kept when already there and the right size).
+void sizeProjected(GEN3D& object);
+
+/// Resizes a mark array from one selectable count to another (new marks clear, count kept in step).
+void resizeMarks(GEN3D& object, int32_t oldCount, int32_t newCount);
+
+/// Keeps the points whose `keep` byte is non-zero, in order, with their projected points and marks, and maps
+/// every point index of the edges and facets: a kept point to its new index, a dropped one to the number of kept
+/// points before it. The caller deals with edges and facets that used dropped points.
+void compactPoints(GEN3D& object, const uint8_t* keep);
+
+}  // namespace dalvex
