@@ -326,11 +326,12 @@ char* AbsoluteDirectory(const char* path) {
         strcpy(joined, expanded);
     } else {
         char current[kLongestPath + 1];
-        if (getcwd(current, sizeof current) == nullptr ||
-            strlen(current) + 1 + strlen(expanded) > kLongestPath) {
-            return nullptr;
-        }
-        snprintf(joined, sizeof joined, "%s/%s", current, expanded);
+        if (getcwd(current, sizeof current) == nullptr) return nullptr;
+        const size_t head = strlen(current), tail = strlen(expanded);
+        if (head + 1 + tail > kLongestPath) return nullptr;
+        memcpy(joined, current, head);
+        joined[head] = '/';
+        memcpy(joined + head + 1, expanded, tail + 1);
     }
     return DupSafeString(joined);
 }

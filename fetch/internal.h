@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "dalvex/memory.h"
 #include "vandrel.h"
