@@ -48,7 +48,7 @@ struct CacheDirectory {
     EntryIndex index;
 };
 
-constexpr int kLineLimit = 512;      // header and configuration lines: 511 characters
+constexpr int kLineLimit = 512;        // header and configuration lines: 511 characters
 constexpr size_t kLongestPath = 4000;  // a cache directory's path, so that every file name fits the name buffer
 
 CacheDirectory gDefault{};
@@ -470,8 +470,8 @@ char* CacheHeader(const Document* doc, bool second) {
     header.appendFormat("Content-length: %u\n", doc->length);
     if (second) {
         header.appendFormat("X-PContent-length: %d\n", doc->secondLength);
-        header.appendFormat("X-PContent-type: %s\n", doc->secondType != nullptr ? doc->secondType
-                                                                                : "x-unknown/x-unknown");
+        header.appendFormat("X-PContent-type: %s\n",
+                            doc->secondType != nullptr ? doc->secondType : "x-unknown/x-unknown");
     }
     for (const HeaderField* field = doc->headers; field != nullptr; field = field->next) {
         if (field->name == nullptr || field->value == nullptr || !StoredField(field)) continue;
@@ -571,8 +571,8 @@ Document* ReadCacheFor(const URLParts* parts) {
 
 using namespace vandrel;
 
-void InitCache(const char* directory, int32_t sizeLimit, int32_t maxAge, int32_t removeOnClean,
-               int32_t ignoreExpires, const char* configFile) {
+void InitCache(const char* directory, int32_t sizeLimit, int32_t maxAge, int32_t removeOnClean, int32_t ignoreExpires,
+               const char* configFile) {
     CloseLeftovers();
     // A second set-up without CleanCache starts from nothing; the files stay.
     ReleaseCache(false);
@@ -624,7 +624,8 @@ void WriteCache(const Document* doc) {
     char path[sizeof gFileName];
     if (CacheExpired(expires, 0, 0) || !Locate(doc->urlParts, &directory, path)) return;
     const bool second = doc->secondData != nullptr && doc->secondLength > 0;
-    const int64_t size = static_cast<int64_t>(doc->data != nullptr ? doc->length : 0) + (second ? doc->secondLength : 0);
+    const int64_t size =
+        static_cast<int64_t>(doc->data != nullptr ? doc->length : 0) + (second ? doc->secondLength : 0);
     char* header = CacheHeader(doc, second);
     if (header == nullptr) return;
     // A rewrite replaces the old entry, so that its expiry or eviction cannot delete the new file.

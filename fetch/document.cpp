@@ -1,9 +1,9 @@
 // Documents, header lines and content types by file-name suffix.
+#include <strings.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "internal.h"
 
@@ -191,8 +191,8 @@ using namespace vandrel;
 void DestroyDocument(Document* doc) {
     if (doc == nullptr) return;
     FreeURLParts(doc->urlParts);
-    for (char* text : {doc->data, doc->contentType, doc->secondData, doc->secondType, doc->authRealm,
-                       doc->authScheme}) {
+    for (char* text :
+         {doc->data, doc->contentType, doc->secondData, doc->secondType, doc->authRealm, doc->authScheme}) {
         Free(text);
     }
     HeaderField* field = doc->headers;

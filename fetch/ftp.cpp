@@ -121,8 +121,8 @@ char* FtpListing(int dataSocket, const char* host, uint32_t port, const char* pa
     char* safePath = HtmlEscape(path);
     const char* linkPath = strlen(path) == 1 ? "" : safePath;
     TextBuilder page;
-    page.appendFormat("<html><head><title>%s on %s</title></head><body><h1>Directory %s</h1><ul>\n", safePath,
-                      safeHost, safePath);
+    page.appendFormat("<html><head><title>%s on %s</title></head><body><h1>Directory %s</h1><ul>\n", safePath, safeHost,
+                      safePath);
     for (int32_t i = 0; i < list.count; ++i) {
         char* name = HtmlEscape(list.names[i]);
         page.appendFormat("<li> <a href=ftp://%s:%u%s/%s> %s </a>\n", safeHost, port, linkPath, name, name);

@@ -1,7 +1,7 @@
 // The HTTP/1.0 handler: one request on one connection, directly or through a proxy, read until the server closes.
+#include <strings.h>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include "internal.h"
 
@@ -19,8 +19,8 @@ char* Base64(const char* text) {
     char* out = static_cast<char*>(Alloc(1, static_cast<int32_t>(4 * (length / 3 + 1) + 1)));
     char* at = out;
     for (size_t i = 0; i < length; i += 3) {
-        const uint32_t group = (bytes[i] << 16) | (i + 1 < length ? bytes[i + 1] << 8 : 0) |
-                               (i + 2 < length ? bytes[i + 2] : 0);
+        const uint32_t group =
+            (bytes[i] << 16) | (i + 1 < length ? bytes[i + 1] << 8 : 0) | (i + 2 < length ? bytes[i + 2] : 0);
         *at++ = kAlphabet[(group >> 18) & 63];
         *at++ = kAlphabet[(group >> 12) & 63];
         *at++ = i + 1 < length ? kAlphabet[(group >> 6) & 63] : '=';
@@ -42,8 +42,8 @@ char* RequestUri(const char* uri) {
 // NULL when a field that goes into the request as it stands holds a line break.
 char* HttpAuthorization(const URLParts* parts) {
     const bool basic = strcmp(parts->authType, "Basic") == 0;
-    char* credentials = parts->password != nullptr ? Concat(parts->username, ":", parts->password)
-                                                   : DupString(parts->username);
+    char* credentials =
+        parts->password != nullptr ? Concat(parts->username, ":", parts->password) : DupString(parts->username);
     if (HasLineBreak(parts->authType) || (!basic && HasLineBreak(credentials))) {
         Free(credentials);
         return nullptr;
@@ -132,14 +132,16 @@ Document* HttpReadResponse(int socket) {
         if (NetReadLine(socket, line, kLineSize) != 0) {
             DestroyDocument(doc);
             if (AbortRequested()) return nullptr;
-            return ErrorDocument("<html><body><h1>Reply cut short</h1><p>The server closed the connection before "
-                                 "the end of its header lines.</p></body></html>");
+            return ErrorDocument(
+                "<html><body><h1>Reply cut short</h1><p>The server closed the connection before "
+                "the end of its header lines.</p></body></html>");
         }
         if (line[0] == '\r' || line[0] == '\n') break;
         AddHeaderLine(doc, line);
     }
     // The declared length only sizes the transfer; what came must reach it.
-    const bool declared = FindHeaderValue(doc->headers, "content-length", false) != nullptr && doc->length != UINT32_MAX;
+    const bool declared =
+        FindHeaderValue(doc->headers, "content-length", false) != nullptr && doc->length != UINT32_MAX;
     const int64_t expected = declared ? doc->length : 0;
     int64_t received = 0;
     doc->data = NetReadAll(socket, &received, 0, expected, &failed, expected);
@@ -201,8 +203,8 @@ Document* HttpFetch(const URLParts* target, const URLParts* requested, const Suf
     const URLParts* parts = requested != nullptr ? requested : target;
     char* request = HttpRequestText(target, requested, reload);
     if (request == nullptr) return nullptr;
-    const int socket = NetConnect(target->hostname != nullptr ? target->hostname : "www",
-                                  target->port != 0 ? target->port : 80);
+    const int socket =
+        NetConnect(target->hostname != nullptr ? target->hostname : "www", target->port != 0 ? target->port : 80);
     if (socket < 0) {
         Free(request);
         return nullptr;

@@ -1,6 +1,6 @@
 // LoadDocument: proxy choice, dispatch on the protocol and redirects.
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 #include "internal.h"
 
@@ -21,9 +21,9 @@ struct ProtocolEntry {
 };
 
 constexpr ProtocolEntry kProtocols[] = {
-    {"ftp", FtpFetch, "ftp_proxy"},      {"http", HttpDirect, "http_proxy"},  {"gopher", nullptr, "gopher_proxy"},
-    {"gopherp", nullptr, "gopher_proxy"}, {"file", FileFetch, nullptr},        {"telnet", nullptr, nullptr},
-    {"tn3270", nullptr, nullptr},         {"wais", nullptr, "wais_proxy"},     {"news", nullptr, "news_proxy"},
+    {"ftp", FtpFetch, "ftp_proxy"},       {"http", HttpDirect, "http_proxy"}, {"gopher", nullptr, "gopher_proxy"},
+    {"gopherp", nullptr, "gopher_proxy"}, {"file", FileFetch, nullptr},       {"telnet", nullptr, nullptr},
+    {"tn3270", nullptr, nullptr},         {"wais", nullptr, "wais_proxy"},    {"news", nullptr, "news_proxy"},
     {"nntp", nullptr, "nntp_proxy"},      {"urn", nullptr, "urn_proxy"},
 };
 
@@ -69,8 +69,8 @@ Document* ProxyFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes,
     Document* doc = nullptr;
     if (!exempt) {
         URLParts* proxyParts = ParseURL(proxy);
-        doc = proxyParts->protocol == nullptr ? NoProtocolDocument()
-                                              : HttpFetch(proxyParts, parts, hostSuffixes, reload);
+        doc =
+            proxyParts->protocol == nullptr ? NoProtocolDocument() : HttpFetch(proxyParts, parts, hostSuffixes, reload);
         FreeURLParts(proxyParts);
     }
     Free(proxy);
@@ -97,8 +97,10 @@ Document* FollowRedirect(Document* doc, const URLParts* parts, int32_t extra, co
     char* self = MakeURL(parts, 0);
     if (strcmp(location, self) == 0 || depth >= kMaxRedirects) {
         DestroyDocument(doc);
+        Document* error =
+            ErrorDocument("<html><body><h1>Redirect loop</h1><p>The document redirects to itself: ", self);
         Free(self);
-        return ErrorDocument("<html><body><h1>Redirect loop</h1><p>The document redirects to itself: ", self);
+        return error;
     }
     URLParts* next = ParseURL(location);
     Document* result = nullptr;
@@ -106,8 +108,8 @@ Document* FollowRedirect(Document* doc, const URLParts* parts, int32_t extra, co
         result = NoProtocolDocument();
     } else if (EqualNoCase(next->protocol, "file")) {
         // A server must not make us read our own disk.
-        result = ErrorDocument("<html><body><h1>Redirect refused</h1><p>A server redirected to a local file: ",
-                               location);
+        result =
+            ErrorDocument("<html><body><h1>Redirect refused</h1><p>A server redirected to a local file: ", location);
     } else {
         // Credentials go only back to the server they were given for.
         if (parts->username != nullptr && parts->password != nullptr && parts->authType != nullptr &&

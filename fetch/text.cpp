@@ -1,8 +1,8 @@
 // Small text helpers: copies, escaping for forms and HTML, home-path expansion, tokens and the host's environment.
+#include <strings.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "internal.h"
 
@@ -110,8 +110,7 @@ bool EqualNoCase(const char* a, const char* b) {
 bool EndsWithNoCase(const char* text, const char* suffix) {
     if (text == nullptr || suffix == nullptr) return false;
     const size_t textLength = strlen(text), suffixLength = strlen(suffix);
-    return suffixLength > 0 && suffixLength <= textLength &&
-           strcasecmp(text + textLength - suffixLength, suffix) == 0;
+    return suffixLength > 0 && suffixLength <= textLength && strcasecmp(text + textLength - suffixLength, suffix) == 0;
 }
 
 bool HasLineBreak(const char* text) {
@@ -145,10 +144,17 @@ char* HtmlEscape(const char* text) {
     out.append("", 0);
     for (const char* at = text; at != nullptr && *at != 0; ++at) {
         switch (*at) {
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '&': out.append("&amp;"); break;
-            default: out.append(at, 1);
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '&':
+                out.append("&amp;");
+                break;
+            default:
+                out.append(at, 1);
         }
     }
     return out.take();

@@ -1,7 +1,7 @@
 // URL records: parsing, formatting, copies.
+#include <strings.h>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include "internal.h"
 
@@ -40,8 +40,8 @@ void SplitHostPart(URLParts* parts) {
 
 void FreeURLParts(URLParts* parts) {
     if (parts == nullptr) return;
-    for (char* text : {parts->protocol, parts->hostname, parts->filename, parts->anchor, parts->method,
-                       parts->dataType, parts->authType, parts->username, parts->password}) {
+    for (char* text : {parts->protocol, parts->hostname, parts->filename, parts->anchor, parts->method, parts->dataType,
+                       parts->authType, parts->username, parts->password}) {
         Free(text);
     }
     for (int32_t i = 0; i < parts->attributeCount; ++i) {

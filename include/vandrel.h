@@ -50,19 +50,19 @@ typedef int32_t DocumentStatus;
 
 /** A fetched document. Owns every string and buffer; NULL when absent. */
 typedef struct Document {
-    URLParts* urlParts;     /**< the URL the document was fetched for */
-    char* data;             /**< length bytes, then a zero byte that is not counted */
-    uint32_t length;        /**< 0 when data is NULL */
-    char* contentType;      /**< "text/html" ... */
-    char* secondData;       /**< a second part the host may attach before WriteCache; restored by ReadCache */
-    int32_t secondLength;   /**< bytes of secondData */
-    char* secondType;       /**< content type of the second part */
-    int32_t fromCache;      /**< 1 when read from the disk cache */
-    int32_t cacheable;      /**< 0 when the document must not be stored in the cache */
-    DocumentStatus status;  /**< DOCUMENT_OK ... DOCUMENT_NOTHING */
-    char* authRealm;        /**< realm of a "www-authenticate" line, quotes kept */
-    char* authScheme;       /**< first word of that line */
-    HeaderField* headers;   /**< header lines, the last one read first */
+    URLParts* urlParts;    /**< the URL the document was fetched for */
+    char* data;            /**< length bytes, then a zero byte that is not counted */
+    uint32_t length;       /**< 0 when data is NULL */
+    char* contentType;     /**< "text/html" ... */
+    char* secondData;      /**< a second part the host may attach before WriteCache; restored by ReadCache */
+    int32_t secondLength;  /**< bytes of secondData */
+    char* secondType;      /**< content type of the second part */
+    int32_t fromCache;     /**< 1 when read from the disk cache */
+    int32_t cacheable;     /**< 0 when the document must not be stored in the cache */
+    DocumentStatus status; /**< DOCUMENT_OK ... DOCUMENT_NOTHING */
+    char* authRealm;       /**< realm of a "www-authenticate" line, quotes kept */
+    char* authScheme;      /**< first word of that line */
+    HeaderField* headers;  /**< header lines, the last one read first */
 } Document;
 
 /** A file-name suffix and the content type it gives. The host may pass a list of them to LoadDocument; it is

@@ -17,7 +17,7 @@ using namespace peers;
 namespace {
 
 class Cache : public FetchTest {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -142,13 +142,12 @@ TEST_F(Cache, WhatMustNotBeStoredIsNot) {
         {"from the cache", [](Document* d) { d->fromCache = 1; }},
         {"an error page", [](Document* d) { d->status = DOCUMENT_ERROR; }},
         {"an authorisation page", [](Document* d) { d->status = DOCUMENT_AUTHORIZATION_REQUIRED; }},
-        {"no host", [](Document* d) {
+        {"no host",
+         [](Document* d) {
              DestroyURLParts(d->urlParts);
              d->urlParts = ParseURL("file:/tmp/x");
          }},
-        {"a line break in the anchor", [](Document* d) {
-             d->urlParts->anchor = copy("a\nContent-length: 1");
-         }},
+        {"a line break in the anchor", [](Document* d) { d->urlParts->anchor = copy("a\nContent-length: 1"); }},
         {"a line break in a header value", [](Document* d) { addHeader(d, "X-A", "b\r\nContent-length: 1"); }},
     };
     for (const Case& c : cases) {

@@ -48,7 +48,8 @@ TEST_F(Ftp, RealServerGivesFilesAndListings) {
     EXPECT_STREQ(doc->contentType, "text/html");
     const std::string listing = body(doc);
     // Sorted by bytes, names escaped, links holding the path with its own slash and one more.
-    const size_t escaped = listing.find("<li> <a href=" + prefix + "/pub//b&lt;&amp;&gt;.txt> b&lt;&amp;&gt;.txt </a>\n");
+    const size_t escaped =
+        listing.find("<li> <a href=" + prefix + "/pub//b&lt;&amp;&gt;.txt> b&lt;&amp;&gt;.txt </a>\n");
     const size_t data = listing.find("<li> <a href=" + prefix + "/pub//data.bin> data.bin </a>\n");
     EXPECT_NE(escaped, std::string::npos) << listing;
     EXPECT_NE(data, std::string::npos) << listing;
@@ -71,8 +72,7 @@ TEST_F(Ftp, RealServerGivesFilesAndListings) {
 }
 
 TEST_F(Ftp, LoginAndCommandsCarryTheExactBytes) {
-    const std::string replies = kLogin +
-                                ", \"SIZE\": \"213 5\\r\\n\", \"RETR\": \"150 here\\r\\n\"";
+    const std::string replies = kLogin + ", \"SIZE\": \"213 5\\r\\n\", \"RETR\": \"150 here\\r\\n\"";
     struct Case {
         const char* name;
         std::map<std::string, std::string> env;
@@ -109,16 +109,17 @@ TEST_F(Ftp, RepliesAndTransfersThatMustFail) {
     const std::string retr = ", \"RETR\": \"150 here\\r\\n\"";
     const std::vector<Case> cases = {
         {"refused login", ftpScript("\"USER\": \"530 go away\\r\\n\""), true, "530 go away"},
-        {"cut short against SIZE", ftpScript(kLogin + ", \"SIZE\": \"213 10\\r\\n\"" + retr,
-                                             ", \"data\": \"0123456789\", \"cut\": 4"),
-         false, nullptr},
+        {"cut short against SIZE",
+         ftpScript(kLogin + ", \"SIZE\": \"213 10\\r\\n\"" + retr, ", \"data\": \"0123456789\", \"cut\": 4"), false,
+         nullptr},
         {"cut short without SIZE, told by the closing reply",
          ftpScript(kLogin + retr, ", \"data\": \"0123456789\", \"cut\": 4, \"final\": \"426 broken\\r\\n\""), false,
          nullptr},
-        {"bad passive numbers",
-         ftpScript(kLogin + ", \"PASV\": \"227 Entering Passive Mode (127,0,0,1,300,1)\\r\\n\""), true, nullptr},
-        {"neither file nor directory", ftpScript(kLogin + ", \"RETR\": \"550 no\\r\\n\", \"CWD\": \"550 <b>no</b>\\r\\n\""),
-         true, "550 &lt;b&gt;no&lt;/b&gt;"},
+        {"bad passive numbers", ftpScript(kLogin + ", \"PASV\": \"227 Entering Passive Mode (127,0,0,1,300,1)\\r\\n\""),
+         true, nullptr},
+        {"neither file nor directory",
+         ftpScript(kLogin + ", \"RETR\": \"550 no\\r\\n\", \"CWD\": \"550 <b>no</b>\\r\\n\""), true,
+         "550 &lt;b&gt;no&lt;/b&gt;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,8 +131,8 @@ TEST_F(Ftp, RepliesAndTransfersThatMustFail) {
             ASSERT_NE(doc, nullptr);
             EXPECT_EQ(doc->status, DOCUMENT_ERROR);
             if (c.reply != nullptr) {
-            EXPECT_NE(body(doc).find(c.reply), std::string::npos) << body(doc);
-        }
+                EXPECT_NE(body(doc).find(c.reply), std::string::npos) << body(doc);
+            }
             EXPECT_EQ(body(doc).find("<b>"), std::string::npos);
         }
         DestroyDocument(doc);

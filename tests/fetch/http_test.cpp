@@ -1,6 +1,7 @@
 // The HTTP handler and LoadDocument against real and scripted servers on loopback.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <string>
 
 #include "peers.h"
@@ -75,19 +76,39 @@ TEST_F(Http, RequestsCarryTheExactBytes) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"plain get", nullptr, {}, nullptr, "/a/b.html",
+        {"plain get",
+         nullptr,
+         {},
+         nullptr,
+         "/a/b.html",
          "GET /a/b.html HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\n\r\n"},
         {"space sent as %20", nullptr, {}, nullptr, "/a b", "GET /a%20b HTTP/1.0\r\n"},
-        {"get query", "get", {{"a", "x y"}, {"b", nullptr}}, nullptr, "/q",
+        {"get query",
+         "get",
+         {{"a", "x y"}, {"b", nullptr}},
+         nullptr,
+         "/q",
          "GET /q?a=x+y&b= HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\n\r\n"},
         {"isindex", "GET", {{"ISINDEX", "x y"}}, nullptr, "/q", "GET /q?x+y HTTP/1.0\r\n"},
         {"escaping", "GET", {{"a b+c", "a b+c"}}, nullptr, "/q", "GET /q?a%20b+c=a+b%2Bc HTTP/1.0\r\n"},
-        {"post", "POST", {{"k", "v w"}}, nullptr, "/p",
+        {"post",
+         "POST",
+         {{"k", "v w"}},
+         nullptr,
+         "/p",
          "POST /p HTTP/1.0\r\nUser-Agent: Zorvi/3.0\nAccept: */*\r\nContent-length: 5\r\nContent-type: "
          "application/x-www-form-urlencoded\r\n\r\nk=v+w\r\n"},
-        {"basic", nullptr, {}, "Basic", "/s",
+        {"basic",
+         nullptr,
+         {},
+         "Basic",
+         "/s",
          "GET /s HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\nAuthorization: Basic dXNlcjpwYXNz\n\r\n"},
-        {"other scheme unencoded", nullptr, {}, "basic", "/s",
+        {"other scheme unencoded",
+         nullptr,
+         {},
+         "basic",
+         "/s",
          "GET /s HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\nAuthorization: basic user:pass\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -176,8 +197,8 @@ TEST_F(Http, RepliesMapOntoDocumentStatus) {
         {"informational", "HTTP/1.0 100 Go on\r\n\r\nabc", DOCUMENT_ERROR, 1, "abc"},
         {"status without a number", "HTTP/1.0 OK\r\n\r\nabc", DOCUMENT_ERROR, 1, "abc"},
         {"pragma no-cache", "HTTP/1.0 200 OK\r\nPragma: x no-cache\r\n\r\nabc", DOCUMENT_OK, 0, "abc"},
-        {"pragma nothing is overridden by the code", "HTTP/1.0 200 OK\r\nPragma: Nothing\r\n\r\nabc", DOCUMENT_OK,
-         1, "abc"},
+        {"pragma nothing is overridden by the code", "HTTP/1.0 200 OK\r\nPragma: Nothing\r\n\r\nabc", DOCUMENT_OK, 1,
+         "abc"},
         {"no status line: all body", "<html>plain</html>", DOCUMENT_OK, 1, "<html>plain</html>"},
         {"shorter than a status line", "tiny", DOCUMENT_OK, 1, "tiny"},
         {"empty body", "HTTP/1.0 200 OK\r\n\r\n", DOCUMENT_ERROR, 0, ""},
@@ -232,8 +253,8 @@ TEST_F(Http, TransfersThatBreakGiveNothing) {
     Document* doc = load(reset.url("/x"));
     // Either the reset is seen (nothing) or the bytes came whole before it: never a part passed off as all.
     if (doc != nullptr) {
-            EXPECT_EQ(body(doc), "partial");
-        }
+        EXPECT_EQ(body(doc), "partial");
+    }
     DestroyDocument(doc);
     // Nobody listening.
     const int port = freePort();
@@ -266,17 +287,27 @@ TEST_F(Http, RedirectsAreFollowedAndBounded) {
          {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/first\r\nLocation: "
           "http://127.0.0.1:{port}/second\r\n\r\nmoved",
           kOk},
-         false, DOCUMENT_OK, "hello"},
-        {"uri header", {"HTTP/1.0 301 Moved\r\nURI: http://127.0.0.1:{port}/b\r\n\r\nmoved", kOk}, false, DOCUMENT_OK,
+         false,
+         DOCUMENT_OK,
          "hello"},
-        {"to itself", {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/x\r\n\r\nmoved"}, false,
-         DOCUMENT_ERROR, ""},
-        {"cycle of two", {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/y\r\n\r\nm", 
-                          "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/x\r\n\r\nm"},
-         true, DOCUMENT_ERROR, ""},
-        {"relative location", {"HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
-        {"local file", {"HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\nmoved"}, false, DOCUMENT_ERROR,
+        {"uri header",
+         {"HTTP/1.0 301 Moved\r\nURI: http://127.0.0.1:{port}/b\r\n\r\nmoved", kOk},
+         false,
+         DOCUMENT_OK,
+         "hello"},
+        {"to itself",
+         {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/x\r\n\r\nmoved"},
+         false,
+         DOCUMENT_ERROR,
          ""},
+        {"cycle of two",
+         {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/y\r\n\r\nm",
+          "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/x\r\n\r\nm"},
+         true,
+         DOCUMENT_ERROR,
+         ""},
+        {"relative location", {"HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
+        {"local file", {"HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
         {"home file", {"HTTP/1.0 302 Found\r\nLocation: file:~/.profile\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
     };
     for (const Case& c : cases) {
@@ -382,4 +413,48 @@ TEST_F(Http, UnknownProtocolsAndMissingProtocolsAnswerDifferently) {
     EXPECT_EQ(doc->cacheable, 0);
     EXPECT_STREQ(doc->contentType, "text/html");
     DestroyDocument(doc);
+}
+
+namespace {
+
+jmp_buf gEscape;
+int gStepsBeforeEscape = 0;
+
+// Stands for a host whose progress display raises (jumps to its recovery point) in the middle of a transfer.
+void escapingProgress(int32_t) {
+    if (--gStepsBeforeEscape == 0) longjmp(gEscape, 1);
+}
+
+}  // namespace
+
+TEST_F(Http, ARaiseMidTransferLosesNoSocket) {
+    HttpServer server;
+    writeFile(server.root / "doc.txt", std::string(200000, 'd'));
+    const std::string url = server.url("/doc.txt");
+    URLParts* parts = ParseURL(url.c_str());
+    quorlix_DoWait = escapingProgress;
+    gStepsBeforeEscape = 2;
+    const int before = openDescriptors();
+    if (setjmp(gEscape) == 0) {
+        LoadDocument(parts, 0, nullptr, 0);
+        ADD_FAILURE() << "the progress display never ran";
+    }
+    // The connection outlived the jump; the host's clean-up closes it, and the next fetch works.
+    EXPECT_EQ(openDescriptors(), before + 1);
+    net_close_opened();
+    EXPECT_EQ(openDescriptors(), before);
+    quorlix_DoWait = nullptr;
+    Document* doc = LoadDocument(parts, 0, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->length, 200000u);
+    DestroyDocument(doc);
+    // A leftover is also closed by the next entry into the library, without the host's call.
+    quorlix_DoWait = escapingProgress;
+    gStepsBeforeEscape = 2;
+    if (setjmp(gEscape) == 0) LoadDocument(parts, 0, nullptr, 0);
+    quorlix_DoWait = nullptr;
+    EXPECT_EQ(openDescriptors(), before + 1);
+    DestroyDocument(LoadDocument(parts, 0, nullptr, 0));
+    EXPECT_EQ(openDescriptors(), before);
+    DestroyURLParts(parts);
 }

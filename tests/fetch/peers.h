@@ -160,8 +160,8 @@ struct HttpServer {
     std::unique_ptr<Process> process;
     int port = 0;
     HttpServer() {
-        process = std::make_unique<Process>(std::vector<std::string>{
-            "/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root.path});
+        process = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/python3", "-u", "-m", "http.server", "0",
+                                                                     "--bind", "127.0.0.1", "--directory", root.path});
         const std::string line = process->firstLine();
         const size_t at = line.find(" port ");
         port = at == std::string::npos ? 0 : atoi(line.c_str() + at + 6);
@@ -175,8 +175,8 @@ struct FtpServer {
     std::unique_ptr<Process> process;
     int port = 0;
     FtpServer() {
-        process = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/python3", sourceDir() + "/tests/fetch/scripted.py", "realftp", root.path});
+        process = std::make_unique<Process>(std::vector<std::string>{
+            "/usr/bin/python3", sourceDir() + "/tests/fetch/scripted.py", "realftp", root.path});
         port = atoi(process->firstLine().c_str());
     }
     std::string url(const std::string& path) const { return "ftp://127.0.0.1:" + std::to_string(port) + path; }
@@ -211,9 +211,7 @@ struct Scripted {
             "/usr/bin/python3", sourceDir() + "/tests/fetch/scripted.py", kind, dir.path, dir / "script.json"});
         port = atoi(process->firstLine().c_str());
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
     /// The bytes of connection n, awaited for a moment; empty when it never came.
     std::string received(int n = 0, int waitMs = 2000) const {
         const std::string path = dir / ("connection-" + std::to_string(n));
@@ -251,7 +249,8 @@ inline std::string json(const std::string& bytes) {
 /// A script of HTTP replies, one per connection.
 inline std::string httpScript(const std::vector<std::string>& replies, bool cycle = false) {
     std::string out = "{\"cycle\": " + std::string(cycle ? "true" : "false") + ", \"connections\": [";
-    for (size_t i = 0; i < replies.size(); ++i) out += (i ? ", " : "") + std::string("{\"reply\": ") + json(replies[i]) + "}";
+    for (size_t i = 0; i < replies.size(); ++i)
+        out += (i ? ", " : "") + std::string("{\"reply\": ") + json(replies[i]) + "}";
     return out + "]}";
 }
 
@@ -296,7 +295,7 @@ inline Progress& progress() {
 /// Every test starts the network layer, binds the hooks with an abort after 20 seconds (so that no test can hang),
 /// runs with a tracking table current and ends with as many descriptors open as it began with.
 class FetchTest : public ::testing::Test {
-protected:
+  protected:
     int descriptors = 0;
     void SetUp() override {
         environment().clear();
