@@ -11,6 +11,7 @@
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
+#include "dalvex/nurbs.h"
 #include "dalvex/platform.h"
 #include "dalvex/resources.h"
 #include "dalvex/scaling.h"
