@@ -2,10 +2,12 @@
 #ifndef DALVEX_H
 #define DALVEX_H
 
+#include "dalvex/bitmap.h"
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
+#include "dalvex/picture.h"
 #include "dalvex/platform.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
