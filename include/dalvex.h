@@ -7,6 +7,7 @@
 #include "dalvex/export.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
+#include "dalvex/movie.h"
 #include "dalvex/picture.h"
 #include "dalvex/platform.h"
 #include "dalvex/scene.h"

@@ -21,3 +21,15 @@ inline constexpr MessageId kCoplanarNotClosed = 49155;
 inline constexpr MessageId kAttachOnCentre = 99331;
 
 }  // namespace dalvex
+
+// ---------------------------------------------------------------- movies
+namespace dalvex {
+
+/// The movie could not be created: message 340 of "newmsg.dv".
+inline constexpr MessageId kMovieNotCreated = messageId(340, 3);
+/// The movie's codec could not be opened: message 59 of file kind 5.
+inline constexpr MessageId kCodecNotOpened = messageId(59, 5);
+/// A frame of the movie could not be written: message 363 of "newmsg.dv".
+inline constexpr MessageId kFrameNotWritten = messageId(363, 3);
+
+}  // namespace dalvex
