@@ -167,8 +167,8 @@ DALVEX_API POINT3D* OsculatorPlanes(const GEN3D* curve);
 /// count points from start about centre in a working plane, each turned from the previous by angle / (count - 1)
 /// when last is 1 (the arc's end is included) and angle / count otherwise. A new tracked array freed with Free;
 /// NULL when count <= 0. An unknown plane repeats start.
-DALVEX_API POINT3D* Get_arc3D(const POINT3D* centre, const POINT3D* start, double angle, int32_t count,
-                              int32_t plane, int32_t last);
+DALVEX_API POINT3D* Get_arc3D(const POINT3D* centre, const POINT3D* start, double angle, int32_t count, int32_t plane,
+                              int32_t last);
 /// count points of the full circle about centre through start, without repeated end. As Get_arc3D.
 DALVEX_API POINT3D* Get_cercle3D(const POINT3D* centre, const POINT3D* start, int32_t count, int32_t plane);
 /// count points of the circle of a radius about centre: type 1 in YZ, 2 in ZX, 3 in XY; another type gives
@@ -177,8 +177,8 @@ DALVEX_API POINT3D* Get_cercle(const POINT3D* centre, double radius, int32_t cou
 /// The arc from p1 to p2 about centre, with count points. *angle 0 on entry: the shorter way, the signed sweep
 /// stored in *angle and its sense in *direction (1 or -1); otherwise the sense is taken from *direction. As
 /// Get_arc3D for the array.
-DALVEX_API POINT3D* Get_arc3D_Centre_2Points(const POINT3D* p1, const POINT3D* p2, const POINT3D* centre,
-                                             int32_t count, int32_t plane, float* angle, int32_t* direction);
+DALVEX_API POINT3D* Get_arc3D_Centre_2Points(const POINT3D* p1, const POINT3D* p2, const POINT3D* centre, int32_t count,
+                                             int32_t plane, float* angle, int32_t* direction);
 /// The arc from p1 through p2 to p3, with count points; writes its centre, its signed sweep and a direction (-1
 /// when p2 lies more than a half turn from p1). NULL, writing nothing, when the points are colinear.
 DALVEX_API POINT3D* Get_arc3D_3Points(const POINT3D* p1, const POINT3D* p2, const POINT3D* p3, int32_t count,
@@ -188,8 +188,7 @@ DALVEX_API POINT3D* Get_arc3D_3Points(const POINT3D* p1, const POINT3D* p2, cons
 
 /// A point of the perpendicular bisector of a and b in the working plane (plane code and front flag as for
 /// getWorkingCoords): the midpoint moved by half the chord turned a quarter turn. Returns dst.
-DALVEX_API POINT3D* BissecteurPOINT3D(POINT3D* dst, const POINT3D* a, const POINT3D* b, int32_t plane,
-                                      int32_t front);
+DALVEX_API POINT3D* BissecteurPOINT3D(POINT3D* dst, const POINT3D* a, const POINT3D* b, int32_t plane, int32_t front);
 /// The point at a distance from a along the line a -> b in the working plane, towards ref. Returns dst.
 DALVEX_API POINT3D* pointOnSeg(POINT3D* dst, const POINT3D* a, const POINT3D* b, double distance, int32_t plane,
                                int32_t front, const POINT3D* ref);
@@ -212,8 +211,7 @@ DALVEX_API POINT3D* ParallelProjOnLine(POINT3D* dst, const POINT3D* p, const POI
 DALVEX_API POINT3D* ParallelProjOnSegment(const POINT3D* points, const POINT3D* p, const EDGE* edge,
                                           const POINT3D* direction, POINT3D* dst);
 /// dst = p + normalise(direction) * distance. Returns dst.
-DALVEX_API POINT3D* ParallelPointAtDistance(POINT3D* dst, const POINT3D* p, const POINT3D* direction,
-                                            double distance);
+DALVEX_API POINT3D* ParallelPointAtDistance(POINT3D* dst, const POINT3D* p, const POINT3D* direction, double distance);
 /// Distance from p to the segment a b, the foot of the perpendicular in *foot; -1 (foot unwritten) when the
 /// foot falls beyond an end by more than 0.0001.
 DALVEX_API double DistancePointEdge(const POINT3D* p, const POINT3D* a, const POINT3D* b, POINT3D* foot);

@@ -18,6 +18,8 @@ DALVEX_API int32_t garbyRecordCount(const GarbyTable* table);
 DALVEX_API int32_t garbyTableCount(void);
 /// Depth of the safe-bracket stack.
 DALVEX_API int32_t garbySafeDepth(void);
+/// Moves every record of one table into another (for a host that keeps all a command made).
+DALVEX_API void garbyMergeTables(GarbyTable* from, GarbyTable* to);
 }
 
 namespace dalvex {

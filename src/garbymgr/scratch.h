@@ -16,8 +16,6 @@
 
 namespace dalvex {
 
-void raiseOutOfMemory();
-
 template <typename T>
 struct TrackedAllocator {
     using value_type = T;
@@ -27,7 +25,8 @@ struct TrackedAllocator {
     TrackedAllocator(const TrackedAllocator<U>&) noexcept {}
 
     T* allocate(size_t n) {
-        if (n > static_cast<size_t>(INT32_MAX) / sizeof(T)) raiseOutOfMemory();
+        // A count beyond any block is refused as a failed allocation: Alloc raises for a negative count.
+        if (n > static_cast<size_t>(INT32_MAX) / sizeof(T)) return static_cast<T*>(Alloc(-1, 1));
         return static_cast<T*>(Alloc(static_cast<int32_t>(n), static_cast<int32_t>(sizeof(T))));
     }
     void deallocate(T* block, size_t) noexcept { FreeSafe(block); }

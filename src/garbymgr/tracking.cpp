@@ -197,3 +197,12 @@ int32_t garbyRecordCount(const GarbyTable* table) {
 int32_t garbyTableCount(void) {
     return gTableCount;
 }
+
+void garbyMergeTables(GarbyTable* from, GarbyTable* to) {
+    if (from == nullptr || to == nullptr || from == to) return;
+    while (from->head != kNone) {
+        const uint32_t index = from->head;
+        unlink(index);
+        link(index, to);
+    }
+}

@@ -33,10 +33,17 @@ namespace {
 // atan2PI(y, z), which turns from y towards z.
 bool planeAngle(const POINT3D& v, int32_t plane, double* angle) {
     switch (plane) {
-        case PLANE_XY: *angle = atan2PI(v.y, v.x); return true;
-        case PLANE_XZ: *angle = atan2PI(v.z, v.x); return true;
-        case PLANE_YZ: *angle = -atan2PI(v.y, v.z); return true;
-        default: return false;
+        case PLANE_XY:
+            *angle = atan2PI(v.y, v.x);
+            return true;
+        case PLANE_XZ:
+            *angle = atan2PI(v.z, v.x);
+            return true;
+        case PLANE_YZ:
+            *angle = -atan2PI(v.y, v.z);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -63,7 +70,9 @@ double cosRAngle(const POINT3D* a, const POINT3D* b) {
     return std::clamp(cosine, -1.0f, 1.0f);
 }
 
-double RAngle(const POINT3D* a, const POINT3D* b) { return std::acos(cosRAngle(a, b)); }
+double RAngle(const POINT3D* a, const POINT3D* b) {
+    return std::acos(cosRAngle(a, b));
+}
 
 POINT3D* Direction(POINT3D* dst, const POINT3D* a, const POINT3D* b, const POINT3D* c) {
     return &(*dst = normalised(normalised(*c - *b) - normalised(*a - *b)));

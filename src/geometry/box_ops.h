@@ -8,7 +8,9 @@
 
 namespace dalvex {
 
-inline BOX emptyBox() { return BOX{kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat}; }
+inline BOX emptyBox() {
+    return BOX{kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat};
+}
 
 inline void extend(BOX& box, const POINT3D& p) {
     box.xmin = std::min(box.xmin, p.x);

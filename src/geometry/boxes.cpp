@@ -55,7 +55,9 @@ void extendByTree(BOX& box, const GEN3D& object) {
 
 extern "C" {
 
-BOX* InitBOX(BOX* box) { return &(*box = emptyBox()); }
+BOX* InitBOX(BOX* box) {
+    return &(*box = emptyBox());
+}
 
 BOX* UpdateBOXbyPOINT3D(const POINT3D* p, BOX* box) {
     extend(*box, *p);
@@ -77,8 +79,12 @@ BOX* POINT3DtoBOX(const POINT3D* corners, BOX* box) {
     return box;
 }
 
-const EDGE* BOXtoEDGES(void) { return kBoxEdges; }
-const int32_t* BOXtoFACES(void) { return kBoxFaces; }
+const EDGE* BOXtoEDGES(void) {
+    return kBoxEdges;
+}
+const int32_t* BOXtoFACES(void) {
+    return kBoxFaces;
+}
 
 bool IncludeBox(const BOX* a, const BOX* b) {
     const float* outer = &a->xmin;
@@ -100,7 +106,9 @@ bool StrictIncludeBox(const BOX* a, const BOX* b) {
     return true;
 }
 
-bool IntersectBox(const BOX* a, const BOX* b) { return boxesOverlap(*a, *b); }
+bool IntersectBox(const BOX* a, const BOX* b) {
+    return boxesOverlap(*a, *b);
+}
 
 BOX* Limites_3D_liste(BOX* dst, const POINT3D* points, int32_t n) {
     BOX box = emptyBox();

@@ -49,6 +49,8 @@ inline Point3d newellSum(const FacetPoints& facet) {
 }
 
 /// True when a normal carries the marker of a missing value in any component.
-inline bool isMarked(const POINT3D& n) { return n.x == NO_COORD || n.y == NO_COORD || n.z == NO_COORD; }
+inline bool isMarked(const POINT3D& n) {
+    return n.x == NO_COORD || n.y == NO_COORD || n.z == NO_COORD;
+}
 
 }  // namespace dalvex

@@ -33,7 +33,9 @@ POINT3D markAlongStill(const POINT3D& sum, const POINT3D& firstSide) {
 
 const POINT3D kAllMarked = {NO_COORD, NO_COORD, NO_COORD};
 
-bool hasSizeableComponent(const POINT3D& v) { return !isNull(v); }
+bool hasSizeableComponent(const POINT3D& v) {
+    return !isNull(v);
+}
 
 }  // namespace
 

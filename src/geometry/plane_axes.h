@@ -17,10 +17,17 @@ struct PlaneAxes {
 /// Plane 4 is (x, y), 5 is (x, z), 6 is (y, z); false for any other code.
 inline bool planeAxes(int32_t plane, PlaneAxes* axes) {
     switch (plane) {
-        case PLANE_XY: *axes = {0, 1, 2}; return true;
-        case PLANE_XZ: *axes = {0, 2, 1}; return true;
-        case PLANE_YZ: *axes = {1, 2, 0}; return true;
-        default: return false;
+        case PLANE_XY:
+            *axes = {0, 1, 2};
+            return true;
+        case PLANE_XZ:
+            *axes = {0, 2, 1};
+            return true;
+        case PLANE_YZ:
+            *axes = {1, 2, 0};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -33,6 +40,28 @@ inline POINT3D turnInPlane(const POINT3D& p, const POINT3D& centre, double c, do
     component(out, axes.u) = static_cast<float>(component(centre, axes.u) + c * du + s * dv);
     component(out, axes.v) = static_cast<float>(component(centre, axes.v) + c * dv - s * du);
     return out;
+}
+
+}  // namespace dalvex
+
+namespace dalvex {
+
+/// The working axes as the screen shows them (the table of getWorkingAxes): XY is (x, y, z); XZ is (x, z, y)
+/// seen from the front and (z, x, y) otherwise; YZ is (z, y, x). False for any other plane code.
+inline bool workingAxes(int32_t plane, int32_t front, PlaneAxes* axes) {
+    switch (plane) {
+        case PLANE_XY:
+            *axes = {0, 1, 2};
+            return true;
+        case PLANE_XZ:
+            *axes = front ? PlaneAxes{0, 2, 1} : PlaneAxes{2, 0, 1};
+            return true;
+        case PLANE_YZ:
+            *axes = {2, 1, 0};
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace dalvex

@@ -13,23 +13,51 @@ extern "C" {
 
 const POINT3D zero3D = {0.0f, 0.0f, 0.0f};
 
-POINT3D* Add3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) { return &(*dst = *a + *b); }
-POINT3D* Sub3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) { return &(*dst = *a - *b); }
-POINT3D* Mul3D(POINT3D* dst, const POINT3D* v, double s) { return &(*dst = *v * s); }
-POINT3D* Div3D(POINT3D* dst, const POINT3D* v, double s) { return &(*dst = *v / s); }
-POINT3D* Neg3D(POINT3D* dst, const POINT3D* v) { return &(*dst = -*v); }
-POINT3D* AddSelf3D(POINT3D* a, const POINT3D* b) { return &(*a += *b); }
-POINT3D* SubSelf3D(POINT3D* a, const POINT3D* b) { return &(*a -= *b); }
-POINT3D* MulSelf3D(POINT3D* v, double s) { return &(*v *= s); }
-POINT3D* DivSelf3D(POINT3D* v, double s) { return &(*v /= s); }
-double Scalaire_POINTS3D(const POINT3D* a, const POINT3D* b) { return dot(*a, *b); }
-double Norme_POINT3D(const POINT3D* v) { return length(*v); }
-POINT3D* Cross_POINTS3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) { return &(*dst = cross(*a, *b)); }
-POINT3D* Produit_vect_brut(POINT3D* dst, const POINT3D* a, const POINT3D* b) { return &(*dst = cross(*a, *b)); }
+POINT3D* Add3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) {
+    return &(*dst = *a + *b);
+}
+POINT3D* Sub3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) {
+    return &(*dst = *a - *b);
+}
+POINT3D* Mul3D(POINT3D* dst, const POINT3D* v, double s) {
+    return &(*dst = *v * s);
+}
+POINT3D* Div3D(POINT3D* dst, const POINT3D* v, double s) {
+    return &(*dst = *v / s);
+}
+POINT3D* Neg3D(POINT3D* dst, const POINT3D* v) {
+    return &(*dst = -*v);
+}
+POINT3D* AddSelf3D(POINT3D* a, const POINT3D* b) {
+    return &(*a += *b);
+}
+POINT3D* SubSelf3D(POINT3D* a, const POINT3D* b) {
+    return &(*a -= *b);
+}
+POINT3D* MulSelf3D(POINT3D* v, double s) {
+    return &(*v *= s);
+}
+POINT3D* DivSelf3D(POINT3D* v, double s) {
+    return &(*v /= s);
+}
+double Scalaire_POINTS3D(const POINT3D* a, const POINT3D* b) {
+    return dot(*a, *b);
+}
+double Norme_POINT3D(const POINT3D* v) {
+    return length(*v);
+}
+POINT3D* Cross_POINTS3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) {
+    return &(*dst = cross(*a, *b));
+}
+POINT3D* Produit_vect_brut(POINT3D* dst, const POINT3D* a, const POINT3D* b) {
+    return &(*dst = cross(*a, *b));
+}
 POINT3D* Produit_vect(POINT3D* dst, const POINT3D* a, const POINT3D* b) {
     return &(*dst = normalised(cross(*a, *b)));
 }
-POINT3D* MiddlePOINT3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) { return &(*dst = midpoint(*a, *b)); }
+POINT3D* MiddlePOINT3D(POINT3D* dst, const POINT3D* a, const POINT3D* b) {
+    return &(*dst = midpoint(*a, *b));
+}
 
 POINT3D* Centre_gravite_liste(POINT3D* dst, const POINT3D* points, int32_t n) {
     double x = 0, y = 0, z = 0;
@@ -42,7 +70,9 @@ POINT3D* Centre_gravite_liste(POINT3D* dst, const POINT3D* points, int32_t n) {
     return dst;
 }
 
-double Signe_float(double x) { return x < 0 ? -1.0 : 1.0; }
+double Signe_float(double x) {
+    return x < 0 ? -1.0 : 1.0;
+}
 
 int32_t MAX_liste(const int32_t* values, int32_t n) {
     int32_t largest = 0;
@@ -51,8 +81,12 @@ int32_t MAX_liste(const int32_t* values, int32_t n) {
     return largest;
 }
 
-double Distance3D(const POINT3D* a, const POINT3D* b) { return distance(*a, *b); }
-double Distance3D_ABS(const POINT3D* a, const POINT3D* b) { return manhattan(*a, *b); }
+double Distance3D(const POINT3D* a, const POINT3D* b) {
+    return distance(*a, *b);
+}
+double Distance3D_ABS(const POINT3D* a, const POINT3D* b) {
+    return manhattan(*a, *b);
+}
 double Distance2D(const SCREENPOINT* p, const SCREENPOINT* q) {
     const double dx = double(p->x) - q->x, dy = double(p->y) - q->y;
     return std::sqrt(dx * dx + dy * dy);
@@ -69,12 +103,22 @@ POINT3D* Vecteur_norme(POINT3D* dst, double x, double y, double z) {
     *dst = point(x / l, y / l, z / l);
     return dst;
 }
-POINT3D* Vecteur_norme3D(POINT3D* dst, const POINT3D* v) { return Vecteur_norme(dst, v->x, v->y, v->z); }
-POINT3D* Normalize_POINT3D(POINT3D* v) { return Vecteur_norme(v, v->x, v->y, v->z); }
+POINT3D* Vecteur_norme3D(POINT3D* dst, const POINT3D* v) {
+    return Vecteur_norme(dst, v->x, v->y, v->z);
+}
+POINT3D* Normalize_POINT3D(POINT3D* v) {
+    return Vecteur_norme(v, v->x, v->y, v->z);
+}
 
-bool Egal_POINT3D(const POINT3D* a, const POINT3D* b) { return samePoint(*a, *b); }
-bool Egal_POINT3D_xx(const POINT3D* a, const POINT3D* b, double tolerance) { return samePoint(*a, *b, tolerance); }
-bool Egal_EDGE(const EDGE* a, const EDGE* b) { return a->first == b->first && a->second == b->second; }
+bool Egal_POINT3D(const POINT3D* a, const POINT3D* b) {
+    return samePoint(*a, *b);
+}
+bool Egal_POINT3D_xx(const POINT3D* a, const POINT3D* b, double tolerance) {
+    return samePoint(*a, *b, tolerance);
+}
+bool Egal_EDGE(const EDGE* a, const EDGE* b) {
+    return a->first == b->first && a->second == b->second;
+}
 
 int32_t Compare_POINT3D(const void* a, const void* b) {
     return comparePoints(*static_cast<const POINT3D*>(a), *static_cast<const POINT3D*>(b));
@@ -115,8 +159,12 @@ namespace {
 
 // The order of the sorted array: a coordinate is before another when it is smaller by more than the tolerance,
 // and they agree when they differ by less.
-bool before(float a, float b) { return double(b) - a > kPointTolerance; }
-bool agree(float a, float b) { return std::fabs(double(a) - b) < kPointTolerance; }
+bool before(float a, float b) {
+    return double(b) - a > kPointTolerance;
+}
+bool agree(float a, float b) {
+    return std::fabs(double(a) - b) < kPointTolerance;
+}
 
 // Searches the run of points whose x and y agree with p's around position at. Returns the index of a point equal
 // to p, or -1 and the run's first index in *runStart.

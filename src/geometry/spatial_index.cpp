@@ -126,7 +126,9 @@ void PointGrid::clear() {
 namespace {
 
 // v is inside [lo, hi] unless it is at most lo - 0.0001 or at least hi + 0.0001.
-bool insideInterval(double v, double lo, double hi) { return v > lo - kPointTolerance && v < hi + kPointTolerance; }
+bool insideInterval(double v, double lo, double hi) {
+    return v > lo - kPointTolerance && v < hi + kPointTolerance;
+}
 
 bool intervalsOverlap(float alo, float ahi, float blo, float bhi) {
     return insideInterval(alo, blo, bhi) || insideInterval(ahi, blo, bhi) || insideInterval(blo, alo, ahi) ||
@@ -248,7 +250,8 @@ void sortTolerantBytes(void* values, int32_t count, int32_t size, int (*compare)
                  [&](int32_t a, int32_t b) { return compare(base + int64_t(a) * size, base + int64_t(b) * size); });
     TrackedBuffer<unsigned char> copy(count * size);
     std::memcpy(copy.data(), base, size_t(count) * size);
-    for (int32_t i = 0; i < count; ++i) std::memcpy(base + int64_t(i) * size, copy.data() + int64_t(order[i]) * size, size);
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(base + int64_t(i) * size, copy.data() + int64_t(order[i]) * size, size);
 }
 
 }  // namespace dalvex

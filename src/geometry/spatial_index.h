@@ -30,7 +30,7 @@
 namespace dalvex {
 
 class PointGrid {
-public:
+  public:
     /// tolerance: the per-axis equality of `find`; it also sets the cell size.
     explicit PointGrid(double tolerance = kPointTolerance);
     PointGrid(const PointGrid&) = delete;
@@ -53,7 +53,7 @@ public:
     int32_t idOf(int32_t entry) const { return entries_[entry].id; }
     void clear();
 
-private:
+  private:
     struct Entry {
         POINT3D p;
         int32_t id;
@@ -115,7 +115,7 @@ void PointGrid::near(const POINT3D& p, double radius, Visit&& visit) const {
 bool boxesOverlap(const BOX& a, const BOX& b);
 
 class BoxTree {
-public:
+  public:
     BoxTree() = default;
     BoxTree(const BoxTree&) = delete;
     BoxTree& operator=(const BoxTree&) = delete;
@@ -129,7 +129,7 @@ public:
     void overlappingInOrder(const BOX& query, TrackedBuffer<int32_t>& found) const;
     int32_t count() const { return boxes_.size(); }
 
-private:
+  private:
     struct Node {
         BOX bounds;     // every end of every box below, whatever its orientation
         int32_t first;  // leaf: first position in order_; inner: left child (right child is first + 1)

@@ -14,10 +14,11 @@ template <class T>
 class TrackedBuffer {
     static_assert(std::is_trivially_copyable_v<T>, "tracked buffers hold plain records");
 
-public:
+  public:
     TrackedBuffer() = default;
     explicit TrackedBuffer(int32_t count) { resize(count); }
-    ~TrackedBuffer() { Free(data_); }
+    // Always freed, whichever table records the block (the table may have changed since it was allocated).
+    ~TrackedBuffer() { FreeSafe(data_); }
     TrackedBuffer(const TrackedBuffer&) = delete;
     TrackedBuffer& operator=(const TrackedBuffer&) = delete;
 
@@ -62,7 +63,7 @@ public:
         if (size_) std::memset(static_cast<void*>(data_), 0, sizeof(T) * size_);
     }
 
-private:
+  private:
     T* data_ = nullptr;
     int32_t size_ = 0;
     int32_t capacity_ = 0;

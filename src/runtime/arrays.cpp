@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "garbymgr/garby.h"
 #include "garbymgr/pointer_map.h"
 #include "runtime/containers.h"
 

@@ -1,6 +1,7 @@
 // Chunked lists: each chunk is one block, its header followed by its cells.
 #include <cstddef>
 
+#include "garbymgr/garby.h"
 #include "runtime/containers.h"
 
 namespace dalvex {

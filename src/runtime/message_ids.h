@@ -22,6 +22,16 @@ inline constexpr MessageId kAttachOnCentre = 99331;
 
 }  // namespace dalvex
 
+// Names and file services.
+namespace dalvex {
+
+/// Name given to an unnamed curve.
+inline constexpr MessageId kUnnamedCurve = 4099;
+/// Name given to any other unnamed object.
+inline constexpr MessageId kUnnamedObject = 4611;
+
+}  // namespace dalvex
+
 // ---------------------------------------------------------------- movies
 namespace dalvex {
 
