@@ -2,9 +2,10 @@
 // compressed as JPEG).
 //
 // Layout: "RIFF" "AVI " { "LIST" "hdrl" { "avih", "LIST" "strl" { "strh", "strf" } }, "JUNK" up to a fixed
-// offset, "LIST" "movi" { one chunk per frame written }, "idx1" }. The headers take a fixed area and are written
-// again when the movie closes, so frames can be appended as they come, in any order: the index lists them by
-// frame number.
+// offset, "LIST" "movi" { one chunk per frame }, "idx1" }. The headers take a fixed area and are written again
+// when the movie closes, so frames are appended as they come, in any order. Readers expect the chunks in frame
+// order (they take the first index entry for the first chunk), so closing puts them in that order when they came
+// otherwise, with an empty chunk for each frame never written.
 #include <algorithm>
 #include <cstring>
 
@@ -31,10 +32,10 @@ struct IndexEntry {
 constexpr int64_t kMoviListAt = 2036;  // the first frame chunk lands at 2048
 constexpr int64_t kFirstChunkAt = kMoviListAt + 12;
 constexpr int32_t kLargestFormat = 40 + 256 * 4;
-constexpr size_t kJpegBufferLength = 1 << 16;
+constexpr size_t kBufferLength = 1 << 16;
 constexpr int64_t kDefaultFileLimit = 0x7FFFFFFF;  // readers take RIFF sizes as signed 32-bit numbers
 constexpr uint32_t kKeyFrame = 0x10;
-constexpr uint32_t kHasIndex = 0x10, kMustUseIndex = 0x20;
+constexpr uint32_t kHasIndex = 0x10;
 int64_t fileLimit = kDefaultFileLimit;
 
 constexpr uint32_t fourcc(const char (&code)[5]) {
@@ -61,8 +62,9 @@ struct MovieState {
     bool outOfOrder;
     int64_t end;  // where the next chunk goes
     uint32_t largestChunk;
-    uint8_t* row;  // JPEG: one row of BGRX pixels
-    uint8_t* jpegBuffer;
+    uint8_t* row;     // JPEG: one row of BGRX pixels
+    uint8_t* buffer;  // JPEG output, and copies when closing
+    int32_t written;  // frames written (a frame written again counts once)
 };
 
 namespace dalvex {
@@ -109,7 +111,7 @@ bool writeHeaders(const Movie& movie, const MovieState& s, int64_t riffEnd) {
     o.u32(static_cast<uint32_t>((1000000 + s.rate / 2) / s.rate));
     o.u32(static_cast<uint32_t>(std::min<int64_t>(int64_t{s.largestChunk} * s.rate, UINT32_MAX)));
     o.u32(0);
-    o.u32(kHasIndex | (s.outOfOrder ? kMustUseIndex : 0));
+    o.u32(kHasIndex);
     o.u32(static_cast<uint32_t>(s.length));
     o.u32(0), o.u32(1);
     o.u32(s.largestChunk + 8);
@@ -157,7 +159,7 @@ bool growIndex(MovieState& s, int32_t frameNumber) {
 int64_t writeFrameData(MovieState& s, const DibView& frame) {
     const int64_t at = s.end + 8;
     if (s.codec == Codec::Jpeg) {
-        return writeJpegFrame(s.file, at, frame, std::clamp(s.quality, 1, 100), s.row, s.jpegBuffer, kJpegBufferLength);
+        return writeJpegFrame(s.file, at, frame, std::clamp(s.quality, 1, 100), s.row, s.buffer, kBufferLength);
     }
     const int64_t size = frame.stride * frame.header.height;
     return platform::writeAt(s.file, at, frame.bits, static_cast<size_t>(size)) ? size : -1;
@@ -205,6 +207,7 @@ bool writeFrame(Movie& movie, MovieState& s, const MOVIEFRAME* picture, int32_t 
             platform::writeAt(s.file, s.end, header, 8) &&
             (padded == size || platform::writeAt(s.file, s.end + 8 + size, header + 8, 1))) {
             if (!s.formatWritten) setFormat(movie, s, frame);
+            if (s.index[frameNumber].offset == 0) ++s.written;
             s.index[frameNumber] = {s.end, static_cast<uint32_t>(size)};
             s.end = newEnd;
             s.largestChunk = std::max(s.largestChunk, static_cast<uint32_t>(size));
@@ -221,17 +224,47 @@ bool writeFrame(Movie& movie, MovieState& s, const MOVIEFRAME* picture, int32_t 
     return written;
 }
 
-// The empty chunks of the frames never written, the index, and the final headers.
-void finish(Movie& movie, MovieState& s) {
-    const uint32_t id = chunkId(s);
-    for (int32_t n = 0; n < s.length; ++n) {
-        if (s.index[n].offset != 0) continue;
-        uint8_t empty[8];
-        Out o{empty};
-        o.u32(id), o.u32(0);
-        if (platform::writeAt(s.file, s.end, empty, 8)) s.index[n] = {s.end, 0};
-        s.end += 8;
+// Copies bytes within the file, front to back, so that a destination before the source may overlap it.
+bool copyWithin(MovieState& s, int64_t from, int64_t to, int64_t count) {
+    for (int64_t done = 0; done < count;) {
+        const size_t piece = static_cast<size_t>(std::min<int64_t>(kBufferLength, count - done));
+        if (platform::readAt(s.file, from + done, s.buffer, piece) != static_cast<int64_t>(piece) ||
+            !platform::writeAt(s.file, to + done, s.buffer, piece)) {
+            return false;
+        }
+        done += static_cast<int64_t>(piece);
     }
+    return true;
+}
+
+// Lays the chunks out again in frame order, an empty chunk standing for each frame never written: first after
+// the end of the file, then back in place of the old ones.
+void putInFrameOrder(MovieState& s) {
+    const int64_t tail = s.end;
+    int64_t at = tail;
+    for (int32_t n = 0; n < s.length; ++n) {
+        IndexEntry& entry = s.index[n];
+        const int64_t chunk = 8 + entry.size + (entry.size & 1);
+        if (entry.offset != 0) {
+            copyWithin(s, entry.offset, at, chunk);
+        } else {
+            uint8_t empty[8];
+            Out o{empty};
+            o.u32(chunkId(s)), o.u32(0);
+            platform::writeAt(s.file, at, empty, 8);
+        }
+        entry.offset = kFirstChunkAt + (at - tail);
+        at += chunk;
+    }
+    copyWithin(s, tail, kFirstChunkAt, at - tail);
+    s.end = kFirstChunkAt + (at - tail);
+    platform::setFileLength(s.file, s.end);
+}
+
+// The chunks in frame order, the index, and the final headers.
+void finish(Movie& movie, MovieState& s) {
+    if (s.outOfOrder || s.written != s.length) putInFrameOrder(s);
+    const uint32_t id = chunkId(s);
     const int64_t moviData = kMoviListAt + 8;  // index offsets count from the list's "movi"
     uint8_t entry[16];
     Out header{entry};
@@ -262,7 +295,7 @@ void freeMovie(Movie* movie) {
     if (MovieState* s = movie->state) {
         Free(s->index);
         Free(s->row);
-        Free(s->jpegBuffer);
+        Free(s->buffer);
         Free(s);
     }
     Free(movie->path);
@@ -308,12 +341,10 @@ Movie* movieOpenMovie(const char* path, int32_t, int32_t width, int32_t height, 
     s->end = kFirstChunkAt;
     s->indexCapacity = std::clamp(movie->frameCount, 1, 1 << 20);
     s->index = static_cast<IndexEntry*>(Alloc(s->indexCapacity, sizeof(IndexEntry)));
-    if (codec == Codec::Jpeg) {
-        s->row = static_cast<uint8_t*>(Alloc(width, 4));
-        s->jpegBuffer = static_cast<uint8_t*>(Alloc(1, kJpegBufferLength));
-    }
+    if (codec == Codec::Jpeg) s->row = static_cast<uint8_t*>(Alloc(width, 4));
+    s->buffer = static_cast<uint8_t*>(Alloc(1, kBufferLength));
     provisionalFormat(*s, width, height);
-    s->file = platform::createForWriting(movie->path);
+    s->file = platform::createForUpdating(movie->path);
     if (s->file < 0 || !writeHeaders(*movie, *s, s->end)) {
         _DVEX_alrtAlert(kMovieNotCreated);
         movieCloseMovie(movie);

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dalvex/memory.h"
-#include "garbymgr/garby.h"
+#include "host/host.h"
 
 namespace media_test {
 
@@ -27,7 +26,7 @@ inline Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::string& path, const Bytes& bytes) {
+inline void saveBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -46,7 +45,7 @@ inline void putLe16(Bytes& b, size_t at, uint32_t v) {
 }
 
 /// Runs a shell command; true when it exits with 0.
-inline bool run(const std::string& command) {
+inline bool shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -54,7 +53,7 @@ inline bool run(const std::string& command) {
 inline Bytes magickPixels(const std::string& path, const std::string& format = "") {
     const std::string out = path + ".rgb";
     const std::string input = format.empty() ? path : format + ":" + path;
-    if (!run("convert '" + input + "' -depth 8 rgb:'" + out + "'")) return {};
+    if (!shell("convert '" + input + "' -depth 8 rgb:'" + out + "'")) return {};
     Bytes pixels = readFile(out);
     std::remove(out.c_str());
     return pixels;
@@ -83,26 +82,31 @@ inline Bytes testImage(int32_t width, int32_t height, uint32_t seed = 1) {
     return pixels;
 }
 
-/// A fixture with a current tracking table that must be empty again at the end of the test, and a scratch
-/// directory removed afterwards.
-class MediaTest : public testing::Test {
+/// The test host (start-up, a tracking table checked for leaks, recorded slot calls) and a scratch directory
+/// removed afterwards.
+class MediaTest : public dvxtest::HostTest {
   protected:
     void SetUp() override {
-        table_ = garbyNew();
-        gGarbage = table_;
+        dvxtest::HostTest::SetUp();
         char pattern[] = "/tmp/dalvex-media-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {
-        EXPECT_EQ(garbyRecordCount(table_), 0) << "tracked blocks left over";
-        gGarbage = nullptr;
-        garbyFlushMemory(table_);
         std::filesystem::remove_all(dir_);
+        dvxtest::HostTest::TearDown();
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-    GarbyTable* table_ = nullptr;
+    /// The messages of the alerts shown since the test began, in order.
+    std::vector<long long> alerts() const {
+        std::vector<long long> messages;
+        for (const dvxtest::SlotCall& call : slotCalls()) {
+            if (call.slot == "alrtAlert") messages.push_back(call.numbers.at(0));
+        }
+        return messages;
+    }
+
     std::string dir_;
 };
 

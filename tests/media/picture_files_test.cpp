@@ -235,7 +235,7 @@ TEST_F(PictureFiles, BmpsThatImageMagickWritesReadAsItReadsThem) {
         std::string header = "P6\n37 11\n255\n";
         Bytes ppm(header.begin(), header.end());
         ppm.insert(ppm.end(), image.begin(), image.end());
-        writeFile(source, ppm);
+        saveBytes(source, ppm);
     }
     struct Case {
         const char* name;
@@ -254,7 +254,7 @@ TEST_F(PictureFiles, BmpsThatImageMagickWritesReadAsItReadsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("magick.bmp");
-        ASSERT_TRUE(run(std::string("convert '") + source + "' " + c.options + "'" + file + "'"));
+        ASSERT_TRUE(shell(std::string("convert '") + source + "' " + c.options + "'" + file + "'"));
         PICINFO* pic = OpenPICINFO(file.c_str(), PICINFO_BMP);
         ASSERT_NE(pic, nullptr);
         EXPECT_EQ(pic->trueColor, c.trueColor ? 1 : 0);
@@ -295,7 +295,7 @@ Bytes greyPalette(int32_t count) {
 
 TEST_F(PictureFiles, AShortPaletteFillsOnlyItsEntries) {
     const std::string file = path("sixteen.bmp");
-    writeFile(file, handBmp(2, 1, 8, 0, 16, greyPalette(16), {15, 3, 0, 0}));
+    saveBytes(file, handBmp(2, 1, 8, 0, 16, greyPalette(16), {15, 3, 0, 0}));
     PICINFO* pic = OpenPICINFO(file.c_str(), PICINFO_BMP);
     ASSERT_NE(pic, nullptr);
     EXPECT_EQ(pic->red[15], 15 * 7);
@@ -317,7 +317,7 @@ TEST_F(PictureFiles, Rle4RunsLiteralsAndSkipsLandWhereTheCodesSay) {
     // 3 nibbles (padded); end of picture.
     const Bytes data = {5, 0x12, 0, 0, 0, 2, 1, 1, 0, 3, 0x34, 0x50, 0, 1};
     const std::string file = path("rle4.bmp");
-    writeFile(file, handBmp(6, 3, 4, 2, 0, greyPalette(16), data));
+    saveBytes(file, handBmp(6, 3, 4, 2, 0, greyPalette(16), data));
     PICINFO* pic = OpenPICINFO(file.c_str(), PICINFO_BMP);
     ASSERT_NE(pic, nullptr);
     const uint8_t expected[3][6] = {{0, 3, 4, 5, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 1, 2, 1, 0}};
@@ -365,23 +365,24 @@ TEST_F(PictureFiles, UnsupportedOrCorruptBmpsGiveNull) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("bad.bmp");
-        writeFile(file, c.file);
+        saveBytes(file, c.file);
         EXPECT_EQ(OpenPICINFO(file.c_str(), PICINFO_BMP), nullptr);
     }
     const std::string file = path("good.bmp");
-    writeFile(file, good);
+    saveBytes(file, good);
     EXPECT_EQ(OpenPICINFO(file.c_str(), 1), nullptr) << "only the BMP format is read";
     EXPECT_EQ(OpenPICINFO(path("missing.bmp").c_str(), PICINFO_BMP), nullptr);
 }
 
 TEST_F(PictureFiles, EveryCutAndManyCorruptionsOfABmpAreSafe) {
     const std::string source = path("source.bmp");
-    ASSERT_TRUE(run("convert -size 23x9 plasma:fractal -colors 100 -type palette -compress rle BMP3:'" + source + "'"));
+    ASSERT_TRUE(
+        shell("convert -size 23x9 plasma:fractal -colors 100 -type palette -compress rle BMP3:'" + source + "'"));
     const Bytes whole = readFile(source);
     ASSERT_GT(whole.size(), 54u);
     const std::string file = path("cut.bmp");
     for (size_t length = 0; length < whole.size(); ++length) {
-        writeFile(file, Bytes(whole.begin(), whole.begin() + length));
+        saveBytes(file, Bytes(whole.begin(), whole.begin() + length));
         if (PICINFO* pic = OpenPICINFO(file.c_str(), PICINFO_BMP)) {
             EXPECT_GE(length, 54u + 400) << "only the pixel area may be cut short";
             FreePICINFO(pic);
@@ -391,7 +392,7 @@ TEST_F(PictureFiles, EveryCutAndManyCorruptionsOfABmpAreSafe) {
     for (int trial = 0; trial < 300; ++trial) {
         Bytes bytes = whole;
         for (int flips = 0; flips < 4; ++flips) bytes[random() % (trial % 2 ? 60 : bytes.size())] = random();
-        writeFile(file, bytes);
+        saveBytes(file, bytes);
         FreePICINFO(OpenPICINFO(file.c_str(), PICINFO_BMP));
     }
 }
