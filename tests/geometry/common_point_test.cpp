@@ -1,6 +1,8 @@
 // The first point shared by two trees, and the box of the selected points.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <random>
 
 #include "dalvex/geometry.h"
@@ -28,7 +30,10 @@ GEN3D groupOf(std::initializer_list<GEN3D*> members) {
 
 }  // namespace
 
-TEST(CommonPoint, FindsBsFirstPointThenAsLowestIndex) {
+using CommonPoint = dvxtest::HostTest;
+using SelectionBox = dvxtest::HostTest;
+
+TEST_F(CommonPoint, FindsBsFirstPointThenAsLowestIndex) {
     TestMesh a(GEN3D_SHAPE, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1, 1, 1.00005f}});
     TestMesh b(GEN3D_SHAPE, {{5, 5, 5}, {2, 2, 2}, {1.00005f, 1, 1}});
     a.object.centre = POINT3D{9, 9, 9};
@@ -47,7 +52,7 @@ TEST(CommonPoint, FindsBsFirstPointThenAsLowestIndex) {
     EXPECT_EQ(ib, -1);
 }
 
-TEST(CommonPoint, WalksGroupsWithBsChildrenOutside) {
+TEST_F(CommonPoint, WalksGroupsWithBsChildrenOutside) {
     TestMesh a1(GEN3D_SHAPE, {{0, 0, 0}}), a2(GEN3D_SHAPE, {{1, 0, 0}});
     TestMesh b1(GEN3D_SHAPE, {{1, 0, 0}}), b2(GEN3D_SHAPE, {{0, 0, 0}});
     GEN3D a = groupOf({a1.get(), a2.get()}), b = groupOf({b1.get(), b2.get()});
@@ -64,7 +69,7 @@ TEST(CommonPoint, WalksGroupsWithBsChildrenOutside) {
     EXPECT_EQ(ib, -1);
 }
 
-TEST(CommonPoint, AgreesWithAScanOfEveryPair) {
+TEST_F(CommonPoint, AgreesWithAScanOfEveryPair) {
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> cell(0, 30);
     for (int trial = 0; trial < 30; ++trial) {
@@ -86,7 +91,7 @@ TEST(CommonPoint, AgreesWithAScanOfEveryPair) {
     }
 }
 
-TEST(SelectionBox, CoversTheSelectedPointsOnly) {
+TEST_F(SelectionBox, CoversTheSelectedPointsOnly) {
     TestMesh shape(GEN3D_SHAPE, {{0, 0, 0}, {5, 5, 5}, {1, 2, 3}});
     BOX b;
     Limites_3D_occur(&b, shape.get());

@@ -1,12 +1,13 @@
 // Screen extents and the circle centre of the working plane, through a real window and view.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "dalvex/geometry.h"
-#include "dalvex/host.h"
 #include "dalvex/view.h"
 #include "meshes.h"
 
@@ -14,17 +15,17 @@ using geometry_test::TestMesh;
 
 namespace {
 
-class Screen : public ::testing::Test {
+// The host's window with a 640 x 480 view.
+class Screen : public dvxtest::HostTest {
   protected:
     void SetUp() override {
-        std::memset(&window, 0, sizeof(window));
-        gWindow = &window;
+        dvxtest::HostTest::SetUp();
         ASSERT_NE(PUSH_VIEW(), nullptr);
         New_view(640, 480, nullptr);
     }
     void TearDown() override {
         while (GET_VIEW()) PULL_VIEW();
-        gWindow = nullptr;
+        dvxtest::HostTest::TearDown();
     }
     // An orthographic view looking down -z at the origin.
     void lookAlongMinusZ(bool perspective = false) {
@@ -34,7 +35,6 @@ class Screen : public ::testing::Test {
         v.perspective = perspective;
         Init_view();
     }
-    WINDOW window;
 };
 
 bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-4) {
