@@ -34,6 +34,7 @@ class Messages : public dvxtest::HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
+        msgFreeMessages();  // the host's own files are no part of these tests
         module_ = files_.makeDirectory("module");
         hInstZorvi = module_.c_str();
         writeResource("newmsg.dv", entry(8, "US", "Out of memory") + entry(8, "FR", "Plus de memoire"));
@@ -85,6 +86,10 @@ TEST_F(Messages, TheCurrentLanguageWinsAndAmericanFillsTheGaps) {
         EXPECT_STREQ(msgGetMessage(id(24, 3)), c.frenchFirst);
         msgFreeMessages();
     }
+    start(0);
+    EXPECT_STREQ(msgGetMessage(id(20, 3)), "Open");
+    start(1);
+    EXPECT_STREQ(msgGetMessage(id(20, 3)), "Ouvrir") << "starting again in another language reads the files again";
 }
 
 TEST_F(Messages, EscapesDecodeToLatin1) {
@@ -162,7 +167,9 @@ TEST_F(Messages, ManyEntriesInAnyOrderAreAllFound) {
 }
 
 TEST_F(Messages, EveryKindOutsideTheFilesGivesTheEmptyText) {
-    EXPECT_STREQ(msgGetMessage(id(8, 3)), "") << "before the messages start";
+    TrashRegister(nullptr, nullptr);  // the cache's clean-up: as before the messages start
+    EXPECT_STREQ(msgGetMessage(id(8, 3)), "");
+    EXPECT_EQ(msgAddTempMessage("nowhere to go"), 0);
     start();
     EXPECT_STREQ(msgGetMessage(id(8, 3)), "Out of memory");
     EXPECT_STREQ(msgGetMessage(0), "");
