@@ -2,6 +2,7 @@
 #ifndef DALVEX_H
 #define DALVEX_H
 
+#include "dalvex/bitmap.h"
 #include "dalvex/cache.h"
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
@@ -13,8 +14,10 @@
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
 #include "dalvex/moves.h"
+#include "dalvex/movie.h"
 #include "dalvex/notify.h"
 #include "dalvex/nurbs.h"
+#include "dalvex/picture.h"
 #include "dalvex/platform.h"
 #include "dalvex/resources.h"
 #include "dalvex/scaling.h"
