@@ -12,12 +12,7 @@ class Cache : public ViewWindow {
   protected:
     void SetUp() override {
         ViewWindow::SetUp();
-        notifyInit();
         scene.push_back(nullptr);
-    }
-    void TearDown() override {
-        window.scene = nullptr;
-        ViewWindow::TearDown();
     }
     GEN3D* add(GEN3D* object) {
         scene.insert(scene.end() - 1, keep(object));
@@ -134,6 +129,7 @@ TEST_F(Cache, AFlushEmptiesTheCacheAndWithdrawsItsCallback) {
 TEST_F(Cache, ATrackedBlockIsTakenOutOfItsTable) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GarbyTable* table = garbyNew();
+    GarbyTable* const previous = gGarbage;
     gGarbage = table;
     void* data = Alloc(1, 32);
     TOOLCONTEXT tool{};
@@ -141,7 +137,7 @@ TEST_F(Cache, ATrackedBlockIsTakenOutOfItsTable) {
     tmpNew(a, kMesh, kSmooth, data, 0);
     gTargetContext = nullptr;
     EXPECT_EQ(garbyFree(data), nullptr);  // no longer recorded
-    gGarbage = nullptr;
+    gGarbage = previous;
     garbyFlushMemory(table);  // must not free the cached block
     EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), data);
     static_cast<char*>(data)[31] = 1;
