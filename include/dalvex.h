@@ -17,6 +17,7 @@
 #include "dalvex/movie.h"
 #include "dalvex/notify.h"
 #include "dalvex/nurbs.h"
+#include "dalvex/nurbs_shapes.h"
 #include "dalvex/picture.h"
 #include "dalvex/platform.h"
 #include "dalvex/resources.h"
