@@ -467,7 +467,7 @@ char* CacheHeader(const Document* doc, bool second) {
     header.appendFormat("X-URL: %s\n", url);
     Free(url);
     header.appendFormat("Content-type: %s\n", doc->contentType != nullptr ? doc->contentType : "x-unknown/x-unknown");
-    header.appendFormat("Content-length: %u\n", doc->length);
+    header.appendFormat("Content-length: %u\n", doc->data != nullptr ? doc->length : 0u);
     if (second) {
         header.appendFormat("X-PContent-length: %d\n", doc->secondLength);
         header.appendFormat("X-PContent-type: %s\n",

@@ -52,6 +52,17 @@ struct TextBuilder {
     char* take();
 };
 
+/// The names of a listing: a tracked array that starts at 15 entries and grows four times over when full.
+struct NameList {
+    char** names = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    void add(const char* name, int64_t length);
+    /// Plain byte order (unsigned bytes; case counts).
+    void sort();
+    void release();
+};
+
 // ---------------------------------------------------------------- URLs, documents, header lines
 
 Document* CreateDocument(char* data, int64_t length, const char* type, bool copy, int32_t cacheable);
