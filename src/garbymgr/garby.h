@@ -18,6 +18,8 @@ DALVEX_API int32_t garbyRecordCount(const GarbyTable* table);
 DALVEX_API int32_t garbyTableCount(void);
 /// Depth of the safe-bracket stack.
 DALVEX_API int32_t garbySafeDepth(void);
+/// Moves every record of one table into another (for a host that keeps all a command made).
+DALVEX_API void garbyMergeTables(GarbyTable* from, GarbyTable* to);
 }
 
 namespace dalvex {
@@ -45,6 +47,9 @@ void raiseOutOfMemory();
 GarbyTable* recordOf(const void* block);
 /// Records the block in the table, moving any record it has elsewhere. Table NULL: drops its record.
 void record(void* block, GarbyTable* table);
+/// Drops the block's record when the current table holds it, or whichever table holds it when no table is
+/// current; answers whether the block may be freed: true unless another table than the current one holds it.
+bool release(const void* block, const GarbyTable* current);
 /// Drops the record of the block at an address, whichever table has it.
 void forgetAddress(uintptr_t address);
 inline void forget(const void* block) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "garbymgr/garby.h"
+#include "garbymgr/pointer_map.h"
 
 struct GarbyTable {
     uint32_t head;  // newest record, or kNone
@@ -23,82 +24,24 @@ struct Record {
     uint32_t prev, next;  // neighbours in the table's list; next also chains the free records
 };
 
-// Open addressing with linear probing; key 0 marks an empty slot. Slots keep the key next to the record number
-// so that a probe touches one cache line.
-struct Slot {
-    uintptr_t key;
-    uint32_t record;
+// The index's own memory comes from the system: it is never recorded.
+struct SystemMemory {
+    static void* request(size_t bytes) { return internalRequest(nullptr, bytes); }
+    static void release(void* block) { std::free(block); }
 };
+
+using Map = PointerMap<uint32_t, SystemMemory>;
 
 struct Index {
     Record* records = nullptr;
     uint32_t recordCapacity = 0;
     uint32_t recordsUsed = 0;  // high-water mark of the record array
     uint32_t freeRecord = kNone;
-    Slot* slots = nullptr;
-    uint32_t slotBits = 0;
-    size_t live = 0;
+    Map byAddress;
 };
 
 Index gIndex;
 int32_t gTableCount = 0;
-
-size_t slotCount() {
-    return gIndex.slots == nullptr ? 0 : size_t{1} << gIndex.slotBits;
-}
-
-size_t home(uintptr_t key) {
-    return (key * 0x9E3779B97F4A7C15ull) >> (64 - gIndex.slotBits);
-}
-
-constexpr size_t kNoSlot = SIZE_MAX;
-
-size_t findKey(uintptr_t key) {
-    if (gIndex.live == 0 || key == 0) return kNoSlot;
-    const size_t mask = slotCount() - 1;
-    for (size_t i = home(key);; i = (i + 1) & mask) {
-        if (gIndex.slots[i].key == key) return i;
-        if (gIndex.slots[i].key == 0) return kNoSlot;
-    }
-}
-
-size_t findSlot(const void* block) {
-    return findKey(reinterpret_cast<uintptr_t>(block));
-}
-
-void placeSlot(uintptr_t key, uint32_t record) {
-    const size_t mask = slotCount() - 1;
-    size_t i = home(key);
-    while (gIndex.slots[i].key != 0) i = (i + 1) & mask;
-    gIndex.slots[i] = {key, record};
-}
-
-// Backward-shift deletion: later members of the probe run move up so that no search stops early.
-void eraseSlot(size_t hole) {
-    const size_t mask = slotCount() - 1;
-    for (size_t j = (hole + 1) & mask; gIndex.slots[j].key != 0; j = (j + 1) & mask) {
-        const size_t k = home(gIndex.slots[j].key);
-        const bool staysPut = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
-        if (staysPut) continue;
-        gIndex.slots[hole] = gIndex.slots[j];
-        hole = j;
-    }
-    gIndex.slots[hole].key = 0;
-    --gIndex.live;
-}
-
-void growSlots() {
-    const uint32_t bits = gIndex.slots == nullptr ? 10 : gIndex.slotBits + 1;
-    Slot* fresh = static_cast<Slot*>(internalRequest(nullptr, sizeof(Slot) << bits));
-    Slot* old = gIndex.slots;
-    const size_t oldCount = slotCount();
-    gIndex.slots = fresh;
-    gIndex.slotBits = bits;
-    for (size_t i = 0; i < oldCount; ++i) {
-        if (old[i].key != 0) placeSlot(old[i].key, old[i].record);
-    }
-    std::free(old);
-}
 
 void link(uint32_t index, GarbyTable* table) {
     Record& r = gIndex.records[index];
@@ -136,19 +79,11 @@ uint32_t takeRecord() {
     return gIndex.recordsUsed++;
 }
 
-// Drops the record held in a slot: out of its table, out of the index.
-void dropAt(size_t slot) {
-    const uint32_t index = gIndex.slots[slot].record;
-    unlink(index);
-    eraseSlot(slot);
-    releaseRecord(index);
-}
-
 // Drops every record of a table, freeing each block first when asked.
 void emptyTable(GarbyTable* table, bool freeBlocks) {
     for (uint32_t index = table->head; index != kNone;) {
         const Record r = gIndex.records[index];
-        eraseSlot(findSlot(r.block));
+        gIndex.byAddress.erase(r.block);
         releaseRecord(index);
         if (freeBlocks) std::free(const_cast<void*>(r.block));
         index = r.next;
@@ -165,40 +100,49 @@ void reserveRecord() {
         gIndex.records = static_cast<Record*>(internalRequest(gIndex.records, sizeof(Record) * capacity));
         gIndex.recordCapacity = capacity;
     }
-    if ((gIndex.live + 1) * 2 > slotCount()) growSlots();
+    gIndex.byAddress.reserveOne();
 }
 
 GarbyTable* recordOf(const void* block) {
-    const size_t slot = block == nullptr ? kNoSlot : findSlot(block);
-    return slot == kNoSlot ? nullptr : gIndex.records[gIndex.slots[slot].record].table;
+    const size_t slot = gIndex.byAddress.locate(block);
+    return slot == Map::kNoSlot ? nullptr : gIndex.records[gIndex.byAddress.valueAt(slot)].table;
 }
 
 void record(void* block, GarbyTable* table) {
     if (block == nullptr) return;
-    const size_t slot = findSlot(block);
-    if (slot != kNoSlot) {
-        const uint32_t index = gIndex.slots[slot].record;
-        if (gIndex.records[index].table == table) return;
-        if (table == nullptr) {
-            dropAt(slot);
-        } else {
-            unlink(index);
-            link(index, table);
-        }
+    if (table == nullptr) {
+        forget(block);
         return;
     }
-    if (table == nullptr) return;
     reserveRecord();
-    const uint32_t index = takeRecord();
-    gIndex.records[index].block = block;
-    placeSlot(reinterpret_cast<uintptr_t>(block), index);
-    ++gIndex.live;
+    bool added = false;
+    const size_t slot = gIndex.byAddress.claim(block, 0, added);
+    if (added) {
+        const uint32_t index = takeRecord();
+        gIndex.records[index].block = block;
+        gIndex.byAddress.valueAt(slot) = index;
+        link(index, table);
+        return;
+    }
+    const uint32_t index = gIndex.byAddress.valueAt(slot);
+    if (gIndex.records[index].table == table) return;
+    unlink(index);
     link(index, table);
 }
 
+bool release(const void* block, const GarbyTable* current) {
+    const size_t slot = gIndex.byAddress.locate(block);
+    if (slot == Map::kNoSlot) return current == nullptr;
+    const uint32_t index = gIndex.byAddress.valueAt(slot);
+    if (current != nullptr && gIndex.records[index].table != current) return false;
+    unlink(index);
+    gIndex.byAddress.eraseAt(slot);
+    releaseRecord(index);
+    return true;
+}
+
 void forgetAddress(uintptr_t address) {
-    const size_t slot = findKey(address);
-    if (slot != kNoSlot) dropAt(slot);
+    release(reinterpret_cast<const void*>(address), nullptr);
 }
 
 }  // namespace dalvex
@@ -234,10 +178,7 @@ void* garbyAlloc(void* block) {
 
 void* garbyFree(void* block) {
     if (gGarbage == nullptr || block == nullptr) return block;
-    const size_t slot = findSlot(block);
-    if (slot == kNoSlot || gIndex.records[gIndex.slots[slot].record].table != gGarbage) return nullptr;
-    dropAt(slot);
-    return block;
+    return release(block, gGarbage) ? block : nullptr;
 }
 
 void* garbyRealloc(void* oldBlock, void* newBlock) {
@@ -253,9 +194,18 @@ void* garbyValid(void* block, GarbyTable* from, GarbyTable* to) {
 }
 
 int32_t garbyRecordCount(const GarbyTable* table) {
-    return table == nullptr ? static_cast<int32_t>(gIndex.live) : table->count;
+    return table == nullptr ? static_cast<int32_t>(gIndex.byAddress.size()) : table->count;
 }
 
 int32_t garbyTableCount(void) {
     return gTableCount;
+}
+
+void garbyMergeTables(GarbyTable* from, GarbyTable* to) {
+    if (from == nullptr || to == nullptr || from == to) return;
+    while (from->head != kNone) {
+        const uint32_t index = from->head;
+        unlink(index);
+        link(index, to);
+    }
 }

@@ -21,3 +21,20 @@ inline constexpr MessageId kCoplanarNotClosed = 49155;
 inline constexpr MessageId kAttachOnCentre = 99331;
 
 }  // namespace dalvex
+
+// Names and file services.
+namespace dalvex {
+
+/// Name given to an unnamed curve.
+inline constexpr MessageId kUnnamedCurve = 4099;
+/// Name given to any other unnamed object.
+inline constexpr MessageId kUnnamedObject = 4611;
+
+}  // namespace dalvex
+
+namespace dalvex {
+
+/// Title of the progress display of a series of moved and rotated copies: message 236 of "newmsg.dv".
+inline constexpr MessageId kCopiesProgress = messageId(236, 3);
+
+}  // namespace dalvex

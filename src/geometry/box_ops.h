@@ -1,0 +1,38 @@
+// Box arithmetic shared inside the library.
+#pragma once
+
+#include <algorithm>
+
+#include "dalvex/types.h"
+#include "runtime/tolerances.h"
+
+namespace dalvex {
+
+inline BOX emptyBox() {
+    return BOX{kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat};
+}
+
+inline void extend(BOX& box, const POINT3D& p) {
+    box.xmin = std::min(box.xmin, p.x);
+    box.xmax = std::max(box.xmax, p.x);
+    box.ymin = std::min(box.ymin, p.y);
+    box.ymax = std::max(box.ymax, p.y);
+    box.zmin = std::min(box.zmin, p.z);
+    box.zmax = std::max(box.zmax, p.z);
+}
+
+inline void extend(BOX& box, const BOX& b) {
+    box.xmin = std::min(box.xmin, b.xmin);
+    box.xmax = std::max(box.xmax, b.xmax);
+    box.ymin = std::min(box.ymin, b.ymin);
+    box.ymax = std::max(box.ymax, b.ymax);
+    box.zmin = std::min(box.zmin, b.zmin);
+    box.zmax = std::max(box.zmax, b.zmax);
+}
+
+inline POINT3D centreOf(const BOX& b) {
+    return POINT3D{static_cast<float>((double(b.xmin) + b.xmax) / 2), static_cast<float>((double(b.ymin) + b.ymax) / 2),
+                   static_cast<float>((double(b.zmin) + b.zmax) / 2)};
+}
+
+}  // namespace dalvex

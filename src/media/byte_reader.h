@@ -1,0 +1,60 @@
+// The one way the media readers take bytes from outside: a bounds-checked reader over a file or a block of
+// memory. Every read past the end fails and stays failed; positions are relative to where the reader starts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dalvex/platform.h"
+
+namespace dalvex {
+
+class ByteReader {
+  public:
+    /// Reads `length` bytes of memory.
+    ByteReader(const uint8_t* bytes, int64_t length);
+    /// Reads the file from `start` to its end as it is now.
+    ByteReader(DVX_FILE file, int64_t start);
+
+    bool ok() const { return !failed_; }
+    int64_t position() const { return position_; }
+    int64_t length() const { return length_; }
+    int64_t remaining() const { return length_ - position_; }
+
+    uint8_t u8();
+    uint16_t u16();
+    uint32_t u32();
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    uint16_t u16be();
+    uint32_t u32be();
+    int16_t i16be() { return static_cast<int16_t>(u16be()); }
+
+    /// Reads exactly `count` bytes; on a short read fails and leaves `out` unspecified.
+    bool read(void* out, size_t count);
+    /// Reads at most `count` bytes, fewer at the end; the count read. Never fails the reader.
+    size_t readSome(void* out, size_t count);
+    /// Moves forward; fails beyond the end.
+    bool skip(int64_t count) { return seek(position_ + count); }
+    /// Moves to a position within [0, length]; fails outside.
+    bool seek(int64_t position);
+    /// Marks the reader failed.
+    void fail() { failed_ = true; }
+
+  private:
+    bool fill();
+
+    static constexpr size_t kWindow = 16384;
+    const uint8_t* memory_ = nullptr;
+    bool inMemory_ = false;
+    DVX_FILE file_ = -1;
+    int64_t start_ = 0;
+    int64_t length_ = 0;
+    int64_t position_ = 0;
+    bool failed_ = false;
+    // File mode: the bytes of [windowStart_, windowStart_ + windowLength_).
+    int64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+    uint8_t window_[kWindow];
+};
+
+}  // namespace dalvex

@@ -1,0 +1,161 @@
+// Points and derivatives of curves and patches at a parameter.
+#include <algorithm>
+
+#include "nurbs/nurbs_internal.h"
+
+using namespace dalvex::nurbs;
+
+namespace {
+
+constexpr int32_t kStride = NURBS_BASIS_STRIDE;
+
+/// The span a curve point is computed in: the caller's span, advanced past every following knot within 0.001 of
+/// u (a parameter on a knot is evaluated in the span that starts there). A span outside p .. n - 1 or of no
+/// length is replaced by the span search.
+int32_t curveSpan(const NURBS* c, int32_t i, double u) {
+    const int32_t p = c->degree, n = c->controlCount;
+    const double* U = c->knots;
+    if (i < p || i > n - 1) return spanOf(U, u, p, n);
+    while (i < n - 1 && std::fabs(u - U[i + 1]) < kKnot) ++i;
+    if (!(U[i + 1] > U[i])) return spanOf(U, u, p, n);
+    return i;
+}
+
+/// Patch spans are used as given, unless outside the range or empty.
+int32_t patchSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
+    if (i < p || i > n - 1 || !(U[i + 1] > U[i])) return spanOf(U, u, p, n);
+    return i;
+}
+
+POINT3D dividedOrNot(const V3& a, double w) {
+    return point(std::fabs(w) >= kKnot ? a / w : a);
+}
+
+}  // namespace
+
+POINT3D* Calcul_Point_Segment_NURBS(const NURBS* c, int32_t span, double u, POINT3D* out) {
+    if (!evaluable(c)) {
+        *out = {};
+        return out;
+    }
+    const int32_t p = c->degree, i = curveSpan(c, span, u);
+    double N[kStride];
+    basisValues(i, u, p, c->knots, N);
+    double W = 0;
+    V3 A;
+    for (int32_t k = 0; k <= p; ++k) {
+        const int32_t q = i - p + k;
+        const double nw = N[k] * c->weights[q];
+        W += nw;
+        A += v3(c->controls[q]) * nw;
+    }
+    *out = dividedOrNot(A, W);
+    return out;
+}
+
+POINT3D* Calcul_Tan_Segment_NURBS(const NURBS* c, int32_t span, double u, POINT3D* out) {
+    if (!evaluable(c)) {
+        *out = {};
+        return out;
+    }
+    const int32_t p = c->degree, i = curveSpan(c, span, u);
+    double D[2 * kStride];
+    DersBasisFuns(i, u, p, 1, c->knots, D);
+    double W = 0, dW = 0;
+    for (int32_t k = 0; k <= p; ++k) {
+        W += D[k] * c->weights[i - p + k];
+        dW += D[kStride + k] * c->weights[i - p + k];
+    }
+    V3 T;
+    for (int32_t k = 0; k <= p; ++k) {
+        const int32_t q = i - p + k;
+        T += v3(c->controls[q]) * (c->weights[q] * D[kStride + k] - D[k] * dW);
+    }
+    *out = point(T / W);
+    return out;
+}
+
+POINT3D* Calcul_Point_Noeud(const NURBS* c, int32_t knot, POINT3D* out) {
+    if (!evaluable(c) || knot < 0 || knot >= c->knotCount) {
+        *out = {};
+        return out;
+    }
+    return Calcul_Point_Segment_NURBS(c, knot, c->knots[knot], out);
+}
+
+POINT3D* Calcul_Point_Patch_NURBS(const Patch_NURBS* s, int32_t spanU, int32_t spanV, double u, double v,
+                                  POINT3D* out) {
+    if (!evaluable(s)) {
+        *out = {};
+        return out;
+    }
+    const int32_t pu = s->degreeU, pv = s->degreeV;
+    const int32_t i = patchSpan(s->knotsU, spanU, u, pu, s->rowCount);
+    const int32_t j = patchSpan(s->knotsV, spanV, v, pv, s->rowLength);
+    double Nu[kStride], Nv[kStride];
+    basisValues(i, u, pu, s->knotsU, Nu);
+    basisValues(j, v, pv, s->knotsV, Nv);
+    double W = 0;
+    V3 A;
+    for (int32_t k = 0; k <= pu; ++k) {
+        const int32_t a = i - pu + k;
+        const double* w = s->weights[a];
+        const POINT3D* P = s->controls[a];
+        for (int32_t l = 0; l <= pv; ++l) {
+            const int32_t b = j - pv + l;
+            const double nw = Nu[k] * Nv[l] * w[b];
+            W += nw;
+            A += v3(P[b]) * nw;
+        }
+    }
+    *out = dividedOrNot(A, W);
+    return out;
+}
+
+POINT3D* Calcul_Tan_Patch_NURBS(const Patch_NURBS* s, int32_t spanU, int32_t spanV, double u, double v, int32_t kind,
+                                POINT3D* out) {
+    *out = {};
+    if (!evaluable(s) || kind < 1 || kind > 4) return out;
+    const int32_t pu = s->degreeU, pv = s->degreeV;
+    const int32_t i = patchSpan(s->knotsU, spanU, u, pu, s->rowCount);
+    const int32_t j = patchSpan(s->knotsV, spanV, v, pv, s->rowLength);
+    double Du[2 * kStride], Dv[2 * kStride];
+    DersBasisFuns(i, u, pu, 1, s->knotsU, Du);
+    DersBasisFuns(j, v, pv, 1, s->knotsV, Dv);
+    const double *Nu = Du, *dNu = Du + kStride, *Nv = Dv, *dNv = Dv + kStride;
+    double W = 0, Wu = 0, Wv = 0, Wuv = 0;
+    for (int32_t k = 0; k <= pu; ++k) {
+        for (int32_t l = 0; l <= pv; ++l) {
+            const double w = s->weights[i - pu + k][j - pv + l];
+            W += Nu[k] * Nv[l] * w;
+            Wu += dNu[k] * Nv[l] * w;
+            Wv += Nu[k] * dNv[l] * w;
+            Wuv += dNu[k] * dNv[l] * w;
+        }
+    }
+    V3 sum;
+    for (int32_t k = 0; k <= pu; ++k) {
+        for (int32_t l = 0; l <= pv; ++l) {
+            const int32_t a = i - pu + k, b = j - pv + l;
+            const double w = s->weights[a][b];
+            double coefficient = 0;
+            switch (kind) {
+                case 1:
+                    coefficient = Nv[l] * Nu[k] * w;
+                    break;
+                case 2:
+                    coefficient = (dNu[k] * w - Nu[k] * Wu) * Nv[l];
+                    break;
+                case 3:
+                    coefficient = (dNv[l] * w - Nv[l] * Wv) * Nu[k];
+                    break;
+                default:
+                    coefficient = dNv[l] * dNu[k] * w - Nv[l] * Nu[k] * Wuv;
+                    break;
+            }
+            sum += v3(s->controls[a][b]) * coefficient;
+        }
+    }
+    *out = dividedOrNot(sum, W);
+    return out;
+}

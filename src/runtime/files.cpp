@@ -1,0 +1,164 @@
+// Small file readers, the line reader and directory content listings.
+#include <cstring>
+
+#include "dalvex/files.h"
+#include "dalvex/memory.h"
+#include "platform/platform.h"
+
+namespace {
+
+using dalvex::platform::EntryKind;
+
+constexpr int32_t kLineLength = IO_LINE_CAPACITY - 1;
+constexpr int32_t kReadBlock = 2048;
+
+// ioScanLine's read-ahead: valid for one open file at the position recorded after its last refill.
+struct LineReader {
+    char data[kReadBlock];
+    int32_t position = 0, fill = 0;
+    long recorded = 0;
+    dalvex::platform::FileIdentity file;
+    bool valid = false;
+};
+LineReader reader;
+
+bool refill(std::FILE* file) {
+    reader.fill = static_cast<int32_t>(std::fread(reader.data, 1, kReadBlock, file));
+    reader.position = 0;
+    reader.recorded = std::ftell(file);
+    return reader.fill > 0;
+}
+
+// The next byte without taking it; false at the end of the file.
+bool peek(std::FILE* file, char& c) {
+    if (reader.position == reader.fill && !refill(file)) return false;
+    c = reader.data[reader.position];
+    return true;
+}
+
+// Consumes a line end whose first byte is c: a carriage return takes a line feed right after it along.
+void takeLineEnd(std::FILE* file, char c) {
+    ++reader.position;
+    char next;
+    if (c == '\r' && peek(file, next) && next == '\n') ++reader.position;
+}
+
+// Names of the current directory's entries of one kind, NUL-separated in one tracked block. The directory is
+// listed twice, once to measure and once to copy, so that no listing is open while memory is allocated.
+char* entriesOfKind(EntryKind wanted, int32_t& count, bool& listed) {
+    count = 0;
+    std::size_t bytes = 0;
+    dalvex::platform::Listing* listing = dalvex::platform::openListing(nullptr);
+    listed = listing != nullptr;
+    if (!listed) return nullptr;
+    EntryKind kind;
+    while (const char* name = dalvex::platform::nextEntry(listing, &kind)) {
+        if (kind == wanted) bytes += std::strlen(name) + 1;
+    }
+    dalvex::platform::closeListing(listing);
+    if (bytes == 0 || bytes > INT32_MAX) return nullptr;
+    char* names = static_cast<char*>(Alloc(static_cast<int32_t>(bytes), 1));
+    listing = dalvex::platform::openListing(nullptr);
+    std::size_t used = 0;
+    while (listing != nullptr) {
+        const char* name = dalvex::platform::nextEntry(listing, &kind);
+        if (name == nullptr) break;
+        const std::size_t length = std::strlen(name) + 1;
+        if (kind != wanted || used + length > bytes) continue;
+        std::memcpy(names + used, name, length);
+        used += length;
+        ++count;
+    }
+    dalvex::platform::closeListing(listing);
+    return names;
+}
+
+bool isDotEntry(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+}  // namespace
+
+bool ioFileExist(const char* path) {
+    int64_t size = 0;
+    return dalvex::platform::fileSize(path, size);
+}
+
+int32_t ioGetFileSize(const char* path) {
+    int64_t size = 0;
+    if (!dalvex::platform::fileSize(path, size) || size > INT32_MAX) return 0;
+    return static_cast<int32_t>(size);
+}
+
+char* ioGetFileContent(const char* path) {
+    int64_t size = 0;
+    if (!dalvex::platform::fileSize(path, size) || size >= INT32_MAX) return nullptr;
+    // The block is made before the file is opened, so that a raise leaves no file open.
+    auto* text = static_cast<char*>(Alloc(static_cast<int32_t>(size + 1), 1));
+    const int64_t read = dalvex::platform::readRange(path, 0, text, size);
+    if (read < 0) {
+        Free(text);
+        return nullptr;
+    }
+    text[read] = '\0';
+    return text;
+}
+
+int32_t ioScanLine(FILE* file, char* buffer) {
+    if (file == nullptr || buffer == nullptr) return 0;
+    const dalvex::platform::FileIdentity identity = dalvex::platform::identify(file);
+    if (!reader.valid || !(reader.file == identity) || std::ftell(file) != reader.recorded) {
+        reader.position = reader.fill = 0;
+        reader.recorded = std::ftell(file);
+        reader.file = identity;
+        reader.valid = true;
+    }
+    int32_t length = 0;
+    bool delivered = false;
+    char c;
+    while (peek(file, c)) {
+        delivered = true;
+        if (c == '\n' || c == '\r') {
+            takeLineEnd(file, c);
+            break;
+        }
+        if (length == kLineLength) break;
+        buffer[length++] = c;
+        ++reader.position;
+        // A line of exactly the longest length takes its line end along rather than leaving an empty line.
+        if (length == kLineLength && peek(file, c) && (c == '\n' || c == '\r')) {
+            takeLineEnd(file, c);
+            break;
+        }
+    }
+    buffer[length] = '\0';
+    if (!delivered) return 0;
+    const long position = reader.recorded;
+    return position <= 0 ? 1 : position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position);
+}
+
+int32_t GetDirectoryContent(DirectoryFileCallback fn, void* user) {
+    int32_t count = 0;
+    bool listed = false;
+    char* names = entriesOfKind(EntryKind::kFile, count, listed);
+    if (!listed) return 0;
+    const char* name = names;
+    for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
+        fn(name, user, Get_extension(name, nullptr, nullptr));
+    }
+    Free(names);
+    return 1;
+}
+
+int32_t GetDirectorySubDirectory(DirectoryCallback fn, void* user) {
+    int32_t count = 0;
+    bool listed = false;
+    char* names = entriesOfKind(EntryKind::kDirectory, count, listed);
+    if (!listed) return 0;
+    const char* name = names;
+    for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
+        if (!isDotEntry(name)) fn(name, user);
+    }
+    Free(names);
+    return 1;
+}
