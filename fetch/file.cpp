@@ -50,8 +50,8 @@ Document* FileRead(const char* path, int64_t size, const SuffixTypeEntry* hostSu
 
 Document* FileListing(const char* path) {
     NameList list;
-    const bool listed = ListDirectory(
-        path, [&](const char* name, unsigned char) { list.add(name, static_cast<int64_t>(strlen(name))); });
+    const bool listed =
+        ListDirectory(path, [&](const char* name) { list.add(name, static_cast<int64_t>(strlen(name))); });
     if (!listed || list.count == 0) {
         list.release();
         return ErrorDocument("<html><body><h1>Directory unreadable</h1><p>This directory cannot be listed: ", path);
