@@ -234,6 +234,11 @@ Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
         if (!entered || !Command(session.control, "NLST\r\n", &session.reply)) return session.refuse();
         const char* host = parts->hostname != nullptr && parts->hostname[0] != 0 ? parts->hostname : "ftp";
         body = FtpListing(session.data, host, parts->port != 0 ? parts->port : 21, path);
+        // As for a file without a size: the closing reply tells a whole list from one cut short.
+        if (body != nullptr && !Command(session.control, nullptr, &session.reply)) {
+            Free(body);
+            body = nullptr;
+        }
         if (body == nullptr) return session.fail();
         length = static_cast<int64_t>(strlen(body));
         type = "text/html";
