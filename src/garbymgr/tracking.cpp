@@ -85,11 +85,14 @@ void drop(const void* block, uint32_t index) {
 }
 
 // Drops every record of a table, freeing each block first when asked.
+FlushObserver gFlushObserver = nullptr;
+
 void emptyTable(GarbyTable* table, bool freeBlocks) {
     for (uint32_t index = table->head; index != kNone;) {
         const Record r = gIndex.records[index];
         gIndex.byAddress.erase(r.block);
         releaseRecord(index);
+        if (freeBlocks && gFlushObserver != nullptr) gFlushObserver(const_cast<void*>(r.block));
         if (freeBlocks) std::free(const_cast<void*>(r.block));
         index = r.next;
     }
@@ -98,6 +101,10 @@ void emptyTable(GarbyTable* table, bool freeBlocks) {
 }
 
 }  // namespace
+
+void setFlushObserver(FlushObserver observer) {
+    gFlushObserver = observer;
+}
 
 void reserveRecord() {
     if (gIndex.freeRecord == kNone && gIndex.recordsUsed == gIndex.recordCapacity) {

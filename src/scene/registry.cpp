@@ -6,6 +6,7 @@
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/stamps.h"
+#include "garbymgr/garby.h"
 #include "scene/backward.h"
 
 namespace dalvex {
@@ -171,6 +172,7 @@ void compactAll() {
 void registerObject(GEN3D* object) {
     WINDOW* window = gWindow;
     if (object == nullptr) return;
+    setFlushObserver(releaseFlushedBlock);
     // Untracked storage: the registry outlives the command, so it is grown inside a safe bracket.
     garbyEnterSafe();
     if (window == nullptr) {
@@ -233,11 +235,7 @@ RegistryBatch::~RegistryBatch() {
     if (--gBatchDepth == 0 && gBatchDirty) compactAll();
 }
 
-}  // namespace dalvex
-
-using namespace dalvex;
-
-void dalvexReleaseTrackedBlock(void* block) {
+void releaseFlushedBlock(void* block) {
     if (!isRegisteredObject(block)) return;
     auto* object = static_cast<GEN3D*>(block);
     // Only the record itself is read: its other blocks may already be gone in the same flush.
@@ -245,3 +243,5 @@ void dalvexReleaseTrackedBlock(void* block) {
     tmpNotifyFree(object);
     unregisterObject(object);
 }
+
+}  // namespace dalvex
