@@ -85,6 +85,9 @@ inline GEN3D* makeGroup(std::vector<GEN3D*> members) {
 
 }  // namespace scene_test
 
+inline bool operator==(const EDGE& a, const EDGE& b) {
+    return a.first == b.first && a.second == b.second;
+}
 inline void PrintTo(const EDGE& e, std::ostream* os) {
     *os << "(" << e.first << ", " << e.second << ")";
 }
