@@ -605,6 +605,7 @@ GEN3D* CurvesGroupToHoledCurve(const GEN3D* object) {
     curve->mesh.pointsPerRow = total;
     sizeProjected(*curve);
     Update_Box_GEN3D(curve);
-    Project_GEN3D(curve);
+    // Projection needs a view; without one the projected points stay cleared.
+    if (gWindow != nullptr && GET_VIEW() != nullptr) Project_GEN3D(curve);
     return curve;
 }
