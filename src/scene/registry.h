@@ -30,4 +30,3 @@ class RegistryBatch {
 };
 
 }  // namespace dalvex
-
