@@ -20,8 +20,7 @@ enum { SWAP_Y_Z = 5, SWAP_X_Z = 6 };
 DALVEX_API void Rotation_liste(POINT3D* points, int32_t n, const POINT3D* centre, double s, double c, int32_t axis);
 /** Rotates n points by angle (radians, right-handed) about the line through centre along axis (normalised
  *  here). */
-DALVEX_API void AxisRotationPts(POINT3D* points, int32_t n, double angle, const POINT3D* centre,
-                                const POINT3D* axis);
+DALVEX_API void AxisRotationPts(POINT3D* points, int32_t n, double angle, const POINT3D* centre, const POINT3D* axis);
 /** Rotates an object tree as Rotation_liste does points: only the selected points when some node has a
  *  selection, else everything, local frames included; then refreshes the boxes. */
 DALVEX_API void Rotate_GEN3D(GEN3D* object, const POINT3D* centre, double s, double c, int32_t axis);

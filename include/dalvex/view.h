@@ -32,12 +32,12 @@ enum {
     MOVE3D_FROM_PLUS_X = 6,
     MOVE3D_FROM_MINUS_Z = 7,
     MOVE3D_FROM_PLUS_Z = 8,
-    MOVE3D_TOP = 9,          /**< the eye goes above the target */
-    MOVE3D_DOLLY_IN = 10,    /**< the eye moves a step towards the target */
+    MOVE3D_TOP = 9,       /**< the eye goes above the target */
+    MOVE3D_DOLLY_IN = 10, /**< the eye moves a step towards the target */
     MOVE3D_DOLLY_OUT = 11,
-    MOVE3D_PAN_LEFT = 12,    /**< eye and target move sideways together */
+    MOVE3D_PAN_LEFT = 12, /**< eye and target move sideways together */
     MOVE3D_PAN_RIGHT = 13,
-    MOVE3D_PAN_DOWN = 14,    /**< eye and target move up or down the screen together */
+    MOVE3D_PAN_DOWN = 14, /**< eye and target move up or down the screen together */
     MOVE3D_PAN_UP = 15,
     MOVE3D_QUARTER_TURN = 16,      /**< the view turns to the next axis: -z, +x, +z, -x */
     MOVE3D_QUARTER_TURN_BACK = 17, /**< the other way: -z, -x, +z, +x */
@@ -56,9 +56,9 @@ struct VIEW {
     double down[3];      /**< F x right */
     double direction[3]; /**< F: unit vector from eye to target */
     double reserved2[3];
-    double nearDistance;       /**< perspective clipping plane (0.1) */
-    double clipPoint[3];       /**< scratch of the segment clipper */
-    double lastProjected[3];   /**< eye-space x, y, scaled depth (perspective) or truncated screen x, y, depth */
+    double nearDistance;     /**< perspective clipping plane (0.1) */
+    double clipPoint[3];     /**< scratch of the segment clipper */
+    double lastProjected[3]; /**< eye-space x, y, scaled depth (perspective) or truncated screen x, y, depth */
     double reserved3;
     double stepFactor;         /**< fraction of the eye-target vector moved by one dolly step (0.1) */
     double horizontalDistance; /**< horizontal eye-target distance, at least 0.0001 */

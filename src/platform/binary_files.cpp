@@ -65,6 +65,11 @@ DVX_FILE createForWriting(const char* path) {
     return nativePath(path, native) ? openNative(native, O_WRONLY | O_CREAT | O_TRUNC) : -1;
 }
 
+DVX_FILE createForUpdating(const char* path) {
+    char native[kPathRoom];
+    return nativePath(path, native) ? openNative(native, O_RDWR | O_CREAT | O_TRUNC) : -1;
+}
+
 DVX_FILE openModuleFile(DVX_MODULE module, const char* resource) {
     if (module == nullptr || resource == nullptr) return -1;
     char path[kPathRoom];

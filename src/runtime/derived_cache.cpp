@@ -28,7 +28,9 @@ int32_t entryCount = 0;
 int32_t registration = -1;
 
 /// Fibonacci hashing: the top bits of the product, so that doubling the buckets splits bucket b into 2b, 2b + 1.
-uint32_t bucketOf(int32_t id, int32_t bits) { return bits ? (uint32_t(id) * 2654435769u) >> (32 - bits) : 0; }
+uint32_t bucketOf(int32_t id, int32_t bits) {
+    return bits ? (uint32_t(id) * 2654435769u) >> (32 - bits) : 0;
+}
 
 void freeEntry(TmpEntry* entry) {
     FreeSafe(entry->data);
@@ -126,7 +128,9 @@ void* tmpGet(const GEN3D* object, int32_t key1, int32_t key2, int32_t* value) {
     return nullptr;
 }
 
-void tmpNotifyFree(const GEN3D* object) { freeEntriesOf(object->id); }
+void tmpNotifyFree(const GEN3D* object) {
+    freeEntriesOf(object->id);
+}
 
 void tmpFlush(void) {
     if (buckets) {

@@ -15,7 +15,9 @@ struct PlaneAxes {
 };
 constexpr PlaneAxes kPlaneAxes[3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}};
 
-double component(Vec3d v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+double component(Vec3d v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
 void setComponent(POINT3D& p, int axis, double value) {
     (axis == 0 ? p.x : (axis == 1 ? p.y : p.z)) = float(value);
 }
@@ -43,11 +45,21 @@ void orthographicInverse(const VIEW& view, int axis, double u, double v, double 
             return;
         default:
             switch (o) {
-                case VIEW_VERTICAL_MINUS_Z: out = {float(t.x + u), float(c), float(t.z + v)}; return;
-                case VIEW_VERTICAL_PLUS_X: out = {float(t.x - v), float(c), float(t.z + u)}; return;
-                case VIEW_VERTICAL_PLUS_Z: out = {float(t.x - u), float(c), float(t.z - v)}; return;
-                case VIEW_VERTICAL_MINUS_X: out = {float(t.x + v), float(c), float(t.z - u)}; return;
-                default: out = {t.x, float(c), t.z}; return;
+                case VIEW_VERTICAL_MINUS_Z:
+                    out = {float(t.x + u), float(c), float(t.z + v)};
+                    return;
+                case VIEW_VERTICAL_PLUS_X:
+                    out = {float(t.x - v), float(c), float(t.z + u)};
+                    return;
+                case VIEW_VERTICAL_PLUS_Z:
+                    out = {float(t.x - u), float(c), float(t.z - v)};
+                    return;
+                case VIEW_VERTICAL_MINUS_X:
+                    out = {float(t.x + v), float(c), float(t.z - u)};
+                    return;
+                default:
+                    out = {t.x, float(c), t.z};
+                    return;
             }
     }
 }
@@ -133,11 +145,16 @@ constexpr Limit kLimits[5] = {Limit::Near, Limit::Right, Limit::Left, Limit::Bot
 
 bool beyond(Limit limit, Vec3d p, double nearDistance) {
     switch (limit) {
-        case Limit::Near: return p.z < nearDistance;
-        case Limit::Right: return p.x > p.z;
-        case Limit::Left: return p.x < -p.z;
-        case Limit::Bottom: return p.y > p.z;
-        default: return p.y < -p.z;
+        case Limit::Near:
+            return p.z < nearDistance;
+        case Limit::Right:
+            return p.x > p.z;
+        case Limit::Left:
+            return p.x < -p.z;
+        case Limit::Bottom:
+            return p.y > p.z;
+        default:
+            return p.y < -p.z;
     }
 }
 
@@ -183,15 +200,24 @@ Vec3d orthographicOffsets(const VIEW& view, const POINT3D& p) {
     const POINT3D& e = view.eye;
     const double x = p.x, y = p.y, z = p.z;
     switch (view.orientation) {
-        case VIEW_ALONG_MINUS_Z: return {x - t.x, -(y - t.y), -(z - e.z)};
-        case VIEW_ALONG_PLUS_X: return {z - t.z, -(y - t.y), x - e.x};
-        case VIEW_ALONG_PLUS_Z: return {-(x - t.x), -(y - t.y), z - e.z};
-        case VIEW_ALONG_MINUS_X: return {-(z - t.z), -(y - t.y), -(x - e.x)};
-        case VIEW_VERTICAL_MINUS_Z: return {x - t.x, z - t.z, -(y - e.y)};
-        case VIEW_VERTICAL_PLUS_X: return {z - t.z, -(x - t.x), -(y - e.y)};
-        case VIEW_VERTICAL_PLUS_Z: return {-(x - t.x), -(z - t.z), -(y - e.y)};
-        case VIEW_VERTICAL_MINUS_X: return {-(z - t.z), x - t.x, -(y - e.y)};
-        default: return {0, 0, 0};
+        case VIEW_ALONG_MINUS_Z:
+            return {x - t.x, -(y - t.y), -(z - e.z)};
+        case VIEW_ALONG_PLUS_X:
+            return {z - t.z, -(y - t.y), x - e.x};
+        case VIEW_ALONG_PLUS_Z:
+            return {-(x - t.x), -(y - t.y), z - e.z};
+        case VIEW_ALONG_MINUS_X:
+            return {-(z - t.z), -(y - t.y), -(x - e.x)};
+        case VIEW_VERTICAL_MINUS_Z:
+            return {x - t.x, z - t.z, -(y - e.y)};
+        case VIEW_VERTICAL_PLUS_X:
+            return {z - t.z, -(x - t.x), -(y - e.y)};
+        case VIEW_VERTICAL_PLUS_Z:
+            return {-(x - t.x), -(z - t.z), -(y - e.y)};
+        case VIEW_VERTICAL_MINUS_X:
+            return {-(z - t.z), x - t.x, -(y - e.y)};
+        default:
+            return {0, 0, 0};
     }
 }
 
@@ -230,8 +256,8 @@ PROJPOINT* Project_vertex(const POINT3D* a, const POINT3D* b) {
     Project_POINT3D(&edgeBuffer[1], b);
     Vec3d eb = toVec(view.lastProjected);
     if (!view.perspective) {
-        const bool kept = clipToScreen(edgeBuffer[0], edgeBuffer[1], int32_t(view.viewport[0]),
-                                       int32_t(view.viewport[1]));
+        const bool kept =
+            clipToScreen(edgeBuffer[0], edgeBuffer[1], int32_t(view.viewport[0]), int32_t(view.viewport[1]));
         return kept ? edgeBuffer : nullptr;
     }
     bool movedA = false, movedB = false;
@@ -242,9 +268,15 @@ PROJPOINT* Project_vertex(const POINT3D* a, const POINT3D* b) {
     return edgeBuffer;
 }
 
-POINT3D* Inverse_ptX(POINT3D* out, int32_t sx, int32_t sy, double x) { return inverseOnPlane(out, sx, sy, x, 0); }
-POINT3D* Inverse_ptY(POINT3D* out, int32_t sx, int32_t sy, double y) { return inverseOnPlane(out, sx, sy, y, 1); }
-POINT3D* Inverse_ptZ(POINT3D* out, int32_t sx, int32_t sy, double z) { return inverseOnPlane(out, sx, sy, z, 2); }
+POINT3D* Inverse_ptX(POINT3D* out, int32_t sx, int32_t sy, double x) {
+    return inverseOnPlane(out, sx, sy, x, 0);
+}
+POINT3D* Inverse_ptY(POINT3D* out, int32_t sx, int32_t sy, double y) {
+    return inverseOnPlane(out, sx, sy, y, 1);
+}
+POINT3D* Inverse_ptZ(POINT3D* out, int32_t sx, int32_t sy, double z) {
+    return inverseOnPlane(out, sx, sy, z, 2);
+}
 
 POINT3D* Inverse_pt_plane(const SCREENPOINT* screen, POINT3D* out, const POINT3D* ref, int32_t plane) {
     if (plane == PLANE_XY) return Inverse_ptZ(out, screen->x, screen->y, ref->z);

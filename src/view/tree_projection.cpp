@@ -72,8 +72,8 @@ uint32_t visibilityOf(const VIEW& view, const GEN3D& object) {
     }
     const BOX& b = object.box;
     for (int corner = 0; corner < 8; ++corner) {
-        counts.add(view, {(corner & 1) ? b.xmax : b.xmin, (corner & 2) ? b.ymax : b.ymin,
-                          (corner & 4) ? b.zmax : b.zmin});
+        counts.add(view,
+                   {(corner & 1) ? b.xmax : b.xmin, (corner & 2) ? b.ymax : b.ymin, (corner & 4) ? b.zmax : b.zmin});
     }
     return counts.visibility();
 }

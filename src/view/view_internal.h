@@ -21,16 +21,34 @@ struct Vec3d {
     double x, y, z;
 };
 
-inline Vec3d operator+(Vec3d a, Vec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3d operator-(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3d operator*(double k, Vec3d a) { return {k * a.x, k * a.y, k * a.z}; }
-inline double dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3d cross(Vec3d a, Vec3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline double length(Vec3d a) { return std::sqrt(dot(a, a)); }
+inline Vec3d operator+(Vec3d a, Vec3d b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3d operator-(Vec3d a, Vec3d b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3d operator*(double k, Vec3d a) {
+    return {k * a.x, k * a.y, k * a.z};
+}
+inline double dot(Vec3d a, Vec3d b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3d cross(Vec3d a, Vec3d b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double length(Vec3d a) {
+    return std::sqrt(dot(a, a));
+}
 
-inline Vec3d toVec(const POINT3D& p) { return {p.x, p.y, p.z}; }
-inline Vec3d toVec(const double (&v)[3]) { return {v[0], v[1], v[2]}; }
-inline POINT3D toPoint(Vec3d v) { return {float(v.x), float(v.y), float(v.z)}; }
+inline Vec3d toVec(const POINT3D& p) {
+    return {p.x, p.y, p.z};
+}
+inline Vec3d toVec(const double (&v)[3]) {
+    return {v[0], v[1], v[2]};
+}
+inline POINT3D toPoint(Vec3d v) {
+    return {float(v.x), float(v.y), float(v.z)};
+}
 inline void store(double (&dst)[3], Vec3d v) {
     dst[0] = v.x;
     dst[1] = v.y;
@@ -38,7 +56,9 @@ inline void store(double (&dst)[3], Vec3d v) {
 }
 
 /// The current view; callers have checked that there is one.
-inline VIEW& currentView() { return gWindow->views[gWindow->viewCount - 1]; }
+inline VIEW& currentView() {
+    return gWindow->views[gWindow->viewCount - 1];
+}
 
 /// A real screen coordinate as an int: truncated toward zero, held within the int range, 0 for NaN, so that a
 /// point beside the eye gives a far-off pixel instead of an undefined conversion.

@@ -75,10 +75,10 @@ POINT3D facedPlanePoint(const VIEW& view, int32_t sx, int32_t sy) {
 }
 
 struct MoveSteps {
-    Vec3d v;        // target - eye
-    double hd;      // horizontal distance
-    double dist;    // full distance
-    double c, s;    // orbit cosine and sine
+    Vec3d v;      // target - eye
+    double hd;    // horizontal distance
+    double dist;  // full distance
+    double c, s;  // orbit cosine and sine
 };
 
 /// Stores the eye-target vector and the horizontal and dolly steps of the coming move.
@@ -109,10 +109,9 @@ bool tilt(VIEW& view, const MoveSteps& m, bool raise) {
     const double h = raise ? m.hd * c + s * v.y : m.hd * c - s * v.y;
     const double nx = -h * v.x / m.hd, nz = -h * v.z / m.hd;
     const double ox = -v.x, oz = -v.z;
-    const bool allowed = (std::fabs(ox) >= kPointTolerance || oz * nz >= 0) &&
-                         (std::fabs(oz) >= kPointTolerance || ox * nx >= 0) &&
-                         (std::fabs(nx) >= kPointTolerance || std::fabs(nz) >= kPointTolerance) &&
-                         (oz * nz >= 0 || ox * nx >= 0);
+    const bool allowed =
+        (std::fabs(ox) >= kPointTolerance || oz * nz >= 0) && (std::fabs(oz) >= kPointTolerance || ox * nx >= 0) &&
+        (std::fabs(nx) >= kPointTolerance || std::fabs(nz) >= kPointTolerance) && (oz * nz >= 0 || ox * nx >= 0);
     if (!allowed) return false;
     view.eye = toPoint({t.x + nx, y, t.z + nz});
     return true;
@@ -125,9 +124,15 @@ void quarterTurn(VIEW& view, const MoveSteps& m, bool forward) {
     double ox = 0, oz = 0;  // new eye - target, horizontally
     if (forward) {
         if (vx < 0) {
-            if (vz > 0) ox = hd; else oz = hd;
+            if (vz > 0)
+                ox = hd;
+            else
+                oz = hd;
         } else if (vx > 0) {
-            if (vz < 0) ox = -hd; else oz = -hd;
+            if (vz < 0)
+                ox = -hd;
+            else
+                oz = -hd;
         } else {
             ox = vz <= 0 ? -hd : hd;
         }
@@ -136,9 +141,15 @@ void quarterTurn(VIEW& view, const MoveSteps& m, bool forward) {
     } else if (vz == 0) {
         oz = vx > 0 ? hd : -hd;
     } else if (vx < 0) {
-        if (vz > 0) oz = -hd; else ox = hd;
+        if (vz > 0)
+            oz = -hd;
+        else
+            ox = hd;
     } else {
-        if (vz < 0) oz = hd; else ox = -hd;
+        if (vz < 0)
+            oz = hd;
+        else
+            ox = -hd;
     }
     view.eye.x = float(view.target.x + ox);
     view.eye.z = float(view.target.z + oz);
@@ -205,24 +216,53 @@ bool applyMove(VIEW& view, int32_t kind) {
             view.eye.x = float(t.x - (m.s * v.z + m.c * v.x));
             view.eye.z = float(t.z + (m.s * v.x - m.c * v.z));
             return true;
-        case MOVE3D_RAISE: return tilt(view, m, true);
-        case MOVE3D_LOWER: return tilt(view, m, false);
-        case MOVE3D_FROM_MINUS_X: view.eye = toPoint({t.x - m.dist, t.y, t.z}); return true;
-        case MOVE3D_FROM_PLUS_X: view.eye = toPoint({t.x + m.dist, t.y, t.z}); return true;
-        case MOVE3D_FROM_MINUS_Z: view.eye = toPoint({t.x, t.y, t.z - m.dist}); return true;
-        case MOVE3D_FROM_PLUS_Z: view.eye = toPoint({t.x, t.y, t.z + m.dist}); return true;
-        case MOVE3D_TOP: topView(view, m); return true;
-        case MOVE3D_DOLLY_IN: view.eye = toPoint(toVec(view.eye) + toVec(view.dollyStep)); return true;
-        case MOVE3D_DOLLY_OUT: view.eye = toPoint(toVec(view.eye) - toVec(view.dollyStep)); return true;
+        case MOVE3D_RAISE:
+            return tilt(view, m, true);
+        case MOVE3D_LOWER:
+            return tilt(view, m, false);
+        case MOVE3D_FROM_MINUS_X:
+            view.eye = toPoint({t.x - m.dist, t.y, t.z});
+            return true;
+        case MOVE3D_FROM_PLUS_X:
+            view.eye = toPoint({t.x + m.dist, t.y, t.z});
+            return true;
+        case MOVE3D_FROM_MINUS_Z:
+            view.eye = toPoint({t.x, t.y, t.z - m.dist});
+            return true;
+        case MOVE3D_FROM_PLUS_Z:
+            view.eye = toPoint({t.x, t.y, t.z + m.dist});
+            return true;
+        case MOVE3D_TOP:
+            topView(view, m);
+            return true;
+        case MOVE3D_DOLLY_IN:
+            view.eye = toPoint(toVec(view.eye) + toVec(view.dollyStep));
+            return true;
+        case MOVE3D_DOLLY_OUT:
+            view.eye = toPoint(toVec(view.eye) - toVec(view.dollyStep));
+            return true;
         case MOVE3D_PAN_LEFT:
-        case MOVE3D_PAN_RIGHT: sidewaysPan(view, m, kind); return true;
+        case MOVE3D_PAN_RIGHT:
+            sidewaysPan(view, m, kind);
+            return true;
         case MOVE3D_PAN_DOWN:
-        case MOVE3D_PAN_UP: verticalPan(view, m, kind); return true;
-        case MOVE3D_QUARTER_TURN: quarterTurn(view, m, true); return true;
-        case MOVE3D_QUARTER_TURN_BACK: quarterTurn(view, m, false); return true;
-        case MOVE3D_LEVEL: levelView(view, m); return true;
+        case MOVE3D_PAN_UP:
+            verticalPan(view, m, kind);
+            return true;
+        case MOVE3D_QUARTER_TURN:
+            quarterTurn(view, m, true);
+            return true;
+        case MOVE3D_QUARTER_TURN_BACK:
+            quarterTurn(view, m, false);
+            return true;
+        case MOVE3D_LEVEL:
+            levelView(view, m);
+            return true;
         default:
-            if (v.y <= 0) topView(view, m); else levelView(view, m);
+            if (v.y <= 0)
+                topView(view, m);
+            else
+                levelView(view, m);
             return true;
     }
 }
@@ -234,7 +274,8 @@ double screenWorldWidth() {
     const int32_t middle = int32_t(view.viewport[1] / 2);
     const POINT3D a = facedPlanePoint(view, 0, middle);
     const POINT3D b = facedPlanePoint(view, int32_t(view.viewport[0]), middle);
-    return std::fmax(std::fabs(double(a.x) - b.x), std::fmax(std::fabs(double(a.y) - b.y), std::fabs(double(a.z) - b.z)));
+    return std::fmax(std::fabs(double(a.x) - b.x),
+                     std::fmax(std::fabs(double(a.y) - b.y), std::fabs(double(a.z) - b.z)));
 }
 
 }  // namespace dalvex

@@ -45,21 +45,37 @@ GEN3D** keptScene(GEN3D**& kept, int32_t& registered, bool shown) {
 
 using namespace dalvex;
 
-GEN3D** winGetScene(void) { return keptScene(shownScene, shownRegistered, true); }
+GEN3D** winGetScene(void) {
+    return keptScene(shownScene, shownRegistered, true);
+}
 
-GEN3D** winGetHidedScene(void) { return keptScene(hiddenScene, hiddenRegistered, false); }
+GEN3D** winGetHidedScene(void) {
+    return keptScene(hiddenScene, hiddenRegistered, false);
+}
 
 GEN3D* winGetCurrent(void) {
     if (!gWindow || !gWindow->current) return nullptr;
     return (gWindow->current->flags & GEN3D_SHOWN) ? gWindow->current : nullptr;
 }
 
-WINMOUSE* winGetMouse(void) { return &gWindow->mouse; }
-POINT3D* winGetEye(void) { return &currentView().eye; }
-POINT3D* winGetTarget(void) { return &currentView().target; }
-int32_t winGetPlane(void) { return currentView().plane; }
-bool winGetFront(void) { return currentView().front != 0; }
-uint8_t winNurbsMode(void) { return gWindow->nurbsMode; }
+WINMOUSE* winGetMouse(void) {
+    return &gWindow->mouse;
+}
+POINT3D* winGetEye(void) {
+    return &currentView().eye;
+}
+POINT3D* winGetTarget(void) {
+    return &currentView().target;
+}
+int32_t winGetPlane(void) {
+    return currentView().plane;
+}
+bool winGetFront(void) {
+    return currentView().front != 0;
+}
+uint8_t winNurbsMode(void) {
+    return gWindow->nurbsMode;
+}
 
 int32_t windGetWindIndex(int32_t id) {
     if (!gZorvi || !gZorvi->windowIds) return -1;

@@ -12,16 +12,27 @@ struct WorkingAxes {
 /// The axes of a plane code; false for a code that is not a plane.
 bool workingAxes(int32_t plane, bool front, WorkingAxes& axes) {
     switch (plane) {
-        case PLANE_XY: axes = {0, 1, 2}; return true;
-        case PLANE_XZ: axes = front ? WorkingAxes{0, 2, 1} : WorkingAxes{2, 0, 1}; return true;
-        case PLANE_YZ: axes = {2, 1, 0}; return true;
-        default: return false;
+        case PLANE_XY:
+            axes = {0, 1, 2};
+            return true;
+        case PLANE_XZ:
+            axes = front ? WorkingAxes{0, 2, 1} : WorkingAxes{2, 0, 1};
+            return true;
+        case PLANE_YZ:
+            axes = {2, 1, 0};
+            return true;
+        default:
+            return false;
     }
 }
 
-float* coordinate(POINT3D* p, int32_t axis) { return axis == 0 ? &p->x : (axis == 1 ? &p->y : &p->z); }
+float* coordinate(POINT3D* p, int32_t axis) {
+    return axis == 0 ? &p->x : (axis == 1 ? &p->y : &p->z);
+}
 
-int32_t feedbackColour(int32_t axis) { return axis == 0 ? FEEDBACK_X : (axis == 1 ? FEEDBACK_Y : FEEDBACK_Z); }
+int32_t feedbackColour(int32_t axis) {
+    return axis == 0 ? FEEDBACK_X : (axis == 1 ? FEEDBACK_Y : FEEDBACK_Z);
+}
 
 }  // namespace
 
