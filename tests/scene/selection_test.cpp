@@ -92,3 +92,32 @@ TEST_F(Scene, ControlPointsAreTheSelectablePointsOfNurbsCurves) {
     Free_GEN3D(copy);
     Free_GEN3D(curve);
 }
+
+TEST_F(Scene, DroppingTheNurbsOfAClosedCurveDropsItsClosingPoint) {
+    const POINT3D ring[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+    const auto sampled = [&] {
+        GEN3D* curve = makeCurve(std::vector<POINT3D>(ring, ring + 5), true);
+        curve->flags &= ~GEN3D_OPEN;
+        curve->mesh.nurbs = Creer_NURBS(2, ring, 5);
+        curve->mesh.uCount = 4;
+        curve->flags |= GEN3D_CTRL_POINTS;
+        Ajoute_point_occur(curve, &curve->mesh.nurbs->controls[4]);
+        return curve;
+    };
+    GEN3D* curve = sampled();
+    Libere_nurbs(curve);
+    EXPECT_EQ(curve->mesh.nurbs, nullptr);
+    EXPECT_EQ(curve->mesh.uCount, 0);
+    EXPECT_EQ(curve->mesh.pointCount, 4);
+    EXPECT_EQ(curve->mesh.edgeCount, 4);
+    EXPECT_EQ(curve->mesh.selection.marks, nullptr);  // the marks stood for control points
+    EXPECT_TRUE(dvxtest::meshIsSound(curve));
+    Free_GEN3D(curve);
+    // The destructor only frees the records: it edits no point and needs no window.
+    curve = sampled();
+    WINDOW* window = gWindow;
+    gWindow = nullptr;
+    Free_GEN3D(curve);
+    gWindow = window;
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
