@@ -3,6 +3,7 @@
 #define DALVEX_H
 
 #include "dalvex/bitmap.h"
+#include "dalvex/cache.h"
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
 #include "dalvex/files.h"
@@ -12,7 +13,10 @@
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
+#include "dalvex/moves.h"
 #include "dalvex/movie.h"
+#include "dalvex/notify.h"
+#include "dalvex/nurbs.h"
 #include "dalvex/picture.h"
 #include "dalvex/platform.h"
 #include "dalvex/resources.h"
@@ -25,5 +29,6 @@
 #include "dalvex/topology.h"
 #include "dalvex/types.h"
 #include "dalvex/units.h"
+#include "dalvex/view.h"
 
 #endif

@@ -144,7 +144,7 @@ DALVEX_API POINT3D* Normal_facet_REP3D(POINT3D* dst, const GEN3D* shape, const i
 /// polyline: NO_COORD on each axis along which its first side does not vary. Returns dst.
 DALVEX_API POINT3D* Normale_liste(POINT3D* dst, const POINT3D* points, int32_t n);
 /// Normal of a scene object tree: the sum of its curves' and facets' normals (marked ones left out),
-/// normalised. Spots and cameras add nothing. Not reentrant. Returns dst.
+/// normalised. Spots and cameras add nothing. Returns dst.
 DALVEX_API POINT3D* Normale_GEN3D(POINT3D* dst, const GEN3D* object);
 /// Normale_liste of the corners of the object's selection box named by a facet [n, corner...]. Returns dst.
 DALVEX_API POINT3D* Normal_BOX_GEN3D(POINT3D* dst, const GEN3D* object, const int32_t* facet);

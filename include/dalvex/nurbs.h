@@ -143,8 +143,7 @@ DALVEX_API void BasisFuns(int32_t span, double u, int32_t degree, const double* 
 /** ders[10 k + j] := k-th derivative at u of basis function i - p + j, for k = 0 .. order and j = 0 .. p (rows
  *  above the degree are zero). The caller supplies order + 1 rows of 10 doubles. Writes nothing for a degree or
  *  an order outside 0 .. NURBS_MAX_DEGREE. The span must have positive length. */
-DALVEX_API void DersBasisFuns(int32_t span, double u, int32_t degree, int32_t order, const double* knots,
-                              double* ders);
+DALVEX_API void DersBasisFuns(int32_t span, double u, int32_t degree, int32_t order, const double* knots, double* ders);
 /** Value at u of the single basis function N(i, p) (Cox-de Boor; a knot difference below 0.001 is a zero term).
  *  Reads only knots i .. i + p + 1. 0 for a degree outside 0 .. NURBS_MAX_DEGREE. */
 DALVEX_API double B(int32_t index, int32_t degree, double u, const double* knots);
@@ -245,8 +244,8 @@ DALVEX_API void IndiceModif(int32_t index, int32_t controlCount, int32_t degree,
 /** IndiceModif for a curve. */
 DALVEX_API void Indice_de_Modif(const NURBS* curve, int32_t index, int32_t* first, int32_t* last);
 /** IndiceModif in both directions of a patch for control point (i, j). */
-DALVEX_API void Indices_de_Modif_Patch(const Patch_NURBS* patch, int32_t i, int32_t j, int32_t* firstU,
-                                       int32_t* firstV, int32_t* lastU, int32_t* lastV);
+DALVEX_API void Indices_de_Modif_Patch(const Patch_NURBS* patch, int32_t i, int32_t j, int32_t* firstU, int32_t* firstV,
+                                       int32_t* lastU, int32_t* lastV);
 /** Adds control point i's span range to a list of ranges (pairs of ints, *rangeCount pairs), widening a listed
  *  range that holds one of its ends, and i to a list of indices when absent. Both lists grow with Realloc. */
 DALVEX_API void Intervalles_de_Modif_2(const NURBS* curve, int32_t index, int32_t** ranges, int32_t* rangeCount,
@@ -277,11 +276,11 @@ DALVEX_API POINT3D* Calcul_Tan_Segment_NURBS(const NURBS* curve, int32_t span, d
 /** Curve point at knot k. Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Noeud(const NURBS* curve, int32_t knot, POINT3D* out);
 /** Patch point at (u, v) in u span i and v span j. Returns out. */
-DALVEX_API POINT3D* Calcul_Point_Patch_NURBS(const Patch_NURBS* patch, int32_t spanU, int32_t spanV, double u,
-                                             double v, POINT3D* out);
+DALVEX_API POINT3D* Calcul_Point_Patch_NURBS(const Patch_NURBS* patch, int32_t spanU, int32_t spanV, double u, double v,
+                                             POINT3D* out);
 /** Kind 1: point; 2: derivative along u; 3: along v; 4: mixed second derivative; other kinds: zero. Returns out. */
-DALVEX_API POINT3D* Calcul_Tan_Patch_NURBS(const Patch_NURBS* patch, int32_t spanU, int32_t spanV, double u,
-                                           double v, int32_t kind, POINT3D* out);
+DALVEX_API POINT3D* Calcul_Tan_Patch_NURBS(const Patch_NURBS* patch, int32_t spanU, int32_t spanV, double u, double v,
+                                           int32_t kind, POINT3D* out);
 
 /* ---------------------------------------------------------------- sampling (a step count below 1 counts as 1) */
 
@@ -294,8 +293,7 @@ DALVEX_API TAB* Calcul_NURBS_Par_Segments(NURBS* curve, int32_t steps);
 /** Empties the table and fills it with the samples of span i, its end added when the flag is set. */
 DALVEX_API void Calcul2_Segment_NURBS(NURBS* curve, int32_t span, int32_t steps, TAB* table, bool withEnd);
 /** Empties the table and fills it with the samples of spans max(a, p) .. b (the end added on the last span). */
-DALVEX_API void Calcul2_Intervalle_NURBS(NURBS* curve, int32_t firstSpan, int32_t lastSpan, int32_t steps,
-                                         TAB* table);
+DALVEX_API void Calcul2_Intervalle_NURBS(NURBS* curve, int32_t firstSpan, int32_t lastSpan, int32_t steps, TAB* table);
 /** Empties the table and fills it with the samples of the whole curve: N per non-empty span and the end point. */
 DALVEX_API void Calcul2_NURBS_Par_Segments(NURBS* curve, int32_t steps, TAB* table);
 /** Fills the caller's grid (emptied first) with the samples of span pair (i, j). Returns grid. */
@@ -387,8 +385,8 @@ DALVEX_API Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32
 /** The three diagonals of the C2 cubic spline system over knots t[0 .. l] (new arrays of l + 1; free with Free). */
 DALVEX_API void Set_Up_System(const double* t, int32_t intervals, double** alpha, double** beta, double** gamma);
 /** LU factors of that system (new arrays of l + 1; free with Free). */
-DALVEX_API void LU_System(const double* alpha, const double* beta, const double* gamma, int32_t intervals,
-                          double** up, double** low);
+DALVEX_API void LU_System(const double* alpha, const double* beta, const double* gamma, int32_t intervals, double** up,
+                          double** low);
 /** Writes the Bessel end conditions into entries 1 and l + 1 of the data (l + 3 entries). */
 DALVEX_API void Bessel_Ends_POINT4D(POINT4D* data, const double* t, int32_t intervals);
 /** New array of l + 3 control points solving the system for the data. Free with Free. */

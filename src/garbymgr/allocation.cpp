@@ -133,10 +133,7 @@ void* ReallocSafe(void* block, int32_t size) {
 }
 
 void Free(void* block) {
-    if (block == nullptr) return;
-    if (gGarbage != nullptr && recordOf(block) != gGarbage) return;
-    forget(block);
-    std::free(block);
+    if (block != nullptr && release(block, gGarbage)) std::free(block);
 }
 
 void FreeSafe(void* block) {

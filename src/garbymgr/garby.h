@@ -47,6 +47,9 @@ void raiseOutOfMemory();
 GarbyTable* recordOf(const void* block);
 /// Records the block in the table, moving any record it has elsewhere. Table NULL: drops its record.
 void record(void* block, GarbyTable* table);
+/// Drops the block's record when the current table holds it, or whichever table holds it when no table is
+/// current; answers whether the block may be freed: true unless another table than the current one holds it.
+bool release(const void* block, const GarbyTable* current);
 /// Drops the record of the block at an address, whichever table has it.
 void forgetAddress(uintptr_t address);
 inline void forget(const void* block) {

@@ -37,10 +37,39 @@ class PointerMap {
         ++live_;
     }
 
+    /// Where a key lies, or kNoSlot: for reading and erasing with one probe.
+    static constexpr size_t kNoSlot = SIZE_MAX;
+    size_t locate(const void* key) const { return slotOf(address(key)); }
+    Value& valueAt(size_t slot) { return slots_[slot].value; }
+
+    /// Where a key lies, adding it with `value` when absent (`added` tells which); one probe.
+    size_t claim(const void* key, Value value, bool& added) {
+        reserveOne();
+        const uintptr_t k = address(key);
+        const size_t mask = capacity() - 1;
+        size_t i = home(k);
+        for (; slots_[i].key != 0; i = (i + 1) & mask) {
+            if (slots_[i].key == k) {
+                added = false;
+                return i;
+            }
+        }
+        slots_[i] = {k, value};
+        ++live_;
+        added = true;
+        return i;
+    }
+
     /// Removes a key; false when absent.
     bool erase(const void* key) {
-        size_t hole = slotOf(address(key));
-        if (hole == kNoSlot) return false;
+        const size_t slot = slotOf(address(key));
+        if (slot == kNoSlot) return false;
+        eraseAt(slot);
+        return true;
+    }
+
+    /// Removes the key in a slot that locate or claim gave.
+    void eraseAt(size_t hole) {
         const size_t mask = capacity() - 1;
         for (size_t j = (hole + 1) & mask; slots_[j].key != 0; j = (j + 1) & mask) {
             const size_t k = home(slots_[j].key);
@@ -51,7 +80,6 @@ class PointerMap {
         }
         slots_[hole].key = 0;
         --live_;
-        return true;
     }
 
     /// Frees the slots; the map is empty afterwards.
@@ -67,8 +95,6 @@ class PointerMap {
         uintptr_t key;
         Value value;
     };
-    static constexpr size_t kNoSlot = SIZE_MAX;
-
     static uintptr_t address(const void* key) { return reinterpret_cast<uintptr_t>(key); }
     size_t capacity() const { return slots_ == nullptr ? 0 : size_t{1} << bits_; }
     size_t home(uintptr_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }

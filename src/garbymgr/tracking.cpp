@@ -30,12 +30,14 @@ struct SystemMemory {
     static void release(void* block) { std::free(block); }
 };
 
+using Map = PointerMap<uint32_t, SystemMemory>;
+
 struct Index {
     Record* records = nullptr;
     uint32_t recordCapacity = 0;
     uint32_t recordsUsed = 0;  // high-water mark of the record array
     uint32_t freeRecord = kNone;
-    PointerMap<uint32_t, SystemMemory> byAddress;
+    Map byAddress;
 };
 
 Index gIndex;
@@ -77,13 +79,6 @@ uint32_t takeRecord() {
     return gIndex.recordsUsed++;
 }
 
-// Drops a block's record: out of its table, out of the index.
-void drop(const void* block, uint32_t index) {
-    unlink(index);
-    gIndex.byAddress.erase(block);
-    releaseRecord(index);
-}
-
 // Drops every record of a table, freeing each block first when asked.
 void emptyTable(GarbyTable* table, bool freeBlocks) {
     for (uint32_t index = table->head; index != kNone;) {
@@ -109,34 +104,45 @@ void reserveRecord() {
 }
 
 GarbyTable* recordOf(const void* block) {
-    const uint32_t* index = gIndex.byAddress.find(block);
-    return index == nullptr ? nullptr : gIndex.records[*index].table;
+    const size_t slot = gIndex.byAddress.locate(block);
+    return slot == Map::kNoSlot ? nullptr : gIndex.records[gIndex.byAddress.valueAt(slot)].table;
 }
 
 void record(void* block, GarbyTable* table) {
     if (block == nullptr) return;
-    if (const uint32_t* found = gIndex.byAddress.find(block)) {
-        const uint32_t index = *found;
-        if (gIndex.records[index].table == table) return;
-        if (table == nullptr) {
-            drop(block, index);
-        } else {
-            unlink(index);
-            link(index, table);
-        }
+    if (table == nullptr) {
+        forget(block);
         return;
     }
-    if (table == nullptr) return;
     reserveRecord();
-    const uint32_t index = takeRecord();
-    gIndex.records[index].block = block;
-    gIndex.byAddress.insert(block, index);
+    bool added = false;
+    const size_t slot = gIndex.byAddress.claim(block, 0, added);
+    if (added) {
+        const uint32_t index = takeRecord();
+        gIndex.records[index].block = block;
+        gIndex.byAddress.valueAt(slot) = index;
+        link(index, table);
+        return;
+    }
+    const uint32_t index = gIndex.byAddress.valueAt(slot);
+    if (gIndex.records[index].table == table) return;
+    unlink(index);
     link(index, table);
 }
 
+bool release(const void* block, const GarbyTable* current) {
+    const size_t slot = gIndex.byAddress.locate(block);
+    if (slot == Map::kNoSlot) return current == nullptr;
+    const uint32_t index = gIndex.byAddress.valueAt(slot);
+    if (current != nullptr && gIndex.records[index].table != current) return false;
+    unlink(index);
+    gIndex.byAddress.eraseAt(slot);
+    releaseRecord(index);
+    return true;
+}
+
 void forgetAddress(uintptr_t address) {
-    const void* block = reinterpret_cast<const void*>(address);
-    if (const uint32_t* index = gIndex.byAddress.find(block)) drop(block, *index);
+    release(reinterpret_cast<const void*>(address), nullptr);
 }
 
 }  // namespace dalvex
@@ -172,10 +178,7 @@ void* garbyAlloc(void* block) {
 
 void* garbyFree(void* block) {
     if (gGarbage == nullptr || block == nullptr) return block;
-    const uint32_t* index = gIndex.byAddress.find(block);
-    if (index == nullptr || gIndex.records[*index].table != gGarbage) return nullptr;
-    drop(block, *index);
-    return block;
+    return release(block, gGarbage) ? block : nullptr;
 }
 
 void* garbyRealloc(void* oldBlock, void* newBlock) {

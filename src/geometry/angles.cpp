@@ -32,19 +32,11 @@ namespace {
 // Angle of a vector in the plane's (u, v) axes, measured from u towards v; for YZ the negated angle of
 // atan2PI(y, z), which turns from y towards z.
 bool planeAngle(const POINT3D& v, int32_t plane, double* angle) {
-    switch (plane) {
-        case PLANE_XY:
-            *angle = atan2PI(v.y, v.x);
-            return true;
-        case PLANE_XZ:
-            *angle = atan2PI(v.z, v.x);
-            return true;
-        case PLANE_YZ:
-            *angle = -atan2PI(v.y, v.z);
-            return true;
-        default:
-            return false;
-    }
+    PlaneAxes axes;
+    if (!planeAxes(plane, &axes)) return false;
+    const double u = component(v, axes.u), w = component(v, axes.v);
+    *angle = plane == PLANE_YZ ? -atan2PI(u, w) : atan2PI(w, u);
+    return true;
 }
 
 }  // namespace

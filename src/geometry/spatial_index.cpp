@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/box_ops.h"
 #include "geometry/tolerant_sort.h"
 
 namespace dalvex {
@@ -141,15 +142,6 @@ BOX endsOf(const BOX& b) {
                std::max(b.ymin, b.ymax), std::min(b.zmin, b.zmax), std::max(b.zmin, b.zmax)};
 }
 
-void merge(BOX& into, const BOX& b) {
-    into.xmin = std::min(into.xmin, b.xmin);
-    into.xmax = std::max(into.xmax, b.xmax);
-    into.ymin = std::min(into.ymin, b.ymin);
-    into.ymax = std::max(into.ymax, b.ymax);
-    into.zmin = std::min(into.zmin, b.zmin);
-    into.zmax = std::max(into.zmax, b.zmax);
-}
-
 double centreOn(const BOX& b, int axis) {
     const float* f = &b.xmin;
     return (double(f[2 * axis]) + f[2 * axis + 1]) * 0.5;
@@ -196,7 +188,7 @@ void BoxTree::build(const BOX* boxes, int32_t count) {
     for (int32_t q = 0; q < queue.size(); ++q) {
         const Pending job = queue[q];
         BOX bounds = endsOf(boxes_[order_[job.first]]);
-        for (int32_t k = job.first + 1; k < job.first + job.count; ++k) merge(bounds, endsOf(boxes_[order_[k]]));
+        for (int32_t k = job.first + 1; k < job.first + job.count; ++k) extend(bounds, endsOf(boxes_[order_[k]]));
         nodes_[job.node].bounds = bounds;
         if (job.count <= kLeafSize) {
             nodes_[job.node].first = job.first;

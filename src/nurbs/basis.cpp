@@ -22,8 +22,10 @@ void triangle(int32_t i, double u, int32_t p, const double* U, double* N, bool g
         for (int32_t r = 0; r < j; ++r) {
             const double den = right[r + 1] + left[j - r];
             double temp;
-            if (guarded) temp = std::fabs(den) >= kKnot ? N[r] / den : den;
-            else temp = den != 0.0 ? N[r] / den : 0.0;
+            if (guarded)
+                temp = std::fabs(den) >= kKnot ? N[r] / den : den;
+            else
+                temp = den != 0.0 ? N[r] / den : 0.0;
             N[r] = saved + right[r + 1] * temp;
             saved = left[j - r] * temp;
         }

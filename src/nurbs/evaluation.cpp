@@ -140,10 +140,18 @@ POINT3D* Calcul_Tan_Patch_NURBS(const Patch_NURBS* s, int32_t spanU, int32_t spa
             const double w = s->weights[a][b];
             double coefficient = 0;
             switch (kind) {
-                case 1: coefficient = Nv[l] * Nu[k] * w; break;
-                case 2: coefficient = (dNu[k] * w - Nu[k] * Wu) * Nv[l]; break;
-                case 3: coefficient = (dNv[l] * w - Nv[l] * Wv) * Nu[k]; break;
-                default: coefficient = dNv[l] * dNu[k] * w - Nv[l] * Nu[k] * Wuv; break;
+                case 1:
+                    coefficient = Nv[l] * Nu[k] * w;
+                    break;
+                case 2:
+                    coefficient = (dNu[k] * w - Nu[k] * Wu) * Nv[l];
+                    break;
+                case 3:
+                    coefficient = (dNv[l] * w - Nv[l] * Wv) * Nu[k];
+                    break;
+                default:
+                    coefficient = dNv[l] * dNu[k] * w - Nv[l] * Nu[k] * Wuv;
+                    break;
             }
             sum += v3(s->controls[a][b]) * coefficient;
         }

@@ -15,7 +15,9 @@ int32_t firstKnotFrom(const double* knots, int32_t from, int32_t count, double u
     return count;
 }
 
-bool anyKnot(const double* knots, int32_t count, double u) { return knots && Double_Existe(u, knots, count); }
+bool anyKnot(const double* knots, int32_t count, double u) {
+    return knots && Double_Existe(u, knots, count);
+}
 
 }  // namespace
 
@@ -30,17 +32,25 @@ int32_t spanOf(const double* U, double u, int32_t p, int32_t n) {
     int32_t low = p, high = n - 1;
     while (low < high) {
         const int32_t mid = (low + high + 1) / 2;
-        if (U[mid] - u <= kKnot) low = mid;
-        else high = mid - 1;
+        if (U[mid] - u <= kKnot)
+            low = mid;
+        else
+            high = mid - 1;
     }
     return low;
 }
 
 }  // namespace dalvex::nurbs
 
-bool Est_Noeud(const NURBS* curve, double u) { return anyKnot(curve->knots, curve->knotCount, u); }
-bool Est_Noeud_U(const Patch_NURBS* patch, double u) { return anyKnot(patch->knotsU, patch->knotCountU, u); }
-bool Est_Noeud_V(const Patch_NURBS* patch, double v) { return anyKnot(patch->knotsV, patch->knotCountV, v); }
+bool Est_Noeud(const NURBS* curve, double u) {
+    return anyKnot(curve->knots, curve->knotCount, u);
+}
+bool Est_Noeud_U(const Patch_NURBS* patch, double u) {
+    return anyKnot(patch->knotsU, patch->knotCountU, u);
+}
+bool Est_Noeud_V(const Patch_NURBS* patch, double v) {
+    return anyKnot(patch->knotsV, patch->knotCountV, v);
+}
 
 int32_t Indice_Noeud(const NURBS* curve, double u) {
     return firstKnotFrom(curve->knots, curve->degree, curve->knotCount, u);
@@ -121,8 +131,12 @@ bool Egalite_V0_V1(const Patch_NURBS* s) {
     return true;
 }
 
-bool Est_Ouvert_En_U(const Patch_NURBS* patch) { return !Egalite_V0_V1(patch); }
-bool Est_Ouvert_En_V(const Patch_NURBS* patch) { return !Egalite_U0_U1(patch); }
+bool Est_Ouvert_En_U(const Patch_NURBS* patch) {
+    return !Egalite_V0_V1(patch);
+}
+bool Est_Ouvert_En_V(const Patch_NURBS* patch) {
+    return !Egalite_U0_U1(patch);
+}
 
 bool Frontieres_Degenerees(const Patch_NURBS* s, bool vStart, bool vEnd, bool uStart, bool uEnd) {
     if (s->rowCount <= 0 || s->rowLength <= 0) return !(vStart || vEnd || uStart || uEnd);
@@ -171,8 +185,8 @@ void appendPair(int32_t** list, int32_t* count, int32_t a, int32_t b) {
 
 }  // namespace
 
-void Intervalles_de_Modif_2(const NURBS* curve, int32_t index, int32_t** ranges, int32_t* rangeCount,
-                            int32_t** indices, int32_t* indexCount) {
+void Intervalles_de_Modif_2(const NURBS* curve, int32_t index, int32_t** ranges, int32_t* rangeCount, int32_t** indices,
+                            int32_t* indexCount) {
     if (!Int_Existe(index, *indices, *indexCount)) {
         resizeArray(*indices, *indexCount + 1);
         (*indices)[(*indexCount)++] = index;
@@ -227,7 +241,9 @@ void visitGrid(const MAT* grid, Visit&& visit) {
             if (visit(grid->cells[row][k])) return;
 }
 
-bool matches(const POINT5D& s, const POINT3D& p) { return samePoint({s.x, s.y, s.z}, p); }
+bool matches(const POINT5D& s, const POINT3D& p) {
+    return samePoint({s.x, s.y, s.z}, p);
+}
 
 template <class Walk>
 double* collectParams(Walk&& walk, const POINT3D* point, int32_t* count) {

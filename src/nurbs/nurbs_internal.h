@@ -22,29 +22,65 @@ inline constexpr double kBalancedEnd = 42000.0;
 struct V3 {
     double x = 0, y = 0, z = 0;
 };
-inline V3 v3(const POINT3D& p) { return {p.x, p.y, p.z}; }
-inline POINT3D point(const V3& v) { return {float(v.x), float(v.y), float(v.z)}; }
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline V3 operator*(double s, V3 a) { return a * s; }
-inline V3 operator/(V3 a, double s) { return {a.x / s, a.y / s, a.z / s}; }
-inline V3& operator+=(V3& a, V3 b) { return a = a + b; }
-inline V3& operator-=(V3& a, V3 b) { return a = a - b; }
-inline double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline double length(V3 a) { return std::sqrt(dot(a, a)); }
+inline V3 v3(const POINT3D& p) {
+    return {p.x, p.y, p.z};
+}
+inline POINT3D point(const V3& v) {
+    return {float(v.x), float(v.y), float(v.z)};
+}
+inline V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(V3 a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline V3 operator*(double s, V3 a) {
+    return a * s;
+}
+inline V3 operator/(V3 a, double s) {
+    return {a.x / s, a.y / s, a.z / s};
+}
+inline V3& operator+=(V3& a, V3 b) {
+    return a = a + b;
+}
+inline V3& operator-=(V3& a, V3 b) {
+    return a = a - b;
+}
+inline double dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V3 cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double length(V3 a) {
+    return std::sqrt(dot(a, a));
+}
 
 /// A control point with its weight, in homogeneous form (w x, w y, w z, w).
 struct H4 {
     double x = 0, y = 0, z = 0, w = 0;
 };
-inline H4 homogeneous(const POINT3D& p, double w) { return {p.x * w, p.y * w, p.z * w, w}; }
-inline H4 operator+(H4 a, H4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline H4 operator-(H4 a, H4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline H4 operator*(H4 a, double s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-inline H4 operator*(double s, H4 a) { return a * s; }
-inline H4 operator/(H4 a, double s) { return {a.x / s, a.y / s, a.z / s, a.w / s}; }
+inline H4 homogeneous(const POINT3D& p, double w) {
+    return {p.x * w, p.y * w, p.z * w, w};
+}
+inline H4 operator+(H4 a, H4 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline H4 operator-(H4 a, H4 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline H4 operator*(H4 a, double s) {
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+inline H4 operator*(double s, H4 a) {
+    return a * s;
+}
+inline H4 operator/(H4 a, double s) {
+    return {a.x / s, a.y / s, a.z / s, a.w / s};
+}
 /// The Euclidean point of a homogeneous one; a vanishing weight leaves the coordinates undivided.
 inline POINT3D euclidean(const H4& h) {
     const double w = std::fabs(h.w) > 0 ? h.w : 1.0;
@@ -55,8 +91,12 @@ inline POINT3D euclidean(const H4& h) {
 inline bool samePoint(const POINT3D& a, const POINT3D& b) {
     return std::fabs(a.x - b.x) < kPoint && std::fabs(a.y - b.y) < kPoint && std::fabs(a.z - b.z) < kPoint;
 }
-inline bool sameKnot(double a, double b) { return std::fabs(a - b) < kKnot; }
-inline bool validDegree(int32_t p) { return p >= 0 && p <= kMaxDegree; }
+inline bool sameKnot(double a, double b) {
+    return std::fabs(a - b) < kKnot;
+}
+inline bool validDegree(int32_t p) {
+    return p >= 0 && p <= kMaxDegree;
+}
 
 /// Tracked arrays: a count below 1 gives NULL, as the allocator does.
 template <class T>
@@ -86,7 +126,7 @@ T* copyArray(const T* source, int32_t count) {
 /// Working storage from the tracked allocator, freed on leaving the scope (and by the flush after a raise).
 template <class T>
 class Work {
-public:
+  public:
     explicit Work(int32_t count) : data_(newArray<T>(count)), count_(count > 0 ? count : 0) {}
     ~Work() { Free(data_); }
     Work(const Work&) = delete;
@@ -102,7 +142,7 @@ public:
         return d;
     }
 
-private:
+  private:
     T* data_;
     int32_t count_;
 };
@@ -158,12 +198,24 @@ int32_t spanOf(const double* knots, double u, int32_t degree, int32_t controlCou
 
 /// Patch directions: one function serves u and v through these accessors.
 enum class Dir { U, V };
-inline int32_t degreeOf(const Patch_NURBS* s, Dir d) { return d == Dir::U ? s->degreeU : s->degreeV; }
-inline int32_t countOf(const Patch_NURBS* s, Dir d) { return d == Dir::U ? s->rowCount : s->rowLength; }
-inline int32_t acrossOf(const Patch_NURBS* s, Dir d) { return d == Dir::U ? s->rowLength : s->rowCount; }
-inline double*& knotsOf(Patch_NURBS* s, Dir d) { return d == Dir::U ? s->knotsU : s->knotsV; }
-inline const double* knotsOf(const Patch_NURBS* s, Dir d) { return d == Dir::U ? s->knotsU : s->knotsV; }
-inline int32_t knotCountOf(const Patch_NURBS* s, Dir d) { return d == Dir::U ? s->knotCountU : s->knotCountV; }
+inline int32_t degreeOf(const Patch_NURBS* s, Dir d) {
+    return d == Dir::U ? s->degreeU : s->degreeV;
+}
+inline int32_t countOf(const Patch_NURBS* s, Dir d) {
+    return d == Dir::U ? s->rowCount : s->rowLength;
+}
+inline int32_t acrossOf(const Patch_NURBS* s, Dir d) {
+    return d == Dir::U ? s->rowLength : s->rowCount;
+}
+inline double*& knotsOf(Patch_NURBS* s, Dir d) {
+    return d == Dir::U ? s->knotsU : s->knotsV;
+}
+inline const double* knotsOf(const Patch_NURBS* s, Dir d) {
+    return d == Dir::U ? s->knotsU : s->knotsV;
+}
+inline int32_t knotCountOf(const Patch_NURBS* s, Dir d) {
+    return d == Dir::U ? s->knotCountU : s->knotCountV;
+}
 /// Control point k along direction d of line `line` across it.
 inline POINT3D& controlAt(Patch_NURBS* s, Dir d, int32_t k, int32_t line) {
     return d == Dir::U ? s->controls[k][line] : s->controls[line][k];

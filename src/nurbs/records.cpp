@@ -10,9 +10,12 @@ namespace dalvex::nurbs {
 void fillDefaultKnots(double* knots, int32_t degree, int32_t controlCount) {
     const int32_t m = controlCount + degree + 1;
     for (int32_t k = 0; k < m; ++k) {
-        if (k <= degree) knots[k] = 0;
-        else if (k >= controlCount) knots[k] = controlCount - degree;
-        else knots[k] = k - degree;
+        if (k <= degree)
+            knots[k] = 0;
+        else if (k >= controlCount)
+            knots[k] = controlCount - degree;
+        else
+            knots[k] = k - degree;
     }
 }
 
@@ -160,9 +163,12 @@ void fillUniformUnitKnots(double* knots, int32_t degree, int32_t count) {
     const int32_t m = count + degree + 1;
     const double step = count > degree ? 1.0 / (count - degree) : 1.0;
     for (int32_t k = 0; k < m; ++k) {
-        if (k <= degree) knots[k] = 0;
-        else if (k >= count) knots[k] = 1;
-        else knots[k] = (k - degree) * step;
+        if (k <= degree)
+            knots[k] = 0;
+        else if (k >= count)
+            knots[k] = 1;
+        else
+            knots[k] = (k - degree) * step;
     }
 }
 
@@ -172,8 +178,7 @@ bool Equal_NURBS(const NURBS* a, const NURBS* b) {
     if (!a || !b) return false;
     if (a->degree != b->degree || a->controlCount != b->controlCount || a->knotCount != b->knotCount) return false;
     return sameBits(a->knots, b->knots, a->knotCount) && sameBits(a->weights, b->weights, a->controlCount) &&
-           sameBits(a->controls, b->controls, a->controlCount) &&
-           sameBits(a->knotPoints, b->knotPoints, a->knotCount);
+           sameBits(a->controls, b->controls, a->controlCount) && sameBits(a->knotPoints, b->knotPoints, a->knotCount);
 }
 
 Patch_NURBS* New_Patch_NURBS(int32_t degreeU, int32_t degreeV) {

@@ -15,7 +15,9 @@ void TableWriter::grow() {
     resizeArray(table_->samples, capacity_);
 }
 
-TableWriter::~TableWriter() { finish(); }
+TableWriter::~TableWriter() {
+    finish();
+}
 
 void TableWriter::finish() {
     if (!table_) return;
@@ -133,7 +135,7 @@ namespace {
 
 /// One row of patch samples, built in a reused buffer and then appended to the grid.
 class RowBuilder {
-public:
+  public:
     explicit RowBuilder(MAT* grid) : grid_(grid) {}
     ~RowBuilder() { Free(row_); }
     RowBuilder(const RowBuilder&) = delete;
@@ -161,7 +163,7 @@ public:
         if (rows_ > 0) resizeArray(grid_->cells, rows_);
     }
 
-private:
+  private:
     MAT* grid_;
     POINT5D* row_ = nullptr;
     int32_t count_ = 0, capacity_ = 0, rows_ = 0, capacity_rows_ = 0;

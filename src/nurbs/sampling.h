@@ -7,7 +7,7 @@ namespace dalvex::nurbs {
 
 /// Appends samples to a table with geometric growth; the array is trimmed to its count when the writer ends.
 class TableWriter {
-public:
+  public:
     explicit TableWriter(TAB* table) : table_(table), capacity_(table->count) {}
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
@@ -18,7 +18,7 @@ public:
     }
     void finish();
 
-private:
+  private:
     void grow();
     TAB* table_;
     int32_t capacity_;

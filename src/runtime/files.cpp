@@ -80,10 +80,8 @@ bool isDotEntry(const char* name) {
 }  // namespace
 
 bool ioFileExist(const char* path) {
-    std::FILE* file = dalvex::platform::openFile(path, "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    int64_t size = 0;
+    return dalvex::platform::fileSize(path, size);
 }
 
 int32_t ioGetFileSize(const char* path) {

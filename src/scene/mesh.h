@@ -10,6 +10,7 @@
 
 #include "dalvex/memory.h"
 #include "dalvex/types.h"
+#include "runtime/containers.h"
 
 namespace dalvex {
 
@@ -153,35 +154,6 @@ inline ChildRange<GEN3D> children(GEN3D& group) {
 }
 inline ChildRange<const GEN3D> children(const GEN3D& group) {
     return {isGroup(group) ? group.firstChild : nullptr};
-}
-
-/// The entries of a NULL-terminated pointer array (NULL is the empty array).
-template <typename T>
-struct EntryRange {
-    T* const* array;
-    struct iterator {
-        T* const* at;
-        T* operator*() const { return *at; }
-        iterator& operator++() {
-            ++at;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return !(*this == other); }
-        bool operator==(const iterator& other) const {
-            const bool doneA = at == nullptr || *at == nullptr, doneB = other.at == nullptr || *other.at == nullptr;
-            return doneA && doneB ? true : at == other.at;
-        }
-    };
-    iterator begin() const { return {array}; }
-    iterator end() const { return {nullptr}; }
-};
-template <typename T>
-EntryRange<T> entries(T* const* array) {
-    return {array};
-}
-template <typename T>
-EntryRange<T> entries(void* const* array) {
-    return {reinterpret_cast<T* const*>(array)};
 }
 
 /// Number of entries of a NULL-terminated array.

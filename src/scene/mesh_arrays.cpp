@@ -138,3 +138,56 @@ void compactPoints(GEN3D& object, const uint8_t* keep) {
 }
 
 }  // namespace dalvex
+
+namespace dalvex {
+
+void compactEdges(GEN3D& object, const uint8_t* keep) {
+    REP3D& mesh = object.mesh;
+    const int32_t n = mesh.edgeCount, stride = breakStride(mesh);
+    int32_t kept = 0;
+    for (int32_t e = 0; e < n; ++e) {
+        if (!keep[e]) continue;
+        mesh.edges[kept] = mesh.edges[e];
+        if (mesh.breaks != nullptr && kept != e)
+            std::memmove(mesh.breaks + kept * stride, mesh.breaks + e * stride, static_cast<size_t>(stride));
+        ++kept;
+    }
+    if (kept == n) return;
+    mesh.edges = resized(mesh.edges, n, kept);
+    if (mesh.breaks != nullptr) mesh.breaks = resized(mesh.breaks, n * stride, kept * stride);
+    mesh.edgeCount = kept;
+}
+
+void removeEdgeAt(GEN3D& object, int32_t e) {
+    REP3D& mesh = object.mesh;
+    if (e < 0 || e >= mesh.edgeCount) return;
+    const int32_t n = mesh.edgeCount, stride = breakStride(mesh);
+    std::memmove(mesh.edges + e, mesh.edges + e + 1, static_cast<size_t>(n - e - 1) * sizeof(EDGE));
+    if (mesh.breaks != nullptr)
+        std::memmove(mesh.breaks + e * stride, mesh.breaks + (e + 1) * stride,
+                     static_cast<size_t>((n - e - 1) * stride));
+    mesh.edges = resized(mesh.edges, n, n - 1);
+    if (mesh.breaks != nullptr) mesh.breaks = resized(mesh.breaks, n * stride, (n - 1) * stride);
+    mesh.edgeCount = n - 1;
+}
+
+}  // namespace dalvex
+
+namespace dalvex {
+
+void resetBreaks(GEN3D& object) {
+    REP3D& mesh = object.mesh;
+    Free(mesh.breaks);
+    mesh.breaks = nullptr;
+    if (mesh.edgeCount <= 0) return;
+    const int32_t stride = breakStride(mesh);
+    mesh.breaks = static_cast<uint8_t*>(Alloc(mesh.edgeCount * stride, 1));
+    if (stride == 3)
+        for (int32_t e = 0; e < mesh.edgeCount; ++e) {
+            mesh.breaks[3 * e] = 2;
+            mesh.breaks[3 * e + 1] = 1;
+            mesh.breaks[3 * e + 2] = 1;
+        }
+}
+
+}  // namespace dalvex

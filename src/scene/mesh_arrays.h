@@ -44,3 +44,15 @@ void resizeMarks(GEN3D& object, int32_t oldCount, int32_t newCount);
 void compactPoints(GEN3D& object, const uint8_t* keep);
 
 }  // namespace dalvex
+
+namespace dalvex {
+/// Removes edge e with its break record.
+void removeEdgeAt(GEN3D& object, int32_t e);
+/// Keeps the edges whose `keep` byte is non-zero, in order, with their break records.
+void compactEdges(GEN3D& object, const uint8_t* keep);
+}  // namespace dalvex
+
+namespace dalvex {
+/// Gives every edge the default break record (replacing the mesh's break bytes; none for no edge).
+void resetBreaks(GEN3D& object);
+}  // namespace dalvex

@@ -44,8 +44,7 @@ TEST_F(Memory, RequestsThatCannotBeGrantedRaise) {
         SCOPED_TRACE(c.name);
         const dvxtest::Outcome outcome = run([&] { c.request(block); });
         EXPECT_TRUE(outcome.raised);
-        // The messages are not started here, so the out-of-memory text is empty.
-        EXPECT_EQ(outcome.text, "");
+        EXPECT_EQ(outcome.text, DVXTEST_OUT_OF_MEMORY);
     }
     Free(block);
 }

@@ -107,7 +107,7 @@ TEST_F(Recovery, ExhaustedMemoryRetriesOnceThenRaises) {
         ADD_FAILURE() << "the third allocation returned";
     });
     EXPECT_TRUE(outcome.raised);
-    EXPECT_EQ(outcome.text, "");
+    EXPECT_EQ(outcome.text, DVXTEST_OUT_OF_MEMORY);
 
     // Inside a safe bracket there is no table, so the emergency exit answers and the allocation gives NULL,
     // even though the host has a table outside the bracket.
@@ -120,6 +120,20 @@ TEST_F(Recovery, ExhaustedMemoryRetriesOnceThenRaises) {
     });
     EXPECT_FALSE(outcome.raised);
     EXPECT_EQ(slotCallCount("Emergency_exit"), 1);
+}
+
+// The out-of-memory raise reads the text the messages pinned and nothing else: with the messages freed it raises
+// with the empty text rather than load a file, which would allocate.
+TEST_F(Recovery, TheOutOfMemoryTextComesFromTheCacheOnly) {
+    msgFreeMessages();
+    failAllocation(1);
+    dvxtest::Outcome outcome = run([] { Alloc(1, 8); });
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_EQ(outcome.text, "");
+    ASSERT_EQ(msgMgr_Init(), 0);
+    failAllocation(1);
+    outcome = run([] { Alloc(1, 8); });
+    EXPECT_EQ(outcome.text, DVXTEST_OUT_OF_MEMORY);
 }
 
 TEST_F(Recovery, AResizeThatFailsWithoutARecoveryPointLeavesTheBlock) {

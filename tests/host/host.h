@@ -17,6 +17,9 @@
 
 #include "dalvex.h"
 
+/// The out-of-memory text (message 2051) of the host's message files.
+#define DVXTEST_OUT_OF_MEMORY "Out of memory"
+
 namespace dvxtest {
 
 /// One call of a host slot: its name, its integer arguments and its text argument.

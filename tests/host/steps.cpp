@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "host.h"
 #include "slots.h"
@@ -73,6 +74,30 @@ void runCleanUps(HostState&) {
     TrashRegister(nullptr, nullptr);
 }
 
+// The host ships its message files: one entry each, and the out-of-memory text in "newmsg.dv".
+void startMessages(HostState& host) {
+    const struct {
+        const char* name;
+        const char* content;
+    } files[] = {
+        {"newmsg.dv", "@@%8@@US@@" DVXTEST_OUT_OF_MEMORY "@@\n"},
+        {"help.dv", "@@%1@@US@@Help@@\n"},
+        {"intermsg.dv", "@@%1@@US@@Internal@@\n"},
+        {"zrvmenus.dv", "@@%1@@US@@Menu@@\n"},
+        {"local.dv", "@@%1@@US@@Local@@\n"},
+    };
+    for (const auto& file : files) {
+        const std::filesystem::path path = std::filesystem::path(host.module) / "QUEL" / file.name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << file.content;
+    }
+    EXPECT_EQ(msgMgr_Init(), 0) << "the messages did not start";
+}
+
+void stopMessages(HostState&) {
+    msgFreeMessages();
+}
+
 }  // namespace
 
 const HostStep kHostSteps[] = {
@@ -80,6 +105,7 @@ const HostStep kHostSteps[] = {
     {"installation directory", makeInstallation, removeInstallation},
     {"host records", publishRecords, withdrawRecords},
     {"clean-up registry", nullptr, runCleanUps},
+    {"messages", startMessages, stopMessages},
 };
 const int32_t kHostStepCount = sizeof kHostSteps / sizeof kHostSteps[0];
 

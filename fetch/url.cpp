@@ -1,0 +1,153 @@
+// URL records: parsing, formatting, copies.
+#include <strings.h>
+#include <cctype>
+#include <cstring>
+
+#include "internal.h"
+
+namespace vandrel {
+
+namespace {
+
+char* CopyRange(const char* begin, const char* end) {
+    return DupBytes(begin, end - begin);
+}
+
+// Splits "user:password@host:port" in place into its fields.
+void SplitHostPart(URLParts* parts) {
+    char* host = parts->hostname;
+    if (char* at = strrchr(host, '@')) {
+        parts->username = CopyRange(host, at);
+        if (char* colon = strchr(parts->username, ':')) {
+            parts->password = DupString(colon + 1);
+            *colon = 0;
+        }
+        memmove(host, at + 1, strlen(at + 1) + 1);
+    }
+    if (char* colon = strchr(host, ':')) {
+        // Saturates, so that an oversized number stays out of range instead of wrapping onto a real port.
+        uint64_t port = 0;
+        for (const char* digit = colon + 1; isdigit(static_cast<unsigned char>(*digit)); ++digit) {
+            port = port * 10 + static_cast<uint64_t>(*digit - '0');
+            if (port > UINT32_MAX) port = UINT32_MAX;
+        }
+        parts->port = static_cast<uint32_t>(port);
+        *colon = 0;
+    }
+}
+
+}  // namespace
+
+void FreeURLParts(URLParts* parts) {
+    if (parts == nullptr) return;
+    for (char* text : {parts->protocol, parts->hostname, parts->filename, parts->anchor, parts->method, parts->dataType,
+                       parts->authType, parts->username, parts->password}) {
+        Free(text);
+    }
+    for (int32_t i = 0; i < parts->attributeCount; ++i) {
+        if (parts->attributeNames != nullptr) Free(parts->attributeNames[i]);
+        if (parts->attributeValues != nullptr) Free(parts->attributeValues[i]);
+    }
+    Free(parts->attributeNames);
+    Free(parts->attributeValues);
+    Free(parts);
+}
+
+}  // namespace vandrel
+
+using namespace vandrel;
+
+URLParts* CreateURLParts(void) {
+    return static_cast<URLParts*>(Alloc(1, sizeof(URLParts)));
+}
+
+URLParts* ParseURL(const char* text) {
+    URLParts* parts = CreateURLParts();
+    if (text == nullptr) text = "";
+    if (strncasecmp(text, "urn:", 4) == 0) {
+        parts->protocol = DupString("urn");
+        parts->filename = DupString(text + 4);
+        return parts;
+    }
+    const char* s = text;
+    while (isspace(static_cast<unsigned char>(*s))) ++s;
+    const char* slash = strchr(s, '/');
+    const char* colon = strchr(s, ':');
+    // Only a colon before the first slash ends a protocol name; "/a:b" and "//h:80/x" have none.
+    if (colon != nullptr && slash != nullptr && colon > slash) colon = nullptr;
+    if (colon != nullptr) parts->protocol = CopyRange(s, colon);
+    if (slash != nullptr && slash[1] == '/' && ((colon == nullptr && s == slash) || colon + 1 == slash)) {
+        const char* host = slash + 2;
+        const char* path = strchr(host, '/');
+        if (path != nullptr) {
+            parts->hostname = CopyRange(host, path);
+            parts->filename = DupString(path);
+        } else {
+            parts->hostname = DupString(host);
+        }
+    } else {
+        parts->filename = DupString(colon != nullptr ? colon + 1 : s);
+    }
+    if (parts->hostname != nullptr) SplitHostPart(parts);
+    if (parts->filename != nullptr) {
+        if (char* hash = strchr(parts->filename, '#')) {
+            parts->anchor = DupString(hash + 1);
+            *hash = 0;
+        }
+    } else {
+        parts->filename = DupString("/");
+    }
+    return parts;
+}
+
+char* MakeURL(const URLParts* parts, int32_t withAnchor) {
+    TextBuilder url;
+    const char* protocol = parts->protocol;
+    if (protocol != nullptr && strncmp(protocol, "urn", 3) == 0) {
+        url.append("urn:");
+        url.append(parts->filename);
+        return url.take();
+    }
+    url.append(protocol != nullptr && protocol[0] != 0 ? protocol : "file");
+    url.append(":");
+    if (parts->hostname != nullptr && parts->hostname[0] != 0) {
+        url.append("//");
+        url.append(parts->hostname);
+    }
+    if (parts->port != 0) url.appendFormat(":%u", parts->port);
+    url.append(parts->filename != nullptr && parts->filename[0] != 0 ? parts->filename : "/");
+    if (withAnchor != 0 && parts->anchor != nullptr) {
+        url.append("#");
+        url.append(parts->anchor);
+    }
+    return url.take();
+}
+
+URLParts* DupURLParts(const URLParts* parts) {
+    URLParts* copy = CreateURLParts();
+    copy->protocol = DupString(parts->protocol);
+    copy->hostname = DupString(parts->hostname);
+    copy->port = parts->port;
+    copy->filename = DupString(parts->filename != nullptr ? parts->filename : "/");
+    copy->anchor = DupString(parts->anchor);
+    copy->method = DupString(parts->method);
+    const int32_t count = parts->attributeCount;
+    if (count > 0) {
+        copy->attributeNames = static_cast<char**>(Alloc(count, sizeof(char*)));
+        copy->attributeValues = static_cast<char**>(Alloc(count, sizeof(char*)));
+        for (int32_t i = 0; i < count; ++i) {
+            if (parts->attributeNames != nullptr) copy->attributeNames[i] = DupString(parts->attributeNames[i]);
+            if (parts->attributeValues != nullptr) copy->attributeValues[i] = DupString(parts->attributeValues[i]);
+        }
+    }
+    copy->attributeCount = count > 0 ? count : 0;
+    copy->dataType = DupString(parts->dataType);
+    copy->authType = DupString(parts->authType);
+    copy->username = DupString(parts->username);
+    copy->password = DupString(parts->password);
+    return copy;
+}
+
+void DestroyURLParts(URLParts* parts) {
+    FreeURLParts(parts);
+}

@@ -1,0 +1,185 @@
+// Mesh builders: points, edges and facets one at a time, edges rebuilt from facets, curves from points, and the
+// removal of points and edges.
+#include <cstring>
+#include <utility>
+
+#include "dalvex/host.h"
+#include "dalvex/scene.h"
+#include "dalvex/topology.h"
+#include "scene/builders.h"
+#include "scene/hash_index.h"
+#include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
+#include "scene/objects.h"
+
+namespace dalvex {
+
+namespace {
+
+/// Message 19 of kind 3: the title of the edge rebuilding progress.
+constexpr MessageId kEdgeProgress = 0x1303;
+
+bool hasEdge(const REP3D& mesh, int32_t a, int32_t b) {
+    for (const EDGE& e : edges(mesh))
+        if ((e.first == a && e.second == b) || (e.first == b && e.second == a)) return true;
+    return false;
+}
+
+GEN3D* withoutUnusedVertices(const GEN3D& object);
+
+GEN3D* rebuildGroup(const GEN3D& group) {
+    int32_t count = 0, room = 0;
+    GEN3D** parts = nullptr;
+    for (const GEN3D* child : children(group)) parts = appendObject(parts, count, room, withoutUnusedVertices(*child));
+    if (count == 0) return Copy_GEN3D(&group);  // an empty subgroup stays as it is
+    GEN3D* rebuilt = Group_GEN3D(parts);
+    Free_Array_GEN3D(parts);
+    Free(parts);
+    return rebuilt;
+}
+
+GEN3D* withoutUnusedVertices(const GEN3D& object) {
+    if (isGroup(object)) return rebuildGroup(object);
+    GEN3D* copy = Copy_GEN3D(&object);
+    if (!isShapeOrCurve(*copy) || copy->mesh.pointCount == 0) return copy;
+    REP3D& mesh = copy->mesh;
+    auto* used = static_cast<uint8_t*>(Alloc(mesh.pointCount, 1));
+    for (const EDGE& e : edges(mesh)) {
+        if (e.first >= 0 && e.first < mesh.pointCount) used[e.first] = 1;
+        if (e.second >= 0 && e.second < mesh.pointCount) used[e.second] = 1;
+    }
+    compactPoints(*copy, used);
+    Free(used);
+    return copy;
+}
+
+}  // namespace
+
+int32_t appendPoint(GEN3D& mesh, const POINT3D& point) {
+    const int32_t at = mesh.mesh.pointCount;
+    resizePoints(mesh, at + 1);
+    mesh.mesh.points[at] = point;
+    return at;
+}
+
+void rebuildEdges(GEN3D& object, bool progress) {
+    REP3D& mesh = object.mesh;
+    resizeEdges(object, 0);
+    scene::KeyIndex known(mesh.pointCount * 2);
+    // Room for two edges per point, grown geometrically beyond, cut to the count at the end.
+    int32_t room = mesh.pointCount * 2 > 16 ? mesh.pointCount * 2 : 16, count = 0;
+    auto* list = static_cast<EDGE*>(Alloc(room, sizeof(EDGE)));
+    if (progress) _DVEX_InitWait(kEdgeProgress, 1, mesh.facetCount, 0);
+    int32_t number = 0;
+    for (ConstFacet facet : facets(std::as_const(mesh))) {
+        if (progress) _DVEX_DoWait(number + 1);
+        ++number;
+        for (const Side side : sides(facet)) {
+            if (side.from == side.to) continue;
+            if (known.insert(scene::unorderedKey(side.from, side.to), count) != count) continue;
+            if (count == room) {
+                room *= 2;
+                list = static_cast<EDGE*>(Realloc(list, room * static_cast<int32_t>(sizeof(EDGE))));
+            }
+            list[count++] = {side.from, side.to};
+        }
+    }
+    if (progress) _DVEX_CloseWait();
+    known.release();
+    Free(mesh.edges);
+    mesh.edges = nullptr;
+    mesh.edgeCount = 0;
+    if (count == 0) {
+        Free(list);
+    } else {
+        mesh.edges = static_cast<EDGE*>(Realloc(list, count * static_cast<int32_t>(sizeof(EDGE))));
+    }
+    mesh.edgeCount = count;
+    // Break bytes follow the new edges with their default records.
+    if (mesh.breaks != nullptr) resetBreaks(object);
+}
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+int32_t Cree_point_forme(GEN3D* mesh, const POINT3D* point) {
+    for (int32_t i = 0; i < mesh->mesh.pointCount; ++i)
+        if (scene::samePoint(mesh->mesh.points[i], *point)) return i;
+    return appendPoint(*mesh, *point);
+}
+
+void Cree_arete_forme(GEN3D* mesh, int32_t a, int32_t b) {
+    // A side between a point and itself makes no edge.
+    if (a == b || hasEdge(mesh->mesh, a, b)) return;
+    const int32_t at = mesh->mesh.edgeCount;
+    resizeEdges(*mesh, at + 1);
+    mesh->mesh.edges[at] = {a, b};
+}
+
+void Cree_facette_forme(GEN3D* mesh, int32_t n, const int32_t* indices) {
+    if (n < 0) return;
+    REP3D& body = mesh->mesh;
+    body.facets = static_cast<int32_t*>(
+        Realloc(body.facets, (body.facetListLength + 1 + n) * static_cast<int32_t>(sizeof(int32_t))));
+    body.facets[body.facetListLength] = n;
+    if (n > 0) std::memcpy(body.facets + body.facetListLength + 1, indices, static_cast<size_t>(n) * sizeof(int32_t));
+    body.facetListLength += 1 + n;
+    ++body.facetCount;
+    for (int32_t i = 0; i < n; ++i) Cree_arete_forme(mesh, indices[i], indices[(i + 1) % n]);
+}
+
+void Cree_aretes_courbe(GEN3D* curve) {
+    const int32_t n = curve->mesh.pointCount;
+    int32_t count = (curve->flags & GEN3D_OPEN) != 0 ? n - 1 : n;
+    if (count < 0) count = 0;  // an open curve without points has no edge, not -1
+    Free(curve->mesh.edges);
+    curve->mesh.edges = nullptr;
+    curve->mesh.edgeCount = 0;
+    const bool breaks = curve->mesh.breaks != nullptr;
+    Free(curve->mesh.breaks);
+    curve->mesh.breaks = nullptr;
+    resizeEdges(*curve, count);
+    for (int32_t i = 0; i < count; ++i) curve->mesh.edges[i] = {i, (i + 1) % n};
+    if (breaks) resetBreaks(*curve);
+}
+
+void Cree_aretes_forme(GEN3D* mesh) {
+    if (mesh == nullptr) return;
+    if (isCurve(*mesh)) return Cree_aretes_courbe(mesh);
+    rebuildEdges(*mesh, true);
+}
+
+GEN3D* Cree_forme_courbe(const POINT3D* points, int32_t n, int32_t type) {
+    GEN3D* curve = Init_GEN3D(GEN3D_CURVE | (type == 1 ? GEN3D_OPEN : 0u), nullptr);
+    if (n > 0 && points != nullptr) {
+        resizePoints(*curve, n);
+        std::memcpy(curve->mesh.points, points, static_cast<size_t>(n) * sizeof(POINT3D));
+    }
+    curve->mesh.pointsPerRow = n > 0 ? n : 0;
+    Cree_aretes_courbe(curve);
+    Update_Box_GEN3D(curve);
+    return curve;
+}
+
+void Supprime_point_forme(GEN3D* mesh, int32_t i) {
+    if (mesh == nullptr || i < 0 || i >= mesh->mesh.pointCount) return;
+    auto* keep = static_cast<uint8_t*>(Alloc(mesh->mesh.pointCount, 1));
+    std::memset(keep, 1, static_cast<size_t>(mesh->mesh.pointCount));
+    keep[i] = 0;
+    compactPoints(*mesh, keep);
+    Free(keep);
+}
+
+void Supprime_arete_forme(GEN3D* mesh, int32_t a, int32_t b) {
+    if (mesh == nullptr) return;
+    for (int32_t e = 0; e < mesh->mesh.edgeCount; ++e) {
+        const EDGE& edge = mesh->mesh.edges[e];
+        if ((edge.first == a && edge.second == b) || (edge.first == b && edge.second == a))
+            return removeEdgeAt(*mesh, e);
+    }
+}
+
+GEN3D* removeUnusedVertices(const GEN3D* object) {
+    return object == nullptr ? nullptr : withoutUnusedVertices(*object);
+}

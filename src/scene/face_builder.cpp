@@ -1,0 +1,129 @@
+// The face builder: facets given as coordinates become a shape whose equal points (in the tolerant point order)
+// share one index and whose edges are unique. Points go through a sorted set, which numbers them in order of
+// first insertion; edges through a hash of unordered pairs, in order of first use.
+#include <cstring>
+#include <new>
+
+#include "dalvex/containers.h"
+#include "dalvex/topology.h"
+#include "geometry/vector.h"
+#include "scene/hash_index.h"
+#include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
+
+struct ADDFACES {
+    DICHO* points;
+    dalvex::scene::KeyIndex* edgeIndex;
+    EDGE* edges;
+    int32_t edgeCount, edgeRoom;
+    GEN3D* shape;
+    int32_t* facets;
+    int32_t listLength, listRoom, facetCount;
+};
+
+namespace dalvex {
+
+namespace {
+
+int32_t comparePointRecords(const void* stored, const void* candidate) {
+    return comparePoints(*static_cast<const POINT3D*>(stored), *static_cast<const POINT3D*>(candidate));
+}
+
+void addEdge(ADDFACES& b, int32_t from, int32_t to) {
+    if (from == to) return;
+    if (b.edgeIndex->insert(scene::unorderedKey(from, to), b.edgeCount) != b.edgeCount) return;
+    if (b.edgeCount == b.edgeRoom) {
+        b.edgeRoom = b.edgeRoom < 64 ? 64 : b.edgeRoom * 2;
+        b.edges = static_cast<EDGE*>(Realloc(b.edges, b.edgeRoom * static_cast<int32_t>(sizeof(EDGE))));
+    }
+    b.edges[b.edgeCount++] = {from, to};
+}
+
+// The builder's facet list is the target's, kept in step after each addition.
+int32_t* openFacet(ADDFACES& b, int32_t n) {
+    const int32_t needed = b.listLength + 1 + n;
+    if (needed > b.listRoom) {
+        int32_t room = b.listRoom < 256 ? 256 : b.listRoom;
+        while (room < needed) room *= 2;
+        b.facets = static_cast<int32_t*>(Realloc(b.facets, room * static_cast<int32_t>(sizeof(int32_t))));
+        b.listRoom = room;
+    }
+    int32_t* entry = b.facets + b.listLength;
+    entry[0] = n;
+    b.listLength = needed;
+    ++b.facetCount;
+    REP3D& mesh = b.shape->mesh;
+    mesh.facets = b.facets;
+    mesh.facetListLength = b.listLength;
+    mesh.facetCount = b.facetCount;
+    return entry;
+}
+
+}  // namespace
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+ADDFACES* dataBeginAddFaces(GEN3D* shape) {
+    auto* b = static_cast<ADDFACES*>(Alloc(1, sizeof(ADDFACES)));
+    b->points = dichoNew(static_cast<int32_t>(sizeof(POINT4D)), 50, comparePointRecords);
+    b->edgeIndex = static_cast<scene::KeyIndex*>(Alloc(1, sizeof(scene::KeyIndex)));
+    new (b->edgeIndex) scene::KeyIndex(256);
+    b->shape = shape;
+    // The target starts empty: whatever list it held is given up here.
+    Free(shape->mesh.facets);
+    shape->mesh.facets = nullptr;
+    shape->mesh.facetListLength = shape->mesh.facetCount = 0;
+    return b;
+}
+
+int32_t* dataAddFaces(ADDFACES* b, const POINT4D* pts, int32_t n) {
+    if (b == nullptr || pts == nullptr || n < 1) return nullptr;
+    int32_t* entry = openFacet(*b, n);
+    for (int32_t i = 0; i < n; ++i) entry[1 + i] = dichoInsert(b->points, &pts[i]);
+    for (int32_t i = 0; i + 1 < n; ++i) addEdge(*b, entry[1 + i], entry[2 + i]);
+    addEdge(*b, entry[n], entry[1]);
+    return entry;
+}
+
+void dataCloseAddFaces(ADDFACES* b, float** fourth) {
+    if (b == nullptr) return;
+    GEN3D& shape = *b->shape;
+    REP3D& mesh = shape.mesh;
+    int32_t count = 0;
+    auto* records = static_cast<POINT4D*>(dichoClose(b->points, &count));
+    float* values = count > 0 ? static_cast<float*>(Alloc(count, sizeof(float))) : nullptr;
+    Free(mesh.points);
+    Free(mesh.projected);
+    Free(mesh.selection.marks);
+    mesh.selection = {0, nullptr};
+    mesh.projected = nullptr;
+    mesh.points = count > 0 ? static_cast<POINT3D*>(Alloc(count, sizeof(POINT3D))) : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        mesh.points[i] = {records[i].x, records[i].y, records[i].z};
+        values[i] = records[i].t;
+    }
+    mesh.pointCount = count;
+    Free(records);
+    if (fourth != nullptr)
+        *fourth = values;
+    else
+        Free(values);
+    Free(mesh.edges);
+    Free(mesh.breaks);
+    mesh.breaks = nullptr;
+    mesh.edges = b->edgeCount > 0
+                     ? static_cast<EDGE*>(Realloc(b->edges, b->edgeCount * static_cast<int32_t>(sizeof(EDGE))))
+                     : nullptr;
+    if (b->edgeCount == 0) Free(b->edges);
+    mesh.edgeCount = b->edgeCount;
+    if (b->listLength > 0 && b->listLength != b->listRoom)
+        b->facets = static_cast<int32_t*>(Realloc(b->facets, b->listLength * static_cast<int32_t>(sizeof(int32_t))));
+    mesh.facets = b->facets;
+    mesh.facetListLength = b->listLength;
+    mesh.facetCount = b->facetCount;
+    b->edgeIndex->release();
+    Free(b->edgeIndex);
+    Free(b);
+}

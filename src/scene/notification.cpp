@@ -1,0 +1,230 @@
+// Scene-change notification by snapshots. Operations on objects tell nobody; each object carries an id and a
+// modification date, and when the window's change date has moved on, a pass compares the scene with the last
+// snapshot (both sorted by id, merged in one walk) and hands the differences to the registered callbacks.
+#include <algorithm>
+#include <cstring>
+
+#include "dalvex/host.h"
+#include "dalvex/memory.h"
+#include "dalvex/notify.h"
+
+namespace {
+
+struct SnapshotEntry {
+    uint32_t id;  // compared as unsigned
+    uint32_t modified;
+    uint32_t flags;
+};
+
+struct CallbackEntry {
+    NotifyCallback function;
+    intptr_t user;
+    int32_t id;
+};
+
+/// A growable list of callbacks in registration order (untracked).
+struct CallbackList {
+    CallbackEntry* entries;
+    int32_t count;
+    int32_t capacity;
+};
+
+}  // namespace
+
+struct NOTIFYSTATE {
+    uint32_t lastDate;
+    int32_t snapshotCount;
+    SnapshotEntry* snapshot;  // sorted by id
+    CallbackList callbacks;
+};
+
+namespace {
+
+CallbackList globalCallbacks = {nullptr, 0, 0};
+int32_t globalCleanupRegistered = 0;
+int32_t nextCallbackId = 0;
+
+/// Appends a callback. The larger block is allocated before the list is read again: memory running out there
+/// flushes the derived-data cache, which withdraws its own callback from this very list.
+int32_t appendCallback(CallbackList& list, NotifyCallback function, intptr_t user) {
+    if (list.count == list.capacity) {
+        const int32_t capacity = list.capacity ? list.capacity * 2 : 4;
+        auto* grown = static_cast<CallbackEntry*>(AllocSafe(capacity, sizeof(CallbackEntry)));
+        if (list.count > 0) std::memcpy(grown, list.entries, list.count * sizeof(CallbackEntry));
+        FreeSafe(list.entries);
+        list.entries = grown;
+        list.capacity = capacity;
+    }
+    const int32_t id = nextCallbackId++;
+    list.entries[list.count++] = {function, user, id};
+    return id;
+}
+
+/// Removes a callback, shifting the later ones down; an emptied list gives its block back. Allocates nothing, so
+/// it is safe inside a flush.
+void removeCallback(CallbackList& list, int32_t id) {
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.entries[i].id != id) continue;
+        std::memmove(list.entries + i, list.entries + i + 1, (list.count - i - 1) * sizeof(CallbackEntry));
+        if (--list.count == 0) {
+            FreeSafe(list.entries);
+            list = {nullptr, 0, 0};
+        }
+        return;
+    }
+}
+
+void freeGlobalCallbacks() {
+    FreeSafe(globalCallbacks.entries);
+    globalCallbacks = {nullptr, 0, 0};
+}
+
+/// Calls f on a node and its subtree in pre-order. Groups nest only as deep as the user built them.
+template <class F>
+void forEachTreeNode(GEN3D* node, F& f) {
+    f(*node);
+    if (!(node->flags & GEN3D_GROUP)) return;
+    for (GEN3D* child = node->firstChild; child; child = child->next) forEachTreeNode(child, f);
+}
+
+/// Calls f on every node of every tree of the scene, groups included.
+template <class F>
+void forEachSceneNode(GEN3D** scene, F&& f) {
+    if (!scene) return;
+    for (GEN3D** top = scene; *top; ++top) forEachTreeNode(*top, f);
+}
+
+bool byId(const SnapshotEntry& a, const SnapshotEntry& b) {
+    return a.id != b.id ? a.id < b.id : a.modified < b.modified;
+}
+
+/// Walks two sorted snapshots together and reports each difference: an id only in the new one is created, only
+/// in the old one deleted, in both with another date changed.
+template <class F>
+void compareSnapshots(const SnapshotEntry* old, int32_t oldCount, const SnapshotEntry* now, int32_t nowCount, F&& f) {
+    int32_t i = 0, j = 0;
+    while (i < oldCount || j < nowCount) {
+        if (j == nowCount || (i < oldCount && old[i].id < now[j].id)) {
+            f(NOTIFY_DELETED, old[i++]);
+        } else if (i == oldCount || now[j].id < old[i].id) {
+            f(NOTIFY_CREATED, now[j++]);
+        } else {
+            if (old[i].modified != now[j].modified) f(NOTIFY_CHANGED, now[j]);
+            ++i;
+            ++j;
+        }
+    }
+}
+
+/// Passes the events to one callback until it answers true.
+void deliver(const CallbackEntry& callback, const NOTIFYEVENT* events, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        if (callback.function(&events[k], callback.user)) return;
+    }
+}
+
+}  // namespace
+
+void notifyInit(void) {
+    WINDOW* window = gWindow;
+    if (!window) return;
+    NOTIFYSTATE* fresh = static_cast<NOTIFYSTATE*>(AllocSafe(1, sizeof(NOTIFYSTATE)));
+    if (window->notify) {
+        FreeSafe(window->notify->snapshot);
+        FreeSafe(window->notify->callbacks.entries);
+        FreeSafe(window->notify);
+    }
+    window->notify = fresh;
+    window->pending = nullptr;
+}
+
+void notifyExit(void) {
+    WINDOW* window = gWindow;
+    if (!window) return;
+    if (NOTIFYSTATE* state = window->notify) {
+        window->notify = nullptr;
+        FreeSafe(state->snapshot);
+        FreeSafe(state->callbacks.entries);
+        FreeSafe(state);
+    }
+    if (void** pending = window->pending) {
+        window->pending = nullptr;
+        // A block recorded by the current table loses its record first, so that no later flush frees it again.
+        for (void** block = pending; *block; ++block) garbyFree(*block);
+        garbyFree(pending);
+        garbyEnterSafe();
+        for (void** block = pending; *block; ++block) Free(*block);
+        Free(pending);
+        garbyGoOutSafe();
+    }
+}
+
+void notifyLoop(void) {
+    WINDOW* window = gWindow;
+    if (!window || !window->notify || window->changeDate == window->notify->lastDate) return;
+    int32_t nowCount = 0;
+    forEachSceneNode(window->scene, [&](GEN3D&) { ++nowCount; });
+    const int32_t oldCount = window->notify->snapshotCount;
+
+    // Working storage first (tracked, so a raise in a callback loses nothing), the untracked snapshot last, so
+    // that nothing after it can raise before it is stored.
+    auto* events = static_cast<NOTIFYEVENT*>(Alloc(oldCount + nowCount + 1, sizeof(NOTIFYEVENT)));
+    const int32_t callbackRoom = window->notify->callbacks.count + globalCallbacks.count + 1;
+    auto* callbacks = static_cast<CallbackEntry*>(Alloc(callbackRoom, sizeof(CallbackEntry)));
+    auto* now = nowCount ? static_cast<SnapshotEntry*>(AllocSafe(nowCount, sizeof(SnapshotEntry))) : nullptr;
+
+    // The callbacks of this pass: a copy, so that the lists may change under it (a flush withdraws the cache).
+    NOTIFYSTATE& state = *window->notify;
+    int32_t callbackCount = 0;
+    for (const CallbackList* list : {&state.callbacks, &globalCallbacks}) {
+        for (int32_t i = 0; i < list->count && callbackCount < callbackRoom; ++i) {
+            callbacks[callbackCount++] = list->entries[i];
+        }
+    }
+
+    int32_t filled = 0;
+    forEachSceneNode(window->scene, [&](GEN3D& node) {
+        now[filled++] = {uint32_t(node.id), node.modified, node.flags};
+    });
+    std::sort(now, now + nowCount, byId);
+
+    // Created, then deleted, then changed: count each kind, then place each event in its kind's run.
+    int32_t runs[3] = {0, 0, 0};
+    const auto run = [](int32_t kind) { return kind == NOTIFY_CREATED ? 0 : (kind == NOTIFY_DELETED ? 1 : 2); };
+    compareSnapshots(state.snapshot, oldCount, now, nowCount,
+                     [&](int32_t kind, const SnapshotEntry&) { ++runs[run(kind)]; });
+    int32_t next[3] = {0, runs[0], runs[0] + runs[1]};
+    const int32_t eventCount = runs[0] + runs[1] + runs[2];
+    compareSnapshots(state.snapshot, oldCount, now, nowCount, [&](int32_t kind, const SnapshotEntry& e) {
+        events[next[run(kind)]++] = {kind, int32_t(e.id), e.modified, e.flags};
+    });
+
+    FreeSafe(state.snapshot);
+    state.snapshot = now;
+    state.snapshotCount = nowCount;
+
+    if (eventCount > 0) {
+        for (int32_t i = 0; i < callbackCount; ++i) deliver(callbacks[i], events, eventCount);
+    }
+    if (gWindow == window && window->notify) window->notify->lastDate = window->changeDate;
+    Free(callbacks);
+    Free(events);
+}
+
+int32_t notifyCommit(NotifyCallback callback, intptr_t user) {
+    if (!gWindow || !gWindow->notify) return -1;
+    return appendCallback(gWindow->notify->callbacks, callback, user);
+}
+
+void notifyUncommit(int32_t id) {
+    if (gWindow && gWindow->notify) removeCallback(gWindow->notify->callbacks, id);
+}
+
+int32_t notifyGlobalCommit(NotifyCallback callback, intptr_t user) {
+    if (!globalCleanupRegistered) TrashRegister(freeGlobalCallbacks, &globalCleanupRegistered);
+    return appendCallback(globalCallbacks, callback, user);
+}
+
+void notifyGlobalUncommit(int32_t id) {
+    removeCallback(globalCallbacks, id);
+}

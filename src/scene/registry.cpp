@@ -1,0 +1,247 @@
+// The registry of live objects, with an index from object record to the window it joined.
+#include "scene/registry.h"
+
+#include <cstring>
+
+#include "dalvex/host.h"
+#include "dalvex/memory.h"
+#include "dalvex/stamps.h"
+#include "scene/backward.h"
+
+namespace dalvex {
+
+namespace {
+
+// Open-addressing map from object record to window, in untracked memory.
+struct Slot {
+    const void* key;  // NULL: empty; kTombstone: removed
+    WINDOW* window;
+    bool leaving;  // removed during a batch, still listed in its registry
+};
+
+const void* const kTombstone = reinterpret_cast<const void*>(uintptr_t(1));
+
+struct Index {
+    Slot* slots = nullptr;
+    size_t capacity = 0, used = 0, live = 0;
+};
+Index gIndex;
+
+// Length and room of each window's registry array, so that appending costs no scan.
+struct WindowRegistry {
+    WINDOW* window;
+    GEN3D** block;
+    int32_t count, capacity;
+};
+WindowRegistry* gWindows = nullptr;
+int32_t gWindowCount = 0, gWindowRoom = 0;
+int32_t gBatchDepth = 0;
+bool gBatchDirty = false;
+
+size_t hashOf(const void* key) {
+    uint64_t x = reinterpret_cast<uintptr_t>(key);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+}
+
+Slot* findSlot(const void* key) {
+    if (gIndex.capacity == 0 || key == nullptr) return nullptr;
+    size_t i = hashOf(key) & (gIndex.capacity - 1);
+    while (gIndex.slots[i].key != nullptr) {
+        if (gIndex.slots[i].key == key) return &gIndex.slots[i];
+        i = (i + 1) & (gIndex.capacity - 1);
+    }
+    return nullptr;
+}
+
+void rehash(size_t capacity) {
+    Slot* old = gIndex.slots;
+    const size_t oldCapacity = gIndex.capacity;
+    auto* slots = static_cast<Slot*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(Slot)));
+    gIndex.slots = slots;
+    gIndex.capacity = capacity;
+    gIndex.used = gIndex.live;
+    for (size_t k = 0; k < oldCapacity; ++k) {
+        const Slot& s = old[k];
+        if (s.key == nullptr || s.key == kTombstone) continue;
+        size_t i = hashOf(s.key) & (capacity - 1);
+        while (slots[i].key != nullptr) i = (i + 1) & (capacity - 1);
+        slots[i] = s;
+    }
+    FreeSafe(old);
+}
+
+void insertKey(const void* key, WINDOW* window) {
+    if ((gIndex.used + 1) * 2 > gIndex.capacity)
+        rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
+    size_t i = hashOf(key) & (gIndex.capacity - 1);
+    size_t tomb = SIZE_MAX;
+    while (gIndex.slots[i].key != nullptr) {
+        if (gIndex.slots[i].key == kTombstone && tomb == SIZE_MAX) tomb = i;
+        i = (i + 1) & (gIndex.capacity - 1);
+    }
+    if (tomb != SIZE_MAX)
+        i = tomb;
+    else
+        ++gIndex.used;
+    gIndex.slots[i] = {key, window, false};
+    ++gIndex.live;
+}
+
+void eraseSlot(Slot* slot) {
+    slot->key = kTombstone;
+    slot->window = nullptr;
+    slot->leaving = false;
+    --gIndex.live;
+}
+
+WindowRegistry& registryOf(WINDOW* window) {
+    for (int32_t k = 0; k < gWindowCount; ++k) {
+        WindowRegistry& r = gWindows[k];
+        if (r.window != window) continue;
+        if (r.block != window->registry) {
+            // The host replaced the array: take its length again.
+            r.block = window->registry;
+            r.count = 0;
+            if (r.block)
+                while (r.block[r.count]) ++r.count;
+            r.capacity = r.count;
+        }
+        return r;
+    }
+    if (gWindowCount == gWindowRoom) {
+        gWindowRoom = gWindowRoom == 0 ? 4 : gWindowRoom * 2;
+        gWindows = static_cast<WindowRegistry*>(
+            ReallocSafe(gWindows, gWindowRoom * static_cast<int32_t>(sizeof(WindowRegistry))));
+    }
+    WindowRegistry& r = gWindows[gWindowCount++];
+    r = {window, window->registry, 0, 0};
+    if (r.block)
+        while (r.block[r.count]) ++r.count;
+    r.capacity = r.count;
+    return r;
+}
+
+void removeAt(WindowRegistry& r, int32_t at) {
+    std::memmove(r.block + at, r.block + at + 1, static_cast<size_t>(r.count - at) * sizeof(GEN3D*));
+    --r.count;
+    if (r.count == 0) {
+        FreeSafe(r.block);
+        r.block = nullptr;
+        r.capacity = 0;
+        r.window->registry = nullptr;
+    }
+}
+
+// Drops every entry whose object left during a batch, in one pass per window.
+void compactAll() {
+    for (int32_t k = 0; k < gWindowCount; ++k) {
+        WindowRegistry& r = registryOf(gWindows[k].window);
+        if (r.block == nullptr) continue;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < r.count; ++i) {
+            Slot* slot = findSlot(r.block[i]);
+            if (slot != nullptr && slot->leaving && slot->window == r.window) {
+                eraseSlot(slot);
+                continue;
+            }
+            r.block[kept++] = r.block[i];
+        }
+        r.block[kept] = nullptr;
+        r.count = kept;
+        if (kept == 0) {
+            FreeSafe(r.block);
+            r.block = nullptr;
+            r.capacity = 0;
+            r.window->registry = nullptr;
+        }
+    }
+    // Leaving entries of windows no longer known are dropped from the index too.
+    for (size_t i = 0; i < gIndex.capacity; ++i) {
+        Slot& s = gIndex.slots[i];
+        if (s.key != nullptr && s.key != kTombstone && s.leaving) eraseSlot(&s);
+    }
+    gBatchDirty = false;
+}
+
+}  // namespace
+
+void registerObject(GEN3D* object) {
+    WINDOW* window = gWindow;
+    if (object == nullptr) return;
+    // Untracked storage: the registry outlives the command, so it is grown inside a safe bracket.
+    garbyEnterSafe();
+    if (window == nullptr) {
+        // Not listed anywhere, but indexed, so that a flush of its record still gives back its stamps.
+        insertKey(object, nullptr);
+        garbyGoOutSafe();
+        return;
+    }
+    WindowRegistry& r = registryOf(window);
+    if (r.count + 1 >= r.capacity) {
+        const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
+        r.block = static_cast<GEN3D**>(ReallocSafe(r.block, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+        r.capacity = capacity;
+        window->registry = r.block;
+    }
+    insertKey(object, window);
+    r.block[r.count++] = object;
+    r.block[r.count] = nullptr;
+    garbyGoOutSafe();
+}
+
+void unregisterObject(const GEN3D* object) {
+    Slot* slot = findSlot(object);
+    if (slot == nullptr || slot->leaving) return;
+    if (slot->window == nullptr) return eraseSlot(slot);
+    if (gBatchDepth > 0) {
+        slot->leaving = true;
+        gBatchDirty = true;
+        return;
+    }
+    WINDOW* window = slot->window;
+    eraseSlot(slot);
+    WindowRegistry& r = registryOf(window);
+    // Objects tend to be freed newest first or oldest first: look from both ends.
+    for (int32_t lo = 0, hi = r.count - 1; lo <= hi; ++lo, --hi) {
+        if (r.block[hi] == object) return removeAt(r, hi);
+        if (r.block[lo] == object) return removeAt(r, lo);
+    }
+}
+
+GEN3D* findRegistered(const WINDOW* window, int32_t id) {
+    if (window == nullptr || window->registry == nullptr) return nullptr;
+    for (GEN3D** at = window->registry; *at != nullptr; ++at) {
+        const Slot* slot = findSlot(*at);
+        if (slot != nullptr && slot->leaving) continue;
+        if ((*at)->id == id) return *at;
+    }
+    return nullptr;
+}
+
+bool isRegisteredObject(const void* block) {
+    const Slot* slot = findSlot(block);
+    return slot != nullptr && !slot->leaving;
+}
+
+RegistryBatch::RegistryBatch() {
+    ++gBatchDepth;
+}
+RegistryBatch::~RegistryBatch() {
+    if (--gBatchDepth == 0 && gBatchDirty) compactAll();
+}
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+void dalvexReleaseTrackedBlock(void* block) {
+    if (!isRegisteredObject(block)) return;
+    auto* object = static_cast<GEN3D*>(block);
+    // Only the record itself is read: its other blocks may already be gone in the same flush.
+    stampFlush(object);
+    tmpNotifyFree(object);
+    unregisterObject(object);
+}

@@ -1,0 +1,107 @@
+// What the view, projection and picking files share: double vectors for the camera basis, the current view, the
+// eye-space transform, the orthographic table, and the readers of a mesh's side arrays that never run past them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "dalvex/host.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
+#include "dalvex/view.h"
+#include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
+#include "view/neighbours.h"
+
+namespace dalvex {
+
+/// A vector of the camera basis, in double precision as the view record keeps it.
+struct Vec3d {
+    double x, y, z;
+};
+
+inline Vec3d operator+(Vec3d a, Vec3d b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3d operator-(Vec3d a, Vec3d b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3d operator*(double k, Vec3d a) {
+    return {k * a.x, k * a.y, k * a.z};
+}
+inline double dot(Vec3d a, Vec3d b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3d cross(Vec3d a, Vec3d b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double length(Vec3d a) {
+    return std::sqrt(dot(a, a));
+}
+
+inline Vec3d toVec(const POINT3D& p) {
+    return {p.x, p.y, p.z};
+}
+inline Vec3d toVec(const double (&v)[3]) {
+    return {v[0], v[1], v[2]};
+}
+inline POINT3D toPoint(Vec3d v) {
+    return {float(v.x), float(v.y), float(v.z)};
+}
+inline void store(double (&dst)[3], Vec3d v) {
+    dst[0] = v.x;
+    dst[1] = v.y;
+    dst[2] = v.z;
+}
+
+/// The current view; callers have checked that there is one.
+inline VIEW& currentView() {
+    return gWindow->views[gWindow->viewCount - 1];
+}
+
+/// A real screen coordinate as an int: truncated toward zero, held within the int range, 0 for NaN, so that a
+/// point beside the eye gives a far-off pixel instead of an undefined conversion.
+inline int32_t screenInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+/// The same within 16 bits, for the coordinates that the host's drawing keeps as shorts.
+inline int32_t screenShort(double value) {
+    const int32_t v = screenInt(value);
+    return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
+}
+
+/// Eye-space coordinates of a world point in a perspective view: along the right and down axes, and the depth
+/// along the view direction scaled by the perspective factor.
+inline Vec3d eyeSpace(const VIEW& view, const POINT3D& p) {
+    const Vec3d d = toVec(p) - toVec(view.eye);
+    return {dot(d, toVec(view.right)), dot(d, toVec(view.down)),
+            dot(d, toVec(view.direction)) * view.perspectiveFactor};
+}
+
+/// Horizontal, vertical and depth offsets of a world point in an orthographic orientation, before scaling.
+Vec3d orthographicOffsets(const VIEW& view, const POINT3D& p);
+
+/// Squared distance from a point to the current view's eye.
+inline double squaredDistanceToEye(const VIEW& view, const POINT3D& p) {
+    const Vec3d d = toVec(p) - toVec(view.eye);
+    return dot(d, d);
+}
+
+/// Width of the world seen across the viewport at the target, measured on the plane through the target that the
+/// view faces most.
+double screenWorldWidth();
+
+/// Calls f on every node of a tree in pre-order: a group before its children, children in chain order. Groups
+/// nest only as deep as the user built them.
+template <class F>
+void forEachNode(GEN3D* node, F&& f) {
+    f(*node);
+    for (GEN3D* child : children(*node)) forEachNode(child, f);
+}
+
+}  // namespace dalvex

@@ -1,0 +1,460 @@
+// The HTTP handler and LoadDocument against real and scripted servers on loopback.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <string>
+
+#include "peers.h"
+
+using namespace peers;
+
+namespace {
+
+class Http : public FetchTest {};
+
+char* copy(const char* text) {
+    const size_t length = strlen(text);
+    char* block = static_cast<char*>(Alloc(1, static_cast<int32_t>(length + 1)));
+    memcpy(block, text, length);
+    return block;
+}
+
+void setForm(URLParts* parts, const char* method, std::vector<std::pair<const char*, const char*>> fields) {
+    parts->method = copy(method);
+    parts->attributeCount = static_cast<int32_t>(fields.size());
+    parts->attributeNames = static_cast<char**>(Alloc(parts->attributeCount, sizeof(char*)));
+    parts->attributeValues = static_cast<char**>(Alloc(parts->attributeCount, sizeof(char*)));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        parts->attributeNames[i] = copy(fields[i].first);
+        parts->attributeValues[i] = fields[i].second != nullptr ? copy(fields[i].second) : nullptr;
+    }
+}
+
+const std::string kOk = "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n\r\nhello";
+
+}  // namespace
+
+TEST_F(Http, RealServerGivesTheWholeFileAndErrorsAsErrors) {
+    HttpServer server;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>((i * 31 + i / 7) % 251);
+    writeFile(server.root / "blob.bin", bytes);
+    writeFile(server.root / "page.html", "<p>hi</p>");
+    Document* doc = load(server.url("/blob.bin"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->status, DOCUMENT_OK);
+    EXPECT_EQ(body(doc), bytes);
+    EXPECT_EQ(doc->data[doc->length], 0);
+    EXPECT_EQ(doc->cacheable, 1);
+    EXPECT_EQ(doc->fromCache, 0);
+    char* url = MakeURL(doc->urlParts, 0);
+    EXPECT_EQ(std::string(url), server.url("/blob.bin"));
+    Free(url);
+    // Progress: one display, its total the declared length, closed.
+    EXPECT_EQ(progress().total, static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(progress().starts, progress().ends);
+    DestroyDocument(doc);
+
+    doc = load(server.url("/page.html"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->contentType, "text/html");
+    DestroyDocument(doc);
+
+    doc = load(server.url("/missing.html"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->status, DOCUMENT_ERROR);
+    DestroyDocument(doc);
+}
+
+TEST_F(Http, RequestsCarryTheExactBytes) {
+    struct Case {
+        const char* name;
+        const char* method;  // NULL: no form
+        std::vector<std::pair<const char*, const char*>> fields;
+        const char* authType;
+        const char* path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain get",
+         nullptr,
+         {},
+         nullptr,
+         "/a/b.html",
+         "GET /a/b.html HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\n\r\n"},
+        {"space sent as %20", nullptr, {}, nullptr, "/a b", "GET /a%20b HTTP/1.0\r\n"},
+        {"get query",
+         "get",
+         {{"a", "x y"}, {"b", nullptr}},
+         nullptr,
+         "/q",
+         "GET /q?a=x+y&b= HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\n\r\n"},
+        {"isindex", "GET", {{"ISINDEX", "x y"}}, nullptr, "/q", "GET /q?x+y HTTP/1.0\r\n"},
+        {"escaping", "GET", {{"a b+c", "a b+c"}}, nullptr, "/q", "GET /q?a%20b+c=a+b%2Bc HTTP/1.0\r\n"},
+        {"post",
+         "POST",
+         {{"k", "v w"}},
+         nullptr,
+         "/p",
+         "POST /p HTTP/1.0\r\nUser-Agent: Zorvi/3.0\nAccept: */*\r\nContent-length: 5\r\nContent-type: "
+         "application/x-www-form-urlencoded\r\n\r\nk=v+w\r\n"},
+        {"basic",
+         nullptr,
+         {},
+         "Basic",
+         "/s",
+         "GET /s HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\nAuthorization: Basic dXNlcjpwYXNz\n\r\n"},
+        {"other scheme unencoded",
+         nullptr,
+         {},
+         "basic",
+         "/s",
+         "GET /s HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\nAuthorization: basic user:pass\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted server("http", httpScript({kOk}));
+        URLParts* parts = ParseURL(server.url(c.path).c_str());
+        if (c.method != nullptr) setForm(parts, c.method, c.fields);
+        if (c.authType != nullptr) {
+            parts->authType = copy(c.authType);
+            parts->username = copy("user");
+            parts->password = copy("pass");
+        }
+        Document* doc = LoadDocument(parts, 0, nullptr, 1);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(body(doc), "hello");
+        // A form's answer is never cached; a direct fetch never asks for a fresh copy, whatever reload says.
+        EXPECT_EQ(doc->cacheable, c.method != nullptr ? 0 : 1);
+        const std::string request = server.received();
+        EXPECT_EQ(request.substr(0, c.expected.size()), c.expected);
+        EXPECT_EQ(request.find("Pragma"), std::string::npos);
+        DestroyDocument(doc);
+        DestroyURLParts(parts);
+    }
+}
+
+TEST_F(Http, LineBreaksInRequestFieldsSendNothing) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* authType;
+        const char* username;
+        const char* dataType;
+    };
+    const Case cases[] = {
+        {"path", "/a\r\nX-Forged: 1", nullptr, nullptr, nullptr},
+        {"scheme", "/a", "Digest\r\nX-Forged: 1", "u", nullptr},
+        {"unencoded credentials", "/a", "Other", "u\nX-Forged: 1", nullptr},
+        {"post data type", "/a", nullptr, nullptr, "text/plain\r\nX-Forged: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted server("http", httpScript({kOk}));
+        URLParts* parts = ParseURL(server.url("/").c_str());
+        Free(parts->filename);
+        parts->filename = copy(c.path);
+        if (c.authType != nullptr) parts->authType = copy(c.authType);
+        if (c.username != nullptr) parts->username = copy(c.username);
+        if (c.dataType != nullptr) {
+            setForm(parts, "POST", {{"k", "v"}});
+            parts->dataType = copy(c.dataType);
+        }
+        EXPECT_EQ(LoadDocument(parts, 0, nullptr, 0), nullptr);
+        EXPECT_FALSE(server.connected(0));
+        DestroyURLParts(parts);
+    }
+    // Basic credentials are encoded, so a line break in them is harmless.
+    Scripted server("http", httpScript({kOk}));
+    URLParts* parts = ParseURL(server.url("/").c_str());
+    parts->authType = copy("Basic");
+    parts->username = copy("u\r\nX: 1");
+    Document* doc = LoadDocument(parts, 0, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(server.received().find("X: 1"), std::string::npos);
+    DestroyDocument(doc);
+    DestroyURLParts(parts);
+}
+
+TEST_F(Http, RepliesMapOntoDocumentStatus) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        DocumentStatus status;
+        int32_t cacheable;
+        std::string body;  // "" : the error document's body is not compared
+    };
+    const std::vector<Case> cases = {
+        {"ok", "HTTP/1.0 200 OK\r\n\r\nabc", DOCUMENT_OK, 1, "abc"},
+        {"no content with a body", "HTTP/1.0 204 No Content\r\n\r\nabc", DOCUMENT_NOTHING, 1, "abc"},
+        {"not modified", "HTTP/1.0 304 Not Modified\r\n\r\nabc", DOCUMENT_NOTHING, 1, "abc"},
+        {"moved without location", "HTTP/1.1 301 Moved\r\n\r\nabc", DOCUMENT_REDIRECT, 1, "abc"},
+        {"found without location", "HTTP/1.0 302 Found\r\n\r\nabc", DOCUMENT_REDIRECT, 0, "abc"},
+        {"authorisation", "HTTP/1.0 401 No\r\nWWW-Authenticate: Basic realm=\"lab\"\r\n\r\nabc",
+         DOCUMENT_AUTHORIZATION_REQUIRED, 0, "abc"},
+        {"not found", "HTTP/1.0 404 Not Found\r\n\r\nabc", DOCUMENT_ERROR, 1, "abc"},
+        {"server error", "HTTP/1.0 500 Oops\r\n\r\nabc", DOCUMENT_ERROR, 1, "abc"},
+        {"informational", "HTTP/1.0 100 Go on\r\n\r\nabc", DOCUMENT_ERROR, 1, "abc"},
+        {"status without a number", "HTTP/1.0 OK\r\n\r\nabc", DOCUMENT_ERROR, 1, "abc"},
+        {"pragma no-cache", "HTTP/1.0 200 OK\r\nPragma: x no-cache\r\n\r\nabc", DOCUMENT_OK, 0, "abc"},
+        {"pragma nothing is overridden by the code", "HTTP/1.0 200 OK\r\nPragma: Nothing\r\n\r\nabc", DOCUMENT_OK, 1,
+         "abc"},
+        {"no status line: all body", "<html>plain</html>", DOCUMENT_OK, 1, "<html>plain</html>"},
+        {"shorter than a status line", "tiny", DOCUMENT_OK, 1, "tiny"},
+        {"empty body", "HTTP/1.0 200 OK\r\n\r\n", DOCUMENT_ERROR, 0, ""},
+        {"cut short in the header", "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n", DOCUMENT_ERROR, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted server("http", httpScript({c.reply}));
+        Document* doc = load(server.url("/x.txt"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->status, c.status);
+        EXPECT_EQ(doc->cacheable, c.cacheable);
+        if (!c.body.empty()) {
+            EXPECT_EQ(body(doc), c.body);
+        }
+        if (c.status == DOCUMENT_AUTHORIZATION_REQUIRED) {
+            EXPECT_STREQ(doc->authScheme, "Basic");
+            EXPECT_STREQ(doc->authRealm, "\"lab\"");
+        }
+        DestroyDocument(doc);
+    }
+}
+
+TEST_F(Http, HeaderLinesCannotForgeFieldsOrParts) {
+    // A line longer than 511 characters stays one line: its tail is not read as a field of its own.
+    const std::string longLine = "X-Long: " + std::string(503, 'a') + "Content-type: forged/x\r\n";
+    const std::string reply = "HTTP/1.0 200 OK\r\n" + longLine +
+                              "Content-length-x: 2\r\nX-PContent-length: 100\r\nX-PContent-type: a/b\r\n"
+                              "Content-type: text/plain\r\n\r\nbody";
+    Scripted server("http", httpScript({reply}));
+    Document* doc = load(server.url("/x"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->contentType, "text/plain");
+    EXPECT_EQ(body(doc), "body");
+    EXPECT_EQ(doc->secondLength, 0);
+    EXPECT_EQ(doc->secondData, nullptr);
+    EXPECT_EQ(doc->secondType, nullptr);
+    DestroyDocument(doc);
+}
+
+TEST_F(Http, TransfersThatBreakGiveNothing) {
+    const std::vector<std::string> replies = {
+        "HTTP/1.0 200 OK\r\nContent-length: 100\r\n\r\nonly part of it",
+    };
+    for (const std::string& reply : replies) {
+        Scripted server("http", httpScript({reply}));
+        EXPECT_EQ(load(server.url("/x")), nullptr);
+    }
+    // A peer that resets the connection mid-body.
+    Scripted reset("http", "{\"connections\": [{\"reply\": " + json("HTTP/1.0 200 OK\r\n\r\npartial") +
+                               ", \"mode\": \"reset\"}]}");
+    Document* doc = load(reset.url("/x"));
+    // Either the reset is seen (nothing) or the bytes came whole before it: never a part passed off as all.
+    if (doc != nullptr) {
+        EXPECT_EQ(body(doc), "partial");
+    }
+    DestroyDocument(doc);
+    // Nobody listening.
+    const int port = freePort();
+    EXPECT_EQ(load("http://127.0.0.1:" + std::to_string(port) + "/"), nullptr);
+    EXPECT_EQ(load("http://127.0.0.1:70000/"), nullptr);
+}
+
+TEST_F(Http, AnAbortEndsATransferWithinASecond) {
+    for (const char* mode : {"silent", "endless"}) {
+        SCOPED_TRACE(mode);
+        Scripted server("http", std::string("{\"connections\": [{\"reply\": ") +
+                                    json("HTTP/1.0 200 OK\r\nX-Endless: ") + ", \"mode\": \"" + mode + "\"}]}");
+        abortAfter(300);
+        const auto start = Clock::now();
+        EXPECT_EQ(load(server.url("/x")), nullptr);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1800));
+    }
+}
+
+TEST_F(Http, RedirectsAreFollowedAndBounded) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;
+        bool cycle;
+        DocumentStatus status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"second location wins",
+         {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/first\r\nLocation: "
+          "http://127.0.0.1:{port}/second\r\n\r\nmoved",
+          kOk},
+         false,
+         DOCUMENT_OK,
+         "hello"},
+        {"uri header",
+         {"HTTP/1.0 301 Moved\r\nURI: http://127.0.0.1:{port}/b\r\n\r\nmoved", kOk},
+         false,
+         DOCUMENT_OK,
+         "hello"},
+        {"to itself",
+         {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/x\r\n\r\nmoved"},
+         false,
+         DOCUMENT_ERROR,
+         ""},
+        {"cycle of two",
+         {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/y\r\n\r\nm",
+          "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/x\r\n\r\nm"},
+         true,
+         DOCUMENT_ERROR,
+         ""},
+        {"relative location", {"HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
+        {"local file", {"HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
+        {"home file", {"HTTP/1.0 302 Found\r\nLocation: file:~/.profile\r\n\r\nmoved"}, false, DOCUMENT_ERROR, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted server("http", httpScript(c.replies, c.cycle));
+        const auto start = Clock::now();
+        Document* doc = load(server.url("/x"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->status, c.status);
+        if (!c.body.empty()) {
+            EXPECT_EQ(body(doc), c.body);
+        }
+        EXPECT_EQ(std::string(body(doc)).find("root:"), std::string::npos);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        DestroyDocument(doc);
+    }
+}
+
+TEST_F(Http, CredentialsFollowARedirectOnlyToTheSameServer) {
+    Scripted other("http", httpScript({kOk}));
+    Scripted server("http", httpScript({"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/b\r\n\r\nm", kOk,
+                                        "HTTP/1.0 302 Found\r\nLocation: " + other.url("/c") + "\r\n\r\nm"}));
+    for (int hop = 0; hop < 2; ++hop) {
+        URLParts* parts = ParseURL(server.url(hop == 0 ? "/a" : "/z").c_str());
+        parts->authType = copy("Basic");
+        parts->username = copy("user");
+        parts->password = copy("pass");
+        Document* doc = LoadDocument(parts, 0, nullptr, 1);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(body(doc), "hello");
+        DestroyDocument(doc);
+        DestroyURLParts(parts);
+    }
+    EXPECT_NE(server.received(1).find("Authorization: Basic dXNlcjpwYXNz"), std::string::npos);
+    EXPECT_NE(server.received(2).find("Authorization:"), std::string::npos);
+    EXPECT_EQ(other.received(0).find("Authorization:"), std::string::npos);
+}
+
+TEST_F(Http, ProxiesAreChosenFromTheEnvironment) {
+    HttpServer origin;
+    writeFile(origin.root / "doc.txt", "through the proxy");
+    Proxy proxy;
+    environment()["http_proxy"] = proxy.url();
+    Document* doc = load(origin.url("/doc.txt"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "through the proxy");
+    DestroyDocument(doc);
+
+    // The exact request in proxy mode: the full URL, and no-cache on reload; the type comes from the requested name.
+    Scripted scripted("http", httpScript({"HTTP/1.0 200 OK\r\n\r\nGIF89a", "HTTP/1.0 200 OK\r\n\r\nGIF89a"}));
+    environment()["http_proxy"] = scripted.url("/");
+    doc = load("http://example.invalid/pic.gif#a", 1);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->contentType, "image/gif");
+    EXPECT_EQ(scripted.received(0),
+              "GET http://example.invalid/pic.gif HTTP/1.0\r\nUser-Agent: Zorvi/3.0\r\nAccept: */*\r\nPragma: "
+              "no-cache\n\r\n");
+    DestroyDocument(doc);
+
+    // all_proxy stands in; no_proxy exempts hosts by the end of their names, so the fetch goes direct.
+    environment().erase("http_proxy");
+    environment()["all_proxy"] = scripted.url("/");
+    environment()["no_proxy"] = "example.com,,127.0.0.1";
+    doc = load(origin.url("/doc.txt"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "through the proxy");
+    EXPECT_FALSE(scripted.connected(1));
+    DestroyDocument(doc);
+
+    // A proxy without protocol is an error; a proxy that is down falls back on the direct fetch.
+    environment().erase("no_proxy");
+    environment()["all_proxy"] = "//127.0.0.1/";
+    doc = load(origin.url("/doc.txt"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->status, DOCUMENT_ERROR);
+    DestroyDocument(doc);
+    environment()["all_proxy"] = "http://127.0.0.1:" + std::to_string(freePort()) + "/";
+    doc = load(origin.url("/doc.txt"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "through the proxy");
+    DestroyDocument(doc);
+}
+
+TEST_F(Http, AnAbortedProxyFetchIsNotRetriedDirectly) {
+    Scripted proxy("http", "{\"connections\": [{\"mode\": \"silent\"}]}");
+    Scripted origin("http", httpScript({kOk}));
+    environment()["http_proxy"] = proxy.url("/");
+    URLParts* parts = ParseURL(origin.url("/form").c_str());
+    setForm(parts, "POST", {{"k", "v"}});
+    abortAfter(300);
+    EXPECT_EQ(LoadDocument(parts, 0, nullptr, 0), nullptr);
+    EXPECT_TRUE(proxy.connected(0));
+    EXPECT_FALSE(origin.connected(0));
+    DestroyURLParts(parts);
+}
+
+TEST_F(Http, UnknownProtocolsAndMissingProtocolsAnswerDifferently) {
+    EXPECT_EQ(load("gopher://h/x"), nullptr);
+    EXPECT_EQ(load("mailto:someone"), nullptr);
+    Document* doc = load("/no/protocol");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->status, DOCUMENT_ERROR);
+    EXPECT_EQ(doc->cacheable, 0);
+    EXPECT_STREQ(doc->contentType, "text/html");
+    DestroyDocument(doc);
+}
+
+namespace {
+
+jmp_buf gEscape;
+int gStepsBeforeEscape = 0;
+
+// Stands for a host whose progress display raises (jumps to its recovery point) in the middle of a transfer.
+void escapingProgress(int32_t) {
+    if (--gStepsBeforeEscape == 0) longjmp(gEscape, 1);
+}
+
+}  // namespace
+
+TEST_F(Http, ARaiseMidTransferLosesNoSocket) {
+    HttpServer server;
+    writeFile(server.root / "doc.txt", std::string(200000, 'd'));
+    const std::string url = server.url("/doc.txt");
+    URLParts* parts = ParseURL(url.c_str());
+    quorlix_DoWait = escapingProgress;
+    gStepsBeforeEscape = 2;
+    const int before = openDescriptors();
+    if (setjmp(gEscape) == 0) {
+        LoadDocument(parts, 0, nullptr, 0);
+        ADD_FAILURE() << "the progress display never ran";
+    }
+    // The connection outlived the jump; the host's clean-up closes it, and the next fetch works.
+    EXPECT_EQ(openDescriptors(), before + 1);
+    net_close_opened();
+    EXPECT_EQ(openDescriptors(), before);
+    quorlix_DoWait = nullptr;
+    Document* doc = LoadDocument(parts, 0, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->length, 200000u);
+    DestroyDocument(doc);
+    // A leftover is also closed by the next entry into the library, without the host's call.
+    quorlix_DoWait = escapingProgress;
+    gStepsBeforeEscape = 2;
+    if (setjmp(gEscape) == 0) LoadDocument(parts, 0, nullptr, 0);
+    quorlix_DoWait = nullptr;
+    EXPECT_EQ(openDescriptors(), before + 1);
+    DestroyDocument(LoadDocument(parts, 0, nullptr, 0));
+    EXPECT_EQ(openDescriptors(), before);
+    DestroyURLParts(parts);
+}

@@ -1,0 +1,210 @@
+// Interpolation passes through its data.
+#include <cmath>
+
+#include "support.h"
+
+using namespace nurbs_test;
+
+namespace {
+
+std::vector<POINT3D> helix(int n) {
+    std::vector<POINT3D> points;
+    for (int k = 0; k < n; ++k) {
+        const double t = 0.3 * k;
+        points.push_back({float(10 * std::cos(t)), float(10 * std::sin(t)), float(0.5 * k)});
+    }
+    return points;
+}
+
+/// Centripetal parameters by their definition: cumulative square roots of the chord lengths, on [0, 1].
+std::vector<double> centripetal(const std::vector<POINT3D>& q) {
+    std::vector<double> u(q.size(), 0.0);
+    for (size_t k = 1; k < q.size(); ++k) u[k] = u[k - 1] + std::sqrt(dist(q[k], q[k - 1]));
+    for (double& x : u) x /= u.back();
+    return u;
+}
+
+/// Largest distance between each data point and the curve at the data point's parameter.
+double worstAtParameters(const NURBS* c, const std::vector<POINT3D>& data) {
+    const std::vector<double> u = centripetal(data);
+    double worst = 0;
+    for (size_t k = 0; k < data.size(); ++k) worst = std::max(worst, dist(at(c, u[k]), p3(data[k])));
+    return worst;
+}
+
+/// Chord-length parameters of a lattice along one direction, averaged over the lines across.
+std::vector<double> chordParameters(const std::vector<std::vector<POINT3D>>& g, bool alongRows) {
+    const size_t n = alongRows ? g[0].size() : g.size(), lines = alongRows ? g.size() : g[0].size();
+    std::vector<double> u(n, 0.0);
+    for (size_t l = 0; l < lines; ++l) {
+        std::vector<double> run(n, 0.0);
+        for (size_t k = 1; k < n; ++k)
+            run[k] = run[k - 1] + (alongRows ? dist(g[l][k], g[l][k - 1]) : dist(g[k][l], g[k - 1][l]));
+        for (size_t k = 0; k < n; ++k) u[k] += run[k] / run.back() / lines;
+    }
+    return u;
+}
+
+}  // namespace
+
+TEST(Interpolation, CurvesPassThroughTheirPoints) {
+    for (int degree : {1, 2, 3, 5}) {
+        SCOPED_TRACE(degree);
+        const std::vector<POINT3D> data = helix(40);
+        Curve c(New_NURBS(degree));
+        Interpoler_NURBS(c.get(), data.data(), degree, 40, nullptr, false);
+        EXPECT_EQ(c->controlCount, 40);
+        EXPECT_LT(dist(c->controls[0], data[0]), 1e-4);
+        EXPECT_LT(dist(c->controls[39], data[39]), 1e-4);
+        EXPECT_LT(worstAtParameters(c.get(), data), 2e-3);
+        for (int k = 1; k < c->knotCount; ++k) EXPECT_LE(c->knots[k - 1], c->knots[k]);
+    }
+}
+
+TEST(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
+    const std::vector<POINT3D> data = helix(10);
+    std::vector<POINT3D> slopes;
+    for (int k = 0; k < 10; ++k) {
+        const double t = 0.3 * k;
+        slopes.push_back({float(-3 * std::sin(t)), float(3 * std::cos(t)), 0.5f});
+    }
+    for (int degree : {2, 3, 4}) {
+        SCOPED_TRACE(degree);
+        Curve c(New_NURBS(degree));
+        Interpoler_NURBS(c.get(), data.data(), degree, 10, slopes.data(), false);
+        EXPECT_EQ(c->controlCount, 20);
+        EXPECT_LT(worstAtParameters(c.get(), data), 2e-3);
+        double far = 0;
+        for (int k = 0; k <= 200; ++k)
+            far = std::max(far, dist(at(c.get(), k / 200.0), P3{0, 0, at(c.get(), k / 200.0).z}));
+        EXPECT_LT(far, 12);  // no swing far off the helix of radius 10
+    }
+    Curve line(New_NURBS(1));
+    Interpoler_NURBS(line.get(), data.data(), 1, 10, slopes.data(), false);
+    EXPECT_EQ(line->controlCount, 10);  // a polyline ignores the slopes
+}
+
+TEST(Interpolation, RepeatedPointsAndTooHighDegrees) {
+    const std::vector<POINT3D> data{{0, 0, 0}, {0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}};
+    Curve c(New_NURBS(2));
+    Interpoler_NURBS(c.get(), data.data(), 2, 4, nullptr, false);
+    for (int k = 1; k < c->knotCount; ++k) EXPECT_LE(c->knots[k - 1], c->knots[k]);
+    Curve d(New_NURBS(3));
+    Interpoler_NURBS(d.get(), data.data(), 3, 4, data.data(), false);  // derivative mode must not hang
+    EXPECT_EQ(d->controlCount, 8);
+    const std::vector<POINT3D> two{{0, 0, 0}, {1, 2, 3}};
+    Curve e(New_NURBS(3));
+    Interpoler_NURBS(e.get(), two.data(), 3, 2, nullptr, false);
+    EXPECT_EQ(e->degree, 1);
+    EXPECT_LT(dist(at(e.get(), 1), P3{1, 2, 3}), 1e-5);
+    Curve f(New_NURBS(3));
+    Interpoler_NURBS(f.get(), two.data(), 3, 1, nullptr, false);
+    EXPECT_EQ(f->controlCount, 0);
+}
+
+TEST(Interpolation, RefinementInsertsEachParameterOnceMore) {
+    const std::vector<POINT3D> data = helix(8);
+    Curve plain(New_NURBS(3)), refined(New_NURBS(3));
+    Interpoler_NURBS(plain.get(), data.data(), 3, 8, nullptr, false);
+    Interpoler_NURBS(refined.get(), data.data(), 3, 8, nullptr, true);
+    EXPECT_EQ(refined->controlCount, plain->controlCount + 6);  // the two end parameters are end knots
+    EXPECT_LT(greatestDistance(plain.get(), refined.get()), 1e-3);
+}
+
+TEST(Interpolation, LatticesPassThroughTheirPoints) {
+    const int r = 6, s = 7;
+    std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < s; ++j) grid[i][j] = {float(i), float(j * 1.5), float(std::sin(i) * std::cos(j))};
+    std::vector<POINT3D*> rows;
+    for (auto& row : grid) rows.push_back(row.data());
+    Patch p(Interpolate_Lattice(rows.data(), r, s, 3, 3, nullptr));
+    ASSERT_NE(p, nullptr);
+    const std::vector<double> u = chordParameters(grid, false), v = chordParameters(grid, true);
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < s; ++j)
+            EXPECT_LT(dist(patchAt(p.get(), u[i], v[j]), p3(grid[i][j])), 1e-4) << i << " " << j;
+    POINT3D a[2] = {{0, 0, 0}, {2, 0, 0}}, b[2] = {{0, 2, 0}, {2, 2, 2}};
+    POINT3D* two[2] = {a, b};
+    Patch q(Interpolate_Lattice(two, 2, 2, 1, 1, nullptr));
+    EXPECT_EQ(q->rowCount, 3);
+    EXPECT_EQ(q->rowLength, 3);
+    EXPECT_EQ(std::vector<double>(q->knotsU, q->knotsU + 5), (std::vector<double>{0, 0, 0.5, 1, 1}));
+    EXPECT_EQ(Interpolate_Lattice(two, 1, 2, 1, 1, nullptr), nullptr);
+}
+
+TEST(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
+    const int r = 4, s = 5;
+    std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < s; ++j) {
+            const double radius = i == 0 ? 0 : i;
+            grid[i][j] = {float(radius * std::cos(j)), float(radius * std::sin(j)), float(i)};
+        }
+    std::vector<POINT3D*> rows;
+    for (auto& row : grid) rows.push_back(row.data());
+    Patch p(Interpolate_Lattice(rows.data(), r, s, 2, 2, nullptr));
+    for (int k = 0; k < p->knotCountV; ++k) EXPECT_TRUE(std::isfinite(p->knotsV[k]));
+    EXPECT_TRUE(std::isfinite(patchAt(p.get(), 0.5, 0.5).x));
+}
+
+TEST(Interpolation, BicubicLinesByC2Splines) {
+    const int lines = 4, a = 5;
+    std::vector<std::vector<POINT4D>> data(lines, std::vector<POINT4D>(a));
+    for (int l = 0; l < lines; ++l)
+        for (int k = 0; k < a; ++k) data[l][k] = {float(k), float(l), float((k * k) % 3), 1};
+    std::vector<POINT4D*> rows;
+    for (auto& row : data) rows.push_back(row.data());
+    const double knotsU[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    Patch p(Interpol_Lines_NURBS(rows.data(), lines, a, knotsU));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->rowLength, a + 2);
+    // Line l is row l of the net; its spline passes through the data at the integer parameters.
+    for (int l = 0; l < lines; ++l) {
+        Curve row(Colonne_Patch(p.get(), l));
+        for (int k = 0; k < a; ++k) {
+            POINT3D q;
+            Calcul_Point_Segment_NURBS(row.get(), Indice_Segment(row->knots, k, 3, row->controlCount), k, &q);
+            EXPECT_LT(dist(q, POINT3D{data[l][k].x, data[l][k].y, data[l][k].z}), 1e-4) << l << " " << k;
+        }
+    }
+    // Two points per line: the inner control points at the thirds of the chord.
+    std::vector<POINT4D> shortA{{0, 0, 0, 1}, {3, 0, 0, 1}}, shortB{{0, 1, 0, 1}, {3, 1, 0, 1}};
+    POINT4D* two[2] = {shortA.data(), shortB.data()};
+    Patch q(Interpol_Lines_NURBS(two, 2, 2, knotsU));
+    EXPECT_NEAR(q->controls[0][1].x, 1, 1e-6);
+    EXPECT_NEAR(q->controls[0][2].x, 2, 1e-6);
+}
+
+TEST(Interpolation, LinesOfChosenDegree) {
+    std::vector<POINT4D> a{{0, 0, 0, 1}, {4, 0, 0, 2}}, b{{0, 1, 0, 1}, {4, 1, 0, 2}};
+    POINT4D* two[2] = {a.data(), b.data()};
+    const double knotsU[4] = {0, 0, 1, 1};
+    for (int pv : {2, 3}) {
+        Patch p(Interpol_Lines_NURBS_Degree(two, 2, 2, knotsU, 1, pv, nullptr, nullptr, 0));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->rowLength, pv + 1);
+        for (int j = 0; j <= pv; ++j) EXPECT_NEAR(p->controls[0][j].y, 0, 1e-6);  // on the segment
+        EXPECT_NEAR(p->weights[0][pv], 2, 1e-5);
+        for (double v : {0.2, 0.5, 0.9}) EXPECT_NEAR(patchAt(p.get(), 0, v).y, 0, 1e-5);
+    }
+    // Three sections of degree 3 across: the third is not dropped.
+    std::vector<POINT4D> l0{{0, 0, 0, 1}, {0, 1, 1, 1}, {0, 0, 2, 1}}, l1{{1, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 2, 1}};
+    POINT4D* three[2] = {l0.data(), l1.data()};
+    Patch s(Interpol_Lines_NURBS_Degree(three, 2, 3, knotsU, 1, 3, nullptr, nullptr, 0));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->degreeV, 2);
+    EXPECT_LT(dist(patchAt(s.get(), 0, 1), P3{0, 0, 2}), 1e-5);
+    EXPECT_EQ(Interpol_Lines_NURBS_Degree(three, 2, 1, knotsU, 1, 3, nullptr, nullptr, 0), nullptr);
+}
+
+TEST(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
+    const std::vector<POINT3D> data = helix(5);
+    Curve c(New_NURBS(3));
+    Interpoler_NURBS(c.get(), data.data(), 3, 5, nullptr, false);
+    EXPECT_EQ(Free_Interpol_NURBS(), 0);
+    Curve d(New_NURBS(3));
+    Interpoler_NURBS(d.get(), data.data(), 3, 5, nullptr, false);
+    EXPECT_TRUE(Equal_NURBS(c.get(), d.get()));
+    Free_Interpol_NURBS();
+}

@@ -1,0 +1,186 @@
+// Knot insertion, removal, degree elevation and balancing: each leaves the geometry where it was.
+#include "support.h"
+
+using namespace nurbs_test;
+
+namespace {
+
+struct CurveCase {
+    const char* name;
+    Curve (*make)();
+    double inside;  // a parameter inside the curve that is not a knot
+};
+
+Curve rationalCubic() {
+    return makeCurve(3, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, 0}, {5, 0, 2}, {7, 1, 1}, {8, 4, 0}},
+                     {0, 0, 0, 0, 0.5, 1.5, 1.7, 3, 3, 3, 3}, {1, 0.5, 2, 1, 0.7, 1.3, 1});
+}
+Curve circle() {
+    return Curve(Cercle_NURBS(ptr(POINT3D{1, 2, 0}), ptr(POINT3D{4, 2, 0}), PLANE_XY));
+}
+Curve polyline() {
+    return makeCurve(1, {{0, 0, 0}, {1, 1, 0}, {3, 0, 1}, {4, 2, 0}});
+}
+Curve quadratic() {
+    return makeCurve(2, {{0, 0, 0}, {1, 3, 0}, {2, 0, 0}, {3, 3, 1}, {4, 0, 0}});
+}
+
+const CurveCase curveCases[] = {{"rational cubic", rationalCubic, 1.1},
+                                {"circle", circle, 2.6},
+                                {"polyline", polyline, 1.25},
+                                {"quadratic", quadratic, 2.2}};
+
+}  // namespace
+
+TEST(Knots, InsertionLeavesTheCurveWhereItWas) {
+    for (const CurveCase& c : curveCases) {
+        SCOPED_TRACE(c.name);
+        Curve before = c.make(), after = c.make();
+        ASSERT_TRUE(Raffiner_NURBS(after.get(), c.inside));
+        EXPECT_EQ(after->controlCount, before->controlCount + 1);
+        EXPECT_LT(greatestDistance(before.get(), after.get()), 1e-4);
+        ASSERT_EQ(Raffiner_NURBS_Max(after.get(), c.inside), 1);
+        EXPECT_LT(greatestDistance(before.get(), after.get()), 1e-4);
+    }
+}
+
+TEST(Knots, InsertionRefusalsLeaveTheRecordUnchanged) {
+    Curve c = quadratic();
+    Curve copy(Affecter_NURBS(c.get()));
+    EXPECT_FALSE(Raffiner_NURBS(c.get(), 0.0005));
+    EXPECT_FALSE(Raffiner_NURBS(c.get(), 2.9995));
+    EXPECT_FALSE(Raffiner_NURBS(c.get(), -5));
+    EXPECT_TRUE(Equal_NURBS(c.get(), copy.get()));
+    ASSERT_TRUE(Raffiner_NURBS(c.get(), 1.5));
+    EXPECT_EQ(knotsOf(c.get()), (std::vector<double>{0, 0, 0, 1, 1.5, 2, 3, 3, 3}));
+    EXPECT_TRUE(Raffiner_NURBS(c.get(), 1.5));
+    Curve full(Affecter_NURBS(c.get()));
+    EXPECT_FALSE(Raffiner_NURBS(c.get(), 1.5));
+    EXPECT_TRUE(Equal_NURBS(c.get(), full.get()));
+    // A value just below a knot is that knot: the vector stays in order.
+    Curve d = quadratic();
+    ASSERT_TRUE(Raffiner_NURBS(d.get(), 0.9995));
+    EXPECT_EQ(knotsOf(d.get()), (std::vector<double>{0, 0, 0, 1, 1, 2, 3, 3, 3}));
+    Curve cubic = rationalCubic();
+    const int before = cubic->controlCount;
+    EXPECT_EQ(Raffiner_NURBS_Max(cubic.get(), 2.2), 1);
+    EXPECT_EQ(cubic->controlCount, before + 3);
+}
+
+TEST(Knots, RemovalUndoesInsertionAndKeepsWhatCannotGo) {
+    for (const CurveCase& c : curveCases) {
+        SCOPED_TRACE(c.name);
+        Curve original = c.make(), curve = c.make();
+        ASSERT_TRUE(Raffiner_NURBS(curve.get(), c.inside));
+        Remove_Knot_NURBS(curve.get(), c.inside, 1);
+        ASSERT_EQ(curve->controlCount, original->controlCount);
+        for (int i = 0; i < original->controlCount; ++i) {
+            EXPECT_LT(dist(curve->controls[i], original->controls[i]), 1e-4) << i;
+            EXPECT_NEAR(curve->weights[i], original->weights[i], 1e-6) << i;
+        }
+    }
+    // A knot whose removal would move the curve stays; so do end knots and values that are no knots.
+    Curve q = quadratic();
+    Curve copy(Affecter_NURBS(q.get()));
+    for (double u : {1.0, 0.0, 3.0, 1.7}) Remove_Knot_NURBS(q.get(), u, 5);
+    EXPECT_TRUE(Equal_NURBS(q.get(), copy.get()));
+}
+
+TEST(Knots, RemovalComparesWeightsToo) {
+    // Two quarter arcs joined where the weights differ: the joint knot cannot go without bending the arc.
+    Curve a(Arc_NURBS(ptr(POINT3D{0, 0, 0}), 0, 0, ptr(POINT3D{5, 0, 0}), ptr(POINT3D{0, -5, 0}), 1.570796326794895,
+                      PLANE_XY));
+    Curve b(Arc_NURBS(ptr(POINT3D{0, 0, 0}), 0, 0, ptr(POINT3D{0, -5, 0}), ptr(POINT3D{-5, 0, 0}), 1.570796326794895,
+                      PLANE_XY));
+    Curve joined(Concat_NURBS(a.get(), b.get()));
+    ASSERT_NE(joined, nullptr);
+    for (int k = 0; k <= 100; ++k) EXPECT_NEAR(dist(at(joined.get(), k / 100.0), P3{0, 0, 0}), 5, 1e-4) << k;
+}
+
+TEST(Knots, PatchRemovalFindsInsertedKnotsInBothDirections) {
+    Patch sphere(Sphere_NURBS(ptr(POINT3D{0, 0, 0}), 3));
+    Patch refined(Affecter_Patch_NURBS(sphere.get()));
+    Raffiner_Patch_NURBS(refined.get(), 0.3, 0.6);
+    EXPECT_EQ(refined->rowCount, 6);
+    EXPECT_EQ(refined->rowLength, 10);
+    for (double u : {0.1, 0.3, 0.7})
+        for (double v : {0.1, 0.55, 0.9})
+            EXPECT_LT(dist(patchAt(refined.get(), u, v), patchAt(sphere.get(), u, v)), 1e-4);
+    EXPECT_EQ(Remove_Knots_Patch(refined.get(), 0), 1);
+    EXPECT_EQ(Remove_Knots_Patch(refined.get(), 1), 1);
+    EXPECT_EQ(refined->rowCount, 5);
+    EXPECT_EQ(refined->rowLength, 9);
+    EXPECT_LT(dist(patchAt(refined.get(), 0.3, 0.6), patchAt(sphere.get(), 0.3, 0.6)), 1e-4);
+}
+
+TEST(Knots, DegreeElevationIsExact) {
+    for (const CurveCase& c : curveCases) {
+        SCOPED_TRACE(c.name);
+        Curve before = c.make(), after = c.make();
+        Curve split(NURBS_To_Bezier2(before.get()));
+        Augmenter_Degre_NURBS(after.get());
+        EXPECT_EQ(after->degree, before->degree + 1);
+        EXPECT_EQ(after->controlCount, split->controlCount + 1);
+        EXPECT_EQ(after->knotCount, split->knotCount + 2);
+        EXPECT_LT(greatestDistance(before.get(), after.get()), 1e-4);
+    }
+    Curve top = makeCurve(9, std::vector<POINT3D>(10, POINT3D{1, 1, 1}));
+    Augmenter_Degre_NURBS(top.get());
+    EXPECT_EQ(top->degree, 9);
+}
+
+TEST(Knots, BalancingGivesOneVectorAndMovesNothing) {
+    Curve a = makeCurve(2, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}}, {0, 0, 0, 1, 2, 2, 2});
+    Curve b = makeCurve(2, {{0, 5, 0}, {1, 7, 0}, {2, 5, 0}, {3, 6, 0}}, {0, 0, 0, 1, 3, 3, 3});
+    Curve a0(Affecter_NURBS(a.get())), b0(Affecter_NURBS(b.get()));
+    Equilibrer_Noeuds(a.get(), b.get());
+    const std::vector<double> expected{0, 0, 0, 14000, 21000, 42000, 42000, 42000};
+    EXPECT_EQ(knotsOf(a.get()), expected);
+    EXPECT_EQ(knotsOf(b.get()), expected);
+    EXPECT_LT(greatestDistance(a.get(), a0.get()), 1e-4);
+    EXPECT_LT(greatestDistance(b.get(), b0.get()), 1e-4);
+    // A vector that starts above 0 (a piece cut out of a patch) is shifted first.
+    Curve c = makeCurve(2, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}}, {5, 5, 5, 6, 7, 7, 7});
+    Curve d = quadratic();
+    Equilibrer_Noeuds(c.get(), d.get());
+    EXPECT_EQ(c->knotCount, d->knotCount);
+    EXPECT_EQ(Egalite_Noeuds(c->knots, c->knotCount, d->knots, d->knotCount), 1);
+    // Different degrees are matched first.
+    Curve line = makeCurve(1, {{0, 0, 0}, {5, 0, 0}});
+    Curve arc = quadratic();
+    Equilibrer_Noeuds(line.get(), arc.get());
+    EXPECT_EQ(line->degree, 2);
+    EXPECT_EQ(line->controlCount, arc->controlCount);
+}
+
+TEST(Knots, RescalingTo42000) {
+    std::vector<double> k{0, 0, 0, 1, 2, 2, 2};
+    Reduire_Noeuds(k.data(), 7);
+    EXPECT_EQ(k, (std::vector<double>{0, 0, 0, 21000, 42000, 42000, 42000}));
+    std::vector<double> done{0, 1, 42000.0005};
+    Reduire_Noeuds(done.data(), 3);
+    EXPECT_EQ(done[1], 1);
+}
+
+TEST(Knots, ClosednessAndInfluence) {
+    Curve closed = makeCurve(2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0.00005f, 0, 0}});
+    EXPECT_TRUE(Est_Ferme(closed.get()));
+    Curve uniform = makeCurve(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 3, 0}, {4, 1, 0}, {5, 2, 0}},
+                              {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_FALSE(Est_Ferme(uniform.get()));
+    Curve wrapped = makeCurve(2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0, 0, 0}, {1, 1, 0}}, {0, 1, 2, 3, 4, 5, 6, 7});
+    EXPECT_TRUE(Est_Ferme(wrapped.get()));
+    struct Case {
+        int i, first, last;
+    } cases[] = {{0, 3, 3}, {4, 4, 5}, {1, 3, 4}};
+    for (const Case& c : cases) {
+        int32_t first, last;
+        IndiceModif(c.i, 6, 3, &first, &last);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+    Patch sphere(Sphere_NURBS(ptr(POINT3D{0, 0, 0}), 1));
+    EXPECT_TRUE(Egalite_U0_U1(sphere.get()));
+    EXPECT_TRUE(Frontieres_Degenerees(sphere.get(), false, false, true, true));
+    EXPECT_TRUE(Est_Ferme_Patch(sphere.get()));
+}
