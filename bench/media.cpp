@@ -1,5 +1,5 @@
 // Writing a 4096 x 4096 picture row by row in each format: pixel bytes per second, and the memory the process
-// gained while writing (a few rows, not the 48 MB picture).
+// gained while writing (a few rows, not the 48 MB picture). Reading a TrueType font whole.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dalvex/font.h"
 #include "dalvex/memory.h"
 #include "dalvex/picture.h"
 
@@ -70,6 +71,20 @@ BENCHMARK(WritePicture)
     ->Arg(PICINFO_TGA)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void ReadFont(benchmark::State& state) {
+    GarbyTable* table = garbyNew();
+    gGarbage = table;
+    for (auto _ : state) {
+        TTFONT* font = Read_TTFONT("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 3, 1, 0x409);
+        if (font->error != TTFONT_OK) state.SkipWithError("font not read");
+        Free_TTFONT(font);
+    }
+    gGarbage = nullptr;
+    garbyFlushMemory(table);
+}
+
+BENCHMARK(ReadFont)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
