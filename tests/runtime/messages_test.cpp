@@ -221,6 +221,18 @@ TEST_F(Messages, TheOutOfMemoryTextIsPinnedAndRaisedWithoutFiles) {
     EXPECT_STREQ(msgGetMessage(2051), "Out of memory");
 }
 
+TEST_F(Messages, ALookupNeedsNoTrackedMemoryEvenWhenNoneIsLeft) {
+    writeResource("newmsg.dv", entry(8, "US", "oom") + entry(30, "US", "thirty"));
+    start();
+    const int32_t before = allocationCount();
+    std::string text;
+    failAllocation(1);
+    EXPECT_FALSE(run([&] { text = msgGetMessage(id(30, 3)); }).raised);
+    stopFailing();
+    EXPECT_EQ(text, "thirty");
+    EXPECT_EQ(allocationCount(), before) << "a miss reads its text without the allocator";
+}
+
 TEST_F(Messages, InMemoryIdsCountUpAcrossBothAdders) {
     start();
     EXPECT_EQ(msgAddTempMessage(nullptr), 0);
