@@ -77,6 +77,8 @@ TEST_F(Screen, ObjectExtentsContainTheProjectionsOfItsPoints) {
         }
         EXPECT_LT(r.xmin, r.xmax);
     }
+    TestMesh empty(GEN3D_SHAPE, {});
+    EXPECT_EQ(Limit_2D_GEN3D(empty.get()).xmin, 32000);
 }
 
 TEST_F(Screen, SeenWorldCoversTheScreenInsetByTheMargin) {
