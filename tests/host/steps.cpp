@@ -1,6 +1,7 @@
 // The host's start-up, in its order. Shut-down runs the stop steps in reverse, so the clean-up registry runs
 // after every subsystem listed below it has stopped, as a host does it. Add a subsystem's start and stop at the
-// end of the list, in the order the host starts them.
+// end of the list, in the order the host starts them. The document fetcher's steps (InitCache, CleanCache,
+// winCloseQuorlix) belong to its own tests, which link it.
 #include <tcl.h>
 
 #include <cstdlib>
@@ -98,6 +99,14 @@ void stopMessages(HostState&) {
     msgFreeMessages();
 }
 
+void startNotification(HostState&) {
+    notifyInit();
+}
+
+void stopNotification(HostState&) {
+    notifyExit();
+}
+
 }  // namespace
 
 const HostStep kHostSteps[] = {
@@ -106,6 +115,7 @@ const HostStep kHostSteps[] = {
     {"host records", publishRecords, withdrawRecords},
     {"clean-up registry", nullptr, runCleanUps},
     {"messages", startMessages, stopMessages},
+    {"notification", startNotification, stopNotification},
 };
 const int32_t kHostStepCount = sizeof kHostSteps / sizeof kHostSteps[0];
 
