@@ -96,6 +96,7 @@ GEN3D* displayMesh(const GEN3D& object, const GEN3D* model, Icon& icon, const ED
     for (int32_t k = 0; k < linkCount; ++k) shape->mesh.edges[at++] = {links[k].first, links[k].second + base};
     sizeProjected(*shape);
     Free(icon.points);
+    Free(icon.facets.data());
     return shape;
 }
 
