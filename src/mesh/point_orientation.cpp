@@ -10,7 +10,9 @@ namespace {
 
 using namespace dalvex;
 
-bool reaches(double v) { return std::fabs(v) >= kPointTolerance; }
+bool reaches(double v) {
+    return std::fabs(v) >= kPointTolerance;
+}
 
 // Rotates the points about `centre` taking `from` onto `to`; for opposite directions the rotation runs about the
 // fallback axis (the perpendicular of `from` when none is given, normalised).

@@ -9,7 +9,9 @@ extern "C" DALVEX_API bool Orienter_liste(POINT3D* points, int32_t n, const POIN
 
 namespace {
 
-float signOf(float v) { return std::signbit(v) ? -1.0f : 1.0f; }
+float signOf(float v) {
+    return std::signbit(v) ? -1.0f : 1.0f;
+}
 
 }  // namespace
 

@@ -348,8 +348,8 @@ TEST_F(Scene, DisplayMeshesPutTheIconRingAtTheTarget) {
         if (c.type != 4) {  // type 4 keeps its icon unturned below the position
             for (int32_t k = base; k < display->mesh.pointCount; ++k) {
                 const POINT3D& p = display->mesh.points[k];
-                const double r = std::sqrt(std::pow(p.x - centre.x, 2) + std::pow(p.y - centre.y, 2) +
-                                           std::pow(p.z - centre.z, 2));
+                const double r =
+                    std::sqrt(std::pow(p.x - centre.x, 2) + std::pow(p.y - centre.y, 2) + std::pow(p.z - centre.z, 2));
                 EXPECT_NEAR(r, radius, 1e-4) << k;
             }
         }
