@@ -2,8 +2,8 @@
 // NURBS-driven objects, point removal, and the circles and orientation of the camera and spot icons. The NURBS
 // records, the derived-data cache, projection and the clock come from their public headers.
 //
-// The later layers are linked into the same library but are built in their own time; these references are weak
-// so that the scene objects link before them, and every caller tests the address first.
+// The reversal and the borders of NURBS-driven objects come with the commands on them; until they are linked in,
+// these two references are weak and their callers test the address first.
 #pragma once
 
 #include "dalvex/cache.h"
@@ -13,11 +13,11 @@
 #include "dalvex/view.h"
 
 extern "C" {
-__attribute__((weak)) void Update_NURBS_Selection(GEN3D* object);
+void Update_NURBS_Selection(GEN3D* object);
 __attribute__((weak)) bool Inverser_NURBS(GEN3D* curve);
 __attribute__((weak)) GEN3D** Frontieres_Patch_REP3D(GEN3D* shape);
-__attribute__((weak)) void RemoveOnePoint(GEN3D* mesh, int32_t index);
-__attribute__((weak)) POINT3D* Creer_cercle(const POINT3D* centre, const POINT3D* normal, double radius, int32_t count);
-__attribute__((weak)) bool Orienter_liste_vector(POINT3D* points, int32_t count, const POINT3D* centre,
-                                                 const POINT3D* from, const POINT3D* to, const POINT3D* axis);
+void RemoveOnePoint(GEN3D* mesh, int32_t index);
+POINT3D* Creer_cercle(const POINT3D* centre, const POINT3D* normal, double radius, int32_t count);
+bool Orienter_liste_vector(POINT3D* points, int32_t count, const POINT3D* centre, const POINT3D* from,
+                           const POINT3D* to, const POINT3D* axis);
 }

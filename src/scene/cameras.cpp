@@ -54,7 +54,6 @@ struct Icon {
 
 // Adds a ring of 12 points about an axis with its facet and its consecutive edges.
 bool addRing(Icon& icon, const POINT3D& centre, const POINT3D& normal, double radius) {
-    if (Creer_cercle == nullptr) return false;
     POINT3D* ring = Creer_cercle(&centre, &normal, radius, kRing);
     const int32_t base = icon.pointCount;
     icon.points = static_cast<POINT3D*>(Realloc(icon.points, (base + kRing) * static_cast<int32_t>(sizeof(POINT3D))));
@@ -150,7 +149,7 @@ GEN3D* New_SPOT3D(int32_t type) {
 }
 
 GEN3D* Get_camera_REP3D(const GEN3D* camera) {
-    if (camera == nullptr || (camera->flags & GEN3D_CAMERA) == 0 || Orienter_liste_vector == nullptr) return nullptr;
+    if (camera == nullptr || (camera->flags & GEN3D_CAMERA) == 0) return nullptr;
     const GEN3D* model = templateAt(0, 210);
     if (model == nullptr) return nullptr;
     const CAMERA3D& c = camera->camera;
@@ -193,7 +192,6 @@ GEN3D* Get_spot_REP3D(const GEN3D* spot) {
         if (!addRing(icon, point(0, 0, 0), point(0, -1, 0), r) || !addRing(icon, point(0, 0, 0), point(0, 0, -1), r))
             return nullptr;
     }
-    if (type == 3 && Orienter_liste_vector == nullptr) return nullptr;
     GEN3D* shape = displayMesh(*spot, model, icon, links, linkCount);
     if (type == 3) {
         const POINT3D origin{0, 0, 0}, axis{0, -1, 0}, fallback{1, 0, 0};

@@ -196,12 +196,7 @@ bool selectedLeavesBox(GEN3D& tree, BOX& box) {
 
 // The closing repeat of the first point of a closed sampled curve goes once the curve is no longer sampled.
 void dropClosingPoint(GEN3D& object) {
-    REP3D& mesh = object.mesh;
-    if (RemoveOnePoint != nullptr) return RemoveOnePoint(&object, mesh.pointCount - 1);
-    if (mesh.facetCount > 0) return;
-    // A polyline: the point goes and the edges close the remaining ring again.
-    resizePoints(object, mesh.pointCount - 1);
-    Cree_aretes_courbe(&object);
+    RemoveOnePoint(&object, object.mesh.pointCount - 1);
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ void selectIndex(GEN3D& object, int32_t i) {
     }
     if ((selection.marks[i] & OCCUR_SELECTED) != 0) return;
     MarkOccur(&selection, i, OCCUR_SELECTED);
-    if ((object.mesh.nurbs != nullptr || object.mesh.patch != nullptr) && Update_NURBS_Selection != nullptr)
-        Update_NURBS_Selection(&object);
+    if (object.mesh.nurbs != nullptr || object.mesh.patch != nullptr) Update_NURBS_Selection(&object);
 }
 
 bool addByIndex(GEN3D& node, int32_t n) {
