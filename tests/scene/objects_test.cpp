@@ -366,3 +366,35 @@ TEST_F(Scene, DisplayMeshesPutTheIconRingAtTheTarget) {
     gWindow->templates = nullptr;
     for (GEN3D* o : {model, small, camera}) Free_GEN3D(o);
 }
+
+TEST_F(Scene, AFailedCopyLeavesNoObjectBehind) {
+    GEN3D* box = makeBox(1, 1, 1);
+    GEN3D* curve = makeCurve({{0, 0, 0}, {1, 0, 0}}, true);
+    stampInsert(curve, fourcc("anim"), fourcc("data"), "1234", 4);
+    GEN3D* tree = makeGroup({box, curve});
+    const auto registered = [] {
+        int32_t n = 0;
+        for (GEN3D** at = gWindow->registry; at && *at; ++at) ++n;
+        return n;
+    };
+    const int32_t before = registered();
+    const STAMP* shared = stampFind(tree->firstChild->next, fourcc("anim"), fourcc("data"));
+    const int32_t references = shared->refCount;
+    const int32_t start = allocationCount();
+    ASSERT_FALSE(run([&] { Free_GEN3D(Mirror_Copy_GEN3D(tree)); }).raised);
+    const int32_t total = allocationCount() - start;
+    ASSERT_GT(total, 3);
+    for (int32_t n = 1; n <= total; ++n) {
+        failAllocation(n);
+        const auto outcome = run([&] { Mirror_Copy_GEN3D(tree); });
+        EXPECT_TRUE(outcome.raised) << n;
+        // The flush took the half-made copies out of the registry and gave back their stamp references.
+        EXPECT_EQ(registered(), before) << n;
+        EXPECT_EQ(shared->refCount, references) << n;
+    }
+    stopFailing();
+    // The next copy is an ordinary one again.
+    GEN3D* copy = Copy_GEN3D(tree);
+    EXPECT_NE(copy->id, tree->id);
+    for (GEN3D* o : {copy, tree, box, curve}) Free_GEN3D(o);
+}
