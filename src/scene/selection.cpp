@@ -14,9 +14,8 @@ namespace dalvex {
 
 namespace {
 
-// Running total and answer of occurAddByIndex.
+// Running total of occurAddByIndex.
 int32_t gIndexTotal = 0;
-bool gIndexDone = false;
 
 int32_t indexOfAddress(const GEN3D& object, const void* address) {
     const int32_t n = selectableCount(object);
@@ -80,7 +79,6 @@ bool addByIndex(GEN3D& node, int32_t n) {
     const int32_t here = selectableCount(node);
     if (n - gIndexTotal < here) {
         selectIndex(node, n - gIndexTotal);
-        gIndexDone = true;
         return true;
     }
     gIndexTotal += here;
@@ -205,7 +203,6 @@ bool Ajoute_point_occur(GEN3D* object, const POINT3D* point) {
 
 bool occurAddByIndex(GEN3D* tree, int32_t n) {
     gIndexTotal = 0;
-    gIndexDone = false;
     if (tree == nullptr || n < 0) return false;
     return addByIndex(*tree, n);
 }
