@@ -2,6 +2,8 @@
 #ifndef DALVEX_H
 #define DALVEX_H
 
+#include "dalvex/bitmap.h"
+#include "dalvex/cache.h"
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
 #include "dalvex/files.h"
@@ -11,7 +13,12 @@
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
+#include "dalvex/moves.h"
+#include "dalvex/movie.h"
+#include "dalvex/notify.h"
 #include "dalvex/nurbs.h"
+#include "dalvex/nurbs_shapes.h"
+#include "dalvex/picture.h"
 #include "dalvex/platform.h"
 #include "dalvex/resources.h"
 #include "dalvex/scaling.h"
@@ -24,8 +31,5 @@
 #include "dalvex/types.h"
 #include "dalvex/units.h"
 #include "dalvex/view.h"
-#include "dalvex/moves.h"
-#include "dalvex/notify.h"
-#include "dalvex/cache.h"
 
 #endif

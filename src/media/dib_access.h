@@ -9,7 +9,7 @@ namespace dalvex {
 
 struct DibView {
     DVX_MEMORY block;
-    uint8_t* start; // the header
+    uint8_t* start;  // the header
     DIBHEADER header;
     const uint8_t* palette;  // `colors` entries of B, G, R, 0
     int32_t colors;

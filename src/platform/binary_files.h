@@ -13,6 +13,8 @@ namespace dalvex::platform {
 DVX_FILE openForReading(const char* path);
 /// Creates or empties a file for writing; -1 on failure.
 DVX_FILE createForWriting(const char* path);
+/// Creates or empties a file for writing and reading back; -1 on failure.
+DVX_FILE createForUpdating(const char* path);
 /// Opens the file of a module's resource "<type>/<name>", found without regard to case; -1 when there is none.
 DVX_FILE openModuleFile(DVX_MODULE module, const char* resource);
 void closeFile(DVX_FILE file);

@@ -37,4 +37,12 @@ namespace dalvex {
 /// Title of the progress display of a series of moved and rotated copies: message 236 of "newmsg.dv".
 inline constexpr MessageId kCopiesProgress = messageId(236, 3);
 
+// ---------------------------------------------------------------- movies
+/// The movie could not be created: message 340 of "newmsg.dv".
+inline constexpr MessageId kMovieNotCreated = messageId(340, 3);
+/// The movie's codec could not be opened: message 59 of file kind 5.
+inline constexpr MessageId kCodecNotOpened = messageId(59, 5);
+/// A frame of the movie could not be written: message 363 of "newmsg.dv".
+inline constexpr MessageId kFrameNotWritten = messageId(363, 3);
+
 }  // namespace dalvex
