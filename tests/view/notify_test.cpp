@@ -175,3 +175,31 @@ TEST_F(Notification, PendingBlocksGoWithTheWindow) {
     notifyExit();  // frees both blocks and the array once
     EXPECT_EQ(window.pending, nullptr);
 }
+
+TEST_F(Notification, APassCutShortByARaiseIsMadeWholeByTheNext) {
+    Recorder r;
+    notifyCommit(record, reinterpret_cast<intptr_t>(&r));
+    GEN3D* a = add(makeCube({0, 0, 0}, 1));
+    pass();
+    // Each allocation of a pass fails in turn, until a pass needs no more than those that failed before.
+    int32_t raises = 0;
+    for (int32_t n = 1; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        r.events.clear();
+        a->modified += 1;
+        ++window.changeDate;
+        failAllocation(n);
+        const bool raised = run([] { notifyLoop(); }).raised;
+        stopFailing();
+        if (raised) {
+            ++raises;
+            EXPECT_TRUE(r.events.empty());
+            notifyLoop();  // the same change date: the pass that was cut short runs now
+        }
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(r.events[0].kind, NOTIFY_CHANGED);
+        EXPECT_EQ(r.events[0].modified, a->modified);
+        if (!raised) break;
+    }
+    EXPECT_GE(raises, 2);
+}
