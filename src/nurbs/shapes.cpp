@@ -22,8 +22,10 @@ bool ownsRecord(const GEN3D* o) {
 }
 
 void setOpen(GEN3D* o, bool open) {
-    if (open) o->flags |= GEN3D_OPEN;
-    else o->flags &= ~GEN3D_OPEN;
+    if (open)
+        o->flags |= GEN3D_OPEN;
+    else
+        o->flags &= ~GEN3D_OPEN;
 }
 
 /// Points and edges of a curve object from a table of samples: edges (i, i + 1), one point per sample.
@@ -147,7 +149,9 @@ GEN3D* newCurveObject(NURBS* curve, int32_t steps) {
 
 namespace dalvex::nurbs {
 
-void rebuildShape(GEN3D* object) { rebuild(object); }
+void rebuildShape(GEN3D* object) {
+    rebuild(object);
+}
 
 }  // namespace dalvex::nurbs
 
@@ -410,7 +414,8 @@ GEN3D* Poly_Ctrl(GEN3D* object) {
     }
     if (!ownsRecord(object)) return nullptr;
     GEN3D* display = nullptr;
-    if (object->mesh.patch && evaluable(object->mesh.patch)) display = controlNet(object);
+    if (object->mesh.patch && evaluable(object->mesh.patch))
+        display = controlNet(object);
     else if (object->mesh.nurbs && object->mesh.nurbs->controlCount > 0 && object->mesh.nurbs->controls)
         display = controlPolygon(object);
     if (display) copyMarks(object, display);

@@ -5,6 +5,8 @@
 
 using namespace nurbs_test;
 
+using Interpolation = NurbsTest;
+
 namespace {
 
 std::vector<POINT3D> helix(int n) {
@@ -47,7 +49,7 @@ std::vector<double> chordParameters(const std::vector<std::vector<POINT3D>>& g, 
 
 }  // namespace
 
-TEST(Interpolation, CurvesPassThroughTheirPoints) {
+TEST_F(Interpolation, CurvesPassThroughTheirPoints) {
     for (int degree : {1, 2, 3, 5}) {
         SCOPED_TRACE(degree);
         const std::vector<POINT3D> data = helix(40);
@@ -61,7 +63,7 @@ TEST(Interpolation, CurvesPassThroughTheirPoints) {
     }
 }
 
-TEST(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
+TEST_F(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
     const std::vector<POINT3D> data = helix(10);
     std::vector<POINT3D> slopes;
     for (int k = 0; k < 10; ++k) {
@@ -84,7 +86,7 @@ TEST(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
     EXPECT_EQ(line->controlCount, 10);  // a polyline ignores the slopes
 }
 
-TEST(Interpolation, RepeatedPointsAndTooHighDegrees) {
+TEST_F(Interpolation, RepeatedPointsAndTooHighDegrees) {
     const std::vector<POINT3D> data{{0, 0, 0}, {0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}};
     Curve c(New_NURBS(2));
     Interpoler_NURBS(c.get(), data.data(), 2, 4, nullptr, false);
@@ -102,7 +104,7 @@ TEST(Interpolation, RepeatedPointsAndTooHighDegrees) {
     EXPECT_EQ(f->controlCount, 0);
 }
 
-TEST(Interpolation, RefinementInsertsEachParameterOnceMore) {
+TEST_F(Interpolation, RefinementInsertsEachParameterOnceMore) {
     const std::vector<POINT3D> data = helix(8);
     Curve plain(New_NURBS(3)), refined(New_NURBS(3));
     Interpoler_NURBS(plain.get(), data.data(), 3, 8, nullptr, false);
@@ -111,7 +113,7 @@ TEST(Interpolation, RefinementInsertsEachParameterOnceMore) {
     EXPECT_LT(greatestDistance(plain.get(), refined.get()), 1e-3);
 }
 
-TEST(Interpolation, LatticesPassThroughTheirPoints) {
+TEST_F(Interpolation, LatticesPassThroughTheirPoints) {
     const int r = 6, s = 7;
     std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
     for (int i = 0; i < r; ++i)
@@ -133,7 +135,7 @@ TEST(Interpolation, LatticesPassThroughTheirPoints) {
     EXPECT_EQ(Interpolate_Lattice(two, 1, 2, 1, 1, nullptr), nullptr);
 }
 
-TEST(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
+TEST_F(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
     const int r = 4, s = 5;
     std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
     for (int i = 0; i < r; ++i)
@@ -148,7 +150,7 @@ TEST(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
     EXPECT_TRUE(std::isfinite(patchAt(p.get(), 0.5, 0.5).x));
 }
 
-TEST(Interpolation, BicubicLinesByC2Splines) {
+TEST_F(Interpolation, BicubicLinesByC2Splines) {
     const int lines = 4, a = 5;
     std::vector<std::vector<POINT4D>> data(lines, std::vector<POINT4D>(a));
     for (int l = 0; l < lines; ++l)
@@ -176,7 +178,7 @@ TEST(Interpolation, BicubicLinesByC2Splines) {
     EXPECT_NEAR(q->controls[0][2].x, 2, 1e-6);
 }
 
-TEST(Interpolation, LinesOfChosenDegree) {
+TEST_F(Interpolation, LinesOfChosenDegree) {
     std::vector<POINT4D> a{{0, 0, 0, 1}, {4, 0, 0, 2}}, b{{0, 1, 0, 1}, {4, 1, 0, 2}};
     POINT4D* two[2] = {a.data(), b.data()};
     const double knotsU[4] = {0, 0, 1, 1};
@@ -198,7 +200,7 @@ TEST(Interpolation, LinesOfChosenDegree) {
     EXPECT_EQ(Interpol_Lines_NURBS_Degree(three, 2, 1, knotsU, 1, 3, nullptr, nullptr, 0), nullptr);
 }
 
-TEST(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
+TEST_F(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
     const std::vector<POINT3D> data = helix(5);
     Curve c(New_NURBS(3));
     Interpoler_NURBS(c.get(), data.data(), 3, 5, nullptr, false);
