@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -75,7 +76,8 @@ int64_t Probe(const EntryIndex& index, const char* path) {
     return slot;
 }
 
-void IndexInsert(EntryIndex& index, CacheEntry* entry) {
+// Makes room for one more entry; the only step of an insertion that allocates.
+void IndexReserve(EntryIndex& index) {
     if (2 * (index.count + 1) > index.capacity) {
         EntryIndex grown;
         grown.capacity = index.capacity == 0 ? 64 : 2 * index.capacity;
@@ -87,6 +89,10 @@ void IndexInsert(EntryIndex& index, CacheEntry* entry) {
         FreeSafe(index.slots);
         index = grown;
     }
+}
+
+void IndexInsert(EntryIndex& index, CacheEntry* entry) {
+    IndexReserve(index);
     index.slots[Probe(index, entry->path)] = entry;
     ++index.count;
 }
@@ -169,8 +175,11 @@ struct FileLines {
     }
 };
 
+// Reading leaves the access time alone where the system lets us: eviction goes by the time of writing.
 int OpenForReading(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = open(path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = open(path, flags);
     if (fd >= 0) KeepHandle(fd);
     return fd;
 }
@@ -222,9 +231,12 @@ bool IsCacheFileName(const char* name) {
     return true;
 }
 
+// One block holds the entry and its path, so that a raise cannot leave half an entry allocated.
 CacheEntry* NewEntry(const char* path, int64_t accessTime, int64_t modifiedTime, int64_t size, int64_t expires) {
-    CacheEntry* entry = static_cast<CacheEntry*>(AllocSafe(1, sizeof(CacheEntry)));
-    entry->path = DupSafeString(path);
+    const size_t length = strlen(path);
+    CacheEntry* entry = static_cast<CacheEntry*>(AllocSafe(1, static_cast<int32_t>(sizeof(CacheEntry) + length + 1)));
+    entry->path = reinterpret_cast<char*>(entry + 1);
+    memcpy(entry->path, path, length + 1);
     entry->accessTime = accessTime;
     entry->modifiedTime = modifiedTime;
     entry->size = size;
@@ -251,14 +263,14 @@ void LinkAfter(CacheDirectory* directory, CacheEntry* after, CacheEntry* entry) 
 // Keeps the list ascending by access time, a new entry after those of equal time. New entries are the most recent,
 // so the walk starts at the tail.
 void CacheAddEntry(CacheDirectory* directory, CacheEntry* entry) {
+    IndexInsert(directory->index, entry);
     CacheEntry* after = directory->last;
     while (after != nullptr && after->accessTime > entry->accessTime) after = after->prev;
     LinkAfter(directory, after, entry);
-    IndexInsert(directory->index, entry);
+    directory->totalSize += entry->size;
 }
 
 void FreeEntry(CacheEntry* entry) {
-    FreeSafe(entry->path);
     FreeSafe(entry);
 }
 
@@ -337,7 +349,7 @@ char* AbsoluteDirectory(const char* path) {
 }
 
 bool CanList(const char* path) {
-    DIR* listing = OpenListing(path);
+    DVX_DIR* listing = OpenListing(path);
     if (listing == nullptr) return false;
     CloseListing(listing);
     return true;
@@ -417,14 +429,14 @@ void AdoptFile(const char* path) {
     if (IndexFind(owner->index, path) != nullptr) return;
     // Appended for now; SortEntries puts the adopted entries in order once the scan is over.
     CacheEntry* entry = NewEntry(path, status.st_atime, status.st_mtime, status.st_size, header.expires);
-    LinkAfter(owner, owner->last, entry);
     IndexInsert(owner->index, entry);
+    LinkAfter(owner, owner->last, entry);
     owner->totalSize += status.st_size;
 }
 
 void ScanDirectory(const CacheDirectory* directory) {
-    ListDirectory(directory->path, [&](const char* name, unsigned char type) {
-        if (!IsCacheFileName(name) || (type != DT_REG && type != DT_UNKNOWN)) return;
+    ListDirectory(directory->path, [&](const char* name) {
+        if (!IsCacheFileName(name)) return;
         char path[kLongestPath + 32];
         snprintf(path, sizeof path, "%s/%s", directory->path, name);
         AdoptFile(path);
@@ -467,7 +479,7 @@ char* CacheHeader(const Document* doc, bool second) {
     header.appendFormat("X-URL: %s\n", url);
     Free(url);
     header.appendFormat("Content-type: %s\n", doc->contentType != nullptr ? doc->contentType : "x-unknown/x-unknown");
-    header.appendFormat("Content-length: %u\n", doc->length);
+    header.appendFormat("Content-length: %u\n", doc->data != nullptr ? doc->length : 0u);
     if (second) {
         header.appendFormat("X-PContent-length: %d\n", doc->secondLength);
         header.appendFormat("X-PContent-type: %s\n",
@@ -637,12 +649,17 @@ void WriteCache(const Document* doc) {
         }
         CacheRemoveEntry(directory, directory->entries);
     }
+    // Everything that allocates comes before the file is written, so that a raise cannot leave a file unrecorded.
+    const int64_t now = Now();
+    CacheEntry* entry = NewEntry(path, now, now, size, expires);
+    IndexReserve(directory->index);
     const bool written = WriteCacheFile(path, header, doc, second);
     Free(header);
-    if (!written) return;
-    const int64_t now = Now();
-    directory->totalSize += size;
-    CacheAddEntry(directory, NewEntry(path, now, now, size, expires));
+    if (!written) {
+        FreeEntry(entry);
+        return;
+    }
+    CacheAddEntry(directory, entry);
 }
 
 void CleanCache(void) {

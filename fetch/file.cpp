@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -11,10 +10,6 @@
 namespace vandrel {
 
 namespace {
-
-bool ByteOrder(const char* a, const char* b) {
-    return strcmp(a, b) < 0;
-}
 
 Document* NotFound(const char* path) {
     return ErrorDocument("<html><body><h1>File not found</h1><p>No file or directory of this name: ",
@@ -54,33 +49,26 @@ Document* FileRead(const char* path, int64_t size, const SuffixTypeEntry* hostSu
 }
 
 Document* FileListing(const char* path) {
-    char** names = nullptr;
-    int32_t count = 0, capacity = 0;
-    const bool listed = ListDirectory(path, [&](const char* name, unsigned char) {
-        if (count == capacity) {
-            capacity = capacity == 0 ? 15 : capacity * 4;
-            names = static_cast<char**>(Realloc(names, capacity * static_cast<int32_t>(sizeof(char*))));
-        }
-        names[count++] = DupString(name);
-    });
-    if (!listed || count == 0) {
-        Free(names);
+    NameList list;
+    const bool listed =
+        ListDirectory(path, [&](const char* name) { list.add(name, static_cast<int64_t>(strlen(name))); });
+    if (!listed || list.count == 0) {
+        list.release();
         return ErrorDocument("<html><body><h1>Directory unreadable</h1><p>This directory cannot be listed: ", path);
     }
-    std::sort(names, names + count, ByteOrder);
+    list.sort();
     char* safePath = HtmlEscape(path);
     const size_t length = strlen(path);
     const char* separator = length > 0 && path[length - 1] == '/' ? "" : "/";
     TextBuilder page;
     page.appendFormat("<html><head><title>%s</title></head><body><h1>Directory %s</h1><ul>\n", safePath, safePath);
-    for (int32_t i = 0; i < count; ++i) {
-        char* name = HtmlEscape(names[i]);
+    for (int32_t i = 0; i < list.count; ++i) {
+        char* name = HtmlEscape(list.names[i]);
         page.appendFormat("<li> <a href=file:%s%s%s> %s </a>\n", safePath, separator, name, name);
         Free(name);
-        Free(names[i]);
     }
     page.append("</ul></body></html>\n");
-    Free(names);
+    list.release();
     Free(safePath);
     const int64_t pageLength = page.length;
     return CreateDocument(page.take(), pageLength, "text/html", false, 0);

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <algorithm>
-
 #include "internal.h"
 
 namespace vandrel {
@@ -69,10 +67,6 @@ Document* Refusal(const char* reply) {
                          reply != nullptr ? reply : "");
 }
 
-bool ByteOrder(const char* a, const char* b) {
-    return strcmp(a, b) < 0;
-}
-
 // The data port from a 227 reply; false unless it holds six numbers of 0 to 255.
 bool PassivePort(const char* reply, uint32_t* port) {
     int code = 0, n[6] = {};
@@ -87,30 +81,14 @@ bool PassivePort(const char* reply, uint32_t* port) {
     return true;
 }
 
-// The names of a listing, each cut at its first white space.
-struct NameList {
-    char** names = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-    void add(const char* line) {
-        if (count == capacity) {
-            capacity = capacity == 0 ? 15 : capacity * 4;
-            names = static_cast<char**>(Realloc(names, capacity * static_cast<int32_t>(sizeof(char*))));
-        }
-        names[count++] = DupBytes(line, static_cast<int64_t>(strcspn(line, " \t\r\n\v\f")));
-    }
-    void sort() { std::sort(names, names + count, ByteOrder); }
-    void release() {
-        for (int32_t i = 0; i < count; ++i) Free(names[i]);
-        Free(names);
-    }
-};
-
 char* FtpListing(int dataSocket, const char* host, uint32_t port, const char* path) {
     NameList list;
     char line[kLineSize];
     int result = 0;
-    while ((result = NetReadLine(dataSocket, line, kLineSize)) == 0) list.add(line);
+    // Each name is cut at its first white space, the line end included.
+    while ((result = NetReadLine(dataSocket, line, kLineSize)) == 0) {
+        list.add(line, static_cast<int64_t>(strcspn(line, " \t\r\n\v\f")));
+    }
     // A failed or abandoned transfer gives no half listing.
     if (result < 0 || list.count == 0) {
         list.release();
@@ -256,6 +234,11 @@ Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
         if (!entered || !Command(session.control, "NLST\r\n", &session.reply)) return session.refuse();
         const char* host = parts->hostname != nullptr && parts->hostname[0] != 0 ? parts->hostname : "ftp";
         body = FtpListing(session.data, host, parts->port != 0 ? parts->port : 21, path);
+        // As for a file without a size: the closing reply tells a whole list from one cut short.
+        if (body != nullptr && !Command(session.control, nullptr, &session.reply)) {
+            Free(body);
+            body = nullptr;
+        }
         if (body == nullptr) return session.fail();
         length = static_cast<int64_t>(strlen(body));
         type = "text/html";

@@ -11,7 +11,7 @@ namespace {
 // A fetch holds at most a control and a data connection, a cache file and a listing at once.
 constexpr int kMaxHandles = 16;
 int gHandles[kMaxHandles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-DIR* gListings[4] = {};
+DVX_DIR* gListings[4] = {};
 
 }  // namespace
 
@@ -32,10 +32,10 @@ void CloseHandle(int fd) {
     close(fd);
 }
 
-DIR* OpenListing(const char* path) {
-    DIR* listing = opendir(path);
+DVX_DIR* OpenListing(const char* path) {
+    DVX_DIR* listing = dirOpenListing(path);
     if (listing == nullptr) return nullptr;
-    for (DIR*& slot : gListings) {
+    for (DVX_DIR*& slot : gListings) {
         if (slot == nullptr) {
             slot = listing;
             break;
@@ -44,11 +44,11 @@ DIR* OpenListing(const char* path) {
     return listing;
 }
 
-void CloseListing(DIR* listing) {
-    for (DIR*& slot : gListings) {
+void CloseListing(DVX_DIR* listing) {
+    for (DVX_DIR*& slot : gListings) {
         if (slot == listing) slot = nullptr;
     }
-    closedir(listing);
+    dvx_closedir(listing);
 }
 
 void CloseLeftovers() {
@@ -56,8 +56,8 @@ void CloseLeftovers() {
         if (slot >= 0) NetClose(slot);
         slot = -1;
     }
-    for (DIR*& slot : gListings) {
-        if (slot != nullptr) closedir(slot);
+    for (DVX_DIR*& slot : gListings) {
+        if (slot != nullptr) dvx_closedir(slot);
         slot = nullptr;
     }
 }

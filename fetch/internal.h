@@ -2,12 +2,11 @@
 // handles that a raise may leave behind.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdint>
 #include <initializer_list>
 
 #include "dalvex/memory.h"
+#include "dalvex/system.h"
 #include "vandrel.h"
 
 namespace vandrel {
@@ -52,6 +51,17 @@ struct TextBuilder {
     char* take();
 };
 
+/// The names of a listing: a tracked array that starts at 15 entries and grows four times over when full.
+struct NameList {
+    char** names = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    void add(const char* name, int64_t length);
+    /// Plain byte order (unsigned bytes; case counts).
+    void sort();
+    void release();
+};
+
 // ---------------------------------------------------------------- URLs, documents, header lines
 
 Document* CreateDocument(char* data, int64_t length, const char* type, bool copy, int32_t cacheable);
@@ -76,17 +86,17 @@ Document* LoadDocumentAt(const URLParts* parts, int32_t extra, const SuffixTypeE
 void KeepHandle(int fd);
 /// Closes a recorded file or socket and forgets it.
 void CloseHandle(int fd);
-DIR* OpenListing(const char* path);
-void CloseListing(DIR* listing);
+DVX_DIR* OpenListing(const char* path);
+void CloseListing(DVX_DIR* listing);
 void CloseLeftovers();
 
-/// Calls `visit(name, type)` for every entry of a directory ("." and ".." included); false when it cannot be
-/// listed. The current directory is left alone.
+/// Calls `visit(name)` for every entry of a directory ("." and ".." included); false when it cannot be listed.
+/// The current directory is left alone.
 template <typename Visit>
 bool ListDirectory(const char* path, Visit&& visit) {
-    DIR* listing = OpenListing(path);
+    DVX_DIR* listing = OpenListing(path);
     if (listing == nullptr) return false;
-    while (const dirent* entry = readdir(listing)) visit(entry->d_name, entry->d_type);
+    while (const char* name = dvx_readdir(listing)) visit(name);
     CloseListing(listing);
     return true;
 }

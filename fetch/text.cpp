@@ -1,5 +1,6 @@
 // Small text helpers: copies, escaping for forms and HTML, home-path expansion, tokens and the host's environment.
 #include <strings.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,25 @@ char* TextBuilder::take() {
     text = nullptr;
     length = capacity = 0;
     return result;
+}
+
+void NameList::add(const char* name, int64_t length) {
+    if (count == capacity) {
+        capacity = capacity == 0 ? 15 : capacity * 4;
+        names = static_cast<char**>(Realloc(names, capacity * static_cast<int32_t>(sizeof(char*))));
+    }
+    names[count++] = DupBytes(name, length);
+}
+
+void NameList::sort() {
+    std::sort(names, names + count, [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+}
+
+void NameList::release() {
+    for (int32_t i = 0; i < count; ++i) Free(names[i]);
+    Free(names);
+    names = nullptr;
+    count = capacity = 0;
 }
 
 bool EqualNoCase(const char* a, const char* b) {

@@ -7,6 +7,7 @@
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
 #include "dalvex/files.h"
+#include "dalvex/font.h"
 #include "dalvex/geometry.h"
 #include "dalvex/host.h"
 #include "dalvex/linalg.h"

@@ -5,8 +5,9 @@
 
 #include "dalvex/export.h"
 
-/** A module handle names a directory: the module's resources are the files `<type>/<name>` inside it. The host
- *  passes the directory's path; NULL names no module. */
+/** A module handle names a directory: the module's resources are the files `<type>/<name>` inside it, both
+ *  names matched without regard to case. The host passes the directory's path, best absolute since the libraries
+ *  change the current directory; NULL names no module. */
 typedef const char* DVX_MODULE;
 
 /** A window handle: any address the host chooses to identify one of its windows. Each handle has its own

@@ -58,4 +58,9 @@ inline void forget(const void* block) {
 /// Makes room for one more record, so that recording after a successful system request cannot raise.
 void reserveRecord();
 
+/// Called with each block that a flush frees, just before it is freed, so that the owner of an index pointing at
+/// such blocks can forget them (the scene's registry of live objects). It must not allocate. NULL removes it.
+using FlushObserver = void (*)(void* block);
+void setFlushObserver(FlushObserver observer);
+
 }  // namespace dalvex

@@ -42,6 +42,7 @@ struct Index {
 
 Index gIndex;
 int32_t gTableCount = 0;
+FlushObserver gFlushObserver = nullptr;
 
 void link(uint32_t index, GarbyTable* table) {
     Record& r = gIndex.records[index];
@@ -79,20 +80,27 @@ uint32_t takeRecord() {
     return gIndex.recordsUsed++;
 }
 
-// Drops every record of a table, freeing each block first when asked.
+// Drops every record of a table, freeing each block first when asked. The head is taken afresh each time: the
+// flush observer may free other blocks of the same table, which leave its list as they go.
 void emptyTable(GarbyTable* table, bool freeBlocks) {
-    for (uint32_t index = table->head; index != kNone;) {
-        const Record r = gIndex.records[index];
-        gIndex.byAddress.erase(r.block);
+    while (table->head != kNone) {
+        const uint32_t index = table->head;
+        void* const block = const_cast<void*>(gIndex.records[index].block);
+        unlink(index);
+        gIndex.byAddress.erase(block);
         releaseRecord(index);
-        if (freeBlocks) std::free(const_cast<void*>(r.block));
-        index = r.next;
+        if (freeBlocks) {
+            if (gFlushObserver != nullptr) gFlushObserver(block);
+            std::free(block);
+        }
     }
-    table->head = kNone;
-    table->count = 0;
 }
 
 }  // namespace
+
+void setFlushObserver(FlushObserver observer) {
+    gFlushObserver = observer;
+}
 
 void reserveRecord() {
     if (gIndex.freeRecord == kNone && gIndex.recordsUsed == gIndex.recordCapacity) {

@@ -1,28 +1,20 @@
 // Byte files over POSIX descriptors.
 #include "platform/binary_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace dalvex::platform {
 namespace {
 
-constexpr size_t kPathRoom = 4096;
-
-// Copies a path with "\" read as "/"; false when it does not fit.
-bool nativePath(const char* path, char (&out)[kPathRoom]) {
-    if (path == nullptr) return false;
-    const size_t length = std::strlen(path);
-    if (length == 0 || length >= kPathRoom) return false;
-    for (size_t i = 0; i <= length; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
-    return true;
-}
+constexpr size_t kPathRoom = kPathCapacity;
 
 DVX_FILE openNative(const char* path, int flags) {
     int file;
@@ -32,66 +24,29 @@ DVX_FILE openNative(const char* path, int flags) {
     return file;
 }
 
-// Replaces the component [start, end) of `path` by the entry of its directory that matches it without regard to
-// case; false when none does.
-bool matchComponent(char* path, size_t start, size_t end) {
-    const char saved = path[start];
-    path[start] = '\0';
-    DIR* directory = ::opendir(start == 0 ? "." : path);
-    path[start] = saved;
-    if (directory == nullptr) return false;
-    bool found = false;
-    const size_t length = end - start;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (std::strlen(entry->d_name) == length && ::strncasecmp(entry->d_name, path + start, length) == 0) {
-            std::memcpy(path + start, entry->d_name, length);
-            found = true;
-            break;
-        }
-    }
-    ::closedir(directory);
-    return found;
-}
-
 }  // namespace
 
 DVX_FILE openForReading(const char* path) {
     char native[kPathRoom];
-    return nativePath(path, native) ? openNative(native, O_RDONLY) : -1;
+    return existingPath(path, native, sizeof native) ? openNative(native, O_RDONLY) : -1;
 }
 
 DVX_FILE createForWriting(const char* path) {
     char native[kPathRoom];
-    return nativePath(path, native) ? openNative(native, O_WRONLY | O_CREAT | O_TRUNC) : -1;
+    return creationPath(path, native, sizeof native) ? openNative(native, O_WRONLY | O_CREAT | O_TRUNC) : -1;
 }
 
 DVX_FILE createForUpdating(const char* path) {
     char native[kPathRoom];
-    return nativePath(path, native) ? openNative(native, O_RDWR | O_CREAT | O_TRUNC) : -1;
+    return creationPath(path, native, sizeof native) ? openNative(native, O_RDWR | O_CREAT | O_TRUNC) : -1;
 }
 
 DVX_FILE openModuleFile(DVX_MODULE module, const char* resource) {
-    if (module == nullptr || resource == nullptr) return -1;
-    char path[kPathRoom];
-    const size_t moduleLength = std::strlen(module), resourceLength = std::strlen(resource);
-    if (moduleLength + 1 + resourceLength >= kPathRoom || resourceLength == 0) return -1;
-    std::memcpy(path, module, moduleLength);
-    path[moduleLength] = '/';
-    std::memcpy(path + moduleLength + 1, resource, resourceLength + 1);
-    for (char* c = path; *c; ++c) {
-        if (*c == '\\') *c = '/';
-    }
-    const DVX_FILE exact = openNative(path, O_RDONLY);
-    if (exact >= 0) return exact;
-    // Match each component of the resource part in turn.
-    size_t start = moduleLength + 1;
-    while (path[start] != '\0') {
-        size_t end = start;
-        while (path[end] != '\0' && path[end] != '/') ++end;
-        if (end > start && !matchComponent(path, start, end)) return -1;
-        start = path[end] == '/' ? end + 1 : end;
-    }
-    return openNative(path, O_RDONLY);
+    if (module == nullptr || resource == nullptr || *resource == '\0') return -1;
+    char path[kPathRoom], native[kPathRoom];
+    const int written = std::snprintf(path, sizeof path, "%s/%s", module, resource);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof path) return -1;
+    return existingPath(path, native, sizeof native) ? openNative(native, O_RDONLY) : -1;
 }
 
 void closeFile(DVX_FILE file) {

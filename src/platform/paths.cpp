@@ -166,6 +166,24 @@ bool absolutePath(const char* path, char* out, std::size_t capacity) {
     return append(out, capacity, length, native, std::strlen(native));
 }
 
+bool creationPath(const char* path, char* out, std::size_t capacity) {
+    if (existingPath(path, out, capacity)) return true;
+    if (!nativePath(path, out, capacity)) return false;
+    char* slash = std::strrchr(out, '/');
+    if (slash == nullptr || slash == out) return true;
+    char directory[kPathCapacity];
+    *slash = '\0';
+    const bool found = existingPath(out, directory, sizeof directory);
+    *slash = '/';
+    const std::size_t length = found ? std::strlen(directory) : 0;
+    const std::size_t nameLength = std::strlen(slash);
+    if (found && length + nameLength + 1 <= capacity) {
+        std::memmove(out + length, slash, nameLength + 1);
+        std::memcpy(out, directory, length);
+    }
+    return true;
+}
+
 std::FILE* openFile(const char* path, const char* mode) {
     char native[kPathCapacity];
     char closeOnExec[8];
@@ -173,23 +191,9 @@ std::FILE* openFile(const char* path, const char* mode) {
     if (modeLength + 2 > sizeof closeOnExec) return nullptr;
     std::memcpy(closeOnExec, mode, modeLength);
     std::memcpy(closeOnExec + modeLength, "e", 2);
-    if (existingPath(path, native, sizeof native)) return std::fopen(native, closeOnExec);
-    if (mode[0] == 'r' || !nativePath(path, native, sizeof native)) return nullptr;
-    // A new file: its directory may still need matching without regard to case.
-    char* slash = std::strrchr(native, '/');
-    if (slash != nullptr && slash != native) {
-        *slash = '\0';
-        char directory[kPathCapacity];
-        if (existingPath(native, directory, sizeof directory)) {
-            std::size_t length = std::strlen(directory);
-            if (append(directory, sizeof directory, length, "/", 1) &&
-                append(directory, sizeof directory, length, slash + 1, std::strlen(slash + 1))) {
-                return std::fopen(directory, closeOnExec);
-            }
-        }
-        *slash = '/';
-    }
-    return std::fopen(native, closeOnExec);
+    const bool found =
+        mode[0] == 'r' ? existingPath(path, native, sizeof native) : creationPath(path, native, sizeof native);
+    return found ? std::fopen(native, closeOnExec) : nullptr;
 }
 
 bool fileSize(const char* path, int64_t& size) {

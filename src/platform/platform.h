@@ -21,6 +21,10 @@ bool nativePath(const char* path, char* out, std::size_t capacity);
 /// case. False when nothing matches.
 bool existingPath(const char* path, char* out, std::size_t capacity);
 
+/// The native path at which to create a file: the existing file matched as existingPath does, else its directory
+/// matched so and its own name as given. False for a path nativePath refuses.
+bool creationPath(const char* path, char* out, std::size_t capacity);
+
 /// Changes the current directory; 0 on success, -1 on failure.
 int32_t changeDirectory(const char* path);
 

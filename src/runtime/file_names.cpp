@@ -35,6 +35,7 @@ char* convert(const char* path, char from, char to) {
 }  // namespace
 
 int32_t Get_extension(const char* name, char* base, char* extension) {
+    if (name == nullptr) name = "";
     const std::ptrdiff_t dot = extensionDot(name);
     const std::size_t length = std::strlen(name);
     const std::size_t baseLength = dot < 0 ? length : static_cast<std::size_t>(dot);
@@ -59,6 +60,7 @@ char* ReductFileName(const char* name) {
 }
 
 bool ioHasPath(const char* path, const char* directory) {
+    if (path == nullptr || directory == nullptr) return false;
     const std::size_t length = std::strlen(directory);
     if (std::strncmp(path, directory, length) != 0) return false;
     const char* rest = path + length;
@@ -67,6 +69,7 @@ bool ioHasPath(const char* path, const char* directory) {
 }
 
 int32_t ioGetFileFromPath(const char* path, char* out) {
+    if (path == nullptr) path = "";
     const char* slash = std::strrchr(path, '/');
     if (slash != nullptr) return copyPart(out, slash + 1, std::strlen(slash + 1));
     const std::size_t length = std::strlen(path);
@@ -76,6 +79,7 @@ int32_t ioGetFileFromPath(const char* path, char* out) {
 }
 
 int32_t ioGetPathFromFile(const char* path, char* out) {
+    if (path == nullptr) path = "";
     const char* slash = std::strrchr(path, '/');
     if (slash == nullptr) {
         out[0] = '\0';
@@ -85,6 +89,7 @@ int32_t ioGetPathFromFile(const char* path, char* out) {
 }
 
 int32_t ioGetPreviousDirectory(const char* path, char* out) {
+    if (path == nullptr) path = "";
     const char* last = std::strrchr(path, '/');
     const char* previous = nullptr;
     for (const char* c = path; last != nullptr && c < last; ++c) {

@@ -140,7 +140,7 @@ int32_t ioScanLine(FILE* file, char* buffer) {
 int32_t GetDirectoryContent(DirectoryFileCallback fn, void* user) {
     int32_t count = 0;
     bool listed = false;
-    char* names = entriesOfKind(EntryKind::kFile, count, listed);
+    char* names = fn != nullptr ? entriesOfKind(EntryKind::kFile, count, listed) : nullptr;
     if (!listed) return 0;
     const char* name = names;
     for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
@@ -153,7 +153,7 @@ int32_t GetDirectoryContent(DirectoryFileCallback fn, void* user) {
 int32_t GetDirectorySubDirectory(DirectoryCallback fn, void* user) {
     int32_t count = 0;
     bool listed = false;
-    char* names = entriesOfKind(EntryKind::kDirectory, count, listed);
+    char* names = fn != nullptr ? entriesOfKind(EntryKind::kDirectory, count, listed) : nullptr;
     if (!listed) return 0;
     const char* name = names;
     for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {

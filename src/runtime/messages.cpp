@@ -140,9 +140,18 @@ const char* store(char* text, MessageId id, int32_t owner) {
     return text;
 }
 
-// Builds the index of a kind from the file at path; the old index goes in any case.
+// Empties the slots of a kind (of one owner for kind 7): their file is read again, perhaps in another language.
+void forgetTexts(int32_t kind) {
+    const int32_t owner = ownerFor(kind);
+    for (int32_t i = 0; slots != nullptr && i < kSlotCount; ++i) {
+        if (slots[i].id != 0 && kindOf(slots[i].id) == kind && slots[i].owner == owner) emptySlot(slots[i]);
+    }
+}
+
+// Builds the index of a kind from the file at path; the old index and the texts read from it go in any case.
 bool indexFile(int32_t kind, const char* path, const char* toolFile) {
     dropIndex(kind);
+    forgetTexts(kind);
     char absolute[platform::kPathCapacity];
     if (!platform::absolutePath(path, absolute, sizeof absolute)) return false;
     char* text = ioGetFileContent(absolute);
@@ -290,6 +299,7 @@ bool msgScanMessageFile(int32_t kind) {
     char path[platform::kPathCapacity];
     if (!findResource(kResourceNames[kind], path, sizeof path)) {
         dropIndex(kind);
+        forgetTexts(kind);
         return false;
     }
     return indexFile(kind, path, nullptr);

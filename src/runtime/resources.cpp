@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "dalvex/files.h"
 #include "dalvex/host.h"
-#include "dalvex/memory.h"
 #include "platform/platform.h"
 #include "runtime/resource_files.h"
 
@@ -53,17 +53,7 @@ int32_t rsrcGetResourceSize(const char* name) {
 
 char* rsrcGetResource(const char* name) {
     char path[platform::kPathCapacity];
-    int64_t size = 0;
-    if (!findResourceSized(name, path, sizeof path, size) || size >= INT32_MAX) return nullptr;
-    // The block is made before the file is opened, so that a raise leaves no file open.
-    auto* text = static_cast<char*>(Alloc(static_cast<int32_t>(size + 1), 1));
-    const int64_t read = platform::readRange(path, 0, text, size);
-    if (read < 0) {
-        Free(text);
-        return nullptr;
-    }
-    text[read] = '\0';
-    return text;
+    return findResource(name, path, sizeof path) ? ioGetFileContent(path) : nullptr;
 }
 
 char* rsrcGotoNextLine(const char* text) {

@@ -159,6 +159,7 @@ TEST_F(Cache, WhatMustNotBeStoredIsNot) {
         EXPECT_TRUE(files(dir.path).empty());
     }
     Document* doc = makeDocument("http://h/x", "data");
+    DestroyURLParts(doc->urlParts);
     doc->urlParts = nullptr;
     WriteCache(doc);
     DestroyDocument(doc);
@@ -348,4 +349,91 @@ TEST_F(Cache, RedirectsAreServedFromTheCache) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(body(doc), "fresh");
     DestroyDocument(doc);
+}
+
+TEST_F(Cache, EveryFailedAllocationLeavesTheCacheUsable) {
+    InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr);
+    const std::string url = "http://h/doc#a";
+    const std::string data(5000, 'q');
+    Document* doc = makeDocument(url, data);
+    addHeader(doc, "X-One", "1");
+    addHeader(doc, "X-Two", "2");
+    const int before = openDescriptors();
+    // Writing: whatever allocation fails, the file is either absent or whole. (A rewrite is counted: the first
+    // write also sets the index up.)
+    WriteCache(doc);
+    int32_t start = allocationCount();
+    ASSERT_FALSE(run([&] { WriteCache(doc); }).raised);
+    const int32_t writes = allocationCount() - start;
+    for (int32_t n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        failAllocation(n);
+        EXPECT_TRUE(run([&] { WriteCache(doc); }).raised);
+        stopFailing();
+        Document* back = read(url);
+        if (back != nullptr) {
+            EXPECT_EQ(body(back), data);
+        }
+        DestroyDocument(back);
+        for (const std::string& name : files(dir.path)) EXPECT_EQ(name.find("tmp"), std::string::npos);
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    // Reading: a raise leaves the file open only until the next call; the document stays cached.
+    store(url, data);
+    start = allocationCount();
+    ASSERT_FALSE(run([&] { DestroyDocument(read(url)); }).raised);
+    const int32_t reads = allocationCount() - start;
+    for (int32_t n = 1; n <= reads; ++n) {
+        SCOPED_TRACE(n);
+        failAllocation(n);
+        EXPECT_TRUE(run([&] { DestroyDocument(read(url)); }).raised);
+        stopFailing();
+        net_close_opened();
+        EXPECT_EQ(openDescriptors(), before);
+        Document* back = read(url);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(body(back), data);
+        DestroyDocument(back);
+    }
+    // Setting up: a failed scan is replaced by the next one.
+    start = allocationCount();
+    ASSERT_FALSE(run([&] { InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr); }).raised);
+    const int32_t setups = allocationCount() - start;
+    for (int32_t n = 1; n <= setups; ++n) {
+        SCOPED_TRACE(n);
+        failAllocation(n);
+        EXPECT_TRUE(run([&] { InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr); }).raised);
+        stopFailing();
+        InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr);
+        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_EQ(cached(url), 1);
+    }
+    DestroyDocument(doc);
+}
+
+TEST_F(Cache, EvictionAfterARestartFollowsAccessTimes) {
+    InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr);
+    const std::vector<std::string> urls = {"http://h/a", "http://h/b", "http://h/c", "http://h/d"};
+    for (const std::string& url : urls) store(url, std::string(100, 'x'));
+    CleanCache();
+    int64_t total = 0;
+    for (const std::string& url : urls) total += static_cast<int64_t>(readFile(fileFor(dir.path, url)).size());
+    // Access times: c oldest, then a, then d and b at the same time (ties keep the order in which they are found).
+    const time_t now = time(nullptr);
+    const time_t stamps[] = {now - 300, now - 100, now - 400, now - 100};
+    for (size_t i = 0; i < urls.size(); ++i) {
+        struct utimbuf times {};
+        times.actime = stamps[i];
+        times.modtime = now;
+        utime(fileFor(dir.path, urls[i]).c_str(), &times);
+    }
+    // The scan counts file sizes: four files of 100 bytes and a header each. Room for a 100-byte newcomer must free
+    // 200 bytes: c, then a.
+    InitCache(dir.path.c_str(), static_cast<int32_t>(total + 100 - 200), 0, 0, 0, nullptr);
+    store("http://h/new", std::string(100, 'n'));
+    EXPECT_EQ(cached("http://h/c"), 0);
+    EXPECT_EQ(cached("http://h/a"), 0);
+    EXPECT_EQ(cached("http://h/b"), 1);
+    EXPECT_EQ(cached("http://h/d"), 1);
+    EXPECT_EQ(cached("http://h/new"), 1);
 }

@@ -417,12 +417,11 @@ TEST_F(Http, UnknownProtocolsAndMissingProtocolsAnswerDifferently) {
 
 namespace {
 
-jmp_buf gEscape;
-int gStepsBeforeEscape = 0;
+int gStepsBeforeRaise = 0;
 
 // Stands for a host whose progress display raises (jumps to its recovery point) in the middle of a transfer.
-void escapingProgress(int32_t) {
-    if (--gStepsBeforeEscape == 0) longjmp(gEscape, 1);
+void raisingProgress(int32_t) {
+    if (--gStepsBeforeRaise == 0) garbyTryToRaise("stop");
 }
 
 }  // namespace
@@ -432,13 +431,10 @@ TEST_F(Http, ARaiseMidTransferLosesNoSocket) {
     writeFile(server.root / "doc.txt", std::string(200000, 'd'));
     const std::string url = server.url("/doc.txt");
     URLParts* parts = ParseURL(url.c_str());
-    quorlix_DoWait = escapingProgress;
-    gStepsBeforeEscape = 2;
     const int before = openDescriptors();
-    if (setjmp(gEscape) == 0) {
-        LoadDocument(parts, 0, nullptr, 0);
-        ADD_FAILURE() << "the progress display never ran";
-    }
+    quorlix_DoWait = raisingProgress;
+    gStepsBeforeRaise = 2;
+    EXPECT_TRUE(run([&] { LoadDocument(parts, 0, nullptr, 0); }).raised);
     // The connection outlived the jump; the host's clean-up closes it, and the next fetch works.
     EXPECT_EQ(openDescriptors(), before + 1);
     net_close_opened();
@@ -449,12 +445,37 @@ TEST_F(Http, ARaiseMidTransferLosesNoSocket) {
     EXPECT_EQ(doc->length, 200000u);
     DestroyDocument(doc);
     // A leftover is also closed by the next entry into the library, without the host's call.
-    quorlix_DoWait = escapingProgress;
-    gStepsBeforeEscape = 2;
-    if (setjmp(gEscape) == 0) LoadDocument(parts, 0, nullptr, 0);
+    quorlix_DoWait = raisingProgress;
+    gStepsBeforeRaise = 2;
+    EXPECT_TRUE(run([&] { LoadDocument(parts, 0, nullptr, 0); }).raised);
     quorlix_DoWait = nullptr;
     EXPECT_EQ(openDescriptors(), before + 1);
     DestroyDocument(LoadDocument(parts, 0, nullptr, 0));
     EXPECT_EQ(openDescriptors(), before);
+    DestroyURLParts(parts);
+}
+
+TEST_F(Http, EveryFailedAllocationOfAFetchRaisesCleanly) {
+    Scripted target("http", httpScript({"HTTP/1.0 200 OK\r\nContent-type: text/plain\r\nX-A: 1\r\n\r\nhello"}, true));
+    Scripted server("http", httpScript({"HTTP/1.0 302 Found\r\nLocation: " + target.url("/b") + "\r\n\r\nm"}, true));
+    URLParts* parts = ParseURL(server.url("/a").c_str());
+    const int before = openDescriptors();
+    const int32_t start = allocationCount();
+    ASSERT_FALSE(run([&] {
+                     Document* doc = LoadDocument(parts, 0, nullptr, 1);
+                     EXPECT_EQ(body(doc), "hello");
+                     DestroyDocument(doc);
+                 }).raised);
+    const int32_t total = allocationCount() - start;
+    EXPECT_GT(total, 10);
+    for (int32_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        failAllocation(n);
+        const dvxtest::Outcome outcome = run([&] { DestroyDocument(LoadDocument(parts, 0, nullptr, 1)); });
+        stopFailing();
+        EXPECT_TRUE(outcome.raised);
+        net_close_opened();
+        EXPECT_EQ(openDescriptors(), before);
+    }
     DestroyURLParts(parts);
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "dalvex/memory.h"
+#include "host/host.h"
 #include "vandrel.h"
 
 extern char** environ;
@@ -292,12 +293,14 @@ inline Progress& progress() {
     return record;
 }
 
-/// Every test starts the network layer, binds the hooks with an abort after 20 seconds (so that no test can hang),
-/// runs with a tracking table current and ends with as many descriptors open as it began with.
-class FetchTest : public ::testing::Test {
+/// Every test runs in the test host (a tracking table current, which must be empty at the end), starts the network
+/// layer, binds the hooks with an abort after 20 seconds (so that no test can hang) and ends with as many
+/// descriptors open as it began with.
+class FetchTest : public dvxtest::HostTest {
   protected:
     int descriptors = 0;
     void SetUp() override {
+        dvxtest::HostTest::SetUp();
         environment().clear();
         progress() = Progress{};
         abortPolls() = 0;
@@ -314,20 +317,18 @@ class FetchTest : public ::testing::Test {
         };
         quorlix_CloseWait = [] { ++progress().ends; };
         ASSERT_EQ(winInitQuorlix(), 1);
-        gGarbage = garbyNew();
         descriptors = openDescriptors();
     }
     void TearDown() override {
         EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor stayed open";
         CleanCache();
         winCloseQuorlix();
-        garbyFlushMemory(gGarbage);
-        gGarbage = nullptr;
         quorlix_getenv = nullptr;
         quorlix_abort = nullptr;
         quorlix_InitWait = nullptr;
         quorlix_DoWait = nullptr;
         quorlix_CloseWait = nullptr;
+        dvxtest::HostTest::TearDown();
     }
     void abortAfter(int milliseconds) { abortAt() = Clock::now() + std::chrono::milliseconds(milliseconds); }
 };

@@ -9,6 +9,8 @@ using namespace peers;
 
 namespace {
 
+class Urls : public dvxtest::HostTest {};
+
 std::string text(const char* value) {
     return value == nullptr ? "(null)" : value;
 }
@@ -45,8 +47,7 @@ const UrlCase kUrls[] = {
 
 }  // namespace
 
-TEST(Urls, ParseIntoFieldsAndWriteBackWithoutCredentials) {
-    gGarbage = garbyNew();
+TEST_F(Urls, ParseIntoFieldsAndWriteBackWithoutCredentials) {
     for (const UrlCase& c : kUrls) {
         SCOPED_TRACE(c.url);
         URLParts* parts = ParseURL(c.url);
@@ -69,11 +70,9 @@ TEST(Urls, ParseIntoFieldsAndWriteBackWithoutCredentials) {
         Free(again);
         DestroyURLParts(copy);
     }
-    garbyFlushMemory(gGarbage);
-    gGarbage = nullptr;
 }
 
-TEST(Urls, EmptyRecordsFormatSafely) {
+TEST_F(Urls, EmptyRecordsFormatSafely) {
     URLParts* parts = CreateURLParts();
     EXPECT_EQ(parts->protocol, nullptr);
     EXPECT_EQ(parts->attributeCount, 0);
@@ -88,7 +87,7 @@ TEST(Urls, EmptyRecordsFormatSafely) {
     DestroyDocument(nullptr);
 }
 
-TEST(Urls, CopiesOwnTheirFormAttributes) {
+TEST_F(Urls, CopiesOwnTheirFormAttributes) {
     URLParts* parts = ParseURL("http://h/form");
     parts->attributeCount = 2;
     parts->attributeNames = static_cast<char**>(Alloc(2, sizeof(char*)));

@@ -14,12 +14,14 @@
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/system.h"
+#include "host/host.h"
 
 namespace {
 
-class Paths : public ::testing::Test {
+class Paths : public dvxtest::HostTest {
   protected:
     void SetUp() override {
+        HostTest::SetUp();
         char pattern[] = "/tmp/dalvex-paths-XXXXXX";
         root_ = ::mkdtemp(pattern);
         previous_ = std::filesystem::current_path();
@@ -32,6 +34,7 @@ class Paths : public ::testing::Test {
         std::filesystem::current_path(previous_);
         std::memcpy(QUELPATH, saved_, sizeof QUELPATH);
         std::filesystem::remove_all(root_);
+        HostTest::TearDown();
     }
     std::string root_;
     std::filesystem::path previous_;

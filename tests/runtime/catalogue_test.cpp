@@ -6,9 +6,12 @@
 
 #include "dalvex/files.h"
 #include "dalvex/memory.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 
 namespace {
+
+using Catalogue = dvxtest::HostTest;
 
 struct Line {
     int32_t kind;
@@ -33,7 +36,7 @@ std::vector<Line> parse(const std::string& text) {
     return lines;
 }
 
-TEST(Catalogue, BothLayoutsGiveTheirKindsOfLine) {
+TEST_F(Catalogue, BothLayoutsGiveTheirKindsOfLine) {
     struct Case {
         const char* name;
         std::string text;
@@ -62,7 +65,7 @@ TEST(Catalogue, BothLayoutsGiveTheirKindsOfLine) {
     EXPECT_EQ(count, 0);
 }
 
-TEST(Catalogue, LongLinesAreCutToFitTheName) {
+TEST_F(Catalogue, LongLinesAreCutToFitTheName) {
     const std::string legal(255, 'n');
     const std::string tooLong(400, 'm');
     const std::vector<Line> legacy = parse(";c\n" + legal + "\n" + tooLong + "\n");
@@ -75,7 +78,7 @@ TEST(Catalogue, LongLinesAreCutToFitTheName) {
     EXPECT_EQ(versioned[1], (Line{2, std::string(255, 'm')}));
 }
 
-TEST(Catalogue, TheListFileIsReadFromTheCurrentDirectory) {
+TEST_F(Catalogue, TheListFileIsReadFromTheCurrentDirectory) {
     ScratchDirectory files;
     std::filesystem::current_path(files.root());
     int32_t count = -1;

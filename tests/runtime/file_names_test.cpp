@@ -6,10 +6,13 @@
 
 #include "dalvex/files.h"
 #include "dalvex/memory.h"
+#include "host/host.h"
 
 namespace {
 
-TEST(FileNames, ExtensionsSplitAtTheLastDotOfTheLastComponent) {
+using FileNames = dvxtest::HostTest;
+
+TEST_F(FileNames, ExtensionsSplitAtTheLastDotOfTheLastComponent) {
     struct Case {
         const char* name;
         const char* base;
@@ -35,7 +38,7 @@ TEST(FileNames, ExtensionsSplitAtTheLastDotOfTheLastComponent) {
     }
 }
 
-TEST(FileNames, EveryListedExtensionHasItsTypeWhateverItsCase) {
+TEST_F(FileNames, EveryListedExtensionHasItsTypeWhateverItsCase) {
     struct Case {
         const char* extension;
         int32_t type;
@@ -50,7 +53,7 @@ TEST(FileNames, EveryListedExtensionHasItsTypeWhateverItsCase) {
     EXPECT_EQ(ioExtToFiletype(nullptr), 0);
 }
 
-TEST(FileNames, PathPartsAreCutAtSeparators) {
+TEST_F(FileNames, PathPartsAreCutAtSeparators) {
     struct Case {
         const char* path;
         const char* file;
@@ -80,7 +83,7 @@ TEST(FileNames, PathPartsAreCutAtSeparators) {
     }
 }
 
-TEST(FileNames, APathIsInADirectoryWhenNoFurtherSeparatorFollows) {
+TEST_F(FileNames, APathIsInADirectoryWhenNoFurtherSeparatorFollows) {
     struct Case {
         const char *path, *directory;
         bool inside;
@@ -92,7 +95,7 @@ TEST(FileNames, APathIsInADirectoryWhenNoFurtherSeparatorFollows) {
     }
 }
 
-TEST(FileNames, SeparatorConversionsShareOneBufferAndCutLongPaths) {
+TEST_F(FileNames, SeparatorConversionsShareOneBufferAndCutLongPaths) {
     EXPECT_STREQ(UnixPath2MsDOSPath("a/b/c"), "a\\b\\c");
     EXPECT_STREQ(MsDOSPath2UnixPath("a\\b/c"), "a/b/c");
     EXPECT_EQ(UnixPath2MsDOSPath("x"), MsDOSPath2UnixPath("y")) << "one shared buffer";

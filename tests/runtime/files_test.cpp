@@ -11,11 +11,16 @@
 #include "dalvex/memory.h"
 #include "dalvex/strings.h"
 #include "dalvex/system.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 
 namespace {
 
-TEST(Directories, InstallationSubdirectoriesAreEnteredThroughTheInstallation) {
+using Directories = dvxtest::HostTest;
+using DirectoryListing = dvxtest::HostTest;
+using Files = dvxtest::HostTest;
+
+TEST_F(Directories, InstallationSubdirectoriesAreEnteredThroughTheInstallation) {
     ScratchDirectory files;
     for (const char* name : {"PLUGINS", "macros", "RSRC", "help", "Tutorial"}) files.makeDirectory(name);
     files.install();
@@ -48,7 +53,7 @@ TEST(Directories, InstallationSubdirectoriesAreEnteredThroughTheInstallation) {
     EXPECT_EQ(dirRestoreHelpWD(), -1) << "a missing subdirectory";
 }
 
-TEST(Directories, TheUsersCurrentDirectoryComesFromThePreferences) {
+TEST_F(Directories, TheUsersCurrentDirectoryComesFromThePreferences) {
     ScratchDirectory files;
     PREFS prefs{};
     gPrefsPtr = nullptr;
@@ -62,7 +67,7 @@ TEST(Directories, TheUsersCurrentDirectoryComesFromThePreferences) {
     gPrefsPtr = nullptr;
 }
 
-TEST(Directories, AGoneCatalogueDirectoryBecomesTheInstallation) {
+TEST_F(Directories, AGoneCatalogueDirectoryBecomesTheInstallation) {
     ScratchDirectory files;
     files.install();
     const std::string catalogue = files.makeDirectory("catalogue");
@@ -90,7 +95,7 @@ TEST(Directories, AGoneCatalogueDirectoryBecomesTheInstallation) {
     gWindow = nullptr;
 }
 
-TEST(Files, SmallReadersAnswerZeroOrNullForWhatCannotBeOpened) {
+TEST_F(Files, SmallReadersAnswerZeroOrNullForWhatCannotBeOpened) {
     ScratchDirectory files;
     const std::string path = files.write("data.bin", std::string("ab\0cd", 5));
     EXPECT_TRUE(ioFileExist(path.c_str()));
@@ -131,7 +136,7 @@ std::vector<std::string> allLines(const std::string& path) {
     return lines;
 }
 
-TEST(Files, LinesEndAtLineFeedsCarriageReturnsOrBoth) {
+TEST_F(Files, LinesEndAtLineFeedsCarriageReturnsOrBoth) {
     struct Case {
         const char* name;
         std::string text;
@@ -161,7 +166,7 @@ TEST(Files, LinesEndAtLineFeedsCarriageReturnsOrBoth) {
     }
 }
 
-TEST(Files, TheLineReaderKnowsWhichFileItReadAhead) {
+TEST_F(Files, TheLineReaderKnowsWhichFileItReadAhead) {
     ScratchDirectory files;
     std::FILE* first = std::fopen(files.write("first", "one\ntwo\n").c_str(), "rb");
     std::FILE* second = std::fopen(files.write("second", "uno\ndos\n").c_str(), "rb");
@@ -187,7 +192,7 @@ struct Seen {
     std::vector<std::string> directories;
 };
 
-TEST(Files, DirectoryContentListsFilesWithTheirTypesAndSubdirectories) {
+TEST_F(Files, DirectoryContentListsFilesWithTheirTypesAndSubdirectories) {
     ScratchDirectory files;
     files.write("list/scene.x", "");
     files.write("list/run.TCL", "");
@@ -212,7 +217,7 @@ TEST(Files, DirectoryContentListsFilesWithTheirTypesAndSubdirectories) {
     EXPECT_EQ(seen.directories, (std::vector<std::string>{"other.x", "sub"}));
 }
 
-TEST(DirectoryListing, OpeningEntersTheDirectoryUnlessItCannotBeListed) {
+TEST_F(DirectoryListing, OpeningEntersTheDirectoryUnlessItCannotBeListed) {
     ScratchDirectory files;
     files.write("listed/a", "");
     files.write("listed/b", "");
@@ -233,7 +238,7 @@ TEST(DirectoryListing, OpeningEntersTheDirectoryUnlessItCannotBeListed) {
     EXPECT_EQ(dvx_closedir(nullptr), -1);
 }
 
-TEST(DirectoryListing, ListingInPlaceLeavesTheCurrentDirectoryAndRunsSideBySide) {
+TEST_F(DirectoryListing, ListingInPlaceLeavesTheCurrentDirectoryAndRunsSideBySide) {
     ScratchDirectory files;
     files.write("cache/ccf1", "");
     files.write("cache/ccf2", "");

@@ -8,7 +8,7 @@
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
-#include "garbymgr/garby.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -29,26 +29,12 @@ MessageId id(int number, int kind) {
     return (number << 8) | kind;
 }
 
-// The text an allocation raises with when the system refuses memory.
-std::string outOfMemoryText() {
-    GarbyTable* const table = garbyNew();
-    GarbyTable* const saved = gGarbage;
-    gGarbage = table;
-    garbySetRequestHook([](size_t, int32_t, void*) { return true; }, nullptr);
-    eventerror[0] = '\0';
-    if (setjmp(gGarbyJumping) == 0) Alloc(1, 16);
-    garbySetRequestHook(nullptr, nullptr);
-    gGarbage = saved;
-    garbyFlushMemory(table);
-    return eventerror;
-}
-
 // The five files the messages start from; newmsg.dv holds the out-of-memory text.
-class Messages : public ::testing::Test {
+class Messages : public dvxtest::HostTest {
   protected:
     void SetUp() override {
-        prefs_ = PREFS{};
-        gPrefsPtr = &prefs_;
+        HostTest::SetUp();
+        msgFreeMessages();  // the host's own files are no part of these tests
         module_ = files_.makeDirectory("module");
         hInstZorvi = module_.c_str();
         writeResource("newmsg.dv", entry(8, "US", "Out of memory") + entry(8, "FR", "Plus de memoire"));
@@ -58,21 +44,23 @@ class Messages : public ::testing::Test {
     }
     void TearDown() override {
         msgFreeMessages();
-        TrashRegister(nullptr, nullptr);
-        gPrefsPtr = nullptr;
-        hInstZorvi = nullptr;
-        gTargetContext = nullptr;
-        _DVEX_extFindToolById = nullptr;
+        HostTest::TearDown();
     }
     void writeResource(const std::string& name, const std::string& text) { files_.write("module/QUEL/" + name, text); }
     void start(int32_t language = 0) {
-        prefs_.language = language;
+        host().prefs.language = language;
         ASSERT_EQ(msgMgr_Init(), 0);
+    }
+    // The text an allocation raises with when the system refuses memory.
+    std::string outOfMemoryText() {
+        failAllocation(1);
+        const dvxtest::Outcome outcome = run([] { Alloc(1, 16); });
+        EXPECT_TRUE(outcome.raised);
+        return outcome.text;
     }
 
     ScratchDirectory files_;
     std::string module_;
-    PREFS prefs_;
 };
 
 TEST_F(Messages, TheCurrentLanguageWinsAndAmericanFillsTheGaps) {
@@ -98,6 +86,10 @@ TEST_F(Messages, TheCurrentLanguageWinsAndAmericanFillsTheGaps) {
         EXPECT_STREQ(msgGetMessage(id(24, 3)), c.frenchFirst);
         msgFreeMessages();
     }
+    start(0);
+    EXPECT_STREQ(msgGetMessage(id(20, 3)), "Open");
+    start(1);
+    EXPECT_STREQ(msgGetMessage(id(20, 3)), "Ouvrir") << "starting again in another language reads the files again";
 }
 
 TEST_F(Messages, EscapesDecodeToLatin1) {
@@ -175,7 +167,9 @@ TEST_F(Messages, ManyEntriesInAnyOrderAreAllFound) {
 }
 
 TEST_F(Messages, EveryKindOutsideTheFilesGivesTheEmptyText) {
-    EXPECT_STREQ(msgGetMessage(id(8, 3)), "") << "before the messages start";
+    TrashRegister(nullptr, nullptr);  // the cache's clean-up: as before the messages start
+    EXPECT_STREQ(msgGetMessage(id(8, 3)), "");
+    EXPECT_EQ(msgAddTempMessage("nowhere to go"), 0);
     start();
     EXPECT_STREQ(msgGetMessage(id(8, 3)), "Out of memory");
     EXPECT_STREQ(msgGetMessage(0), "");
@@ -199,7 +193,7 @@ TEST_F(Messages, AMissingFileStopsTheStartAndKeepsTheFilesBefore) {
     for (const Case& c : {Case{0, "Cannot open message file"}, Case{1, "Impossible d'ouvrir le fichier de messages"},
                           Case{7, "Cannot open message file"}}) {
         SCOPED_TRACE(c.language);
-        prefs_.language = c.language;
+        host().prefs.language = c.language;
         eventerror[0] = '\0';
         EXPECT_EQ(msgMgr_Init(), MSG_INIT_NO_FILE);
         EXPECT_STREQ(eventerror, c.error);
@@ -352,7 +346,7 @@ TEST_F(Messages, LanguageCodesCompareExactly) {
 }
 
 TEST_F(Messages, ReferenceFilesHoldTheirTextsInNumberOrder) {
-    prefs_.language = 1;
+    host().prefs.language = 1;
     const std::string path =
         files_.write("ref.msg", entry(30, "US", "thirty") + entry(10, "FR", "dix") + entry(10, "US", "ten") +
                                     entry(20, "US", "vingt") + entry(40, "SP", "cuarenta"));

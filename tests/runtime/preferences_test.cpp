@@ -7,9 +7,13 @@
 #include "dalvex/files.h"
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 
 namespace {
+
+using Preferences = dvxtest::HostTest;
+using UniqueNames = dvxtest::HostTest;
 
 struct Settings {
     int32_t version;
@@ -24,7 +28,7 @@ void defaults(void* record) {
     *settings = Settings{3, "default", 2.5};
 }
 
-TEST(Preferences, AFileOfTheRightSizeFillsTheRecordAndAnyOtherIsRewritten) {
+TEST_F(Preferences, AFileOfTheRightSizeFillsTheRecordAndAnyOtherIsRewritten) {
     ScratchDirectory files;
     files.install();
     const Settings record{9, "stored", 1.0};
@@ -57,7 +61,7 @@ TEST(Preferences, AFileOfTheRightSizeFillsTheRecordAndAnyOtherIsRewritten) {
     }
 }
 
-TEST(Preferences, SavedRecordsLoadBack) {
+TEST_F(Preferences, SavedRecordsLoadBack) {
     ScratchDirectory files;
     files.install();
     const Settings saved{5, "saved", 0.25};
@@ -85,7 +89,7 @@ GEN3D named(const char* name, uint32_t kind = GEN3D_SHAPE) {
     return object;
 }
 
-TEST(UniqueNames, ANameSharedTwiceGetsACounter) {
+TEST_F(UniqueNames, ANameSharedTwiceGetsACounter) {
     GEN3D a = named("Box"), b = named("Box"), c = named("Sphere");
     GEN3D* none[] = {nullptr};
     GEN3D* once[] = {&a, &c, nullptr};
@@ -100,7 +104,7 @@ TEST(UniqueNames, ANameSharedTwiceGetsACounter) {
     EXPECT_EQ(second, "Box#" + std::to_string(counter + 1));
 }
 
-TEST(UniqueNames, LongNamesAreShortenedToKeepTheirSuffix) {
+TEST_F(UniqueNames, LongNamesAreShortenedToKeepTheirSuffix) {
     GEN3D a = named("A-very-long-object-nm"), b = named("A-very-long-object-nm");  // 21 characters
     GEN3D* twice[] = {&a, &b, nullptr};
     const std::string unique = ioGetUniqueName(twice, &a);
@@ -115,7 +119,7 @@ TEST(UniqueNames, LongNamesAreShortenedToKeepTheirSuffix) {
     EXPECT_EQ(std::string(ioGetUniqueName(alone, &full)), std::string(22, 'z'));
 }
 
-TEST(UniqueNames, UnnamedObjectsAreNamedByKind) {
+TEST_F(UniqueNames, UnnamedObjectsAreNamedByKind) {
     ScratchDirectory files;
     const std::string module = files.makeDirectory("module");
     files.write("module/QUEL/newmsg.dv", "@@%8@@US@@oom@@ @@%16@@US@@Curve@@ @@%18@@US@@Object@@");

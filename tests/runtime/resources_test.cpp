@@ -7,16 +7,21 @@
 #include "dalvex/memory.h"
 #include "dalvex/resources.h"
 #include "dalvex/system.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 
 namespace {
+
+using ByteOrder = dvxtest::HostTest;
+using ProcessStubs = dvxtest::HostTest;
+using Resources = dvxtest::HostTest;
 
 TOOLRECORD toolRecord;
 TOOLRECORD* findTool(int32_t toolId) {
     return toolId == 4 ? &toolRecord : nullptr;
 }
 
-TEST(Resources, AreFoundInTheHostModuleThenTheToolsWithoutRegardToCase) {
+TEST_F(Resources, AreFoundInTheHostModuleThenTheToolsWithoutRegardToCase) {
     ScratchDirectory files;
     const std::string host = files.makeDirectory("host");
     const std::string tool = files.makeDirectory("tool");
@@ -63,7 +68,7 @@ TEST(Resources, AreFoundInTheHostModuleThenTheToolsWithoutRegardToCase) {
     _DVEX_extFindToolById = nullptr;
 }
 
-TEST(Resources, NextLineSkipsOneLineEndAndOneMoreCharacterOfIt) {
+TEST_F(Resources, NextLineSkipsOneLineEndAndOneMoreCharacterOfIt) {
     struct Case {
         const char* text;
         int offset;  // -1: NULL
@@ -84,7 +89,7 @@ TEST(Resources, NextLineSkipsOneLineEndAndOneMoreCharacterOfIt) {
     EXPECT_EQ(rsrcGotoNextLine(nullptr), nullptr);
 }
 
-TEST(Resources, BigEndianIntegersAreRead) {
+TEST_F(Resources, BigEndianIntegersAreRead) {
     const unsigned char bytes[] = {0x00, 0x00, 0x01, 0x02, 0xff, 0xff, 0xff, 0xfe};
     int32_t value = 0;
     const uint8_t* next = rsrcGetInt(bytes, &value);
@@ -94,7 +99,7 @@ TEST(Resources, BigEndianIntegersAreRead) {
     EXPECT_EQ(value, -2);
 }
 
-TEST(ByteOrder, EachElementIsReversedOnItsOwn) {
+TEST_F(ByteOrder, EachElementIsReversedOnItsOwn) {
     uint8_t words[] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(Reverse_byte_order(words, 2, 4), 0);
     EXPECT_EQ(std::memcmp(words, "\x04\x03\x02\x01\x08\x07\x06\x05", 8), 0);
@@ -105,7 +110,7 @@ TEST(ByteOrder, EachElementIsReversedOnItsOwn) {
     EXPECT_EQ(std::memcmp(shorts, "\x02\x01\x04\x03\x06\x05", 6), 0) << "single bytes stay";
 }
 
-TEST(ByteOrder, WritingReversesIntoTheSharedBufferAndSurvivesTheCleanUp) {
+TEST_F(ByteOrder, WritingReversesIntoTheSharedBufferAndSurvivesTheCleanUp) {
     const uint32_t values[] = {0x01020304u, 0xa0b0c0d0u};
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(Reverse_write(values, 2, 4), 0);
@@ -125,7 +130,7 @@ TEST(ByteOrder, WritingReversesIntoTheSharedBufferAndSurvivesTheCleanUp) {
     TrashRegister(nullptr, nullptr);
 }
 
-TEST(ProcessStubs, AnswerMinusOne) {
+TEST_F(ProcessStubs, AnswerMinusOne) {
     int32_t status = 0, descriptors[2] = {0, 0};
     EXPECT_EQ(dvx_fork(), -1);
     EXPECT_EQ(dvx_waitpid(1, &status, 0), -1);

@@ -6,10 +6,13 @@
 
 #include "dalvex/memory.h"
 #include "dalvex/strings.h"
+#include "host/host.h"
 
 namespace {
 
-TEST(Strings, BoundedCopyWritesAtMostMaxCharactersAndANul) {
+using Strings = dvxtest::HostTest;
+
+TEST_F(Strings, BoundedCopyWritesAtMostMaxCharactersAndANul) {
     struct Case {
         const char* source;
         int32_t max;
@@ -26,7 +29,7 @@ TEST(Strings, BoundedCopyWritesAtMostMaxCharactersAndANul) {
     }
 }
 
-TEST(Strings, TrackedCopiesAndConcatenation) {
+TEST_F(Strings, TrackedCopiesAndConcatenation) {
     char* empty = dumpstr(nullptr);
     EXPECT_STREQ(empty, "");
     char* text = strcatvar(nullptr, "one", "", " two", static_cast<const char*>(nullptr));
@@ -40,7 +43,7 @@ TEST(Strings, TrackedCopiesAndConcatenation) {
     Free(empty);
 }
 
-TEST(Strings, FourCharacterCodesBecomeText) {
+TEST_F(Strings, FourCharacterCodesBecomeText) {
     struct Case {
         int32_t code;
         const char* text;
@@ -59,7 +62,7 @@ TEST(Strings, FourCharacterCodesBecomeText) {
     EXPECT_STREQ(second, "bbbb");
 }
 
-TEST(Strings, MenuAcceleratorsAreStripped) {
+TEST_F(Strings, MenuAcceleratorsAreStripped) {
     EXPECT_STREQ(StripMenuAccelerator("&Open"), "Open");
     EXPECT_STREQ(StripMenuAccelerator("Save &As && more"), "Save As  more");
     EXPECT_STREQ(StripMenuAccelerator(nullptr), "");
@@ -70,7 +73,7 @@ TEST(Strings, MenuAcceleratorsAreStripped) {
     EXPECT_STREQ(StripMenuAccelerator("&again"), "again") << "after the clean-up";
 }
 
-TEST(Strings, MacintoshTextBecomesPlain) {
+TEST_F(Strings, MacintoshTextBecomesPlain) {
     char text[] = "a|b\x88\x8e\x8f\x90\x94\x99\x9d\x9e";
     EXPECT_EQ(TranslateMacHyph(text), 11);
     EXPECT_STREQ(text, "a\nbaeeeiouu");
@@ -81,7 +84,7 @@ bool sameInt(const void* key, const void* element) {
     return *static_cast<const int*>(key) == *static_cast<const int*>(element);
 }
 
-TEST(Strings, ExistFindsTheFirstMatchingElement) {
+TEST_F(Strings, ExistFindsTheFirstMatchingElement) {
     struct Pair {
         int value;
         double padding;

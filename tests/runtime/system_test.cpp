@@ -7,10 +7,14 @@
 #include "dalvex/host.h"
 #include "dalvex/platform.h"
 #include "dalvex/system.h"
+#include "host/host.h"
 
 namespace {
 
-TEST(Clock, CountsSixtiethsOfASecondSince1970) {
+using Clock = dvxtest::HostTest;
+using EscapeTest = dvxtest::HostTest;
+
+TEST_F(Clock, CountsSixtiethsOfASecondSince1970) {
     const auto expected = static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)) * 60u);
     const uint32_t ticks = devClock();
     EXPECT_LT(static_cast<uint32_t>(ticks - expected), 121u) << "within two seconds of time() x 60";
@@ -24,7 +28,7 @@ struct Window {
     int id;
 };
 
-TEST(EscapeTest, TakesOneKeyboardEventOfTheMainWindowAtATime) {
+TEST_F(EscapeTest, TakesOneKeyboardEventOfTheMainWindowAtATime) {
     Window main{1}, other{2};
     hWndZorvi = reinterpret_cast<DVX_WINDOW>(&main);
     const DVX_WINDOW otherWindow = reinterpret_cast<DVX_WINDOW>(&other);
@@ -44,7 +48,7 @@ TEST(EscapeTest, TakesOneKeyboardEventOfTheMainWindowAtATime) {
     EXPECT_FALSE(devAbortIsInQueue());
 }
 
-TEST(EscapeTest, QueuesAreBoundedAndRefuseWhatIsNoKey) {
+TEST_F(EscapeTest, QueuesAreBoundedAndRefuseWhatIsNoKey) {
     Window window{3};
     const DVX_WINDOW handle = reinterpret_cast<DVX_WINDOW>(&window);
     EXPECT_FALSE(dvxPostKey(nullptr, DVX_KEY_DOWN, DVX_KEY_ESCAPE));
@@ -61,7 +65,7 @@ TEST(EscapeTest, QueuesAreBoundedAndRefuseWhatIsNoKey) {
     dvxDropKeys(nullptr);
 }
 
-TEST(EscapeTest, TheHostMayPostFromAnotherThread) {
+TEST_F(EscapeTest, TheHostMayPostFromAnotherThread) {
     Window main{4};
     hWndZorvi = reinterpret_cast<DVX_WINDOW>(&main);
     std::thread poster([] {

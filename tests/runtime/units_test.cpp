@@ -8,6 +8,7 @@
 
 #include "dalvex/host.h"
 #include "dalvex/units.h"
+#include "host/host.h"
 
 namespace {
 
@@ -17,26 +18,19 @@ std::string numbered(const char* prefix, int value) {
     return text;
 }
 
-class Units : public ::testing::Test {
+class Units : public dvxtest::HostTest {
   protected:
     void SetUp() override {
-        prefs_ = PREFS{};
+        HostTest::SetUp();
         prefs_.language = 1;  // a decimal point
-        window_ = WINDOW{};
         window_.worldScale = 1;
-        gPrefsPtr = &prefs_;
-        gWindow = &window_;
-    }
-    void TearDown() override {
-        gPrefsPtr = nullptr;
-        gWindow = nullptr;
     }
     void use(int16_t unit, int16_t precision) {
         prefs_.lengthUnit = unit;
         prefs_.unitPrecision = precision;
     }
-    PREFS prefs_;
-    WINDOW window_;
+    PREFS& prefs_ = host().prefs;
+    WINDOW& window_ = host().window;
 };
 
 TEST_F(Units, ConversionsGoThroughWorldUnitsOfATenthInch) {
