@@ -267,3 +267,55 @@ TEST_F(Length, ArcLengthPlacementStopsOnUnreachableLengths) {
     EXPECT_NEAR(zeroTolerance[1], 0.25, 1e-3);
     Free(zeroTolerance);
 }
+
+TEST_F(Evaluation, VeryShortSpansStillSumToOne) {
+    // 2000 spans on [0, 1]: every span is shorter than the basis guard.
+    std::vector<POINT3D> points;
+    for (int k = 0; k < 2003; ++k) points.push_back({float(k), float(std::sin(0.01 * k)), 0});
+    Curve c(Creer_NURBS(3, points.data(), 2003));
+    for (int k = 0; k < c->knotCount; ++k) c->knots[k] /= 2000;
+    for (double u : {0.0001, 0.2503, 0.77777, 0.9999}) {
+        POINT3D q;
+        Calcul_Point_Segment_NURBS(c.get(), Indice_Segment(c->knots, u, 3, 2003), u, &q);
+        EXPECT_LT(dist(p3(q), deBoor(c.get(), u)), 1e-3) << u;
+    }
+}
+
+TEST_F(Length, PlacementLeavesThePointsAtKnotsAlone) {
+    Curve c = makeCurve(2, {{0, 0, 0}, {2, 3, 0}, {4, 0, 0}, {6, 3, 0}, {8, 0, 0}});
+    TAB t;
+    Init_TAB(&t);
+    Calcul2_NURBS_Par_Segments(c.get(), 4, &t);
+    Free_Tab_TAB(&t);
+    Curve before(Affecter_NURBS(c.get()));
+    const double lengths[3] = {1.5, 2.5, 3};
+    double* params = ArcLengthCurvePts(c.get(), lengths, 4, 0.001);
+    Free(params);
+    for (int k = c->degree; k <= c->controlCount; ++k) EXPECT_EQ(dist(c->knotPoints[k], before->knotPoints[k]), 0) << k;
+}
+
+TEST_F(Evaluation, AFailedAllocationRaisesAndLeavesNothing) {
+    Curve c = makeCurve(3, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, 0}, {5, 0, 2}, {7, 1, 1}, {8, 4, 0}});
+    std::vector<POINT3D> data;
+    for (int k = 0; k < 50; ++k) data.push_back({float(k), float(k % 7), 0});
+    for (int n = 1; n <= 6; ++n) {
+        failAllocation(n);
+        const dvxtest::Outcome outcome = run([&] {
+            NURBS* copy = Affecter_NURBS(c.get());
+            Raffiner_NURBS(copy, 1.5);
+            Augmenter_Degre_NURBS(copy);
+            NURBS* fit = New_NURBS(3);
+            Interpoler_NURBS(fit, data.data(), 3, 50, nullptr, true);
+            Free_NURBS(fit);
+            Free_NURBS(copy);
+        });
+        stopFailing();
+        EXPECT_TRUE(outcome.raised) << n;
+    }
+    // After the raises everything works again.
+    NURBS* fit = New_NURBS(3);
+    Interpoler_NURBS(fit, data.data(), 3, 50, nullptr, false);
+    EXPECT_EQ(fit->controlCount, 50);
+    Free_NURBS(fit);
+    Free_Interpol_NURBS();
+}

@@ -1,4 +1,5 @@
 // Interpolation passes through its data.
+#include <array>
 #include <cmath>
 
 #include "support.h"
@@ -209,4 +210,43 @@ TEST_F(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
     Interpoler_NURBS(d.get(), data.data(), 3, 5, nullptr, false);
     EXPECT_TRUE(Equal_NURBS(c.get(), d.get()));
     Free_Interpol_NURBS();
+}
+
+TEST_F(Interpolation, LatticeAndLinesMeetGivenEndTangents) {
+    const int r = 4, s = 5;
+    std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
+    std::vector<std::array<POINT3D, 2>> ends(r);
+    std::vector<POINT3D*> tangents, rows;
+    for (int i = 0; i < r; ++i) {
+        for (int j = 0; j < s; ++j) grid[i][j] = {float(i), float(j), float(0.3 * i * j)};
+        ends[i] = {POINT3D{0, 4, 1}, POINT3D{0, 4, -1}};
+    }
+    for (int i = 0; i < r; ++i) rows.push_back(grid[i].data()), tangents.push_back(ends[i].data());
+    Patch p(Interpolate_Lattice(rows.data(), r, s, 3, 3, tangents.data()));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->rowLength, s + 2);
+    const std::vector<double> u = chordParameters(grid, false), v = chordParameters(grid, true);
+    for (int i = 0; i < r; ++i) {
+        for (int j = 0; j < s; ++j) EXPECT_LT(dist(patchAt(p.get(), u[i], v[j]), p3(grid[i][j])), 1e-4);
+        for (int end = 0; end < 2; ++end) {
+            POINT3D d;
+            const double at = end ? 1.0 : 0.0;
+            Calcul_Tan_Patch_NURBS(p.get(), Indice_Segment(p->knotsU, u[i], 3, p->rowCount),
+                                   Indice_Segment(p->knotsV, at, 3, p->rowLength), u[i], at, 3, &d);
+            EXPECT_LT(dist(d, ends[i][end]), 1e-3) << i << " " << end;
+        }
+    }
+    std::vector<std::vector<POINT4D>> lines(2, std::vector<POINT4D>(4));
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k < 4; ++k) lines[l][k] = {float(l), float(k), float(k % 2), 1};
+    POINT4D* l4[2] = {lines[0].data(), lines[1].data()};
+    const POINT3D starts[2] = {{0, 2, 0}, {0, 2, 0}}, finishes[2] = {{0, 2, 1}, {0, 2, 1}};
+    const double knotsU[4] = {0, 0, 1, 1};
+    Patch q(Interpol_Lines_NURBS_Degree(l4, 2, 4, knotsU, 1, 3, starts, finishes, 1));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->rowLength, 6);
+    POINT3D d;
+    Calcul_Tan_Patch_NURBS(q.get(), 1, 3, 0, 0, 3, &d);
+    EXPECT_LT(dist(d, starts[0]), 1e-3);
+    EXPECT_LT(dist(patchAt(q.get(), 0, 1), P3{0, 3, 1}), 1e-5);
 }
