@@ -351,3 +351,23 @@ TEST_F(ShapeCommands, SkinsExtrusionsCapsAndPaths) {
     Update_Forme(placed.get());  // moving it must not shrink it to its first span
     expectInStep(placed.get());
 }
+
+TEST_F(Shapes, InfluenceOfASelectionIsThatOfItsPointsOneByOne) {
+    Object mesh(PATCH_NURBS_to_REP3D_2(bicubic(7, 6), 2, 2));
+    mesh->flags |= GEN3D_CTRL_POINTS;
+    const int picks[] = {0, 9, 10, 23, 41};
+    for (int k : picks) Ajoute_point_occur(mesh.get(), GetCtrlPtREP3D(mesh.get(), k));
+    int32_t *spans = nullptr, *points = nullptr, spanCount = 0, pointCount = 0;
+    Update_Occur_Limit(mesh.get(), &spans, &spanCount, &points, &pointCount);
+    int32_t *oneSpans = nullptr, *onePoints = nullptr, oneSpanCount = 0, onePointCount = 0;
+    for (int k : picks)
+        Intervalles_de_Modif_Patch(mesh->mesh.patch, k % 7, k / 7, &oneSpans, &oneSpanCount, &onePoints,
+                                   &onePointCount);
+    ASSERT_EQ(spanCount, oneSpanCount);
+    ASSERT_EQ(pointCount, onePointCount);
+    EXPECT_EQ(std::vector<int32_t>(spans, spans + 2 * spanCount),
+              std::vector<int32_t>(oneSpans, oneSpans + 2 * spanCount));
+    EXPECT_EQ(std::vector<int32_t>(points, points + 2 * pointCount),
+              std::vector<int32_t>(onePoints, onePoints + 2 * pointCount));
+    for (int32_t* block : {spans, points, oneSpans, onePoints}) Free(block);
+}
