@@ -225,9 +225,9 @@ TEST_F(Http, RepliesMapOntoDocumentStatus) {
 TEST_F(Http, HeaderLinesCannotForgeFieldsOrParts) {
     // A line longer than 511 characters stays one line: its tail is not read as a field of its own.
     const std::string longLine = "X-Long: " + std::string(503, 'a') + "Content-type: forged/x\r\n";
-    const std::string reply = "HTTP/1.0 200 OK\r\n" + longLine +
-                              "Content-length-x: 2\r\nX-PContent-length: 100\r\nX-PContent-type: a/b\r\n"
-                              "Content-type: text/plain\r\n\r\nbody";
+    // It comes after the real type, so that a forged field would be the one to count.
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n" + longLine +
+                              "Content-length-x: 2\r\nX-PContent-length: 100\r\nX-PContent-type: a/b\r\n\r\nbody";
     Scripted server("http", httpScript({reply}));
     Document* doc = load(server.url("/x"));
     ASSERT_NE(doc, nullptr);
