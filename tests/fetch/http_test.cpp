@@ -188,6 +188,8 @@ TEST_F(Http, RepliesMapOntoDocumentStatus) {
         {"ok", "HTTP/1.0 200 OK\r\n\r\nabc", DOCUMENT_OK, 1, "abc"},
         {"no content with a body", "HTTP/1.0 204 No Content\r\n\r\nabc", DOCUMENT_NOTHING, 1, "abc"},
         {"not modified", "HTTP/1.0 304 Not Modified\r\n\r\nabc", DOCUMENT_NOTHING, 1, "abc"},
+        {"not modified, declaring the document's length", "HTTP/1.0 304 Not Modified\r\nContent-length: 900\r\n\r\nabc",
+         DOCUMENT_NOTHING, 1, "abc"},
         {"moved without location", "HTTP/1.1 301 Moved\r\n\r\nabc", DOCUMENT_REDIRECT, 1, "abc"},
         {"found without location", "HTTP/1.0 302 Found\r\n\r\nabc", DOCUMENT_REDIRECT, 0, "abc"},
         {"authorisation", "HTTP/1.0 401 No\r\nWWW-Authenticate: Basic realm=\"lab\"\r\n\r\nabc",
