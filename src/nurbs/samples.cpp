@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dalvex/view.h"
 #include "nurbs/nurbs_internal.h"
 
 using namespace dalvex::nurbs;
@@ -184,6 +185,13 @@ POINT3D* POINT5D_To_POINT3D(const POINT5D* point, POINT3D* out) {
 double Module3D(const POINT3D* a, const POINT3D* b) {
     const long double dx = (long double)a->x - b->x, dy = (long double)a->y - b->y, dz = (long double)a->z - b->z;
     return double(sqrtl(dx * dx + dy * dy + dz * dz));
+}
+
+PROJPOINT* POINT3D_2_PROJ(PROJPOINT* out, const POINT3D* point) {
+    PROJPOINT projected;
+    Project_POINT3D(&projected, point);
+    *out = projected;
+    return out;
 }
 
 void Init_MAT(MAT* grid) {

@@ -23,26 +23,58 @@ int32_t** newTable(int32_t n) {
     return static_cast<int32_t**>(Alloc(n > 0 ? n : 1, sizeof(int32_t*)));
 }
 
-/// The lowest-numbered edge between two points, in either direction or in a given one.
+bool inRange(const REP3D& mesh, int32_t p);
+
+/// The lowest-numbered edge between two points, in either direction or in a given one. Edges are listed at
+/// their first point in edge order; a point of high degree (a pole, the centre of a fan) is looked up through a
+/// hash instead, so that no search costs more than a few entries.
 struct EdgeLookup {
-    scene::KeyIndex unordered, ordered;
-    explicit EdgeLookup(const REP3D& mesh) : unordered(mesh.edgeCount), ordered(mesh.edgeCount) {
-        int32_t e = 0;
-        for (const EDGE& edge : edges(mesh)) {
-            unordered.insert(scene::unorderedKey(edge.first, edge.second), e);
-            ordered.insert(scene::orderedKey(edge.first, edge.second), e);
-            ++e;
+    static constexpr int32_t kShortList = 16;
+    const REP3D& mesh;
+    int32_t* start;   // pointCount + 1 offsets into `listed`
+    int32_t* listed;  // edge numbers by first point
+    scene::KeyIndex ordered;
+
+    explicit EdgeLookup(const REP3D& m) : mesh(m), ordered(16) {
+        const int32_t n = m.pointCount;
+        start = newInts(n + 2);
+        listed = newInts(m.edgeCount);
+        for (const EDGE& e : edges(m))
+            if (inRange(m, e.first)) ++start[e.first + 1];
+        for (int32_t i = 0; i < n; ++i) start[i + 1] += start[i];
+        int32_t* fill = newInts(n);
+        int32_t k = 0;
+        for (const EDGE& e : edges(m)) {
+            if (inRange(m, e.first)) {
+                listed[start[e.first] + fill[e.first]++] = k;
+                if (start[e.first + 1] - start[e.first] > kShortList)
+                    ordered.insert(scene::orderedKey(e.first, e.second), k);
+            }
+            ++k;
         }
+        Free(fill);
     }
     void release() {
-        unordered.release();
         ordered.release();
+        Free(start);
+        Free(listed);
     }
-    int32_t between(int32_t a, int32_t b) const { return unordered.find(scene::unorderedKey(a, b)); }
+    /// The lowest edge stored from a to b, or -1.
+    int32_t stored(int32_t a, int32_t b) const {
+        if (!inRange(mesh, a)) return -1;
+        if (start[a + 1] - start[a] > kShortList) return ordered.find(scene::orderedKey(a, b));
+        for (int32_t k = start[a]; k < start[a + 1]; ++k)
+            if (mesh.edges[listed[k]].second == b) return listed[k];
+        return -1;
+    }
+    int32_t between(int32_t a, int32_t b) const {
+        const int32_t x = stored(a, b), y = stored(b, a);
+        return x < 0 ? y : (y < 0 || x < y ? x : y);
+    }
     /// As `Num_arete`: an edge stored from a to b first, else one stored from b to a.
     int32_t graphEdge(int32_t a, int32_t b) const {
-        const int32_t forward = ordered.find(scene::orderedKey(a, b));
-        return forward >= 0 ? forward : ordered.find(scene::orderedKey(b, a));
+        const int32_t forward = stored(a, b);
+        return forward >= 0 ? forward : stored(b, a);
     }
 };
 

@@ -90,6 +90,23 @@ void moveBlocks(GEN3D& node, void* (*fn)(void*)) {
     fn(mesh.selection.marks);
 }
 
+// The shape holding global facet n; the facets of the shapes before it are left counted in gSearchCount.
+GEN3D* shapeOfFacet(GEN3D* tree, int32_t n) {
+    gSearchCount = 0;
+    GEN3D* found = nullptr;
+    if (n < 0) return nullptr;
+    walkTree(tree, [&](GEN3D* node) {
+        if (!isShape(*node)) return false;
+        if (n - gSearchCount < node->mesh.facetCount) {
+            found = node;
+            return true;
+        }
+        gSearchCount += node->mesh.facetCount;
+        return false;
+    });
+    return found;
+}
+
 void* dropFromCurrent(void* block) {
     return block == nullptr ? nullptr : garbyFree(block);
 }
@@ -306,40 +323,16 @@ int32_t dataGetIndexFacet(const GEN3D* tree, const int32_t* facet) {
 }
 
 int32_t* dataGetPtrFacet(GEN3D* tree, int32_t n) {
-    gSearchCount = 0;
-    int32_t* found = nullptr;
-    if (n < 0) return nullptr;
-    walkTree(tree, [&](GEN3D* node) {
-        if (!isShape(*node)) return false;
-        if (n - gSearchCount < node->mesh.facetCount) {
-            int32_t k = n - gSearchCount;
-            for (Facet f : facets(node->mesh))
-                if (k-- == 0) {
-                    found = f.entry;
-                    break;
-                }
-            return true;
-        }
-        gSearchCount += node->mesh.facetCount;
-        return false;
-    });
-    return found;
+    GEN3D* shape = shapeOfFacet(tree, n);
+    if (shape == nullptr) return nullptr;
+    int32_t k = n - gSearchCount;
+    for (Facet f : facets(shape->mesh))
+        if (k-- == 0) return f.entry;
+    return nullptr;
 }
 
 GEN3D* dataGetFacetShape(GEN3D* tree, int32_t n) {
-    gSearchCount = 0;
-    GEN3D* found = nullptr;
-    if (n < 0) return nullptr;
-    walkTree(tree, [&](GEN3D* node) {
-        if (!isShape(*node)) return false;
-        if (n - gSearchCount < node->mesh.facetCount) {
-            found = node;
-            return true;
-        }
-        gSearchCount += node->mesh.facetCount;
-        return false;
-    });
-    return found;
+    return shapeOfFacet(tree, n);
 }
 
 void Touch_GEN3D(GEN3D* object, bool recursive) {
@@ -605,6 +598,7 @@ GEN3D* CurvesGroupToHoledCurve(const GEN3D* object) {
     curve->mesh.pointsPerRow = total;
     sizeProjected(*curve);
     Update_Box_GEN3D(curve);
-    Project_GEN3D(curve);
+    // Projection needs a view; without one the projected points stay cleared.
+    if (gWindow != nullptr && GET_VIEW() != nullptr) Project_GEN3D(curve);
     return curve;
 }

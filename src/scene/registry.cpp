@@ -6,6 +6,7 @@
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/stamps.h"
+#include "garbymgr/garby.h"
 #include "scene/backward.h"
 
 namespace dalvex {
@@ -27,11 +28,13 @@ struct Index {
 };
 Index gIndex;
 
-// Length and room of each window's registry array, so that appending costs no scan.
+// Length and room of each window's registry array, so that appending costs no scan. The entries the host sees
+// start `offset` slots into the allocated block: removing the oldest object only moves that start.
 struct WindowRegistry {
     WINDOW* window;
-    GEN3D** block;
-    int32_t count, capacity;
+    GEN3D** base;  // the allocated block
+    int32_t offset, count, capacity;
+    GEN3D** at() const { return base + offset; }
 };
 WindowRegistry* gWindows = nullptr;
 int32_t gWindowCount = 0, gWindowRoom = 0;
@@ -97,18 +100,21 @@ void eraseSlot(Slot* slot) {
     --gIndex.live;
 }
 
+void adopt(WindowRegistry& r, GEN3D** registry) {
+    // A registry this index did not make (or lost track of) is taken as it stands.
+    r.base = registry;
+    r.offset = 0;
+    r.count = 0;
+    if (registry)
+        while (registry[r.count]) ++r.count;
+    r.capacity = r.count + (registry ? 1 : 0);
+}
+
 WindowRegistry& registryOf(WINDOW* window) {
     for (int32_t k = 0; k < gWindowCount; ++k) {
         WindowRegistry& r = gWindows[k];
         if (r.window != window) continue;
-        if (r.block != window->registry) {
-            // The host replaced the array: take its length again.
-            r.block = window->registry;
-            r.count = 0;
-            if (r.block)
-                while (r.block[r.count]) ++r.count;
-            r.capacity = r.count;
-        }
+        if ((r.base == nullptr ? nullptr : r.at()) != window->registry) adopt(r, window->registry);
         return r;
     }
     if (gWindowCount == gWindowRoom) {
@@ -117,46 +123,51 @@ WindowRegistry& registryOf(WINDOW* window) {
             ReallocSafe(gWindows, gWindowRoom * static_cast<int32_t>(sizeof(WindowRegistry))));
     }
     WindowRegistry& r = gWindows[gWindowCount++];
-    r = {window, window->registry, 0, 0};
-    if (r.block)
-        while (r.block[r.count]) ++r.count;
-    r.capacity = r.count;
+    r.window = window;
+    adopt(r, window->registry);
     return r;
 }
 
-void removeAt(WindowRegistry& r, int32_t at) {
-    std::memmove(r.block + at, r.block + at + 1, static_cast<size_t>(r.count - at) * sizeof(GEN3D*));
-    --r.count;
-    if (r.count == 0) {
-        FreeSafe(r.block);
-        r.block = nullptr;
-        r.capacity = 0;
-        r.window->registry = nullptr;
+// An empty registry is freed and its window forgotten: the host may drop a window once its objects are gone.
+void release(WindowRegistry& r) {
+    FreeSafe(r.base);
+    r.window->registry = nullptr;
+    r = gWindows[--gWindowCount];
+}
+
+// Removes entry i, moving the shorter side of the array.
+void removeAt(WindowRegistry& r, int32_t i) {
+    GEN3D** entries = r.at();
+    if (i < r.count - 1 - i) {
+        std::memmove(entries + 1, entries, static_cast<size_t>(i) * sizeof(GEN3D*));
+        ++r.offset;
+    } else {
+        std::memmove(entries + i, entries + i + 1, static_cast<size_t>(r.count - i) * sizeof(GEN3D*));
     }
+    --r.count;
+    if (r.count == 0) return release(r);
+    r.window->registry = r.at();
 }
 
 // Drops every entry whose object left during a batch, in one pass per window.
 void compactAll() {
-    for (int32_t k = 0; k < gWindowCount; ++k) {
-        WindowRegistry& r = registryOf(gWindows[k].window);
-        if (r.block == nullptr) continue;
+    for (int32_t k = gWindowCount - 1; k >= 0; --k) {
+        WindowRegistry& r = gWindows[k];
+        if (r.base == nullptr) continue;
+        if (r.at() != r.window->registry) adopt(r, r.window->registry);
+        GEN3D** entries = r.at();
         int32_t kept = 0;
         for (int32_t i = 0; i < r.count; ++i) {
-            Slot* slot = findSlot(r.block[i]);
+            Slot* slot = findSlot(entries[i]);
             if (slot != nullptr && slot->leaving && slot->window == r.window) {
                 eraseSlot(slot);
                 continue;
             }
-            r.block[kept++] = r.block[i];
+            entries[kept++] = entries[i];
         }
-        r.block[kept] = nullptr;
+        entries[kept] = nullptr;
         r.count = kept;
-        if (kept == 0) {
-            FreeSafe(r.block);
-            r.block = nullptr;
-            r.capacity = 0;
-            r.window->registry = nullptr;
-        }
+        if (kept == 0) release(r);
     }
     // Leaving entries of windows no longer known are dropped from the index too.
     for (size_t i = 0; i < gIndex.capacity; ++i) {
@@ -171,6 +182,7 @@ void compactAll() {
 void registerObject(GEN3D* object) {
     WINDOW* window = gWindow;
     if (object == nullptr) return;
+    setFlushObserver(releaseFlushedBlock);
     // Untracked storage: the registry outlives the command, so it is grown inside a safe bracket.
     garbyEnterSafe();
     if (window == nullptr) {
@@ -180,15 +192,22 @@ void registerObject(GEN3D* object) {
         return;
     }
     WindowRegistry& r = registryOf(window);
-    if (r.count + 1 >= r.capacity) {
-        const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
-        r.block = static_cast<GEN3D**>(ReallocSafe(r.block, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
-        r.capacity = capacity;
-        window->registry = r.block;
+    if (r.offset + r.count + 1 >= r.capacity) {
+        if (r.offset > r.count) {
+            // Half the block lies before the entries: slide them back rather than grow.
+            std::memmove(r.base, r.at(), static_cast<size_t>(r.count + 1) * sizeof(GEN3D*));
+            r.offset = 0;
+        } else {
+            const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
+            r.base = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+            r.capacity = capacity;
+        }
     }
     insertKey(object, window);
-    r.block[r.count++] = object;
-    r.block[r.count] = nullptr;
+    GEN3D** entries = r.at();
+    entries[r.count++] = object;
+    entries[r.count] = nullptr;
+    window->registry = r.at();
     garbyGoOutSafe();
 }
 
@@ -205,9 +224,10 @@ void unregisterObject(const GEN3D* object) {
     eraseSlot(slot);
     WindowRegistry& r = registryOf(window);
     // Objects tend to be freed newest first or oldest first: look from both ends.
+    GEN3D** entries = r.at();
     for (int32_t lo = 0, hi = r.count - 1; lo <= hi; ++lo, --hi) {
-        if (r.block[hi] == object) return removeAt(r, hi);
-        if (r.block[lo] == object) return removeAt(r, lo);
+        if (entries[hi] == object) return removeAt(r, hi);
+        if (entries[lo] == object) return removeAt(r, lo);
     }
 }
 
@@ -233,11 +253,7 @@ RegistryBatch::~RegistryBatch() {
     if (--gBatchDepth == 0 && gBatchDirty) compactAll();
 }
 
-}  // namespace dalvex
-
-using namespace dalvex;
-
-void dalvexReleaseTrackedBlock(void* block) {
+void releaseFlushedBlock(void* block) {
     if (!isRegisteredObject(block)) return;
     auto* object = static_cast<GEN3D*>(block);
     // Only the record itself is read: its other blocks may already be gone in the same flush.
@@ -245,3 +261,5 @@ void dalvexReleaseTrackedBlock(void* block) {
     tmpNotifyFree(object);
     unregisterObject(object);
 }
+
+}  // namespace dalvex

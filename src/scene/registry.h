@@ -15,6 +15,9 @@ void unregisterObject(const GEN3D* object);
 GEN3D* findRegistered(const WINDOW* window, int32_t id);
 /// Whether the block is the record of a registered object.
 bool isRegisteredObject(const void* block);
+/// Called by the memory manager for every block a flush frees, before it frees it: a scene object's record
+/// leaves its registry and gives back its stamp references and its derived data.
+void releaseFlushedBlock(void* block);
 
 /// While alive, removals only mark their objects; the registries are compacted once at the end, so freeing n
 /// objects costs one pass instead of n.
@@ -27,9 +30,3 @@ class RegistryBatch {
 };
 
 }  // namespace dalvex
-
-extern "C" {
-/// Called by the memory manager for every block a flush frees, before it frees it: a scene object's record
-/// leaves its registry and gives back its stamp references and its derived data.
-void dalvexReleaseTrackedBlock(void* block);
-}

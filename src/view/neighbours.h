@@ -1,5 +1,5 @@
-// Functions of neighbouring families that the view, moves and notification code call. Declared here until their
-// public headers exist.
+// The refresh of NURBS-driven shapes, which moves call back after their control points moved. Its family
+// declares it in no public header yet.
 #pragma once
 
 #include "dalvex/types.h"
@@ -7,7 +7,5 @@
 DALVEX_BEGIN_DECLS
 
 DALVEX_API bool Update_Forme(GEN3D* object);
-DALVEX_API BOX* Limit_Array_GEN3D(BOX* dst, GEN3D* const* objects, int32_t n);
-DALVEX_API uint32_t devClock(void);
 
 DALVEX_END_DECLS

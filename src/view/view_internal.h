@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "dalvex/geometry.h"
 #include "dalvex/host.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
+#include "dalvex/system.h"
 #include "dalvex/view.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"

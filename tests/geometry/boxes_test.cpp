@@ -1,6 +1,8 @@
 // Boxes, centres, screen rectangles and 4x4 matrices.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <cmath>
 #include <random>
 
@@ -23,7 +25,11 @@ bool sameBox(const BOX& a, const BOX& b) {
 
 }  // namespace
 
-TEST(Boxes, GrowFromEmptyAndRoundTripThroughCorners) {
+using Boxes = dvxtest::HostTest;
+using Matrices = dvxtest::HostTest;
+using ScreenRectangles = dvxtest::HostTest;
+
+TEST_F(Boxes, GrowFromEmptyAndRoundTripThroughCorners) {
     BOX b;
     InitBOX(&b);
     EXPECT_EQ(b.xmin, 3.4028235e38f);
@@ -43,7 +49,7 @@ TEST(Boxes, GrowFromEmptyAndRoundTripThroughCorners) {
     EXPECT_TRUE(sameBox(back, b));
 }
 
-TEST(Boxes, EdgeAndFaceTablesDescribeTheBox) {
+TEST_F(Boxes, EdgeAndFaceTablesDescribeTheBox) {
     const BOX b{0, 1, 0, 1, 0, 1};
     POINT3D corners[8];
     BOXtoPOINT3D(&b, corners);
@@ -67,7 +73,7 @@ TEST(Boxes, EdgeAndFaceTablesDescribeTheBox) {
     }
 }
 
-TEST(Boxes, ContainmentAndOverlapUseTheTolerance) {
+TEST_F(Boxes, ContainmentAndOverlapUseTheTolerance) {
     const BOX unit{0, 1, 0, 1, 0, 1};
     const struct {
         BOX b;
@@ -90,7 +96,7 @@ TEST(Boxes, ContainmentAndOverlapUseTheTolerance) {
     }
 }
 
-TEST(Boxes, ObjectBoxesComeFromPointsExceptForSpotsAndCameras) {
+TEST_F(Boxes, ObjectBoxesComeFromPointsExceptForSpotsAndCameras) {
     TestMesh cube = geometry_test::boxShape(0, 2, 0, 4, 0, 6);
     GEN3D camera{};
     camera.flags = GEN3D_CAMERA;
@@ -124,7 +130,7 @@ TEST(Boxes, ObjectBoxesComeFromPointsExceptForSpotsAndCameras) {
     EXPECT_TRUE(same(*GC_Facet_Box_GEN3D(&c, cube.get(), BOXtoFACES() + 20), {0.5f, 1, 0.5f}));
 }
 
-TEST(ScreenRectangles, AreHalfOpenForPointsAndTouchingOnesIntersect) {
+TEST_F(ScreenRectangles, AreHalfOpenForPointsAndTouchingOnesIntersect) {
     BOITE_2D r{10, 10, 20, 20};
     const SCREENPOINT in{10, 10}, out{20, 15};
     EXPECT_TRUE(PtInBOITE_2D(&r, &in));
@@ -155,7 +161,7 @@ MATRIX44 product(const MATRIX44& a, const MATRIX44& b) {
 
 }  // namespace
 
-TEST(Matrices, InverseTimesMatrixIsTheIdentity) {
+TEST_F(Matrices, InverseTimesMatrixIsTheIdentity) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> at(-3, 3);
     for (int trial = 0; trial < 100; ++trial) {
@@ -177,7 +183,7 @@ TEST(Matrices, InverseTimesMatrixIsTheIdentity) {
     }
 }
 
-TEST(Matrices, SingularMatricesAreRefusedAndTranslationsInvert) {
+TEST_F(Matrices, SingularMatricesAreRefusedAndTranslationsInvert) {
     MATRIX44 m, inverse;
     dalvex::Identity_MATRIX44(&m);
     m.m[2][0] = m.m[2][1] = m.m[2][2] = m.m[2][3] = 0;  // a zero row

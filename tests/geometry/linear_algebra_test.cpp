@@ -1,6 +1,8 @@
 // Dense solvers, checked by residuals and products.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -21,7 +23,11 @@ std::vector<float> randomSystem(std::mt19937& rng, int n) {
 
 }  // namespace
 
-TEST(FloatSystems, SolutionsLeaveASmallResidual) {
+using DoubleMatrices = dvxtest::HostTest;
+using FloatSystems = dvxtest::HostTest;
+using LeastSquares = dvxtest::HostTest;
+
+TEST_F(FloatSystems, SolutionsLeaveASmallResidual) {
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> at(-5, 5);
     for (int n : {1, 2, 3, 7, 16}) {
@@ -64,7 +70,7 @@ TEST(FloatSystems, SolutionsLeaveASmallResidual) {
     }
 }
 
-TEST(FloatSystems, PivotsAreExchangedOnlyWhenTooSmall) {
+TEST_F(FloatSystems, PivotsAreExchangedOnlyWhenTooSmall) {
     const struct {
         float a[4];
         bool swapped;
@@ -89,7 +95,7 @@ TEST(FloatSystems, PivotsAreExchangedOnlyWhenTooSmall) {
     EXPECT_EQ(x[1], 2);
 }
 
-TEST(FloatSystems, SingularSystemsAreReportedNotSolved) {
+TEST_F(FloatSystems, SingularSystemsAreReportedNotSolved) {
     const float lastZero[4] = {1, 1, 0, 0};
     const float b[2] = {1, 1};
     bool ok = true;
@@ -107,7 +113,7 @@ TEST(FloatSystems, SingularSystemsAreReportedNotSolved) {
     Free(px);
 }
 
-TEST(LeastSquares, RecoversAnExactFitAndMatchesTheSquareSolve) {
+TEST_F(LeastSquares, RecoversAnExactFitAndMatchesTheSquareSolve) {
     // Points on the line p = c0 + c1 t sampled at 6 parameters: the fit must give c0 and c1 back.
     const POINT3D c0{1, -2, 3}, c1{0.5f, 2, -1};
     const int m = 6, n = 2;
@@ -133,7 +139,7 @@ TEST(LeastSquares, RecoversAnExactFitAndMatchesTheSquareSolve) {
     Free(x);
 }
 
-TEST(DoubleMatrices, InverseTimesMatrixIsTheIdentity) {
+TEST_F(DoubleMatrices, InverseTimesMatrixIsTheIdentity) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> at(-3, 3);
     for (int n : {1, 2, 4, 9}) {
@@ -162,7 +168,7 @@ TEST(DoubleMatrices, InverseTimesMatrixIsTheIdentity) {
     EXPECT_EQ(Inverse_Matrix(zeroRow, 2), nullptr);
 }
 
-TEST(DoubleMatrices, PseudoInverseIsARightInverse) {
+TEST_F(DoubleMatrices, PseudoInverseIsARightInverse) {
     double row[2] = {1, 1};
     double* p = PseudoInverse(row, 2, 1);
     ASSERT_NE(p, nullptr);
@@ -187,7 +193,7 @@ TEST(DoubleMatrices, PseudoInverseIsARightInverse) {
     Free(p);
 }
 
-TEST(DoubleMatrices, ProductWithAColumnOfPoints) {
+TEST_F(DoubleMatrices, ProductWithAColumnOfPoints) {
     const double m[6] = {1, 2, 0, -1, 0.5, 3};
     const POINT3D v[3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
     POINT3D* out = MulMatVec(m, 2, 3, v);

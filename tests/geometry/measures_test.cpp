@@ -1,6 +1,8 @@
 // Measures of meshes and polylines in closed form, and intersections that lie on both operands.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <cmath>
 #include <random>
 
@@ -20,7 +22,10 @@ constexpr float kNone = -3.4028235e38f;
 
 }  // namespace
 
-TEST(Measures, BoxesHaveTheirClosedFormAreaAndVolume) {
+using Intersections = dvxtest::HostTest;
+using Measures = dvxtest::HostTest;
+
+TEST_F(Measures, BoxesHaveTheirClosedFormAreaAndVolume) {
     const struct {
         float x0, x1, y0, y1, z0, z1;
     } boxes[] = {{0, 1, 0, 1, 0, 1}, {-1, 2, 3, 3.5f, -4, 6}, {10, 12, 10, 11, 10, 10.25f}};
@@ -35,14 +40,14 @@ TEST(Measures, BoxesHaveTheirClosedFormAreaAndVolume) {
     }
 }
 
-TEST(Measures, AnOpenedCubeHasTheBorderOfItsHole) {
+TEST_F(Measures, AnOpenedCubeHasTheBorderOfItsHole) {
     TestMesh cube = geometry_test::boxShape(0, 2, 0, 3, 0, 1);
     cube.removeFacet(0);  // the z max face, 2 by 3
     EXPECT_FALSE(IsClosed(cube.get()));
     EXPECT_NEAR(PerimetreForme(cube.get()), 10, 1e-5);
 }
 
-TEST(Measures, SidesFromAPointToItselfBelongToNoEdge) {
+TEST_F(Measures, SidesFromAPointToItselfBelongToNoEdge) {
     // A triangle listed with a repeated index: the side (2, 2) must not count for the first edge of point 2.
     TestMesh shape(GEN3D_SHAPE, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     shape.facets = {4, 0, 1, 2, 2};
@@ -51,7 +56,7 @@ TEST(Measures, SidesFromAPointToItselfBelongToNoEdge) {
     EXPECT_FALSE(IsClosed(shape.get()));
 }
 
-TEST(Measures, DegenerateFacetsHaveNoArea) {
+TEST_F(Measures, DegenerateFacetsHaveNoArea) {
     // Legs of 0.005: the Newell sum is below the tolerance, so the normal is marked and the area is 0.
     TestMesh tiny(GEN3D_SHAPE, {{0, 0, 0}, {0.005f, 0, 0}, {0, 0.005f, 0}}, {{0, 1, 2}});
     EXPECT_EQ(AireFormeFacette(tiny.get(), tiny.facet(0)), 0);
@@ -61,7 +66,7 @@ TEST(Measures, DegenerateFacetsHaveNoArea) {
     EXPECT_NEAR(AireFormeFacette(square.get(), square.facet(0)), 1, 1e-6);
 }
 
-TEST(Measures, CurveLengthAndPrincipalPlane) {
+TEST_F(Measures, CurveLengthAndPrincipalPlane) {
     const POINT3D path[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     EXPECT_NEAR(Longueur_courbe(path, 3, false), 2, 1e-9);
     EXPECT_NEAR(Longueur_courbe(path, 3, true), 2 + std::sqrt(2.0), 1e-6);
@@ -82,7 +87,7 @@ TEST(Measures, CurveLengthAndPrincipalPlane) {
     }
 }
 
-TEST(Intersections, LinesAndPlanesMeetOnBoth) {
+TEST_F(Intersections, LinesAndPlanesMeetOnBoth) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> at(-3, 3);
     for (int i = 0; i < 200; ++i) {
@@ -106,7 +111,7 @@ TEST(Intersections, LinesAndPlanesMeetOnBoth) {
     EXPECT_TRUE(same(out, {4.0f / 3, 4.0f / 3, 0}, 1e-5));
 }
 
-TEST(Intersections, TwoLinesInSpace) {
+TEST_F(Intersections, TwoLinesInSpace) {
     const POINT3D a1{0, 0, 0}, a2{1, 0, 0}, b1{1, -1, 0}, b2{1, 1, 0};
     POINT3D out;
     double t, u;
@@ -122,7 +127,7 @@ TEST(Intersections, TwoLinesInSpace) {
     EXPECT_TRUE(same(out, {0, 1, 1}));
 }
 
-TEST(Intersections, SegmentsInThePlaneFollowTheirOptions) {
+TEST_F(Intersections, SegmentsInThePlaneFollowTheirOptions) {
     const struct {
         const char* name;
         POINT3D a1, a2, b1, b2;
@@ -159,7 +164,7 @@ TEST(Intersections, SegmentsInThePlaneFollowTheirOptions) {
     }
 }
 
-TEST(Intersections, CrossingsLieOnBothSegmentsAndKeepTheCallersZ) {
+TEST_F(Intersections, CrossingsLieOnBothSegmentsAndKeepTheCallersZ) {
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> at(-1, 1);
     int found = 0;
@@ -186,7 +191,7 @@ TEST(Intersections, CrossingsLieOnBothSegmentsAndKeepTheCallersZ) {
     EXPECT_TRUE(same(out, {5, 5, 0}));
 }
 
-TEST(Intersections, PointsInsideAConvexPolygon) {
+TEST_F(Intersections, PointsInsideAConvexPolygon) {
     const POINT3D square[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
     const POINT3D centre{1, 1, 0}, outside{3, 1, 0}, vertex{2, 2, 0}, onSide{1, 0, 0};
     EXPECT_TRUE(Pt3dInsideConvexFace(&centre, square, 4));

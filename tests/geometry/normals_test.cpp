@@ -1,6 +1,8 @@
 // Normals, centres, per-vertex normals, arcs, circles and construction points.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <cmath>
 #include <random>
 
@@ -20,7 +22,13 @@ constexpr double kQuarter = 1.570796326794895, kFull = 6.28318530717958;
 
 }  // namespace
 
-TEST(Normals, TrianglesGiveTheirUnitNormalOrNullForAPoint) {
+using Arcs = dvxtest::HostTest;
+using Centres = dvxtest::HostTest;
+using ConstructionPoints = dvxtest::HostTest;
+using Normals = dvxtest::HostTest;
+using OsculatingPlanes = dvxtest::HostTest;
+
+TEST_F(Normals, TrianglesGiveTheirUnitNormalOrNullForAPoint) {
     const POINT3D o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0};
     POINT3D n;
     EXPECT_TRUE(same(*Normale(&n, &o, &x, &y), {0, 0, 1}));
@@ -30,7 +38,7 @@ TEST(Normals, TrianglesGiveTheirUnitNormalOrNullForAPoint) {
     EXPECT_TRUE(same(*ProduitVectorielTriangle(&n, &o, &x2, &y3), {0, 0, 6}));
 }
 
-TEST(Normals, FacetNormalsArePerpendicularToEveryEdgeOfAPlanarPolygon) {
+TEST_F(Normals, FacetNormalsArePerpendicularToEveryEdgeOfAPlanarPolygon) {
     std::mt19937 rng(4);
     std::uniform_real_distribution<float> at(-1, 1);
     for (int trial = 0; trial < 20; ++trial) {
@@ -59,7 +67,7 @@ TEST(Normals, FacetNormalsArePerpendicularToEveryEdgeOfAPlanarPolygon) {
     }
 }
 
-TEST(Normals, DegenerateFacetsAndPolylinesAreMarked) {
+TEST_F(Normals, DegenerateFacetsAndPolylinesAreMarked) {
     TestMesh line(GEN3D_SHAPE, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {1}});
     POINT3D n;
     Normal_facet_REP3D(&n, line.get(), line.facet(0));
@@ -80,7 +88,7 @@ TEST(Normals, DegenerateFacetsAndPolylinesAreMarked) {
     EXPECT_TRUE(same(*Normale_liste(&n, square, 4), {0, 0, 1}));
 }
 
-TEST(Normals, ObjectNormalLeavesOutMarkedNormals) {
+TEST_F(Normals, ObjectNormalLeavesOutMarkedNormals) {
     TestMesh dot(GEN3D_CURVE, {{5, 5, 5}});
     TestMesh square(GEN3D_SHAPE, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}, {0, 1, 0}});
     GEN3D group{};
@@ -94,7 +102,7 @@ TEST(Normals, ObjectNormalLeavesOutMarkedNormals) {
     EXPECT_TRUE(same(*Normale_GEN3D(&n, &camera), {0, 0, 0}));
 }
 
-TEST(Normals, FacingTestAndBoxFacetNormals) {
+TEST_F(Normals, FacingTestAndBoxFacetNormals) {
     TestMesh square(GEN3D_SHAPE, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3}});
     const POINT3D above{1, 1, 3}, below{1, 1, -3};
     EXPECT_TRUE(Facette_vers(&above, square.get(), square.facet(0)));
@@ -111,7 +119,7 @@ TEST(Normals, FacingTestAndBoxFacetNormals) {
     }
 }
 
-TEST(Centres, MeanOfCornersSkipsColinearPointsAndFallsBackWhenAllAre) {
+TEST_F(Centres, MeanOfCornersSkipsColinearPointsAndFallsBackWhenAllAre) {
     // A square with an extra point in the middle of its bottom side.
     TestMesh shape(GEN3D_SHAPE, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {3, 0, 0}},
                    {{0, 1, 2, 3, 4}, {0, 1, 2, 5}});
@@ -123,7 +131,7 @@ TEST(Centres, MeanOfCornersSkipsColinearPointsAndFallsBackWhenAllAre) {
     EXPECT_TRUE(same(c, {1.5f, 0, 0}));
 }
 
-TEST(OsculatingPlanes, StraightCurvesShareOnePerpendicular) {
+TEST_F(OsculatingPlanes, StraightCurvesShareOnePerpendicular) {
     TestMesh line(GEN3D_CURVE, {{0, 0, 0}, {2, 0, 0}, {5, 0, 0}});
     line.object.flags |= GEN3D_OPEN;
     POINT3D* n = OsculatorPlanes(line.get());
@@ -136,7 +144,7 @@ TEST(OsculatingPlanes, StraightCurvesShareOnePerpendicular) {
     Free(n);
 }
 
-TEST(OsculatingPlanes, PlanarCurvesGetTheirPlaneNormalEverywhere) {
+TEST_F(OsculatingPlanes, PlanarCurvesGetTheirPlaneNormalEverywhere) {
     // A closed square and an open zigzag in the XY plane: every normal is along z, all in one sense.
     TestMesh square(GEN3D_CURVE, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     POINT3D* n = OsculatorPlanes(square.get());
@@ -152,7 +160,7 @@ TEST(OsculatingPlanes, PlanarCurvesGetTheirPlaneNormalEverywhere) {
     Free(n);
 }
 
-TEST(Arcs, PointsTurnAboutTheCentreInTheVToUSense) {
+TEST_F(Arcs, PointsTurnAboutTheCentreInTheVToUSense) {
     const POINT3D centre{0, 0, 0}, start{1, 0, 0};
     POINT3D* arc = Get_arc3D(&centre, &start, kQuarter, 3, PLANE_XY, 1);
     EXPECT_TRUE(same(arc[0], {1, 0, 0}));
@@ -171,7 +179,7 @@ TEST(Arcs, PointsTurnAboutTheCentreInTheVToUSense) {
     Free(still);
 }
 
-TEST(Arcs, CirclesByTypeLieOnTheirPlane) {
+TEST_F(Arcs, CirclesByTypeLieOnTheirPlane) {
     const POINT3D c{1, 2, 3};
     const struct {
         int32_t type;
@@ -192,7 +200,7 @@ TEST(Arcs, CirclesByTypeLieOnTheirPlane) {
     Free(zeros);
 }
 
-TEST(Arcs, ArcByCentreTakesTheShorterWayOrTheGivenSense) {
+TEST_F(Arcs, ArcByCentreTakesTheShorterWayOrTheGivenSense) {
     const POINT3D centre{0, 0, 0}, p1{1, 0, 0}, p2{0, 1, 0};  // three quarters away in the v-to-u sense
     float angle = 0;
     int32_t direction = 0;
@@ -210,7 +218,7 @@ TEST(Arcs, ArcByCentreTakesTheShorterWayOrTheGivenSense) {
     Free(arc);
 }
 
-TEST(Arcs, ArcThroughThreePointsPassesThemAll) {
+TEST_F(Arcs, ArcThroughThreePointsPassesThemAll) {
     std::mt19937 rng(8);
     std::uniform_real_distribution<float> at(-4, 4);
     for (int trial = 0; trial < 30; ++trial) {
@@ -240,7 +248,7 @@ TEST(Arcs, ArcThroughThreePointsPassesThemAll) {
     EXPECT_EQ(direction, 7);
 }
 
-TEST(ConstructionPoints, BisectorIsEquidistantAndPointOnSegKeepsTheDistance) {
+TEST_F(ConstructionPoints, BisectorIsEquidistantAndPointOnSegKeepsTheDistance) {
     const struct { int32_t plane, front; } planes[] = {{PLANE_XY, 0}, {PLANE_XZ, 1}, {PLANE_XZ, 0}, {PLANE_YZ, 0}};
     const POINT3D a{1, 2, 3}, b{4, -1, 2}, ref{10, 10, 10};
     for (const auto& p : planes) {

@@ -1,6 +1,8 @@
 // Vector primitives, angles, equality and order, sorted insertion.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -19,7 +21,14 @@ bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-5) {
 
 }  // namespace
 
-TEST(VectorArithmetic, DestinationsMayBeOperands) {
+using Angles = dvxtest::HostTest;
+using Equality = dvxtest::HostTest;
+using Normalisation = dvxtest::HostTest;
+using PointArrays = dvxtest::HostTest;
+using SortedInsertion = dvxtest::HostTest;
+using VectorArithmetic = dvxtest::HostTest;
+
+TEST_F(VectorArithmetic, DestinationsMayBeOperands) {
     POINT3D a{1, 2, 3};
     const POINT3D b{4, 5, 6};
     Add3D(&a, &a, &b);
@@ -37,14 +46,14 @@ TEST(VectorArithmetic, DestinationsMayBeOperands) {
     EXPECT_EQ(Distance2D(&p, &q), 5);
 }
 
-TEST(Normalisation, KeepsVectorsBelowTheToleranceAsTheyAre) {
+TEST_F(Normalisation, KeepsVectorsBelowTheToleranceAsTheyAre) {
     POINT3D v;
     EXPECT_TRUE(same(*Vecteur_norme(&v, 0.00005, 0, 0), {0.00005f, 0, 0}, 1e-9));
     EXPECT_TRUE(same(*Vecteur_norme(&v, 0, 0, 0), {0, 0, 0}));
     EXPECT_TRUE(same(*Vecteur_norme(&v, 3, 0, 4), {0.6f, 0, 0.8f}));
 }
 
-TEST(Angles, ArcTangentsFollowTheirToleranceRulesAndStayInRange) {
+TEST_F(Angles, ArcTangentsFollowTheirToleranceRulesAndStayInRange) {
     struct Case {
         double y, x, satan, full;
     } cases[] = {
@@ -63,7 +72,7 @@ TEST(Angles, ArcTangentsFollowTheirToleranceRulesAndStayInRange) {
     EXPECT_NEAR(Satan2(-0.0, -1), -M_PI, 1e-12);
 }
 
-TEST(Angles, PlaneAnglesTurnFromUTowardsV) {
+TEST_F(Angles, PlaneAnglesTurnFromUTowardsV) {
     const POINT3D x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, minusX{-1, -0.0f, 0};
     EXPECT_NEAR(Angle_2D(&x, &y, PLANE_XY), kQuarter, 1e-9);
     EXPECT_NEAR(Angle_2D(&y, &x, PLANE_XY), 3 * kFull / 4, 1e-9);
@@ -78,7 +87,7 @@ TEST(Angles, PlaneAnglesTurnFromUTowardsV) {
     EXPECT_NEAR(Angle_ouverture_arc(&p, &q, &centre, PLANE_XY), kQuarter, 1e-9);
 }
 
-TEST(Angles, TurningIsARotationByTheAngle) {
+TEST_F(Angles, TurningIsARotationByTheAngle) {
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> at(-5, 5);
     for (int32_t plane : {PLANE_XY, PLANE_XZ, PLANE_YZ}) {
@@ -107,7 +116,7 @@ TEST(Angles, TurningIsARotationByTheAngle) {
     EXPECT_TRUE(same(*Vect_angle_2D(&out, &v, 1, 9), v));
 }
 
-TEST(Angles, VectorAnglesAndCornerDirections) {
+TEST_F(Angles, VectorAnglesAndCornerDirections) {
     const POINT3D a{1, 0, 0}, b{0, 2, 0}, null{0, 0, 0};
     EXPECT_NEAR(RAngle(&a, &b), M_PI / 2, 1e-6);
     EXPECT_EQ(cosRAngle(&a, &null), 1);
@@ -119,7 +128,7 @@ TEST(Angles, VectorAnglesAndCornerDirections) {
     EXPECT_TRUE(same(d, {float(M_SQRT1_2), float(M_SQRT1_2), 0}));  // the mean of the incoming and outgoing sides
 }
 
-TEST(Equality, PointsEdgesAndColinearity) {
+TEST_F(Equality, PointsEdgesAndColinearity) {
     const POINT3D a{0, 0, 0}, b{0.00009f, -0.00009f, 0}, c{0.0002f, 0, 0};
     EXPECT_TRUE(Egal_POINT3D(&a, &b));
     EXPECT_FALSE(Egal_POINT3D(&a, &c));
@@ -140,7 +149,7 @@ TEST(Equality, PointsEdgesAndColinearity) {
     EXPECT_TRUE(ColinearEdges(pts, &f1, &f2, 0.0001));
 }
 
-TEST(SortedInsertion, FollowsTheDocumentedCases) {
+TEST_F(SortedInsertion, FollowsTheDocumentedCases) {
     POINT3D array[8];
     int32_t count = 0;
     bool moved = true;
@@ -163,7 +172,7 @@ TEST(SortedInsertion, FollowsTheDocumentedCases) {
     EXPECT_TRUE(same(array[2], p));
 }
 
-TEST(SortedInsertion, KeepsTheArraySortedAndFreeOfDuplicates) {
+TEST_F(SortedInsertion, KeepsTheArraySortedAndFreeOfDuplicates) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> grid(0, 12);
     std::vector<POINT3D> array(600);
@@ -185,7 +194,7 @@ TEST(SortedInsertion, KeepsTheArraySortedAndFreeOfDuplicates) {
     }
 }
 
-TEST(PointArrays, ChangeOrderRotatesThePoints) {
+TEST_F(PointArrays, ChangeOrderRotatesThePoints) {
     geometry_test::TestMesh curve(GEN3D_CURVE, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
     Change_ordre(curve.get(), 2);
     EXPECT_EQ(curve.points[0].x, 2);

@@ -1,6 +1,8 @@
 // Projections on lines and planes, distances to segments.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <cmath>
 #include <random>
 
@@ -14,7 +16,9 @@ bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-5) {
 
 }  // namespace
 
-TEST(Projections, OrthogonalFeetLieOnTheTargetAndTheOffsetIsPerpendicular) {
+using Projections = dvxtest::HostTest;
+
+TEST_F(Projections, OrthogonalFeetLieOnTheTargetAndTheOffsetIsPerpendicular) {
     std::mt19937 rng(2);
     std::uniform_real_distribution<float> at(-3, 3);
     for (int i = 0; i < 50; ++i) {
@@ -36,7 +40,7 @@ TEST(Projections, OrthogonalFeetLieOnTheTargetAndTheOffsetIsPerpendicular) {
     }
 }
 
-TEST(Projections, ParallelProjectionFollowsTheDirection) {
+TEST_F(Projections, ParallelProjectionFollowsTheDirection) {
     const POINT3D p{3, 5, 0}, a{0, 0, 0}, b{1, 0, 0}, down{1, -1, 0};
     POINT3D out{9, 9, 9};
     EXPECT_TRUE(same(*ParallelProjOnLine(&out, &p, &a, &b, &down), {8, 0, 0}));
@@ -46,7 +50,7 @@ TEST(Projections, ParallelProjectionFollowsTheDirection) {
     EXPECT_TRUE(same(*ParallelPointAtDistance(&out, &p, &down, std::sqrt(2.0)), {4, 4, 0}));
 }
 
-TEST(Projections, DistanceToASegmentRefusesFeetBeyondItsEnds) {
+TEST_F(Projections, DistanceToASegmentRefusesFeetBeyondItsEnds) {
     const POINT3D a{0, 0, 0}, b{1, 0, 0};
     const struct {
         POINT3D p;

@@ -1,36 +1,20 @@
 // Snapping of nearby points of several meshes, against a plain full-sort implementation of the same rule.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "dalvex/geometry.h"
-#include "dalvex/host.h"
 #include "dalvex/measures.h"
 #include "meshes.h"
 
 using geometry_test::TestMesh;
 
 namespace {
-
-struct Progress {
-    int32_t inits = 0, closes = 0, total = -1, mode = -1;
-    std::vector<int32_t> steps;
-};
-Progress gProgress;
-
-void bindProgress() {
-    gProgress = Progress{};
-    _DVEX_InitWait = [](MessageId, int32_t mode, int32_t total, int32_t) {
-        ++gProgress.inits;
-        gProgress.mode = mode;
-        gProgress.total = total;
-    };
-    _DVEX_DoWait = [](int32_t step) { gProgress.steps.push_back(step); };
-    _DVEX_CloseWait = [] { ++gProgress.closes; };
-}
 
 // The rule written out plainly: for each point in its first order, sort every point by distance to it (its own
 // first, ties by order), take the chain of points each within the tolerance of the one before, and move the
@@ -69,8 +53,9 @@ void snapByFullSort(std::vector<std::vector<POINT3D>*> meshes, double tolerance)
 
 }  // namespace
 
-TEST(AutoSnapping, MovesPointsOfDifferentMeshesToTheirMean) {
-    bindProgress();
+using Snapping = dvxtest::HostTest;
+
+TEST_F(Snapping, MovesPointsOfDifferentMeshesToTheirMean) {
     TestMesh a(GEN3D_SHAPE, {{0, 0, 0}, {5, 5, 5}});
     TestMesh b(GEN3D_SHAPE, {{0.004f, 0.002f, 0}, {9, 9, 9}});
     TestMesh c(GEN3D_SHAPE, {{1, 1, 1}, {1.002f, 1, 1}});  // near points of one mesh
@@ -83,15 +68,25 @@ TEST(AutoSnapping, MovesPointsOfDifferentMeshesToTheirMean) {
     EXPECT_EQ(a.points[1].x, 5);
     EXPECT_EQ(c.points[0].x, 1);
     EXPECT_EQ(c.points[1].x, 1.002f);
-    EXPECT_EQ(gProgress.inits, 1);
-    EXPECT_EQ(gProgress.closes, 1);
-    EXPECT_EQ(gProgress.total, 6);
-    EXPECT_EQ(gProgress.mode, 1);
-    EXPECT_EQ(gProgress.steps, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    // One counted display over the six points, a step before each, then closed.
+    ASSERT_EQ(slotCallCount("InitWait"), 1);
+    ASSERT_EQ(slotCallCount("CloseWait"), 1);
+    std::vector<long long> steps;
+    for (const dvxtest::SlotCall& call : slotCalls()) {
+        if (call.slot == "InitWait") {
+            ASSERT_EQ(call.numbers.size(), 4u);
+            EXPECT_NE(call.numbers[0], 0);  // the temporary message "AutoSnapping"
+            EXPECT_EQ(call.numbers[1], 1);
+            EXPECT_EQ(call.numbers[2], 6);
+            EXPECT_EQ(call.numbers[3], 0);
+        }
+        if (call.slot == "DoWait") steps.push_back(call.numbers.at(0));
+    }
+    EXPECT_EQ(steps, (std::vector<long long>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(slotCalls().back().slot, "CloseWait");
 }
 
-TEST(AutoSnapping, GivesWhatTheFullSortGives) {
-    bindProgress();
+TEST_F(Snapping, GivesWhatTheFullSortGives) {
     std::mt19937 rng(77);
     for (double tolerance : {0.01, 0.05}) {
         SCOPED_TRACE(tolerance);

@@ -2,6 +2,8 @@
 // sort, each against the plain definition it replaces.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -13,7 +15,12 @@
 
 using namespace dalvex;
 
-TEST(Vocabulary, OperatorsFollowTheVectorIdentities) {
+using BoxIndex = dvxtest::HostTest;
+using PointIndex = dvxtest::HostTest;
+using TolerantSort = dvxtest::HostTest;
+using Vocabulary = dvxtest::HostTest;
+
+TEST_F(Vocabulary, OperatorsFollowTheVectorIdentities) {
     const POINT3D a{1, 2, 3}, b{-4, 0.5f, 2};
     EXPECT_TRUE(samePoint(a + b - b, a));
     EXPECT_TRUE(samePoint((a * 4.0) / 4.0, a));
@@ -25,7 +32,7 @@ TEST(Vocabulary, OperatorsFollowTheVectorIdentities) {
     EXPECT_EQ(normalised(tiny).x, tiny.x);  // too short to normalise: kept as it is
 }
 
-TEST(Vocabulary, ComparePointsFollowsTheSortRules) {
+TEST_F(Vocabulary, ComparePointsFollowsTheSortRules) {
     struct Case {
         POINT3D a, b;
         int expected;
@@ -66,7 +73,7 @@ std::vector<POINT3D> clusteredPoints(std::mt19937& rng, int count, double tolera
 
 }  // namespace
 
-TEST(PointGrid, FindsTheSamePointAsALinearScan) {
+TEST_F(PointIndex, FindsTheSamePointAsALinearScan) {
     std::mt19937 rng(7);
     for (double tolerance : {kPointTolerance, 0.01, 2.5}) {
         SCOPED_TRACE(tolerance);
@@ -78,7 +85,7 @@ TEST(PointGrid, FindsTheSamePointAsALinearScan) {
     }
 }
 
-TEST(PointGrid, FollowsMovedPointsAndBuildsAsItDeduplicates) {
+TEST_F(PointIndex, FollowsMovedPointsAndBuildsAsItDeduplicates) {
     std::mt19937 rng(11);
     std::vector<POINT3D> pts = clusteredPoints(rng, 400, kPointTolerance);
     PointGrid grid;
@@ -99,7 +106,7 @@ TEST(PointGrid, FollowsMovedPointsAndBuildsAsItDeduplicates) {
         ASSERT_EQ(grid.find(q), firstEqualByScan(distinct, q, kPointTolerance));
 }
 
-TEST(BoxTree, ReportsWhatIntersectBoxReportsOnEveryBox) {
+TEST_F(BoxIndex, ReportsWhatIntersectBoxReportsOnEveryBox) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> at(-10, 10), size(0, 2), tiny(-0.0002f, 0.0002f);
     auto randomBox = [&](bool mayInvert) {
@@ -125,7 +132,7 @@ TEST(BoxTree, ReportsWhatIntersectBoxReportsOnEveryBox) {
     }
 }
 
-TEST(TolerantSort, SortsByAConsistentOrderAndStaysInBoundsWithAnInconsistentOne) {
+TEST_F(TolerantSort, SortsByAConsistentOrderAndStaysInBoundsWithAnInconsistentOne) {
     std::mt19937 rng(5);
     std::vector<int32_t> values(1000);
     for (int32_t& v : values) v = static_cast<int32_t>(rng() % 100);

@@ -98,6 +98,14 @@ void stopMessages(HostState&) {
     msgFreeMessages();
 }
 
+void startNotification(HostState&) {
+    notifyInit();
+}
+
+void stopNotification(HostState&) {
+    notifyExit();
+}
+
 }  // namespace
 
 const HostStep kHostSteps[] = {
@@ -106,6 +114,7 @@ const HostStep kHostSteps[] = {
     {"host records", publishRecords, withdrawRecords},
     {"clean-up registry", nullptr, runCleanUps},
     {"messages", startMessages, stopMessages},
+    {"notification", startNotification, stopNotification},
 };
 const int32_t kHostStepCount = sizeof kHostSteps / sizeof kHostSteps[0];
 

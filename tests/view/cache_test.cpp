@@ -12,12 +12,7 @@ class Cache : public ViewWindow {
   protected:
     void SetUp() override {
         ViewWindow::SetUp();
-        notifyInit();
         scene.push_back(nullptr);
-    }
-    void TearDown() override {
-        window.scene = nullptr;
-        ViewWindow::TearDown();
     }
     GEN3D* add(GEN3D* object) {
         scene.insert(scene.end() - 1, keep(object));
@@ -134,6 +129,7 @@ TEST_F(Cache, AFlushEmptiesTheCacheAndWithdrawsItsCallback) {
 TEST_F(Cache, ATrackedBlockIsTakenOutOfItsTable) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GarbyTable* table = garbyNew();
+    GarbyTable* const previous = gGarbage;
     gGarbage = table;
     void* data = Alloc(1, 32);
     TOOLCONTEXT tool{};
@@ -141,8 +137,70 @@ TEST_F(Cache, ATrackedBlockIsTakenOutOfItsTable) {
     tmpNew(a, kMesh, kSmooth, data, 0);
     gTargetContext = nullptr;
     EXPECT_EQ(garbyFree(data), nullptr);  // no longer recorded
-    gGarbage = nullptr;
+    gGarbage = previous;
     garbyFlushMemory(table);  // must not free the cached block
     EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), data);
     static_cast<char*>(data)[31] = 1;
+}
+
+namespace {
+
+bool countEvents(const NOTIFYEVENT*, intptr_t user) {
+    ++*reinterpret_cast<int32_t*>(user);
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Cache, MemoryRunningOutWhileTheCallbackListGrowsKeepsTheListWhole) {
+    GEN3D* a = add(makeCube({0, 0, 0}, 1));
+    pass();
+    tmpNew(a, kMesh, kSmooth, block(1), 0);  // the cache's callback: the first global one
+    int32_t counts[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) notifyGlobalCommit(countEvents, reinterpret_cast<intptr_t>(&counts[i]));
+    // The list is full: the next registration grows it, and that allocation fails once. The flush it triggers
+    // takes the cache's callback out of the very list being grown.
+    failAllocation(1, true);
+    const int32_t id = notifyGlobalCommit(countEvents, reinterpret_cast<intptr_t>(&counts[3]));
+    stopFailing();
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), nullptr);  // flushed
+    a->modified += 1;
+    pass();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(counts[i], 1) << i;
+    // The cache registers again with its next entry and still hears of changes.
+    tmpNew(a, kMesh, kSmooth, block(2), 0);
+    a->modified += 1;
+    pass();
+    a->modified -= 1;
+    EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(counts[i], 2) << i;
+}
+
+TEST_F(Cache, MemoryRunningOutDuringAPassStillDeliversEveryEvent) {
+    GEN3D* a = add(makeCube({0, 0, 0}, 1));
+    GEN3D* b = add(makeCube({2, 0, 0}, 1));
+    pass();
+    tmpNew(a, kMesh, kSmooth, block(1), 0);
+    int32_t after = 0;
+    notifyGlobalCommit(countEvents, reinterpret_cast<intptr_t>(&after));
+    a->modified += 1;
+    b->modified += 1;
+    // Each allocation of the pass fails once in turn; the flush withdraws the cache's callback mid-pass.
+    const int32_t start = allocationCount();
+    pass();
+    const int32_t allocations = allocationCount() - start;
+    ASSERT_GT(allocations, 0);
+    for (int32_t n = 1; n <= allocations; ++n) {
+        SCOPED_TRACE(n);
+        tmpNew(a, kMesh, kSmooth, block(1), 0);
+        after = 0;
+        a->modified += 1;
+        b->modified += 1;
+        failAllocation(n, true);
+        pass();
+        stopFailing();
+        EXPECT_EQ(after, 2);
+        EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), nullptr);
+    }
 }

@@ -232,4 +232,8 @@ TEST_F(Moves, SeriesOfCopiesAreMovedAndTurnedOnceMorePerCopy) {
     EXPECT_NEAR(copies[1]->centre.z, -10, 1e-3);
     for (int k = 0; k < 5; ++k) Free_GEN3D(copies[k]);
     Free(copies);
+    // The host saw one progress display per series, one step per copy.
+    EXPECT_EQ(slotCallCount("InitWait"), 2);
+    EXPECT_EQ(slotCallCount("DoWait"), 1 + 5);
+    EXPECT_EQ(slotCallCount("CloseWait"), 2);
 }

@@ -22,12 +22,7 @@ class Notification : public ViewWindow {
   protected:
     void SetUp() override {
         ViewWindow::SetUp();
-        notifyInit();
         scene.push_back(nullptr);
-    }
-    void TearDown() override {
-        window.scene = nullptr;
-        ViewWindow::TearDown();
     }
     GEN3D* add(GEN3D* object) {
         scene.insert(scene.end() - 1, keep(object));

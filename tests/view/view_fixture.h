@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dalvex.h"
+#include "host/host.h"
 
 namespace viewtest {
 
@@ -68,32 +69,22 @@ inline double distance(const POINT3D& a, const POINT3D& b) {
                      double(a.z - b.z) * (a.z - b.z));
 }
 
-inline void noInitWait(MessageId, int32_t, int32_t, int32_t) {}
-inline void noDoWait(int32_t) {}
-inline void noCloseWait() {}
-inline void noInvalScene() {}
-
 /// A current window with a default 640 x 480 perspective view. Objects made through `keep` are freed at the end.
-class ViewWindow : public ::testing::Test {
+class ViewWindow : public dvxtest::HostTest {
   protected:
     void SetUp() override {
-        std::memset(&window, 0, sizeof(window));
+        HostTest::SetUp();
         window.rampLength = 8;
         window.rampCount = 4;
-        gWindow = &window;
-        _DVEX_InitWait = noInitWait;
-        _DVEX_DoWait = noDoWait;
-        _DVEX_CloseWait = noCloseWait;
-        _DVEX_dataInvalScene = noInvalScene;
         ASSERT_NE(PUSH_VIEW(), nullptr);
         New_view(640, 480, nullptr);
     }
     void TearDown() override {
         for (GEN3D* object : kept) Free_GEN3D(object);
+        window.scene = nullptr;
         while (GET_VIEW()) PULL_VIEW();
-        if (window.notify) notifyExit();
         tmpFlush();
-        gWindow = nullptr;
+        HostTest::TearDown();
     }
     GEN3D* keep(GEN3D* object) {
         kept.push_back(object);
@@ -108,7 +99,7 @@ class ViewWindow : public ::testing::Test {
         Init_view();
     }
 
-    WINDOW window;
+    WINDOW& window = host().window;
     std::vector<GEN3D*> kept;
 };
 

@@ -1,0 +1,91 @@
+// Writing a 4096 x 4096 picture row by row in each format: pixel bytes per second, and the memory the process
+// gained while writing (a few rows, not the 48 MB picture). Reading a TrueType font whole.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dalvex/font.h"
+#include "dalvex/memory.h"
+#include "dalvex/picture.h"
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// 64 rows of gradients, flat runs and noise, used in turn.
+const std::vector<std::vector<uint8_t>>& sampleRows() {
+    static const std::vector<std::vector<uint8_t>> rows = [] {
+        std::mt19937 random(3);
+        std::vector<std::vector<uint8_t>> made(64, std::vector<uint8_t>(kSide * 3));
+        for (int32_t r = 0; r < 64; ++r) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                uint8_t* p = &made[r][3 * x];
+                if ((x / 256 + r) % 3 == 0) {
+                    p[0] = p[1] = p[2] = 40;
+                } else if ((x / 256 + r) % 3 == 1) {
+                    p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(r * 4),
+                    p[2] = static_cast<uint8_t>(x >> 4);
+                } else {
+                    p[0] = static_cast<uint8_t>(random()), p[1] = static_cast<uint8_t>(random()), p[2] = 7;
+                }
+            }
+        }
+        return made;
+    }();
+    return rows;
+}
+
+void WritePicture(benchmark::State& state) {
+    const int32_t format = static_cast<int32_t>(state.range(0));
+    const std::string path = "/tmp/dalvex-bench-picture-" + std::to_string(getpid());
+    const auto& rows = sampleRows();
+    GarbyTable* table = garbyNew();
+    gGarbage = table;
+    const long before = peakKilobytes();
+    for (auto _ : state) {
+        PicSpool* spool = SpoolBeginPICINFO(path.c_str(), format, kSide, kSide);
+        for (int32_t y = 0; y < kSide; ++y) SpoolRowPICINFO(spool, rows[y % 64].data());
+        if (!SpoolClosePICINFO(spool)) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 3);
+    state.counters["peak_growth_MB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
+    gGarbage = nullptr;
+    garbyFlushMemory(table);
+    std::remove(path.c_str());
+}
+
+BENCHMARK(WritePicture)
+    ->Arg(PICINFO_BMP)
+    ->Arg(PICINFO_PICT)
+    ->Arg(PICINFO_TGA)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void ReadFont(benchmark::State& state) {
+    GarbyTable* table = garbyNew();
+    gGarbage = table;
+    for (auto _ : state) {
+        TTFONT* font = Read_TTFONT("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 3, 1, 0x409);
+        if (font->error != TTFONT_OK) state.SkipWithError("font not read");
+        Free_TTFONT(font);
+    }
+    gGarbage = nullptr;
+    garbyFlushMemory(table);
+}
+
+BENCHMARK(ReadFont)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

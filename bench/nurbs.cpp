@@ -1,0 +1,82 @@
+// Speed of curve and patch evaluation and of curve interpolation, with a tracking table current as in a command.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dalvex.h"
+
+namespace {
+
+/// A tracking table current for the life of a benchmark, as the host sets one around every command.
+struct Tracking {
+    GarbyTable* table = garbyNew();
+    Tracking() { gGarbage = table; }
+    ~Tracking() {
+        gGarbage = nullptr;
+        garbyFlushMemory(table);
+    }
+};
+
+NURBS* rationalCubic(int n) {
+    std::vector<POINT3D> points;
+    for (int k = 0; k < n; ++k) points.push_back({float(k), float(std::sin(0.3 * k)), float(std::cos(0.2 * k))});
+    NURBS* c = Creer_NURBS(3, points.data(), n);
+    for (int k = 0; k < n; ++k) c->weights[k] = 1 + 0.5 * std::sin(k);
+    return c;
+}
+
+void CurvePointWithSpanSearch(benchmark::State& state) {
+    Tracking tracking;
+    NURBS* c = rationalCubic(100);
+    const double end = c->knots[c->controlCount];
+    double u = 0;
+    POINT3D q;
+    for (auto _ : state) {
+        u += 0.6180339887;
+        if (u > end) u -= end;
+        Calcul_Point_Segment_NURBS(c, Indice_Segment(c->knots, u, 3, c->controlCount), u, &q);
+        benchmark::DoNotOptimize(q);
+    }
+}
+BENCHMARK(CurvePointWithSpanSearch);
+
+void PatchPointWithSpanSearch(benchmark::State& state) {
+    Tracking tracking;
+    std::vector<std::vector<POINT4D>> rows(20, std::vector<POINT4D>(20));
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) rows[i][j] = {float(i), float(j), float(std::sin(i + j)), float(1 + 0.3 * ((i * j) % 3))};
+    std::vector<POINT4D*> r;
+    for (auto& row : rows) r.push_back(row.data());
+    Patch_NURBS* s = Creer_Patch_NURBS(3, 3, r.data(), 20, 20);
+    double u = 0, v = 0;
+    POINT3D q;
+    for (auto _ : state) {
+        u += 0.6180339887;
+        v += 0.4142135623;
+        if (u > 1) u -= 1;
+        if (v > 1) v -= 1;
+        Calcul_Point_Patch_NURBS(s, Indice_Segment(s->knotsU, u, 3, 20), Indice_Segment(s->knotsV, v, 3, 20), u, v, &q);
+        benchmark::DoNotOptimize(q);
+    }
+}
+BENCHMARK(PatchPointWithSpanSearch);
+
+void InterpolateCurve(benchmark::State& state) {
+    Tracking tracking;
+    const int n = int(state.range(0));
+    std::vector<POINT3D> points;
+    for (int k = 0; k < n; ++k) points.push_back({float(k), float(10 * std::sin(0.05 * k)), float(std::cos(0.03 * k))});
+    for (auto _ : state) {
+        NURBS* c = New_NURBS(3);
+        Interpoler_NURBS(c, points.data(), 3, n, nullptr, false);
+        benchmark::DoNotOptimize(c->controls);
+        Free_NURBS(c);
+    }
+    Free_Interpol_NURBS();
+}
+BENCHMARK(InterpolateCurve)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

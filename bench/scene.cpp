@@ -1,0 +1,173 @@
+// Speed of the scene objects: the face builder, edge rebuilding, adjacency tables, copies and facet reversal from
+// 10,000 to 100,000 quads, and creating and freeing from 1,000 to 10,000 objects. Ten times the work should cost
+// about ten times the time. Release build, one core, a tracking table current.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "dalvex.h"
+
+namespace {
+
+void noWait(MessageId, int32_t, int32_t, int32_t) {}
+void noStep(int32_t) {}
+void noClose() {}
+void noInval() {}
+
+// A host in miniature: slots bound, a window, a tracking table current.
+struct Host {
+    WINDOW window{};
+    GarbyTable* table = nullptr;
+    Host() {
+        _DVEX_InitWait = noWait;
+        _DVEX_DoWait = noStep;
+        _DVEX_CloseWait = noClose;
+        _DVEX_dataInvalScene = noInval;
+        gWindow = &window;
+        table = garbyNew();
+        gGarbage = table;
+    }
+    ~Host() {
+        gGarbage = nullptr;
+        garbyFlushMemory(table);
+        gWindow = nullptr;
+    }
+};
+
+// A grid of quads, 100 to a row.
+GEN3D* grid(int64_t quads) {
+    const int rows = 100, columns = static_cast<int>(quads / rows);
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    ADDFACES* builder = dataBeginAddFaces(shape);
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j) {
+            const POINT4D quad[4] = {{float(i), float(j), 0, 1},
+                                     {float(i + 1), float(j), 0, 1},
+                                     {float(i + 1), float(j + 1), 0, 1},
+                                     {float(i), float(j + 1), 0, 1}};
+            dataAddFaces(builder, quad, 4);
+        }
+    dataCloseAddFaces(builder, nullptr);
+    return shape;
+}
+
+void FaceBuilder(benchmark::State& state) {
+    Host host;
+    for (auto _ : state) {
+        GEN3D* shape = grid(state.range(0));
+        benchmark::DoNotOptimize(shape->mesh.edgeCount);
+        Free_GEN3D(shape);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void EdgeRebuilding(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) Cree_aretes_forme(shape);
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void AdjacencyTables(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) {
+        int32_t** vertexFacets = Cree_pts_facettes(shape);
+        int32_t** vertexEdges = Cree_pts_aretes(shape);
+        int32_t* pairs = Cree_aretes_facettes(shape, vertexEdges);
+        int32_t **facetEdges, **edgeFacets;
+        Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
+        Free(facetEdges[0]);
+        Free(facetEdges);
+        Free(edgeFacets[0]);
+        Free(edgeFacets);
+        Free(pairs);
+        FreeDblArray(reinterpret_cast<void**>(vertexEdges), shape->mesh.pointCount);
+        FreeDblArray(reinterpret_cast<void**>(vertexFacets), shape->mesh.pointCount);
+    }
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void VertexToFacets(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) FreeDblArray(reinterpret_cast<void**>(Cree_pts_facettes(shape)), shape->mesh.pointCount);
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void FacetEdgeTables(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) {
+        int32_t **facetEdges, **edgeFacets;
+        Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
+        Free(facetEdges[0]);
+        Free(facetEdges);
+        Free(edgeFacets[0]);
+        Free(edgeFacets);
+    }
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void VertexNormals(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) Free(dataComputeVertexNormals(shape, false, nullptr));
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void CopyShape(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) Free_GEN3D(Copy_GEN3D(shape));
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void InvertFacets(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = grid(state.range(0));
+    for (auto _ : state) Invert_Faces_GEN3D(shape);
+    Free_GEN3D(shape);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void CreateAndFreeObjects(benchmark::State& state) {
+    Host host;
+    std::vector<GEN3D*> objects(static_cast<size_t>(state.range(0)) + 1, nullptr);
+    for (auto _ : state) {
+        for (int64_t k = 0; k < state.range(0); ++k) objects[static_cast<size_t>(k)] = Init_GEN3D(GEN3D_SHAPE, nullptr);
+        Free_Array_GEN3D(objects.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void CreateAndFreeObjectsOneByOne(benchmark::State& state) {
+    Host host;
+    std::vector<GEN3D*> objects(static_cast<size_t>(state.range(0)), nullptr);
+    for (auto _ : state) {
+        for (auto& o : objects) o = Init_GEN3D(GEN3D_SHAPE, nullptr);
+        for (GEN3D* o : objects) Free_GEN3D(o);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(FaceBuilder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EdgeRebuilding)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdjacencyTables)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(VertexToFacets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FacetEdgeTables)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(VertexNormals)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyShape)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(InvertFacets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateAndFreeObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateAndFreeObjectsOneByOne)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

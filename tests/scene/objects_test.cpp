@@ -1,0 +1,308 @@
+// The scene object record: construction, copies, destruction, the registry, status and boxes.
+#include <cstring>
+
+#include "fixtures.h"
+
+using namespace scene_test;
+
+namespace {
+
+bool sameBytes(const void* a, const void* b, size_t n) {
+    return (a == nullptr && b == nullptr) || (a && b && std::memcmp(a, b, n) == 0);
+}
+
+// Deep equality of two trees, apart from ids, creation dates and addresses.
+void expectSameTree(const GEN3D* a, const GEN3D* b) {
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->flags, b->flags);
+    EXPECT_STREQ(a->name, b->name);
+    EXPECT_EQ(a->modified, b->modified);
+    EXPECT_EQ(0, std::memcmp(a->color, b->color, 3));
+    if (a->flags & GEN3D_GROUP) {
+        const GEN3D* y = b->firstChild;
+        for (const GEN3D* x = a->firstChild; x; x = x->next, y = y->next) {
+            ASSERT_NE(y, nullptr);
+            expectSameTree(x, y);
+        }
+        EXPECT_EQ(y, nullptr);
+        return;
+    }
+    const REP3D &m = a->mesh, &n = b->mesh;
+    ASSERT_EQ(m.pointCount, n.pointCount);
+    ASSERT_EQ(m.edgeCount, n.edgeCount);
+    ASSERT_EQ(m.facetListLength, n.facetListLength);
+    EXPECT_EQ(m.facetCount, n.facetCount);
+    EXPECT_TRUE(sameBytes(m.points, n.points, sizeof(POINT3D) * m.pointCount));
+    EXPECT_TRUE(sameBytes(m.edges, n.edges, sizeof(EDGE) * m.edgeCount));
+    EXPECT_TRUE(sameBytes(m.facets, n.facets, sizeof(int32_t) * m.facetListLength));
+    if (m.pointCount > 0) {
+        EXPECT_NE(m.points, n.points);
+    }
+}
+
+}  // namespace
+
+TEST_F(Scene, ConstructionNormalisesTheKindAndNumbersObjects) {
+    GEN3D* shape = Init_GEN3D(0, nullptr);
+    GEN3D* group = Init_GEN3D(GEN3D_GROUP | GEN3D_OPEN, nullptr);
+    EXPECT_EQ(shape->flags, GEN3D_SHAPE | GEN3D_SHOWN);
+    EXPECT_EQ(group->flags, GEN3D_GROUP | GEN3D_SHOWN);
+    EXPECT_EQ(Init_GEN3D(GEN3D_SHAPE | GEN3D_CURVE, nullptr), nullptr);
+    EXPECT_EQ(group->id, shape->id + 1);
+    // Dates strictly increase even within one clock tick.
+    EXPECT_GT(group->created, shape->created);
+    EXPECT_EQ(shape->modified, shape->created);
+    // A new body has the identity frame.
+    EXPECT_EQ(shape->mesh.frame[1].x, 1.0f);
+    EXPECT_EQ(shape->mesh.frame[3].z, 1.0f);
+    Free_GEN3D(shape);
+    Free_GEN3D(group);
+}
+
+TEST_F(Scene, ColoursFollowTheWindowRamp) {
+    struct Case {
+        uint8_t base;
+        int32_t length, count;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{16, 8, 4, {16, 24, 32, 40, 16}}, {7, 5, 0, {7, 7, 7}}, {250, 10, 3, {250, 4, 14, 250}}};
+    for (const Case& c : cases) {
+        gWindow->rampBase = c.base;
+        gWindow->rampLength = c.length;
+        gWindow->rampCount = c.count;
+        for (int k = 0; k < 256; ++k) gWindow->palette[k][0] = static_cast<uint8_t>(k);
+        // The ramp step is taken from the colour counter, which runs on: start each case at a cycle boundary.
+        std::vector<GEN3D*> made;
+        GEN3D* probe = Init_GEN3D(0, nullptr);
+        int guard = 0;
+        while (c.count > 0 && probe->colorIndex != c.base && guard++ < 10) {
+            Free_GEN3D(probe);
+            probe = Init_GEN3D(0, nullptr);
+        }
+        made.push_back(probe);
+        for (size_t k = 1; k < c.expected.size(); ++k) made.push_back(Init_GEN3D(0, nullptr));
+        for (size_t k = 0; k < made.size(); ++k) {
+            EXPECT_EQ(made[k]->colorIndex, c.expected[k]) << "case base " << int(c.base) << " object " << k;
+            EXPECT_EQ(made[k]->color[0], made[k]->colorIndex);
+        }
+        for (GEN3D* o : made) Free_GEN3D(o);
+    }
+}
+
+TEST_F(Scene, ModelGivesNameColourAndSharedStamps) {
+    GEN3D* model = Init_GEN3D(0, nullptr);
+    std::strcpy(model->name, "model");
+    model->color[1] = 77;
+    stampInsert(model, fourcc("abcd"), fourcc("efgh"), "xy", 3);
+    GEN3D* shape = Init_REP3D2(model, "a long name of more than twenty characters");
+    EXPECT_STREQ(shape->name, "a long name of more ");
+    EXPECT_EQ(shape->color[1], 77);
+    EXPECT_EQ(stampFind(shape, fourcc("abcd"), fourcc("efgh")), stampFind(model, fourcc("abcd"), fourcc("efgh")));
+    EXPECT_EQ(stampFind(shape, fourcc("abcd"), fourcc("efgh"))->refCount, 2);
+    Free_GEN3D(model);
+    EXPECT_STREQ(static_cast<const char*>(stampGetData(shape, fourcc("abcd"), fourcc("efgh"))), "xy");
+    Free_GEN3D(shape);
+}
+
+TEST_F(Scene, StatusChangesKeepOneKind) {
+    GEN3D* shape = Init_GEN3D(0, nullptr);
+    EXPECT_EQ(dataSetGEN3DStatus(shape, GEN3D_CURVE, true) & GEN3D_KIND_MASK, GEN3D_CURVE);
+    EXPECT_EQ(dataSetGEN3DStatus(shape, GEN3D_CURVE, false) & GEN3D_KIND_MASK, GEN3D_SHAPE);
+    EXPECT_TRUE(dataSetGEN3DStatus(shape, GEN3D_OPEN, true) & GEN3D_OPEN);
+    Free_GEN3D(shape);
+}
+
+TEST_F(Scene, CopiesEqualTheirSourcesAndOwnTheirArrays) {
+    GEN3D* box = makeBox(1, 2, 3);
+    GEN3D* curve = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+    std::strcpy(curve->name, "wire");
+    GEN3D* tree = makeGroup({box, curve});
+    for (GEN3D* copy : {Copy_GEN3D(tree), Mirror_Copy_GEN3D(tree)}) {
+        expectSameTree(tree, copy);
+        EXPECT_TRUE(dvxtest::meshIsSound(copy));
+        Free_GEN3D(copy);
+    }
+    GEN3D* copy = Copy_GEN3D(tree);
+    GEN3D* mirror = Mirror_Copy_GEN3D(tree);
+    EXPECT_NE(copy->firstChild->id, tree->firstChild->id);
+    EXPECT_EQ(mirror->firstChild->id, tree->firstChild->id);
+    EXPECT_EQ(mirror->firstChild->created, tree->firstChild->created);
+    EXPECT_EQ(copy->firstChild->next->next, nullptr);
+    // The mirror shares the id: the registry answers the first registered.
+    EXPECT_EQ(Find_GEN3DById(tree->firstChild->id), tree->firstChild);
+    Free_GEN3D(mirror);
+    Free_GEN3D(copy);
+    Free_GEN3D(tree);
+    Free_GEN3D(box);
+    Free_GEN3D(curve);
+}
+
+TEST_F(Scene, ACopyDoesNotShareAMarkArrayWithoutSelectedPoints) {
+    GEN3D* box = makeBox(1, 1, 1);
+    ASSERT_TRUE(Ajoute_point_occur(box, &box->mesh.points[0]));
+    UnmarkOccur(&box->mesh.selection, 0, OCCUR_SELECTED);  // marks left, count 0
+    ASSERT_NE(box->mesh.selection.marks, nullptr);
+    GEN3D* copy = Copy_GEN3D(box);
+    EXPECT_EQ(copy->mesh.selection.marks, nullptr);
+    EXPECT_EQ(copy->mesh.selection.count, 0);
+    Free_GEN3D(copy);
+    Free_GEN3D(box);
+}
+
+TEST_F(Scene, BreakBytesCopyWithTheirMesh) {
+    GEN3D* grid = makeGrid(2, 2);
+    int32_t **fe, **ef;
+    Voisinage_aretes_facettes(grid, &fe, &ef);
+    Init_repture(grid, fe, ef);
+    Free(fe[0]);
+    Free(fe);
+    Free(ef[0]);
+    Free(ef);
+    // An added edge gets the default record, so the copy reads no further than the block.
+    Cree_arete_forme(grid, 0, 8);
+    GEN3D* copy = Copy_GEN3D(grid);
+    EXPECT_TRUE(dvxtest::meshIsSound(copy));
+    const int32_t last = grid->mesh.edgeCount - 1;
+    EXPECT_EQ(copy->mesh.breaks[3 * last], 2);
+    EXPECT_EQ(copy->mesh.breaks[3 * last + 1], 1);
+    Free_GEN3D(copy);
+    Free_GEN3D(grid);
+}
+
+TEST_F(Scene, TheRegistryFollowsEveryRelease) {
+    GEN3D* kept = Init_GEN3D(0, nullptr);
+    int32_t lost = 0;
+    // A command that makes an object and raises: the flush frees the record, which leaves the registry.
+    const auto outcome = run([&] {
+        GEN3D* doomed = Init_GEN3D(0, nullptr);
+        lost = doomed->id;
+        stampInsert(doomed, fourcc("host"), fourcc("data"), "12345678", 8);
+        garbyTryToRaise("stop");
+    });
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_EQ(Find_GEN3DById(kept->id), kept);
+    EXPECT_TRUE(run([&] { Find_GEN3DById(lost); }).raised);
+    // Freed under no window, the object still leaves the registry it joined.
+    WINDOW* window = gWindow;
+    gWindow = nullptr;
+    Free_GEN3D(kept);
+    gWindow = window;
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
+
+TEST_F(Scene, FindingAFreedIdRaises) {
+    GEN3D* a = Init_GEN3D(0, nullptr);
+    const int32_t id = a->id;
+    EXPECT_EQ(Find_GEN3DById(id), a);
+    Free_GEN3D(a);
+    const auto outcome = run([&] { Find_GEN3DById(id); });
+    EXPECT_TRUE(outcome.raised);
+}
+
+TEST_F(Scene, FreeingAnArrayEmptiesTheRegistryInOrder) {
+    std::vector<GEN3D*> objects;
+    for (int k = 0; k < 50; ++k) objects.push_back(Init_GEN3D(0, nullptr));
+    std::vector<GEN3D*> odd;
+    for (int k = 1; k < 50; k += 2) odd.push_back(objects[k]);
+    odd.push_back(nullptr);
+    Free_Array_GEN3D(odd.data());
+    int32_t n = 0;
+    for (GEN3D** at = gWindow->registry; *at; ++at, ++n) EXPECT_EQ(*at, objects[2 * n]);
+    EXPECT_EQ(n, 25);
+    for (int k = 0; k < 50; k += 2) Free_GEN3D(objects[k]);
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
+
+TEST_F(Scene, ReleasingTheSceneClearsItsCurrentObject) {
+    GEN3D* a = Init_GEN3D(0, nullptr);
+    GEN3D* b = makeGroup({a});
+    GEN3D** scene = static_cast<GEN3D**>(Alloc(3, sizeof(GEN3D*)));
+    scene[0] = a;
+    scene[1] = b;
+    gWindow->scene = scene;
+    gWindow->sceneCount = 2;
+    gWindow->current = b;
+    Libere_scene();
+    EXPECT_EQ(gWindow->scene, nullptr);
+    EXPECT_EQ(gWindow->sceneCount, 0);
+    EXPECT_EQ(gWindow->current, nullptr);
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
+
+TEST_F(Scene, BoxesCoverPointsAndSelection) {
+    GEN3D* box = makeBox(2, 3, 4);
+    Update_Box_GEN3D(box);
+    EXPECT_EQ(box->box.xmax, 2);
+    EXPECT_EQ(box->box.zmax, 4);
+    EXPECT_EQ(box->centre.y, 1.5f);
+    // Selecting one corner: the selection box shrinks to it, the group's to the selected leaves only.
+    int32_t far = -1;
+    for (int32_t i = 0; i < box->mesh.pointCount; ++i)
+        if (box->mesh.points[i].x == 2 && box->mesh.points[i].y == 3 && box->mesh.points[i].z == 4) far = i;
+    ASSERT_GE(far, 0);
+    GEN3D* other = makeBox(10, 10, 10);
+    GEN3D* group = makeGroup({box, other});
+    Ajoute_point_occur(group->firstChild, &group->firstChild->mesh.points[far]);
+    Update_Box_GEN3D(group);
+    EXPECT_EQ(group->box.xmax, 10);
+    EXPECT_EQ(group->selectionBox.xmin, 2);
+    EXPECT_EQ(group->selectionBox.xmax, 2);
+    EXPECT_EQ(group->centre.z, 4);
+    Free_GEN3D(group);
+    Free_GEN3D(box);
+    Free_GEN3D(other);
+}
+
+TEST_F(Scene, CamerasAndSpotsArePlacedOverAnEmptyScene) {
+    GEN3D* camera = New_CAMERA3D();
+    EXPECT_EQ(camera->camera.eye.y, 50);
+    EXPECT_EQ(camera->camera.eye.z, 300);
+    EXPECT_EQ(camera->camera.target.z, -100);
+    EXPECT_EQ(camera->camera.third.x, 200);
+    EXPECT_EQ(std::strncmp(camera->name, "Camera", 6), 0);
+    GEN3D* spot = New_SPOT3D(3);
+    EXPECT_EQ(spot->spot.position.y, 300);
+    EXPECT_EQ(spot->spot.aim.y, 0);
+    EXPECT_EQ(spot->spot.third.x, 200);
+    EXPECT_EQ(spot->spot.type, 3);
+    EXPECT_EQ(std::strncmp(spot->name, "Spot", 4), 0);
+    GEN3D* lamp = New_SPOT3D(1);
+    // m = max(L, ymax + L - ymin) = 300: aim and third point beside the position.
+    EXPECT_EQ(lamp->spot.aim.x, 300);
+    EXPECT_EQ(lamp->spot.aim.y, 300);
+    Free_GEN3D(camera);
+    Free_GEN3D(spot);
+    Free_GEN3D(lamp);
+}
+
+TEST_F(Scene, SelectedPartOfAShape) {
+    GEN3D* grid = makeGrid(2, 1);  // points 0..5, facets [0 1 2 3] and [1 4 5 2]
+    // One selected point: nothing.
+    Ajoute_point_occur(grid, &grid->mesh.points[0]);
+    EXPECT_EQ(Copy_Sel_GEN3D(grid, nullptr), nullptr);
+    // The four points of the first facet: a shape of that facet.
+    for (int32_t i = 1; i < 4; ++i) Ajoute_point_occur(grid, &grid->mesh.points[i]);
+    int32_t* map = nullptr;
+    GEN3D* part = Copy_Sel_GEN3D(grid, &map);
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->flags & GEN3D_SHAPE);
+    EXPECT_EQ(part->mesh.pointCount, 4);
+    EXPECT_EQ(part->mesh.facetCount, 1);
+    EXPECT_EQ(part->mesh.edgeCount, 4);
+    EXPECT_NEAR(dvxtest::surfaceArea(part), 1.0, 1e-6);
+    EXPECT_TRUE(dvxtest::meshIsSound(part));
+    EXPECT_EQ(map[3], 3);
+    Free(map);
+    Free_GEN3D(part);
+    // Three points of no common facet: an open curve of three points and two edges.
+    Libere_occur(grid);
+    for (int32_t i : {0, 2, 5}) Ajoute_point_occur(grid, &grid->mesh.points[i]);
+    part = Copy_Sel_GEN3D(grid, nullptr);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->flags & (GEN3D_CURVE | GEN3D_OPEN), GEN3D_CURVE | GEN3D_OPEN);
+    EXPECT_EQ(part->mesh.pointCount, 3);
+    EXPECT_EQ(part->mesh.edgeCount, 2);
+    Free_GEN3D(part);
+    Free_GEN3D(grid);
+}
