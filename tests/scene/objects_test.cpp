@@ -354,7 +354,13 @@ TEST_F(Scene, DisplayMeshesPutTheIconRingAtTheTarget) {
             }
         }
         Free_GEN3D(display);
+        // The box comes from the same points, without making an object (no id is spent).
+        GEN3D* before = Init_GEN3D(0, nullptr);
         Update_Box_GEN3D(object);
+        GEN3D* after = Init_GEN3D(0, nullptr);
+        EXPECT_EQ(after->id, before->id + 1);
+        Free_GEN3D(before);
+        Free_GEN3D(after);
         EXPECT_LE(object->box.xmin, centre.x);
         Free_GEN3D(object);
     }
