@@ -404,3 +404,24 @@ TEST_F(Scene, AFailedCopyLeavesNoObjectBehind) {
     EXPECT_NE(copy->id, tree->id);
     for (GEN3D* o : {copy, tree, box, curve}) Free_GEN3D(o);
 }
+
+TEST_F(Scene, SelectedPartsOfAGroupComeFromTheMembersThatHaveThem) {
+    GEN3D* a = makeGrid(1, 1);
+    GEN3D* b = makeGrid(2, 2);
+    GEN3D* group = makeGroup({a, b});
+    GEN3D* second = group->firstChild->next;
+    for (int32_t i = 0; i < second->mesh.pointCount; ++i) Ajoute_point_occur(second, &second->mesh.points[i]);
+    GEN3D* part = Copy_Sel_GEN3D(group, nullptr);
+    ASSERT_NE(part, nullptr);
+    EXPECT_FALSE(part->flags & GEN3D_GROUP);  // one member qualifies: its part alone
+    EXPECT_EQ(part->mesh.facetCount, 4);
+    EXPECT_NEAR(dvxtest::surfaceArea(part), 4.0, 1e-6);
+    EXPECT_TRUE(dvxtest::meshIsSound(part, {.closed = false, .wound = true}));
+    Ajoute_point_occur(group->firstChild, &group->firstChild->mesh.points[0]);
+    Ajoute_point_occur(group->firstChild, &group->firstChild->mesh.points[1]);
+    GEN3D* both = Copy_Sel_GEN3D(group, nullptr);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(GroupSize_GEN3D(both), 2);
+    EXPECT_TRUE(both->firstChild->flags & GEN3D_CURVE);  // two points, no whole facet
+    for (GEN3D* o : {a, b, group, part, both}) Free_GEN3D(o);
+}
