@@ -45,7 +45,8 @@ void PatchPointWithSpanSearch(benchmark::State& state) {
     Tracking tracking;
     std::vector<std::vector<POINT4D>> rows(20, std::vector<POINT4D>(20));
     for (int i = 0; i < 20; ++i)
-        for (int j = 0; j < 20; ++j) rows[i][j] = {float(i), float(j), float(std::sin(i + j)), float(1 + 0.3 * ((i * j) % 3))};
+        for (int j = 0; j < 20; ++j)
+            rows[i][j] = {float(i), float(j), float(std::sin(i + j)), float(1 + 0.3 * ((i * j) % 3))};
     std::vector<POINT4D*> r;
     for (auto& row : rows) r.push_back(row.data());
     Patch_NURBS* s = Creer_Patch_NURBS(3, 3, r.data(), 20, 20);

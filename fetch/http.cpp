@@ -146,7 +146,9 @@ Document* HttpReadResponse(int socket) {
     int64_t received = 0;
     doc->data = NetReadAll(socket, &received, 0, expected, &failed, expected);
     doc->length = doc->data != nullptr ? static_cast<uint32_t>(received) : 0;
-    if (failed || (declared && received < expected)) {
+    // Replies that carry no body may still declare the length of the document they stand for.
+    const bool bodiless = code < 200 || code == 204 || code == 304;
+    if (failed || (declared && !bodiless && received < expected)) {
         DestroyDocument(doc);
         return nullptr;
     }

@@ -94,8 +94,8 @@ typedef struct DICHO DICHO;
  *  or after the new one. */
 typedef int32_t (*DichoCompare)(const void* stored, const void* candidate);
 
-/** New empty set of records of recordSize bytes; growthStep (at least 1) records are pooled at a time. Freed by
- *  dichoClose. */
+/** New empty set of records of recordSize bytes. growthStep is the caller's estimate of the set's growth; the
+ *  storage grows geometrically whatever it is. Freed by dichoClose. */
 DALVEX_API DICHO* dichoNew(int32_t recordSize, int32_t growthStep, DichoCompare compare);
 /** The number of the stored record equal to record; else a copy of record is stored and its new number
  *  returned. */

@@ -51,7 +51,8 @@ DALVEX_API void* garbyRealloc(void* oldBlock, void* newBlock);
  *  does not record keeps its record unless `to` is a table, which then records it once. */
 DALVEX_API void* garbyValid(void* block, GarbyTable* from, GarbyTable* to);
 /** Raises with a text: to gStrataJumping when gStrataUse is set, else to gGarbyJumping when a table is current
- *  (the text goes to eventerror), else calls the host's emergency exit and returns its result. */
+ *  (the text goes to eventerror), else calls the host's emergency exit and returns its result. With that slot
+ *  unbound the process aborts. */
 DALVEX_API int32_t garbyTryToRaise(const char* text);
 /** Opens a safe bracket: suspends the current table (allocations are untracked until the bracket closes);
  *  returns the suspended table. Brackets nest to any depth; a raise closes them all. */

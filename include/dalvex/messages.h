@@ -46,7 +46,8 @@ DALVEX_API bool msgScanMessageFile(int32_t kind);
 
 /** The text of a message, owned by the cache: valid until its slot is evicted. Never NULL: the empty text for
  *  kind 0 and kinds above 7, before msgMgr_Init and after the cache's clean-up, for a missing number or file, and
- *  for an evicted in-memory text. Never raises. */
+ *  for an evicted in-memory text. A text read from a file takes no tracked memory, so this never raises, except
+ *  at the first kind-7 lookup for a tool, which indexes the tool's file. */
 DALVEX_API const char* msgGetMessage(MessageId message);
 
 /** A tracked copy of msgGetMessage's text; the caller frees it with Free. */

@@ -8,9 +8,6 @@
 #include "dalvex/cache.h"
 #include "garbymgr/garby.h"
 
-// The derived-data cache may be absent from a build of the library: the allocator then has nothing to drop.
-#pragma weak tmpFlush
-
 namespace dalvex {
 namespace {
 
@@ -18,7 +15,7 @@ GarbyRequestHook gRequestHook = nullptr;
 void* gRequestHookUser = nullptr;
 
 void dropDerivedData() {
-    if (&tmpFlush != nullptr) tmpFlush();
+    tmpFlush();
 }
 
 void* ask(void* old, size_t bytes, bool clear) {

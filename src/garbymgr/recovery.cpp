@@ -7,9 +7,6 @@
 #include "dalvex/messages.h"
 #include "garbymgr/garby.h"
 
-// The message module may be absent from a build of the library: texts are then empty.
-#pragma weak msgGetMessage
-
 extern "C" {
 GarbyTable* gGarbage = nullptr;
 jmp_buf gGarbyJumping;
@@ -134,8 +131,7 @@ int32_t* TrashRegister(TrashCallback callback, int32_t* flag) {
 }
 
 char* errSetError(MessageId message) {
-    const char* text = &msgGetMessage != nullptr ? msgGetMessage(message) : "";
-    return errSetStrError(text);
+    return errSetStrError(msgGetMessage(message));
 }
 
 char* errSetStrError(const char* text) {

@@ -30,9 +30,16 @@ inline void extend(BOX& box, const BOX& b) {
     box.zmax = std::max(box.zmax, b.zmax);
 }
 
+/// The centre of a box; the empty box has its centre at the origin.
 inline POINT3D centreOf(const BOX& b) {
     return POINT3D{static_cast<float>((double(b.xmin) + b.xmax) / 2), static_cast<float>((double(b.ymin) + b.ymax) / 2),
                    static_cast<float>((double(b.zmin) + b.zmax) / 2)};
+}
+
+/// Centre_BOX(box, dst): centreOf into a destination, which it returns.
+inline POINT3D* Centre_BOX(const BOX* box, POINT3D* dst) {
+    *dst = centreOf(*box);
+    return dst;
 }
 
 }  // namespace dalvex

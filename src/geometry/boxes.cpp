@@ -158,22 +158,22 @@ POINT3D* Base_GEN3D(POINT3D* dst, const GEN3D* object) {
 
 POINT3D* GC_GEN3D(POINT3D* dst, const GEN3D* object) {
     BOX b;
-    return &(*dst = centreOf(*Limit_GEN3D(&b, object)));
+    return Centre_BOX(Limit_GEN3D(&b, object), dst);
 }
 
 POINT3D* GC_Group_GEN3D(POINT3D* dst, GEN3D* const* objects, int32_t n) {
     BOX b;
-    return &(*dst = centreOf(*Limit_Array_GEN3D(&b, objects, n)));
+    return Centre_BOX(Limit_Array_GEN3D(&b, objects, n), dst);
 }
 
 POINT3D* Centre_geometrique_liste(POINT3D* dst, const POINT3D* points, int32_t n) {
     BOX b;
-    return &(*dst = centreOf(*Limites_3D_liste(&b, points, n)));
+    return Centre_BOX(Limites_3D_liste(&b, points, n), dst);
 }
 
 POINT3D* GC_Facet_REP3D(POINT3D* dst, const GEN3D* shape, const int32_t* facet) {
     BOX b;
-    return &(*dst = centreOf(*Limit_Facet_REP3D(&b, shape, facet)));
+    return Centre_BOX(Limit_Facet_REP3D(&b, shape, facet), dst);
 }
 
 POINT3D* Cg_points_forme(POINT3D* dst, const GEN3D* shape, const int32_t* facet) {
@@ -181,7 +181,8 @@ POINT3D* Cg_points_forme(POINT3D* dst, const GEN3D* shape, const int32_t* facet)
 }
 
 POINT3D* GC_Facet_Box_GEN3D(POINT3D* dst, const GEN3D* object, const int32_t* facet) {
-    return &(*dst = centreOf(selectionCornerBox(*object, facet)));
+    const BOX box = selectionCornerBox(*object, facet);
+    return Centre_BOX(&box, dst);
 }
 
 // ---------------------------------------------------------------- screen rectangles

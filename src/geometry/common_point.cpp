@@ -19,28 +19,28 @@ struct CommonPointSearch {
     int32_t ia = -1, ib = -1;
     POINT3D* found = nullptr;
 
-    bool trees(GEN3D* a, GEN3D* b) {
+    bool CommonPt_arbres(GEN3D* a, GEN3D* b) {
         const bool groupA = (a->flags & GEN3D_GROUP) != 0, groupB = (b->flags & GEN3D_GROUP) != 0;
         if (groupA && groupB) {
             for (GEN3D* childB : children(*b))
                 for (GEN3D* childA : children(*a))
-                    if (trees(childA, childB)) return true;
+                    if (CommonPt_arbres(childA, childB)) return true;
             return false;
         }
         if (groupA) {
             for (GEN3D* childA : children(*a))
-                if (trees(childA, b)) return true;
+                if (CommonPt_arbres(childA, b)) return true;
             return false;
         }
         if (groupB) {
             for (GEN3D* childB : children(*b))
-                if (trees(a, childB)) return true;
+                if (CommonPt_arbres(a, childB)) return true;
             return false;
         }
-        return leaves(a, b);
+        return CommonPt_noeuds(a, b);
     }
 
-    bool leaves(GEN3D* a, GEN3D* b) {
+    bool CommonPt_noeuds(GEN3D* a, GEN3D* b) {
         const int32_t countA = occurGetMax(a), countB = occurGetMax(b);
         PointGrid grid;
         for (int32_t i = 0; i < countA; ++i)
@@ -70,7 +70,7 @@ extern "C" POINT3D* CommonPtGEN3D(GEN3D* a, GEN3D* b, int32_t* ia, int32_t* ib) 
     *ia = *ib = -1;
     if (!a || !b) return nullptr;
     CommonPointSearch search{a};
-    if (!search.trees(a, b)) return nullptr;
+    if (!search.CommonPt_arbres(a, b)) return nullptr;
     *ia = search.ia;
     *ib = search.ib;
     return search.found;

@@ -44,8 +44,11 @@ Point3d newellSum(int32_t count, Corner corner) {
     return sum;
 }
 
-inline Point3d newellSum(const FacetPoints& facet) {
-    return newellSum(facet.count, [&](int32_t k) -> const POINT3D& { return facet[k]; });
+/// Newell_facette(dst, points, facet): the Newell sum of a facet of a point array, rounded to float.
+inline POINT3D* Newell_facette(POINT3D* dst, const POINT3D* points, const int32_t* facet) {
+    const FacetPoints corners(points, facet);
+    *dst = toFloat(newellSum(corners.count, [&](int32_t k) -> const POINT3D& { return corners[k]; }));
+    return dst;
 }
 
 /// True when a normal carries the marker of a missing value in any component.

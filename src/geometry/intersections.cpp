@@ -112,7 +112,7 @@ struct Line2D {
     double slope, intercept;
 };
 
-Line2D lineThrough(const POINT3D& p, const POINT3D& q) {
+Line2D Pente_droite_2D(const POINT3D& p, const POINT3D& q) {
     const double dx = double(q.x) - p.x;
     if (std::fabs(dx) < kPointTolerance) return {true, 0, 0};
     const double m = (double(q.y) - p.y) / dx;
@@ -120,20 +120,20 @@ Line2D lineThrough(const POINT3D& p, const POINT3D& q) {
 }
 
 // Inside the rectangle spanned by the segment, widened by the tolerance.
-bool inRectangle(const POINT3D& p, const POINT3D& s1, const POINT3D& s2) {
+bool Dans_rectangle_2D(const POINT3D& p, const POINT3D& s1, const POINT3D& s2) {
     return p.x >= std::min(s1.x, s2.x) - kPointTolerance && p.x <= std::max(s1.x, s2.x) + kPointTolerance &&
            p.y >= std::min(s1.y, s2.y) - kPointTolerance && p.y <= std::max(s1.y, s2.y) + kPointTolerance;
 }
 
-bool onSegment(const POINT3D& p, const POINT3D& s1, const POINT3D& s2) {
-    const Line2D line = lineThrough(s1, s2);
+bool Point_sur_segment_2D(const POINT3D& p, const POINT3D& s1, const POINT3D& s2) {
+    const Line2D line = Pente_droite_2D(s1, s2);
     const bool onLine = line.vertical ? std::fabs(double(p.x) - s1.x) < kPointTolerance
                                       : std::fabs(line.slope * p.x + line.intercept - p.y) < kPointTolerance;
-    return onLine && inRectangle(p, s1, s2);
+    return onLine && Dans_rectangle_2D(p, s1, s2);
 }
 
 bool strictlyInside(const POINT3D& p, const POINT3D& s1, const POINT3D& s2) {
-    return onSegment(p, s1, s2) && !samePlanar(p, s1) && !samePlanar(p, s2);
+    return Point_sur_segment_2D(p, s1, s2) && !samePlanar(p, s1) && !samePlanar(p, s2);
 }
 
 void markNoCrossing(POINT3D& out) {
@@ -152,7 +152,7 @@ Conditioning conditionFor(const POINT3D* four) {
     Conditioning c;
     BOX box;
     Limites_3D_liste(&box, four, 4);
-    c.centre = centreOf(box);
+    Centre_geometrique_liste(&c.centre, four, 4);
     const double ex = double(box.xmax) - box.xmin, ey = double(box.ymax) - box.ymin;
     if (ex > 0 && ex < 1) c.factors.x = static_cast<float>(10 / ex);
     if (ey > 0 && ey < 1) c.factors.y = static_cast<float>(10 / ey);
@@ -178,7 +178,7 @@ int crossSegments(const POINT3D* s, POINT3D& out, bool touch, bool noEnds, bool 
             }
     }
     if (samePlanar(a1, b1) || samePlanar(a1, b2) || samePlanar(a2, b1) || samePlanar(a2, b2)) return 0;
-    const Line2D la = lineThrough(a1, a2), lb = lineThrough(b1, b2);
+    const Line2D la = Pente_droite_2D(a1, a2), lb = Pente_droite_2D(b1, b2);
     if (la.vertical && lb.vertical) {
         markNoCrossing(out);
         return 0;
@@ -201,7 +201,7 @@ int crossSegments(const POINT3D* s, POINT3D& out, bool touch, bool noEnds, bool 
     if (noEnds)
         for (int k = 0; k < 4; ++k)
             if (samePlanar(out, s[k])) return 3;
-    if (!inRectangle(out, b1, b2) || (inside && !inRectangle(out, a1, a2))) {
+    if (!Dans_rectangle_2D(out, b1, b2) || (inside && !Dans_rectangle_2D(out, a1, a2))) {
         markNoCrossing(out);
         return 0;
     }

@@ -33,7 +33,7 @@ struct GrowingBuffer {
     }
 };
 
-void releaseBuffers();
+void Libere_tampons_matrice();
 
 int32_t gCleanupRegistered = 0;
 GrowingBuffer<float> gRow, gSolution, gNormalMatrix;
@@ -41,7 +41,7 @@ GrowingBuffer<POINT3D> gNormalRight;
 
 template <class T>
 T* GrowingBuffer<T>::ensure(int32_t count) {
-    if (!gCleanupRegistered) TrashRegister(releaseBuffers, &gCleanupRegistered);
+    if (!gCleanupRegistered) TrashRegister(Libere_tampons_matrice, &gCleanupRegistered);
     if (count < 1) count = 1;
     if (count > capacity) {
         data = static_cast<T*>(ReallocSafe(data, count * static_cast<int32_t>(sizeof(T))));
@@ -51,7 +51,7 @@ T* GrowingBuffer<T>::ensure(int32_t count) {
 }
 
 // The clean-up of the module's buffers (run at shut-down by TrashRegister(NULL)).
-void releaseBuffers() {
+void Libere_tampons_matrice() {
     gRow.release();
     gSolution.release();
     gNormalMatrix.release();

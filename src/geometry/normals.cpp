@@ -52,7 +52,8 @@ POINT3D* ProduitVectorielTriangle(POINT3D* dst, const POINT3D* a, const POINT3D*
 }
 
 POINT3D* Normal_facet(POINT3D* dst, const POINT3D* points, const int32_t* facet) {
-    const POINT3D sum = toFloat(newellSum(FacetPoints(points, facet)));
+    POINT3D sum;
+    Newell_facette(&sum, points, facet);
     *dst = samePoint(sum, zero3D) ? sum : zeroTiny(normalised(sum));
     return dst;
 }
@@ -61,7 +62,8 @@ POINT3D* Normal_facet_REP3D(POINT3D* dst, const GEN3D* shape, const int32_t* fac
     const FacetPoints corners(meshPoints(shape), facet);
     // A facet of fewer than two points has no side to tell a direction by.
     if (corners.count < 2 || !corners.points) return &(*dst = kAllMarked);
-    const POINT3D sum = toFloat(newellSum(corners));
+    POINT3D sum;
+    Newell_facette(&sum, corners.points, facet);
     *dst = samePoint(sum, zero3D) ? markAlongStill(sum, corners[1] - corners[0]) : normalised(sum);
     return dst;
 }
@@ -79,9 +81,9 @@ POINT3D* Normale_liste(POINT3D* dst, const POINT3D* points, int32_t n) {
 namespace {
 
 // The accumulator of Normale_GEN3D lives in the walk, not in the module: the walk is then reentrant.
-void addNormals(const GEN3D& node, Point3d& sum) {
+void Cumul_normales_GEN3D(const GEN3D& node, Point3d& sum) {
     if (node.flags & GEN3D_GROUP) {
-        for (const GEN3D* child : children(node)) addNormals(*child, sum);
+        for (const GEN3D* child : children(node)) Cumul_normales_GEN3D(*child, sum);
         return;
     }
     if (node.flags & GEN3D_CURVE) {
@@ -104,7 +106,7 @@ extern "C" {
 
 POINT3D* Normale_GEN3D(POINT3D* dst, const GEN3D* object) {
     Point3d sum;
-    if (object) addNormals(*object, sum);
+    if (object) Cumul_normales_GEN3D(*object, sum);
     POINT3D total = toFloat(sum);
     return &(*dst = *Normalize_POINT3D(&total));
 }
@@ -139,9 +141,9 @@ POINT3D* Centre_gravite_facette(POINT3D* dst, const GEN3D* shape, const int32_t*
 
 namespace {
 
-// A corner is colinear when the sides before and after it are parallel.
-bool colinearCorner(const POINT3D& before, const POINT3D& corner, const POINT3D& after) {
-    const POINT3D u = before - corner, v = corner - after;
+// Corner b of the path a, b, c is colinear when the sides before and after it are parallel.
+bool Sommet_colineaire(const POINT3D* points, int32_t a, int32_t b, int32_t c) {
+    const POINT3D u = points[a] - points[b], v = points[b] - points[c];
     return ColinearVec(&u, &v, kPointTolerance);
 }
 
@@ -153,8 +155,9 @@ extern "C" POINT3D* Barycenter_Facet_REP3D(POINT3D* dst, const GEN3D* shape, con
     Point3d sum;
     int32_t kept = 0;
     for (int32_t k = 0; k < corners.count; ++k) {
-        const POINT3D& before = corners[k > 0 ? k - 1 : corners.count - 1];
-        if (colinearCorner(before, corners[k], corners.next(k))) continue;
+        const int32_t before = corners.indices[k > 0 ? k - 1 : corners.count - 1];
+        const int32_t after = corners.indices[k + 1 < corners.count ? k + 1 : 0];
+        if (Sommet_colineaire(corners.points, before, corners.indices[k], after)) continue;
         sum += toDouble(corners[k]);
         ++kept;
     }
@@ -167,11 +170,12 @@ extern "C" POINT3D* Barycenter_Facet_REP3D(POINT3D* dst, const GEN3D* shape, con
 
 namespace {
 
-POINT3D vertexNormal(const POINT3D* p, int32_t n, int32_t k, bool open) {
-    POINT3D out;
-    if (open && k == 0) return *Normale(&out, &p[0], &p[1], &p[2]);
-    if (open && k == n - 1) return *Normale(&out, &p[n - 3], &p[n - 2], &p[n - 1]);
-    return *Normale(&out, &p[k > 0 ? k - 1 : n - 1], &p[k], &p[(k + 1) % n]);
+// The normal at point k of a polyline of n >= 3 points: of its corner, or of the first or last corner at the
+// ends of an open one.
+POINT3D* Normale_sommet_liste(POINT3D* dst, const POINT3D* p, int32_t n, int32_t k, bool open) {
+    if (open && k == 0) return Normale(dst, &p[0], &p[1], &p[2]);
+    if (open && k == n - 1) return Normale(dst, &p[n - 3], &p[n - 2], &p[n - 1]);
+    return Normale(dst, &p[k > 0 ? k - 1 : n - 1], &p[k], &p[(k + 1) % n]);
 }
 
 // Any vector perpendicular to the first side of a straight curve, the same for every point.
@@ -218,7 +222,7 @@ extern "C" POINT3D* OsculatorPlanes(const GEN3D* curve) {
         return normals;
     }
     const bool open = (curve->flags & GEN3D_OPEN) != 0;
-    for (int32_t k = 0; k < n; ++k) normals[k] = vertexNormal(p, n, k, open);
+    for (int32_t k = 0; k < n; ++k) Normale_sommet_liste(&normals[k], p, n, k, open);
     const bool reference = dot(overall, normals[0]) >= 0;
     for (int32_t k = 1; k < n; ++k)
         if ((dot(overall, normals[k]) >= 0) != reference) normals[k] = -normals[k];

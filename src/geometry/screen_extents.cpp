@@ -50,6 +50,8 @@ BOITE_2D Limit_2D_GEN3D(const GEN3D* object) {
     POINT3D corners[8];
     BOXtoPOINT3D(Limit_GEN3D(&box, object), corners);
     BOITE_2D r = kNoExtent;
+    // An object without points has the empty box, whose corners lie at the largest float: nothing to show.
+    if (box.xmin > box.xmax) return r;
     for (const POINT3D& c : corners) {
         PROJPOINT p;
         Project_POINT3D(&p, &c);

@@ -41,7 +41,7 @@ BOX* Limites_3D_occur(BOX* dst, const GEN3D* object) {
 
 POINT3D* Centre_geometrique_occur(POINT3D* dst, const GEN3D* object) {
     BOX b;
-    return &(*dst = centreOf(*Limites_3D_occur(&b, object)));
+    return Centre_BOX(Limites_3D_occur(&b, object), dst);
 }
 
 }  // extern "C"

@@ -30,6 +30,13 @@ struct Candidate {
     double distance;
 };
 
+// The nearer first. Distances within 0.0001 of each other may come in either order; here they come by their
+// exact distance, then in the first order of the points, so that the result does not depend on the grid.
+int Compare_distance_snap(const Candidate& a, const Candidate& b) {
+    if (a.distance != b.distance) return a.distance < b.distance ? -1 : 1;
+    return a.entry < b.entry ? -1 : a.entry > b.entry ? 1 : 0;
+}
+
 class Snapper {
   public:
     Snapper(double tolerance) : tolerance_(tolerance), grid_(tolerance > 0 ? tolerance : kPointTolerance) {}
@@ -82,10 +89,7 @@ class Snapper {
                 const double d = distance(p, r);
                 if (d <= radius) candidates_.push_back(Candidate{id, id == k ? -1.0 : d});
             });
-            sortTolerant(candidates_.data(), candidates_.size(), [](const Candidate& a, const Candidate& b) {
-                if (a.distance != b.distance) return a.distance < b.distance ? -1 : 1;
-                return a.entry < b.entry ? -1 : a.entry > b.entry ? 1 : 0;
-            });
+            sortTolerant(candidates_.data(), candidates_.size(), Compare_distance_snap);
             chain_.clear();
             bool broken = false;
             for (const Candidate& c : candidates_) {

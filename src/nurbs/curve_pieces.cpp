@@ -28,6 +28,24 @@ int32_t interiorRuns(const NURBS* c, KnotRun* out) {
 
 }  // namespace
 
+NURBS* dalvex::nurbs::appendCurve(const NURBS* a, const NURBS* b) {
+    const int32_t p = a->degree, na = a->controlCount, nb = b->controlCount, ma = a->knotCount, mb = b->knotCount;
+    NURBS* joined = Allouer_NURBS(na + nb - 1, p);
+    const double scale = b->weights[0] != 0 ? a->weights[na - 1] / b->weights[0] : 1.0;
+    for (int32_t k = 0; k < na; ++k) {
+        joined->controls[k] = a->controls[k];
+        joined->weights[k] = a->weights[k];
+    }
+    for (int32_t k = 1; k < nb; ++k) {
+        joined->controls[na - 1 + k] = b->controls[k];
+        joined->weights[na - 1 + k] = b->weights[k] * scale;
+    }
+    std::copy(a->knots, a->knots + ma - 1, joined->knots);
+    const double joint = a->knots[ma - 1], bStart = b->knots[0];
+    for (int32_t k = p + 1; k < mb; ++k) joined->knots[ma - 1 + k - p - 1] = joint + (b->knots[k] - bStart);
+    return joined;
+}
+
 NURBS* NURBS_To_Bezier2(const NURBS* curve) {
     NURBS* copy = Affecter_NURBS(curve);
     if (!evaluable(copy)) return copy;
@@ -56,21 +74,9 @@ NURBS* Concat_NURBS(const NURBS* A, const NURBS* B) {
     if (reverseA) Renverser_NURBS(a.get());
     if (reverseB) Renverser_NURBS(b.get());
     if (a->degree != b->degree) return nullptr;
-    const int32_t p = a->degree, na = a->controlCount, nb = b->controlCount, ma = a->knotCount, mb = b->knotCount;
-    NURBS* joined = Allouer_NURBS(na + nb - 1, p);
-    // b continues from a's last point with a's last weight: its weights are scaled, which leaves it in place.
-    const double scale = b->weights[0] != 0 ? a->weights[na - 1] / b->weights[0] : 1.0;
-    for (int32_t k = 0; k < na; ++k) {
-        joined->controls[k] = a->controls[k];
-        joined->weights[k] = a->weights[k];
-    }
-    for (int32_t k = 1; k < nb; ++k) {
-        joined->controls[na - 1 + k] = b->controls[k];
-        joined->weights[na - 1 + k] = b->weights[k] * scale;
-    }
-    std::copy(a->knots, a->knots + ma - 1, joined->knots);
-    const double joint = a->knots[ma - 1], bStart = b->knots[0];
-    for (int32_t k = p + 1; k < mb; ++k) joined->knots[ma - 1 + k - p - 1] = joint + (b->knots[k] - bStart);
+    NURBS* joined = appendCurve(a.get(), b.get());
+    const int32_t p = joined->degree;
+    const double joint = a->knots[a->knotCount - 1];
     if (p > 1) Remove_Knot_NURBS(joined, joint, p - 1);
     return joined;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dalvex/geometry.h"
+#include "dalvex/moves.h"
 #include "nurbs/nurbs_internal.h"
 
 using namespace dalvex;
@@ -42,17 +43,6 @@ POINT3D inPlane(const PlaneAxes& ax, double a, double b, double c) {
     return q;
 }
 
-/// Rodrigues' rotation of points by an angle about the line through a centre along an axis, in double precision.
-void rotateAbout(POINT3D* points, int32_t n, double angle, const V3& centre, V3 axis) {
-    axis = axis / length(axis);
-    const double c = std::cos(angle), s = std::sin(angle);
-    for (int32_t k = 0; k < n; ++k) {
-        const V3 v = v3(points[k]) - centre;
-        const V3 turned = v * c + cross(axis, v) * s + axis * (dot(axis, v) * (1 - c));
-        points[k] = point(centre + turned);
-    }
-}
-
 void setKnots(NURBS* c, std::initializer_list<double> knots) {
     std::copy(knots.begin(), knots.end(), c->knots);
 }
@@ -69,16 +59,6 @@ POINT3D tangentCorner(const PlaneAxes& ax, const POINT3D& C, const POINT3D& X, c
         return inPlane(ax, ca + (xa + ea) / 2, cb + (xb + eb) / 2, coord(C, ax.c));
     const double qa = (rx * eb - xb * re) / det, qb = (xa * re - rx * ea) / det;
     return inPlane(ax, ca + qa, cb + qb, coord(C, ax.c));
-}
-
-/// The end knots from index n on: n - p, or one more than the knot before them when that would not increase.
-void setEndKnots(NURBS* c) {
-    const int32_t n = c->controlCount, p = c->degree, m = c->knotCount;
-    for (int32_t k = 0; k <= p && k < m; ++k) c->knots[k] = 0;
-    const double before = n - 1 > p ? c->knots[n - 1] : 0.0;
-    double end = n - p;
-    if (!(end > before)) end = before + 1;
-    for (int32_t k = std::max(n, p + 1); k < m; ++k) c->knots[k] = end;
 }
 
 }  // namespace
@@ -102,7 +82,8 @@ NURBS* Cercle_NURBS(const POINT3D* centre, const POINT3D* through, int32_t plane
     if (std::fabs(angle) < kPoint) return c;
     V3 axis = cross(v3(d0), v3(dq));
     if (length(axis) < 1e-9 * (1 + r * r)) axis = v3(inPlane(ax, 0, 0, 1));  // opposite: turn half about the normal
-    rotateAbout(c->controls, 7, angle, v3(C), axis);
+    const POINT3D axisPoint = point(axis);
+    AxisRotationPts(c->controls, 7, angle, &C, &axisPoint);
     return c;
 }
 
@@ -201,13 +182,13 @@ void Ajouter_Pt_Ctrl(const POINT3D* point, double weight, NURBS* c) {
     resizeCurve(c, c->controlCount + 1);
     c->controls[c->controlCount - 1] = q;
     c->weights[c->controlCount - 1] = weight;
-    setEndKnots(c);
+    clampEnds(c->knots, c->controlCount, c->degree);
 }
 
 void Retirer_Pt_Ctrl(NURBS* c) {
     if (c->controlCount <= 0) return;
     resizeCurve(c, c->controlCount - 1);
-    if (c->knots) setEndKnots(c);
+    if (c->knots) clampEnds(c->knots, c->controlCount, c->degree);
 }
 
 void Renverser_NURBS(NURBS* c) {
@@ -229,21 +210,7 @@ void Changer_Fermeture_NURBS(NURBS* c, double u) {
     if (!(u - first >= kKnot) || !(last - u >= kKnot)) return;
     CurveHolder a(Cut_Piece_NURBS(c, first, u)), b(Cut_Piece_NURBS(c, u, last));
     if (!a.get() || !b.get() || a->degree != p || b->degree != p) return;
-    const int32_t na = a->controlCount, nb = b->controlCount;
-    resizeCurve(c, na + nb - 1);
-    // The old start follows the old end; its weights are scaled so that the joint keeps one weight.
-    const double scale = a->weights[0] != 0 ? b->weights[nb - 1] / a->weights[0] : 1.0;
-    for (int32_t k = 0; k < nb; ++k) {
-        c->controls[k] = b->controls[k];
-        c->weights[k] = b->weights[k];
-    }
-    for (int32_t k = 1; k < na; ++k) {
-        c->controls[nb - 1 + k] = a->controls[k];
-        c->weights[nb - 1 + k] = a->weights[k] * scale;
-    }
-    const int32_t mb = b->knotCount, ma = a->knotCount;
-    const double shift = b->knots[mb - 1] - a->knots[0];
-    std::copy(b->knots, b->knots + mb - 1, c->knots);
-    for (int32_t k = p + 1; k < ma; ++k) c->knots[mb - 1 + k - p - 1] = a->knots[k] + shift;
-    std::memset(c->knotPoints, 0, sizeof(POINT3D) * size_t(c->knotCount));
+    // The old end is followed by the old start; no knot is removed at the old seam.
+    CurveHolder joined(appendCurve(b.get(), a.get()));
+    std::swap(*c, *joined.get());
 }

@@ -9,6 +9,28 @@ namespace {
 
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
+/// The last non-empty span that starts at or before u (no tolerance).
+int32_t exactSpan(const double* U, double u, int32_t p, int32_t n) {
+    int32_t low = p, high = n - 1;
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (U[mid] <= u)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    while (low > p && !(U[low + 1] > U[low])) --low;
+    return low;
+}
+
+/// A span chosen with the 0.001 tolerance may start past u by more than its own length when spans are that
+/// short; the piece would then be extended across whole spans, so the exact span is taken instead.
+int32_t checkedSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
+    const double width = U[i + 1] - U[i];
+    if (U[i] - u > width || u - U[i + 1] > width) return exactSpan(U, u, p, n);
+    return i;
+}
+
 /// The span a curve point is computed in: the caller's span, advanced past every following knot within 0.001 of
 /// u (a parameter on a knot is evaluated in the span that starts there). A span outside p .. n - 1 or of no
 /// length is replaced by the span search.
@@ -17,14 +39,14 @@ int32_t curveSpan(const NURBS* c, int32_t i, double u) {
     const double* U = c->knots;
     if (i < p || i > n - 1) return spanOf(U, u, p, n);
     while (i < n - 1 && std::fabs(u - U[i + 1]) < kKnot) ++i;
-    if (!(U[i + 1] > U[i])) return spanOf(U, u, p, n);
-    return i;
+    if (!(U[i + 1] > U[i])) i = spanOf(U, u, p, n);
+    return checkedSpan(U, i, u, p, n);
 }
 
 /// Patch spans are used as given, unless outside the range or empty.
 int32_t patchSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
-    if (i < p || i > n - 1 || !(U[i + 1] > U[i])) return spanOf(U, u, p, n);
-    return i;
+    if (i < p || i > n - 1 || !(U[i + 1] > U[i])) i = spanOf(U, u, p, n);
+    return checkedSpan(U, i, u, p, n);
 }
 
 POINT3D dividedOrNot(const V3& a, double w) {

@@ -191,6 +191,12 @@ inline bool evaluable(const Patch_NURBS* s) {
 void resizeCurve(NURBS* curve, int32_t controlCount);
 /// The clamped integer knot vector into an array of n + p + 1 entries.
 void fillDefaultKnots(double* knots, int32_t degree, int32_t controlCount);
+/// After a change of the control count of a clamped vector: the first p + 1 knots 0 and the knots from index n on
+/// n - p, or one more than the knot before them when that would not increase (vectors rescaled to 42000).
+void clampEnds(double* knots, int32_t controlCount, int32_t degree);
+/// New curve of b appended to a where a's last control point is b's first: b's weights scaled to meet a's last
+/// weight and its knots shifted to follow a's. Both must have the same degree.
+NURBS* appendCurve(const NURBS* a, const NURBS* b);
 /// Basis functions at u without the 0.001 guard of the exported form: any non-zero denominator divides.
 void basisValues(int32_t span, double u, int32_t degree, const double* knots, double* values);
 /// Span of u, never outside p .. n - 1.

@@ -37,17 +37,6 @@ void reverse(Patch_NURBS* s, Dir d) {
     }
 }
 
-/// The end knots of a clamped vector after its count changed: n - p, or one more than the knot before them when
-/// that would not increase.
-void clampEnds(double* K, int32_t n, int32_t p) {
-    const int32_t m = n + p + 1;
-    for (int32_t k = 0; k <= p && k < m; ++k) K[k] = 0;
-    const double before = n - 1 > p ? K[n - 1] : 0.0;
-    double end = n - p;
-    if (!(end > before)) end = before + 1;
-    for (int32_t k = std::max(n, p + 1); k < m; ++k) K[k] = end;
-}
-
 /// Degrees and knots of the two patches made equal along one direction of each (a border that they share).
 void matchAlong(Patch_NURBS* a, Dir da, Patch_NURBS* b, Dir db) {
     while (degreeOf(a, da) < degreeOf(b, db) && degreeOf(a, da) < kMaxDegree)

@@ -1,4 +1,5 @@
 // The curve and patch records: constructors, copies, equality, frees and the walks of the memory manager.
+#include <algorithm>
 #include <cstring>
 
 #include "nurbs/nurbs_internal.h"
@@ -17,6 +18,15 @@ void fillDefaultKnots(double* knots, int32_t degree, int32_t controlCount) {
         else
             knots[k] = k - degree;
     }
+}
+
+void clampEnds(double* K, int32_t n, int32_t p) {
+    const int32_t m = n + p + 1;
+    for (int32_t k = 0; k <= p && k < m; ++k) K[k] = 0;
+    const double before = n - 1 > p ? K[n - 1] : 0.0;
+    double end = n - p;
+    if (!(end > before)) end = before + 1;
+    for (int32_t k = std::max(n, p + 1); k < m; ++k) K[k] = end;
 }
 
 void resizeCurve(NURBS* curve, int32_t controlCount) {

@@ -20,8 +20,12 @@ void rebuildShape(GEN3D* object);
 
 namespace {
 
-bool hasCurve(const GEN3D* o) { return o && (o->flags & (GEN3D_CURVE | GEN3D_SHAPE)) && evaluable(o->mesh.nurbs); }
-bool hasPatch(const GEN3D* o) { return o && (o->flags & (GEN3D_CURVE | GEN3D_SHAPE)) && evaluable(o->mesh.patch); }
+bool hasCurve(const GEN3D* o) {
+    return o && (o->flags & (GEN3D_CURVE | GEN3D_SHAPE)) && evaluable(o->mesh.nurbs);
+}
+bool hasPatch(const GEN3D* o) {
+    return o && (o->flags & (GEN3D_CURVE | GEN3D_SHAPE)) && evaluable(o->mesh.patch);
+}
 
 /// A parameter read from a float sample, moved onto the knot that narrows to the same float: on knots that end
 /// at 42000 a float is off by up to 0.002.
@@ -65,7 +69,9 @@ Range pickedRange(GEN3D* o, const POINT3D* picks, int32_t count) {
     return r;
 }
 
-GEN3D* curveObject(NURBS* curve, int32_t steps) { return curve ? NURBS_to_REP3D_2(curve, steps) : nullptr; }
+GEN3D* curveObject(NURBS* curve, int32_t steps) {
+    return curve ? NURBS_to_REP3D_2(curve, steps) : nullptr;
+}
 GEN3D* meshObject(Patch_NURBS* patch, int32_t stepsU, int32_t stepsV) {
     return patch ? PATCH_NURBS_to_REP3D_2(patch, stepsU, stepsV) : nullptr;
 }
@@ -245,7 +251,8 @@ GEN3D** Sous_NURBS_2(GEN3D* o, const POINT3D* picks, int32_t count) {
         double* found = nullptr;
         const int32_t n = All_Tps_TAB(&picks[k], table, &found);
         for (int32_t i = 0; i < n; ++i)
-            if (!Double_Existe(found[i], params.data(), distinct) && distinct < params.size()) params[distinct++] = found[i];
+            if (!Double_Existe(found[i], params.data(), distinct) && distinct < params.size())
+                params[distinct++] = found[i];
         Free(found);
     }
     std::sort(params.data(), params.data() + distinct, [](double a, double b) { return b - a >= kKnot; });
@@ -260,8 +267,10 @@ GEN3D** Sous_NURBS_2(GEN3D* o, const POINT3D* picks, int32_t count) {
     for (int32_t start = 0; start < distinct;) {
         int32_t end = start, at = sampleOf(params[start]);
         while (end + 1 < distinct && at >= 0 && sampleOf(params[end + 1]) == at + 1) ++end, ++at;
-        const double b = snapped(params[start], c->knots, c->knotCount), e = snapped(params[end], c->knots, c->knotCount);
-        if (end > start && std::fabs(e - b) >= kKnot) pieces[made++] = curveObject(Cut_Piece_NURBS(c, b, e), o->mesh.uCount);
+        const double b = snapped(params[start], c->knots, c->knotCount),
+                     e = snapped(params[end], c->knots, c->knotCount);
+        if (end > start && std::fabs(e - b) >= kKnot)
+            pieces[made++] = curveObject(Cut_Piece_NURBS(c, b, e), o->mesh.uCount);
         start = end + 1;
     }
     Free_TAB(table);
@@ -272,8 +281,8 @@ GEN3D** Frontieres_Patch_REP3D(GEN3D* o) {
     if (!hasPatch(o)) return nullptr;
     NURBS *a, *b, *c, *d;
     Frontieres_Patch(o->mesh.patch, &a, &b, &c, &d);
-    GEN3D* borders[4] = {curveObject(a, o->mesh.uCount), curveObject(b, o->mesh.uCount),
-                         curveObject(c, o->mesh.vCount), curveObject(d, o->mesh.vCount)};
+    GEN3D* borders[4] = {curveObject(a, o->mesh.uCount), curveObject(b, o->mesh.uCount), curveObject(c, o->mesh.vCount),
+                         curveObject(d, o->mesh.vCount)};
     return objectArray(borders, 4);
 }
 
@@ -408,8 +417,8 @@ GEN3D* Path_NURBS_to_REP3D(NURBS* curve, NURBS* profile, int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
         const double r = r0 + (r1 - r0) * k / (count - 1);
         POINT3D q;
-        Calcul_Point_Segment_NURBS(profile, Indice_Segment(profile->knots, r, profile->degree, profile->controlCount), r,
-                                   &q);
+        Calcul_Point_Segment_NURBS(profile, Indice_Segment(profile->knots, r, profile->degree, profile->controlCount),
+                                   r, &q);
         ys[k] = q.y;
     }
     const double rise = ys[count - 1] - ys[0];
@@ -432,7 +441,9 @@ GEN3D* Path_NURBS_to_REP3D(NURBS* curve, NURBS* profile, int32_t count) {
     for (int32_t k = 0; k + 1 < count; ++k) o->mesh.edges[k] = {k, k + 1};
     o->mesh.pointsPerRow = count;
     o->mesh.uCount = count;
-    if (Est_Ferme(curve)) o->flags &= ~GEN3D_OPEN;
-    else o->flags |= GEN3D_OPEN;
+    if (Est_Ferme(curve))
+        o->flags &= ~GEN3D_OPEN;
+    else
+        o->flags |= GEN3D_OPEN;
     return o;
 }

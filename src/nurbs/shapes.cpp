@@ -22,8 +22,10 @@ bool ownsRecord(const GEN3D* o) {
 }
 
 void setOpen(GEN3D* o, bool open) {
-    if (open) o->flags |= GEN3D_OPEN;
-    else o->flags &= ~GEN3D_OPEN;
+    if (open)
+        o->flags |= GEN3D_OPEN;
+    else
+        o->flags &= ~GEN3D_OPEN;
 }
 
 /// Points and edges of a curve object from a table of samples: edges (i, i + 1), one point per sample.
@@ -147,7 +149,9 @@ GEN3D* newCurveObject(NURBS* curve, int32_t steps) {
 
 namespace dalvex::nurbs {
 
-void rebuildShape(GEN3D* object) { rebuild(object); }
+void rebuildShape(GEN3D* object) {
+    rebuild(object);
+}
 
 }  // namespace dalvex::nurbs
 
@@ -279,19 +283,47 @@ POINT3D** REP3D_to_POINT3D(int32_t c, int32_t d, const GEN3D* o) {
     return arrays;
 }
 
+namespace {
+
+void appendPair(int32_t** list, int32_t* count, int32_t a, int32_t b) {
+    resizeArray(*list, 2 * (*count + 1));
+    (*list)[2 * *count] = a;
+    (*list)[2 * *count + 1] = b;
+    ++*count;
+}
+
+}  // namespace
+
 void Update_Occur_Limit(GEN3D* o, int32_t** ranges, int32_t* rangeCount, int32_t** indices, int32_t* indexCount) {
     *rangeCount = 0;
     *indexCount = 0;
     // Marks are control indices only when the control points are the selectable ones.
     if (!ownsRecord(o) || !(o->flags & GEN3D_CTRL_POINTS) || !o->mesh.selection.marks) return;
     const int32_t n = dalvex::selectableCount(*o);
-    for (int32_t k = 0; k < n; ++k) {
-        if (!(o->mesh.selection.marks[k] & OCCUR_SELECTED)) continue;
-        if (const Patch_NURBS* s = o->mesh.patch)
-            Intervalles_de_Modif_Patch(s, k % s->rowCount, k / s->rowCount, ranges, rangeCount, indices, indexCount);
-        else
-            Intervalles_de_Modif_2(o->mesh.nurbs, k, ranges, rangeCount, indices, indexCount);
+    const uint8_t* marks = o->mesh.selection.marks;
+    // The lists are those of adding the marked points one by one (Intervalles_de_Modif_2 and _Patch); the marked
+    // indices are distinct, and the span pairs already listed are kept in a bitmap instead of being searched.
+    if (const Patch_NURBS* s = o->mesh.patch) {
+        Work<uint8_t> listed(s->rowCount * s->rowLength);
+        for (int32_t k = 0; k < n; ++k) {
+            if (!(marks[k] & OCCUR_SELECTED)) continue;
+            const int32_t i = k % s->rowCount, j = k / s->rowCount;
+            appendPair(indices, indexCount, i, j);
+            int32_t firstU, firstV, lastU, lastV;
+            Indices_de_Modif_Patch(s, i, j, &firstU, &firstV, &lastU, &lastV);
+            for (int32_t a = firstU; a <= lastU; ++a)
+                for (int32_t b = firstV; b <= lastV; ++b) {
+                    uint8_t& seen = listed[a * s->rowLength + b];
+                    if (seen) continue;
+                    seen = 1;
+                    appendPair(ranges, rangeCount, a, b);
+                }
+        }
+        return;
     }
+    for (int32_t k = 0; k < n; ++k)
+        if (marks[k] & OCCUR_SELECTED)
+            Intervalles_de_Modif_2(o->mesh.nurbs, k, ranges, rangeCount, indices, indexCount);
 }
 
 void Update_NURBS_Selection(GEN3D* o) {
@@ -410,7 +442,8 @@ GEN3D* Poly_Ctrl(GEN3D* object) {
     }
     if (!ownsRecord(object)) return nullptr;
     GEN3D* display = nullptr;
-    if (object->mesh.patch && evaluable(object->mesh.patch)) display = controlNet(object);
+    if (object->mesh.patch && evaluable(object->mesh.patch))
+        display = controlNet(object);
     else if (object->mesh.nurbs && object->mesh.nurbs->controlCount > 0 && object->mesh.nurbs->controls)
         display = controlPolygon(object);
     if (display) copyMarks(object, display);

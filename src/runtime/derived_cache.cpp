@@ -5,9 +5,9 @@
 // function here reads the module state again after each allocation.
 #include "dalvex/cache.h"
 
-#include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/notify.h"
+#include "garbymgr/garby.h"
 
 namespace {
 
@@ -81,14 +81,10 @@ void growBuckets() {
     bucketBits = bits;
 }
 
-/// Takes a block out of whichever tracking table records it: the current one or a tool context's.
+/// Takes a block out of whichever tracking table records it (the current one, a tool context's or another), so
+/// that no flush of that table frees it under the cache.
 void untrack(void* block) {
-    GarbyTable* tables[3] = {gGarbage, gTargetContext ? gTargetContext->garbage : nullptr,
-                             gTopContext ? gTopContext->garbage : nullptr};
-    for (int i = 0; i < 3; ++i) {
-        if (!tables[i] || (i > 0 && tables[i] == tables[0]) || (i == 2 && tables[2] == tables[1])) continue;
-        garbyValid(block, tables[i], nullptr);
-    }
+    if (GarbyTable* table = dalvex::recordOf(block)) garbyValid(block, table, nullptr);
 }
 
 }  // namespace

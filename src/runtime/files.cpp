@@ -77,6 +77,20 @@ bool isDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+// Calls visit(name) for each entry of a kind of the current directory, with no listing open meanwhile: the
+// callbacks may raise. 1 when the directory was listed, else 0.
+template <typename Visit>
+int32_t visitEntries(EntryKind kind, Visit visit) {
+    int32_t count = 0;
+    bool listed = false;
+    char* names = entriesOfKind(kind, count, listed);
+    if (!listed) return 0;
+    const char* name = names;
+    for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) visit(name);
+    Free(names);
+    return 1;
+}
+
 }  // namespace
 
 bool ioFileExist(const char* path) {
@@ -138,27 +152,14 @@ int32_t ioScanLine(FILE* file, char* buffer) {
 }
 
 int32_t GetDirectoryContent(DirectoryFileCallback fn, void* user) {
-    int32_t count = 0;
-    bool listed = false;
-    char* names = fn != nullptr ? entriesOfKind(EntryKind::kFile, count, listed) : nullptr;
-    if (!listed) return 0;
-    const char* name = names;
-    for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
-        fn(name, user, Get_extension(name, nullptr, nullptr));
-    }
-    Free(names);
-    return 1;
+    if (fn == nullptr) return 0;
+    return visitEntries(EntryKind::kFile,
+                        [&](const char* name) { fn(name, user, Get_extension(name, nullptr, nullptr)); });
 }
 
 int32_t GetDirectorySubDirectory(DirectoryCallback fn, void* user) {
-    int32_t count = 0;
-    bool listed = false;
-    char* names = fn != nullptr ? entriesOfKind(EntryKind::kDirectory, count, listed) : nullptr;
-    if (!listed) return 0;
-    const char* name = names;
-    for (int32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
+    if (fn == nullptr) return 0;
+    return visitEntries(EntryKind::kDirectory, [&](const char* name) {
         if (!isDotEntry(name)) fn(name, user);
-    }
-    Free(names);
-    return 1;
+    });
 }

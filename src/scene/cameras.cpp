@@ -53,8 +53,7 @@ struct Icon {
 };
 
 // Adds a ring of 12 points about an axis with its facet and its consecutive edges.
-bool addRing(Icon& icon, const POINT3D& centre, const POINT3D& normal, double radius) {
-    if (Creer_cercle == nullptr) return false;
+void addRing(Icon& icon, const POINT3D& centre, const POINT3D& normal, double radius) {
     POINT3D* ring = Creer_cercle(&centre, &normal, radius, kRing);
     const int32_t base = icon.pointCount;
     icon.points = static_cast<POINT3D*>(Realloc(icon.points, (base + kRing) * static_cast<int32_t>(sizeof(POINT3D))));
@@ -66,7 +65,6 @@ bool addRing(Icon& icon, const POINT3D& centre, const POINT3D& normal, double ra
         slots[i] = base + i;
         icon.edges[icon.edgeCount++] = {base + i, base + (i + 1) % kRing};
     }
-    return true;
 }
 
 // The template followed by the icon, whose indices are offset by the template's point count.
@@ -96,6 +94,7 @@ GEN3D* displayMesh(const GEN3D& object, const GEN3D* model, Icon& icon, const ED
     for (int32_t k = 0; k < linkCount; ++k) shape->mesh.edges[at++] = {links[k].first, links[k].second + base};
     sizeProjected(*shape);
     Free(icon.points);
+    Free(icon.facets.data());
     return shape;
 }
 
@@ -149,13 +148,13 @@ GEN3D* New_SPOT3D(int32_t type) {
 }
 
 GEN3D* Get_camera_REP3D(const GEN3D* camera) {
-    if (camera == nullptr || (camera->flags & GEN3D_CAMERA) == 0 || Orienter_liste_vector == nullptr) return nullptr;
+    if (camera == nullptr || (camera->flags & GEN3D_CAMERA) == 0) return nullptr;
     const GEN3D* model = templateAt(0, 210);
     if (model == nullptr) return nullptr;
     const CAMERA3D& c = camera->camera;
     const double d = distance(c.eye, c.target);
     Icon icon;
-    if (!addRing(icon, point(0, 0, -d), point(0, 0, -1), distance(c.third, c.target))) return nullptr;
+    addRing(icon, point(0, 0, -d), point(0, 0, -1), distance(c.third, c.target));
     const EDGE links[2] = {{209, 9}, {2, 3}};
     GEN3D* shape = displayMesh(*camera, model, icon, links, 2);
     // Turned so that the axis (0, 0, -1) points at the target, then rolled after the third point.
@@ -185,14 +184,13 @@ GEN3D* Get_spot_REP3D(const GEN3D* spot) {
     int32_t linkCount = 0;
     if (aimed) {
         const double d = distance(s.position, s.aim);
-        if (!addRing(icon, point(0, -d, 0), point(0, -1, 0), distance(s.third, s.aim))) return nullptr;
+        addRing(icon, point(0, -d, 0), point(0, -1, 0), distance(s.third, s.aim));
         linkCount = 2;
     } else {
         const double r = distance(s.third, s.position);
-        if (!addRing(icon, point(0, 0, 0), point(0, -1, 0), r) || !addRing(icon, point(0, 0, 0), point(0, 0, -1), r))
-            return nullptr;
+        addRing(icon, point(0, 0, 0), point(0, -1, 0), r);
+        addRing(icon, point(0, 0, 0), point(0, 0, -1), r);
     }
-    if (type == 3 && Orienter_liste_vector == nullptr) return nullptr;
     GEN3D* shape = displayMesh(*spot, model, icon, links, linkCount);
     if (type == 3) {
         const POINT3D origin{0, 0, 0}, axis{0, -1, 0}, fallback{1, 0, 0};

@@ -141,7 +141,7 @@ GEN3D** borders(GEN3D& object, int32_t*** maps, int32_t mask, GEN3D** result, in
     if (isCurve(object)) return appendObject(result, count, room, Copy_GEN3D(&object));
     if (!isShape(object)) return result;
     if (object.mesh.patch != nullptr) {
-        GEN3D** frontier = Frontieres_Patch_REP3D != nullptr ? Frontieres_Patch_REP3D(&object) : nullptr;
+        GEN3D** frontier = Frontieres_Patch_REP3D(&object);
         for (GEN3D* curve : entries(frontier)) result = appendObject(result, count, room, curve);
         Free(frontier);
         return result;

@@ -36,6 +36,9 @@ struct NOTIFYSTATE {
     int32_t snapshotCount;
     SnapshotEntry* snapshot;  // sorted by id
     CallbackList callbacks;
+    int32_t snapshotCapacity;
+    SnapshotEntry* spare;  // the next snapshot is taken here; the two blocks swap after each pass
+    int32_t spareCapacity;
 };
 
 namespace {
@@ -98,6 +101,28 @@ bool byId(const SnapshotEntry& a, const SnapshotEntry& b) {
     return a.id != b.id ? a.id < b.id : a.modified < b.modified;
 }
 
+/// Sorts a snapshot by id, then date, in linear time: four stable byte passes of a radix sort over the id through
+/// room for as many entries, then the short runs of one id (a mirror copy shares its source's id) by date. A
+/// snapshot walked in the order of creation is often sorted already.
+void sortSnapshot(SnapshotEntry* entries, int32_t n, SnapshotEntry* room) {
+    if (std::is_sorted(entries, entries + n, byId)) return;
+    SnapshotEntry* from = entries;
+    SnapshotEntry* to = room;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int32_t start[257] = {};
+        for (int32_t i = 0; i < n; ++i) ++start[((from[i].id >> shift) & 255) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (int32_t i = 0; i < n; ++i) to[start[(from[i].id >> shift) & 255]++] = from[i];
+        std::swap(from, to);
+    }
+    for (int32_t i = 0; i < n;) {
+        int32_t j = i + 1;
+        while (j < n && entries[j].id == entries[i].id) ++j;
+        if (j - i > 1) std::sort(entries + i, entries + j, byId);
+        i = j;
+    }
+}
+
 /// Walks two sorted snapshots together and reports each difference: an id only in the new one is created, only
 /// in the old one deleted, in both with another date changed.
 template <class F>
@@ -116,6 +141,16 @@ void compareSnapshots(const SnapshotEntry* old, int32_t oldCount, const Snapshot
     }
 }
 
+/// Doubles the spare snapshot block, keeping its first `used` entries.
+void growSpare(NOTIFYSTATE& state, int32_t used) {
+    const int32_t capacity = state.spareCapacity ? state.spareCapacity * 2 : 256;
+    auto* grown = static_cast<SnapshotEntry*>(AllocSafe(capacity, sizeof(SnapshotEntry)));
+    if (used > 0) std::memcpy(grown, state.spare, used * sizeof(SnapshotEntry));
+    FreeSafe(state.spare);
+    state.spare = grown;
+    state.spareCapacity = capacity;
+}
+
 /// Passes the events to one callback until it answers true.
 void deliver(const CallbackEntry& callback, const NOTIFYEVENT* events, int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
@@ -131,6 +166,7 @@ void notifyInit(void) {
     NOTIFYSTATE* fresh = static_cast<NOTIFYSTATE*>(AllocSafe(1, sizeof(NOTIFYSTATE)));
     if (window->notify) {
         FreeSafe(window->notify->snapshot);
+        FreeSafe(window->notify->spare);
         FreeSafe(window->notify->callbacks.entries);
         FreeSafe(window->notify);
     }
@@ -144,6 +180,7 @@ void notifyExit(void) {
     if (NOTIFYSTATE* state = window->notify) {
         window->notify = nullptr;
         FreeSafe(state->snapshot);
+        FreeSafe(state->spare);
         FreeSafe(state->callbacks.entries);
         FreeSafe(state);
     }
@@ -162,19 +199,24 @@ void notifyExit(void) {
 void notifyLoop(void) {
     WINDOW* window = gWindow;
     if (!window || !window->notify || window->changeDate == window->notify->lastDate) return;
-    int32_t nowCount = 0;
-    forEachSceneNode(window->scene, [&](GEN3D&) { ++nowCount; });
-    const int32_t oldCount = window->notify->snapshotCount;
+    NOTIFYSTATE& state = *window->notify;
+    const int32_t oldCount = state.snapshotCount;
 
-    // Working storage first (tracked, so a raise in a callback loses nothing), the untracked snapshot last, so
-    // that nothing after it can raise before it is stored.
+    // One walk over the scene into the spare block, which the state keeps: a raise leaves it owned there.
+    int32_t nowCount = 0;
+    forEachSceneNode(window->scene, [&](GEN3D& node) {
+        if (nowCount == state.spareCapacity) growSpare(state, nowCount);
+        state.spare[nowCount++] = {uint32_t(node.id), node.modified, node.flags};
+    });
+
+    // Working storage of the pass is tracked, so that a raise in a callback loses nothing. The events' block is
+    // also the room of the snapshot's sort, before any event is written.
+    static_assert(sizeof(NOTIFYEVENT) >= sizeof(SnapshotEntry) && alignof(NOTIFYEVENT) >= alignof(SnapshotEntry));
     auto* events = static_cast<NOTIFYEVENT*>(Alloc(oldCount + nowCount + 1, sizeof(NOTIFYEVENT)));
-    const int32_t callbackRoom = window->notify->callbacks.count + globalCallbacks.count + 1;
+    const int32_t callbackRoom = state.callbacks.count + globalCallbacks.count + 1;
     auto* callbacks = static_cast<CallbackEntry*>(Alloc(callbackRoom, sizeof(CallbackEntry)));
-    auto* now = nowCount ? static_cast<SnapshotEntry*>(AllocSafe(nowCount, sizeof(SnapshotEntry))) : nullptr;
 
     // The callbacks of this pass: a copy, so that the lists may change under it (a flush withdraws the cache).
-    NOTIFYSTATE& state = *window->notify;
     int32_t callbackCount = 0;
     for (const CallbackList* list : {&state.callbacks, &globalCallbacks}) {
         for (int32_t i = 0; i < list->count && callbackCount < callbackRoom; ++i) {
@@ -182,11 +224,8 @@ void notifyLoop(void) {
         }
     }
 
-    int32_t filled = 0;
-    forEachSceneNode(window->scene, [&](GEN3D& node) {
-        now[filled++] = {uint32_t(node.id), node.modified, node.flags};
-    });
-    std::sort(now, now + nowCount, byId);
+    SnapshotEntry* const now = state.spare;
+    sortSnapshot(now, nowCount, reinterpret_cast<SnapshotEntry*>(events));
 
     // Created, then deleted, then changed: count each kind, then place each event in its kind's run.
     int32_t runs[3] = {0, 0, 0};
@@ -199,8 +238,8 @@ void notifyLoop(void) {
         events[next[run(kind)]++] = {kind, int32_t(e.id), e.modified, e.flags};
     });
 
-    FreeSafe(state.snapshot);
-    state.snapshot = now;
+    std::swap(state.snapshot, state.spare);
+    std::swap(state.snapshotCapacity, state.spareCapacity);
     state.snapshotCount = nowCount;
 
     if (eventCount > 0) {

@@ -22,7 +22,6 @@ namespace {
 int32_t gIdCounter = 0;
 uint32_t gLastCreated = 0;
 uint32_t gColourCounter = 0;
-bool gMirror = false;
 
 int32_t kindCount(uint32_t flags) {
     return __builtin_popcount(flags & GEN3D_KIND_MASK);
@@ -67,7 +66,7 @@ void pickColour(GEN3D& object, WINDOW* window) {
     std::memcpy(object.color, window->palette[index], 3);
 }
 
-GEN3D* copyTree(const GEN3D& source);
+GEN3D* copyNode(const GEN3D& source, bool mirror);
 
 void copyMeshBody(GEN3D& copy, const GEN3D& source) {
     const REP3D& from = source.mesh;
@@ -84,13 +83,15 @@ void copyMeshBody(GEN3D& copy, const GEN3D& source) {
     if (from.selection.count > 0 && from.selection.marks != nullptr) Dupliquer_occur(&copy, &source);
 }
 
-GEN3D* copyNode(const GEN3D& source) {
+// The mirror copy keeps the source's id and creation date. The choice travels down the copy rather than living
+// in a module flag, which a raise in the middle of a copy would leave set.
+GEN3D* copyNode(const GEN3D& source, bool mirror) {
     GEN3D* copy = Init_GEN3D(source.flags & GEN3D_KIND_MASK, nullptr);
     const int32_t id = copy->id;
     const uint32_t created = copy->created;
     STAMP** stamps = copy->stamps;
     std::memcpy(static_cast<void*>(copy), &source, sizeof(GEN3D));
-    if (!gMirror) {
+    if (!mirror) {
         copy->id = id;
         copy->created = created;
     }
@@ -102,17 +103,13 @@ GEN3D* copyNode(const GEN3D& source) {
         copy->firstChild = nullptr;
         GEN3D** link = &copy->firstChild;
         for (const GEN3D* child : children(source)) {
-            *link = copyTree(*child);
+            *link = copyNode(*child, mirror);
             link = &(*link)->next;
         }
     } else if (isShapeOrCurve(source)) {
         copyMeshBody(*copy, source);
     }
     return copy;
-}
-
-GEN3D* copyTree(const GEN3D& source) {
-    return copyNode(source);
 }
 
 void freeNode(GEN3D* object) {
@@ -196,12 +193,7 @@ bool selectedLeavesBox(GEN3D& tree, BOX& box) {
 
 // The closing repeat of the first point of a closed sampled curve goes once the curve is no longer sampled.
 void dropClosingPoint(GEN3D& object) {
-    REP3D& mesh = object.mesh;
-    if (RemoveOnePoint != nullptr) return RemoveOnePoint(&object, mesh.pointCount - 1);
-    if (mesh.facetCount > 0) return;
-    // A polyline: the point goes and the edges close the remaining ring again.
-    resizePoints(object, mesh.pointCount - 1);
-    Cree_aretes_courbe(&object);
+    RemoveOnePoint(&object, object.mesh.pointCount - 1);
 }
 
 }  // namespace
@@ -369,15 +361,12 @@ void Update_Box_GEN3D(GEN3D* object) {
 
 GEN3D* Copy_GEN3D(const GEN3D* object) {
     if (object == nullptr) return nullptr;
-    return copyTree(*object);
+    return copyNode(*object, false);
 }
 
 GEN3D* Mirror_Copy_GEN3D(const GEN3D* object) {
     if (object == nullptr) return nullptr;
-    gMirror = true;
-    GEN3D* copy = copyTree(*object);
-    gMirror = false;
-    return copy;
+    return copyNode(*object, true);
 }
 
 void Free_GEN3D(GEN3D* object) {

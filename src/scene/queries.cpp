@@ -514,7 +514,7 @@ void Inverser_courbe(GEN3D* curve) {
     if (curve == nullptr || !isShapeOrCurve(*curve)) return;
     REP3D& mesh = curve->mesh;
     if (mesh.nurbs != nullptr) {
-        if (Inverser_NURBS != nullptr) Inverser_NURBS(curve);
+        Inverser_NURBS(curve);
         return;
     }
     const int32_t n = mesh.pointCount;

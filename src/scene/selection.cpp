@@ -14,9 +14,8 @@ namespace dalvex {
 
 namespace {
 
-// Running total and answer of occurAddByIndex.
+// Running total of occurAddByIndex.
 int32_t gIndexTotal = 0;
-bool gIndexDone = false;
 
 int32_t indexOfAddress(const GEN3D& object, const void* address) {
     const int32_t n = selectableCount(object);
@@ -73,15 +72,13 @@ void selectIndex(GEN3D& object, int32_t i) {
     }
     if ((selection.marks[i] & OCCUR_SELECTED) != 0) return;
     MarkOccur(&selection, i, OCCUR_SELECTED);
-    if ((object.mesh.nurbs != nullptr || object.mesh.patch != nullptr) && Update_NURBS_Selection != nullptr)
-        Update_NURBS_Selection(&object);
+    if (object.mesh.nurbs != nullptr || object.mesh.patch != nullptr) Update_NURBS_Selection(&object);
 }
 
 bool addByIndex(GEN3D& node, int32_t n) {
     const int32_t here = selectableCount(node);
     if (n - gIndexTotal < here) {
         selectIndex(node, n - gIndexTotal);
-        gIndexDone = true;
         return true;
     }
     gIndexTotal += here;
@@ -206,7 +203,6 @@ bool Ajoute_point_occur(GEN3D* object, const POINT3D* point) {
 
 bool occurAddByIndex(GEN3D* tree, int32_t n) {
     gIndexTotal = 0;
-    gIndexDone = false;
     if (tree == nullptr || n < 0) return false;
     return addByIndex(*tree, n);
 }

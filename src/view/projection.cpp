@@ -123,20 +123,18 @@ bool clipToScreen(PROJPOINT& p1, PROJPOINT& p2, int32_t width, int32_t height) {
         }
         end.y = bound;
     };
+    // One side of the viewport: NULL when both ends lie beyond it, else each end beyond it moves onto it.
+    const auto side = [&](auto beyond, auto clip, int32_t bound) {
+        if (beyond(p1) && beyond(p2)) return false;
+        if (beyond(p1)) clip(p1, bound);
+        if (beyond(p2)) clip(p2, bound);
+        return true;
+    };
     const int32_t right = width - 1, bottom = height - 1;
-    if (p1.x < 0 && p2.x < 0) return false;
-    if (p1.x < 0) clipX(p1, 0);
-    if (p2.x < 0) clipX(p2, 0);
-    if (p1.x > right && p2.x > right) return false;
-    if (p1.x > right) clipX(p1, right);
-    if (p2.x > right) clipX(p2, right);
-    if (p1.y < 0 && p2.y < 0) return false;
-    if (p1.y < 0) clipY(p1, 0);
-    if (p2.y < 0) clipY(p2, 0);
-    if (p1.y > bottom && p2.y > bottom) return false;
-    if (p1.y > bottom) clipY(p1, bottom);
-    if (p2.y > bottom) clipY(p2, bottom);
-    return true;
+    return side([](const PROJPOINT& p) { return p.x < 0; }, clipX, 0) &&
+           side([&](const PROJPOINT& p) { return p.x > right; }, clipX, right) &&
+           side([](const PROJPOINT& p) { return p.y < 0; }, clipY, 0) &&
+           side([&](const PROJPOINT& p) { return p.y > bottom; }, clipY, bottom);
 }
 
 /// The five limits of the perspective frustum in eye space; a point lies beyond one when `beyond` answers true.

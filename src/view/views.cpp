@@ -363,5 +363,6 @@ double Rapport_2D_3D(void) {
     Project_POINT3D(&a, &view.target);
     Project_POINT3D(&b, &q);
     const double pixels = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
-    return length(toVec(q) - toVec(view.target)) / pixels;
+    // A viewport without width shows nothing: no ratio rather than an infinite one.
+    return pixels > 0 ? length(toVec(q) - toVec(view.target)) / pixels : 0.0;
 }

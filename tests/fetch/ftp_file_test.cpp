@@ -284,3 +284,21 @@ TEST_F(Files, OtherHostsGoThroughFtp) {
     EXPECT_EQ(body(doc), "from afar");
     DestroyDocument(doc);
 }
+
+TEST_F(Files, LocalFilesNeedNoNetwork) {
+    TempDir dir;
+    writeFile(dir / "here.txt", "local");
+    HttpServer server;
+    writeFile(server.root / "there.txt", "remote");
+    winCloseQuorlix();
+    Document* doc = load("file:" + dir.path + "/here.txt");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "local");
+    DestroyDocument(doc);
+    EXPECT_EQ(load(server.url("/there.txt")), nullptr);
+    ASSERT_EQ(winInitQuorlix(), 1);
+    doc = load(server.url("/there.txt"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "remote");
+    DestroyDocument(doc);
+}

@@ -188,6 +188,8 @@ TEST_F(Http, RepliesMapOntoDocumentStatus) {
         {"ok", "HTTP/1.0 200 OK\r\n\r\nabc", DOCUMENT_OK, 1, "abc"},
         {"no content with a body", "HTTP/1.0 204 No Content\r\n\r\nabc", DOCUMENT_NOTHING, 1, "abc"},
         {"not modified", "HTTP/1.0 304 Not Modified\r\n\r\nabc", DOCUMENT_NOTHING, 1, "abc"},
+        {"not modified, declaring the document's length", "HTTP/1.0 304 Not Modified\r\nContent-length: 900\r\n\r\nabc",
+         DOCUMENT_NOTHING, 1, "abc"},
         {"moved without location", "HTTP/1.1 301 Moved\r\n\r\nabc", DOCUMENT_REDIRECT, 1, "abc"},
         {"found without location", "HTTP/1.0 302 Found\r\n\r\nabc", DOCUMENT_REDIRECT, 0, "abc"},
         {"authorisation", "HTTP/1.0 401 No\r\nWWW-Authenticate: Basic realm=\"lab\"\r\n\r\nabc",
@@ -225,9 +227,9 @@ TEST_F(Http, RepliesMapOntoDocumentStatus) {
 TEST_F(Http, HeaderLinesCannotForgeFieldsOrParts) {
     // A line longer than 511 characters stays one line: its tail is not read as a field of its own.
     const std::string longLine = "X-Long: " + std::string(503, 'a') + "Content-type: forged/x\r\n";
-    const std::string reply = "HTTP/1.0 200 OK\r\n" + longLine +
-                              "Content-length-x: 2\r\nX-PContent-length: 100\r\nX-PContent-type: a/b\r\n"
-                              "Content-type: text/plain\r\n\r\nbody";
+    // It comes after the real type, so that a forged field would be the one to count.
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n" + longLine +
+                              "Content-length-x: 2\r\nX-PContent-length: 100\r\nX-PContent-type: a/b\r\n\r\nbody";
     Scripted server("http", httpScript({reply}));
     Document* doc = load(server.url("/x"));
     ASSERT_NE(doc, nullptr);

@@ -136,6 +136,20 @@ TEST_F(Recovery, TheOutOfMemoryTextComesFromTheCacheOnly) {
     EXPECT_EQ(outcome.text, DVXTEST_OUT_OF_MEMORY);
 }
 
+TEST_F(Recovery, ARefusedRequestDropsTheDerivedDataBeforeTheRetry) {
+    GEN3D object{};
+    object.id = 7;
+    object.modified = 1;
+    const int32_t key1 = DALVEX_FOURCC('t', 'e', 's', 't'), key2 = DALVEX_FOURCC('d', 'a', 't', 'a');
+    tmpNew(&object, key1, key2, AllocSafe(1, 16), 5);
+    ASSERT_NE(tmpGet(&object, key1, key2, nullptr), nullptr);
+    failAllocation(1, true);
+    void* block = Alloc(1, 8);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(tmpGet(&object, key1, key2, nullptr), nullptr);
+    Free(block);
+}
+
 TEST_F(Recovery, AResizeThatFailsWithoutARecoveryPointLeavesTheBlock) {
     auto* block = static_cast<char*>(Alloc(1, 16));
     std::strcpy(block, "kept");
@@ -214,6 +228,8 @@ TEST_F(Recovery, TheErrorTextHoldsAtMost255Characters) {
     errSetStrError(eventerror + 10);  // its own tail
     EXPECT_EQ(std::string(eventerror), longText.substr(0, 245));
     EXPECT_EQ(errSetError(0), eventerror);
+    EXPECT_STREQ(eventerror, "");
+    EXPECT_STREQ(errSetError(2051), DVXTEST_OUT_OF_MEMORY);
 }
 
 }  // namespace

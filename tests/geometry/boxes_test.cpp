@@ -10,13 +10,11 @@
 #include "geometry/matrix44.h"
 #include "meshes.h"
 
+using geometry_test::same;
+
 using geometry_test::TestMesh;
 
 namespace {
-
-bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-5) {
-    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
-}
 
 bool sameBox(const BOX& a, const BOX& b) {
     return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax && a.zmin == b.zmin &&

@@ -2,12 +2,18 @@
 // the geometry code.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "dalvex/types.h"
 
 namespace geometry_test {
+
+/// Points equal within a tolerance on each axis.
+inline bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-5) {
+    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
+}
 
 /// A shape or curve record that owns its arrays through std::vector.
 struct TestMesh {

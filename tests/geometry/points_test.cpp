@@ -11,13 +11,11 @@
 #include "dalvex/memory.h"
 #include "meshes.h"
 
+using geometry_test::same;
+
 namespace {
 
 constexpr double kQuarter = 1.570796326794895, kHalf = 3.14159265358979, kFull = 6.28318530717958;
-
-bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-5) {
-    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
-}
 
 }  // namespace
 

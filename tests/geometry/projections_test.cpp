@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "meshes.h"
+
+using geometry_test::same;
 
 #include <cmath>
 #include <random>
 
 #include "dalvex/geometry.h"
-
-namespace {
-
-bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-5) {
-    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
-}
-
-}  // namespace
 
 using Projections = dvxtest::HostTest;
 

@@ -11,6 +11,7 @@
 #include "dalvex/view.h"
 #include "meshes.h"
 
+using geometry_test::same;
 using geometry_test::TestMesh;
 
 namespace {
@@ -36,10 +37,6 @@ class Screen : public dvxtest::HostTest {
         Init_view();
     }
 };
-
-bool same(const POINT3D& a, const POINT3D& b, double tolerance = 1e-4) {
-    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
-}
 
 }  // namespace
 
@@ -77,6 +74,8 @@ TEST_F(Screen, ObjectExtentsContainTheProjectionsOfItsPoints) {
         }
         EXPECT_LT(r.xmin, r.xmax);
     }
+    TestMesh empty(GEN3D_SHAPE, {});
+    EXPECT_EQ(Limit_2D_GEN3D(empty.get()).xmin, 32000);
 }
 
 TEST_F(Screen, SeenWorldCoversTheScreenInsetByTheMargin) {
@@ -118,7 +117,7 @@ TEST_F(Screen, CircleCentreLiesOnTheSideOfTheReference) {
     for (const auto& c : cases) {
         POINT3D centre;
         Centre_2points_rad(&centre, &c.a, &c.b, 5, &c.ref);
-        EXPECT_TRUE(same(centre, c.centre)) << centre.x << " " << centre.y;
+        EXPECT_TRUE(same(centre, c.centre, 1e-4)) << centre.x << " " << centre.y;
         EXPECT_NEAR(Distance3D(&centre, &c.a), 5, 1e-4);
         EXPECT_NEAR(Distance3D(&centre, &c.b), 5, 1e-4);
     }

@@ -1,6 +1,7 @@
 // The host's start-up, in its order. Shut-down runs the stop steps in reverse, so the clean-up registry runs
 // after every subsystem listed below it has stopped, as a host does it. Add a subsystem's start and stop at the
-// end of the list, in the order the host starts them.
+// end of the list, in the order the host starts them. The document fetcher's steps (InitCache, CleanCache,
+// winCloseQuorlix) belong to its own tests, which link it.
 #include <tcl.h>
 
 #include <cstdlib>

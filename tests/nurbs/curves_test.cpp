@@ -3,6 +3,9 @@
 
 using namespace nurbs_test;
 
+using Constructors = NurbsTest;
+using Editing = NurbsTest;
+
 namespace {
 
 double radiusError(const NURBS* c, const P3& centre, double r) {
@@ -13,7 +16,7 @@ double radiusError(const NURBS* c, const P3& centre, double r) {
 
 }  // namespace
 
-TEST(Constructors, CirclesLieAtTheirRadiusAndStartAtThePoint) {
+TEST_F(Constructors, CirclesLieAtTheirRadiusAndStartAtThePoint) {
     struct Case {
         POINT3D centre, through;
         int plane;
@@ -35,7 +38,7 @@ TEST(Constructors, CirclesLieAtTheirRadiusAndStartAtThePoint) {
     EXPECT_EQ(knotsOf(plain.get()), (std::vector<double>{0, 0, 0, 1, 2, 2, 3, 4, 4, 4}));
 }
 
-TEST(Constructors, ArcsOfEverySweep) {
+TEST_F(Constructors, ArcsOfEverySweep) {
     const double quarter = 1.570796326794895;
     struct Case {
         double sweep;
@@ -59,7 +62,7 @@ TEST(Constructors, ArcsOfEverySweep) {
     EXPECT_EQ(knotsOf(half.get()), (std::vector<double>{0, 0, 0, 1, 1, 2, 2, 2}));
 }
 
-TEST(Constructors, RectanglesSegmentsAndPolygons) {
+TEST_F(Constructors, RectanglesSegmentsAndPolygons) {
     Curve rect(Rectangle_NURBS(ptr(POINT3D{0, 0, 0}), ptr(POINT3D{4, 2, 0}), PLANE_XY));
     for (auto [t, x, y] : {std::tuple{0.25, 0.0, 2.0}, {0.5, 4.0, 2.0}, {0.75, 4.0, 0.0}, {1.0, 0.0, 0.0}})
         EXPECT_LT(dist(at(rect.get(), t), P3{x, y, 0}), 1e-5) << t;
@@ -76,7 +79,7 @@ TEST(Constructors, RectanglesSegmentsAndPolygons) {
     EXPECT_TRUE(Est_Ferme(poly.get()));
 }
 
-TEST(Editing, AppendingAndRemovingControlPointsKeepsTheKnotsInOrder) {
+TEST_F(Editing, AppendingAndRemovingControlPointsKeepsTheKnotsInOrder) {
     Curve c(New_NURBS(2));
     for (int k = 0; k < 3; ++k) Ajouter_Pt_Ctrl(ptr(POINT3D{float(k), 0, 0}), 1, c.get());
     EXPECT_EQ(knotsOf(c.get()), (std::vector<double>{0, 0, 0, 1, 1, 1}));
@@ -90,7 +93,7 @@ TEST(Editing, AppendingAndRemovingControlPointsKeepsTheKnotsInOrder) {
     for (int k = 1; k < c->knotCount; ++k) EXPECT_LE(c->knots[k - 1], c->knots[k]);
 }
 
-TEST(Editing, ReversalAndComparison) {
+TEST_F(Editing, ReversalAndComparison) {
     Curve a = makeCurve(2, {{0, 0, 0}, {1, 3, 0}, {4, 1, 0}, {5, 5, 2}, {6, 0, 0}}, {0, 0, 0, 1, 2, 3, 3, 3});
     Curve b(Affecter_NURBS(a.get()));
     Renverser_NURBS(b.get());
@@ -101,7 +104,7 @@ TEST(Editing, ReversalAndComparison) {
     EXPECT_EQ(Egalite_NURBS(a.get(), other.get()), 0);
 }
 
-TEST(Editing, JoiningKeepsBothPieces) {
+TEST_F(Editing, JoiningKeepsBothPieces) {
     Curve a = makeCurve(1, {{0, 0, 0}, {1, 0, 0}}), b = makeCurve(1, {{1, 0, 0}, {2, 0, 0}});
     Curve ab(Concat_NURBS(a.get(), b.get()));
     ASSERT_NE(ab, nullptr);
@@ -128,7 +131,7 @@ TEST(Editing, JoiningKeepsBothPieces) {
     EXPECT_LT(radiusError(round.get(), P3{0, 0, 0}, 5), 1e-3);
 }
 
-TEST(Editing, CuttingKeepsTheGeometryOfThePiece) {
+TEST_F(Editing, CuttingKeepsTheGeometryOfThePiece) {
     Curve c = makeCurve(2, {{0, 0, 0}, {1, 3, 0}, {4, 1, 0}, {5, 5, 2}, {6, 0, 0}}, {0, 0, 0, 1, 2, 3, 3, 3});
     Curve piece(Cut_Piece_NURBS(c.get(), 0, 2));
     EXPECT_EQ(knotsOf(piece.get()), (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
@@ -155,7 +158,7 @@ TEST(Editing, CuttingKeepsTheGeometryOfThePiece) {
     EXPECT_LT(dist(at(seam.get(), 1), deBoor(circle.get(), 1)), 1e-4);
 }
 
-TEST(Editing, RestartingAClosedCurve) {
+TEST_F(Editing, RestartingAClosedCurve) {
     Curve circle(Cercle_NURBS(ptr(POINT3D{0, 0, 0}), ptr(POINT3D{5, 0, 0}), PLANE_XY));
     const P3 start = deBoor(circle.get(), 1.5);
     Changer_Fermeture_NURBS(circle.get(), 1.5);
@@ -164,7 +167,7 @@ TEST(Editing, RestartingAClosedCurve) {
     EXPECT_TRUE(Est_Ferme(circle.get()));
 }
 
-TEST(Editing, BalancedFamiliesShareDegreeAndKnots) {
+TEST_F(Editing, BalancedFamiliesShareDegreeAndKnots) {
     Curve line = makeCurve(1, {{0, 0, 0}, {4, 0, 0}});
     Curve arc(Arc_NURBS(ptr(POINT3D{2, 0, 2}), 0, 0, ptr(POINT3D{4, 0, 2}), ptr(POINT3D{0, 0, 2}), 3.14159265358979,
                         PLANE_XY));

@@ -6,6 +6,12 @@
 
 using namespace nurbs_test;
 
+using Basis = NurbsTest;
+using Evaluation = NurbsTest;
+using Length = NurbsTest;
+using Sampling = NurbsTest;
+using SpanSearch = NurbsTest;
+
 namespace {
 
 const double kKnots[] = {0, 0, 0, 1, 2, 3, 3, 3};
@@ -17,7 +23,7 @@ Curve rationalCubic() {
 
 }  // namespace
 
-TEST(Basis, ValuesAndDerivativesOfTheQuadraticExample) {
+TEST_F(Basis, ValuesAndDerivativesOfTheQuadraticExample) {
     double N[3];
     BasisFuns(3, 1.5, 2, kKnots, N);
     EXPECT_DOUBLE_EQ(N[0], 0.125);
@@ -33,7 +39,7 @@ TEST(Basis, ValuesAndDerivativesOfTheQuadraticExample) {
     EXPECT_EQ(zero[0], 1.0);
 }
 
-TEST(Basis, SingleFunctionsSumToOneAndCloseAtTheLastKnot) {
+TEST_F(Basis, SingleFunctionsSumToOneAndCloseAtTheLastKnot) {
     const double values[5] = {0, 0.5, 0.5, 0, 0};
     for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(B(i, 2, 1.0, kKnots), values[i]);
     for (double u : {0.0, 0.3, 1.0, 2.7, 3.0}) {
@@ -48,7 +54,7 @@ TEST(Basis, SingleFunctionsSumToOneAndCloseAtTheLastKnot) {
     EXPECT_EQ(B(2, 0, 1.0, kKnots), 0.0);
 }
 
-TEST(Basis, DerivativesMatchDifferencesOfValues) {
+TEST_F(Basis, DerivativesMatchDifferencesOfValues) {
     const double U[] = {0, 0, 0, 0, 0.4, 1.1, 2, 2, 2, 2};
     const double h = 1e-6;
     for (double u : {0.1, 0.5, 1.3, 1.9}) {
@@ -61,7 +67,7 @@ TEST(Basis, DerivativesMatchDifferencesOfValues) {
     }
 }
 
-TEST(SpanSearch, FindsTheSpanAndStaysInRangeForAnyInput) {
+TEST_F(SpanSearch, FindsTheSpanAndStaysInRangeForAnyInput) {
     struct Case {
         double u;
         int span;
@@ -80,7 +86,7 @@ TEST(SpanSearch, FindsTheSpanAndStaysInRangeForAnyInput) {
     for (const Case& c : cases) EXPECT_EQ(Indice_Segment(kKnots, c.u, 2, 5), c.span) << c.u;
 }
 
-TEST(Evaluation, AgreesWithDeBoorOnARationalCubic) {
+TEST_F(Evaluation, AgreesWithDeBoorOnARationalCubic) {
     Curve c = rationalCubic();
     for (int k = 0; k <= 300; ++k) {
         const double u = 3.0 * k / 300;
@@ -93,7 +99,7 @@ TEST(Evaluation, AgreesWithDeBoorOnARationalCubic) {
     EXPECT_LT(dist(end, c->controls[6]), 1e-6);
 }
 
-TEST(Evaluation, QuadraticSegmentIsTheBernsteinCombination) {
+TEST_F(Evaluation, QuadraticSegmentIsTheBernsteinCombination) {
     Curve c = makeCurve(2, {{0, 0, 0}, {2, 4, 0}, {4, 0, 8}});
     POINT3D q;
     Calcul_Point_Segment_NURBS(c.get(), 2, 0.5, &q);
@@ -105,7 +111,7 @@ TEST(Evaluation, QuadraticSegmentIsTheBernsteinCombination) {
     EXPECT_EQ(q.x, 0);
 }
 
-TEST(Evaluation, ParameterOnAKnotIsEvaluatedInTheFollowingSpan) {
+TEST_F(Evaluation, ParameterOnAKnotIsEvaluatedInTheFollowingSpan) {
     Curve c = makeCurve(2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}});
     POINT3D a, b;
     Calcul_Point_Segment_NURBS(c.get(), 2, 1.0, &a);
@@ -113,7 +119,7 @@ TEST(Evaluation, ParameterOnAKnotIsEvaluatedInTheFollowingSpan) {
     EXPECT_EQ(dist(a, b), 0);
 }
 
-TEST(Evaluation, DerivativesMatchFiniteDifferencesForEqualWeights) {
+TEST_F(Evaluation, DerivativesMatchFiniteDifferencesForEqualWeights) {
     Curve c = rationalCubic();
     for (int i = 0; i < 7; ++i) c->weights[i] = 2.5;
     const double h = 1e-4;
@@ -127,7 +133,7 @@ TEST(Evaluation, DerivativesMatchFiniteDifferencesForEqualWeights) {
     }
 }
 
-TEST(Evaluation, PatchDerivativesMatchFiniteDifferences) {
+TEST_F(Evaluation, PatchDerivativesMatchFiniteDifferences) {
     std::vector<std::vector<POINT4D>> rows(5, std::vector<POINT4D>(4));
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j) rows[i][j] = {float(i), float(j), float((i * 7 + j * 3) % 5), 1};
@@ -155,7 +161,7 @@ TEST(Evaluation, PatchDerivativesMatchFiniteDifferences) {
     EXPECT_EQ(dist(none, POINT3D{0, 0, 0}), 0);
 }
 
-TEST(Sampling, CurveSamplesPerSpanAndPointsAtKnots) {
+TEST_F(Sampling, CurveSamplesPerSpanAndPointsAtKnots) {
     Curve c = makeCurve(2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 0, 0}});
     TAB t;
     Init_TAB(&t);
@@ -174,7 +180,7 @@ TEST(Sampling, CurveSamplesPerSpanAndPointsAtKnots) {
     Free_Tab_TAB(&t);
 }
 
-TEST(Sampling, ShortAndEmptySpans) {
+TEST_F(Sampling, ShortAndEmptySpans) {
     Curve c = makeCurve(1, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 0, 0.0025, 1, 1});
     TAB* first = Calcul_Segment_NURBS(c.get(), 1, 5);
     ASSERT_EQ(first->count, 2);
@@ -192,7 +198,7 @@ TEST(Sampling, ShortAndEmptySpans) {
     Free_TAB(all);
 }
 
-TEST(Sampling, WholePatchAndSpanPairs) {
+TEST_F(Sampling, WholePatchAndSpanPairs) {
     std::vector<std::vector<POINT4D>> rows(4, std::vector<POINT4D>(4));
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) rows[i][j] = {float(i), float(j), 0, 1};
@@ -231,7 +237,7 @@ TEST(Sampling, WholePatchAndSpanPairs) {
     Free_MAT_MAT(grids);
 }
 
-TEST(Length, StraightLineAndClosedCurves) {
+TEST_F(Length, StraightLineAndClosedCurves) {
     Curve line = makeCurve(1, {{0, 0, 0}, {10, 0, 0}});
     EXPECT_NEAR(CurveLength(line.get(), 0.01), 10, 1e-5);
     // A closed one-span cubic: its first polyline has no length, yet the curve has one.
@@ -247,7 +253,7 @@ TEST(Length, StraightLineAndClosedCurves) {
     EXPECT_NEAR(measured, fine, 0.05);
 }
 
-TEST(Length, ArcLengthPlacementStopsOnUnreachableLengths) {
+TEST_F(Length, ArcLengthPlacementStopsOnUnreachableLengths) {
     Curve line = makeCurve(1, {{0, 0, 0}, {10, 0, 0}});
     const double lengths[3] = {2.5, 4, 50};
     double* params = ArcLengthCurvePts(line.get(), lengths, 4, 0.001);
@@ -260,4 +266,56 @@ TEST(Length, ArcLengthPlacementStopsOnUnreachableLengths) {
     double* zeroTolerance = ArcLengthCurvePts(line.get(), lengths, 2, 0);
     EXPECT_NEAR(zeroTolerance[1], 0.25, 1e-3);
     Free(zeroTolerance);
+}
+
+TEST_F(Evaluation, VeryShortSpansStillSumToOne) {
+    // 2000 spans on [0, 1]: every span is shorter than the basis guard.
+    std::vector<POINT3D> points;
+    for (int k = 0; k < 2003; ++k) points.push_back({float(k), float(std::sin(0.01 * k)), 0});
+    Curve c(Creer_NURBS(3, points.data(), 2003));
+    for (int k = 0; k < c->knotCount; ++k) c->knots[k] /= 2000;
+    for (double u : {0.0001, 0.2503, 0.77777, 0.9999}) {
+        POINT3D q;
+        Calcul_Point_Segment_NURBS(c.get(), Indice_Segment(c->knots, u, 3, 2003), u, &q);
+        EXPECT_LT(dist(p3(q), deBoor(c.get(), u)), 1e-3) << u;
+    }
+}
+
+TEST_F(Length, PlacementLeavesThePointsAtKnotsAlone) {
+    Curve c = makeCurve(2, {{0, 0, 0}, {2, 3, 0}, {4, 0, 0}, {6, 3, 0}, {8, 0, 0}});
+    TAB t;
+    Init_TAB(&t);
+    Calcul2_NURBS_Par_Segments(c.get(), 4, &t);
+    Free_Tab_TAB(&t);
+    Curve before(Affecter_NURBS(c.get()));
+    const double lengths[3] = {1.5, 2.5, 3};
+    double* params = ArcLengthCurvePts(c.get(), lengths, 4, 0.001);
+    Free(params);
+    for (int k = c->degree; k <= c->controlCount; ++k) EXPECT_EQ(dist(c->knotPoints[k], before->knotPoints[k]), 0) << k;
+}
+
+TEST_F(Evaluation, AFailedAllocationRaisesAndLeavesNothing) {
+    Curve c = makeCurve(3, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, 0}, {5, 0, 2}, {7, 1, 1}, {8, 4, 0}});
+    std::vector<POINT3D> data;
+    for (int k = 0; k < 50; ++k) data.push_back({float(k), float(k % 7), 0});
+    for (int n = 1; n <= 6; ++n) {
+        failAllocation(n);
+        const dvxtest::Outcome outcome = run([&] {
+            NURBS* copy = Affecter_NURBS(c.get());
+            Raffiner_NURBS(copy, 1.5);
+            Augmenter_Degre_NURBS(copy);
+            NURBS* fit = New_NURBS(3);
+            Interpoler_NURBS(fit, data.data(), 3, 50, nullptr, true);
+            Free_NURBS(fit);
+            Free_NURBS(copy);
+        });
+        stopFailing();
+        EXPECT_TRUE(outcome.raised) << n;
+    }
+    // After the raises everything works again.
+    NURBS* fit = New_NURBS(3);
+    Interpoler_NURBS(fit, data.data(), 3, 50, nullptr, false);
+    EXPECT_EQ(fit->controlCount, 50);
+    Free_NURBS(fit);
+    Free_Interpol_NURBS();
 }

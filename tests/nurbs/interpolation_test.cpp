@@ -1,9 +1,12 @@
 // Interpolation passes through its data.
+#include <array>
 #include <cmath>
 
 #include "support.h"
 
 using namespace nurbs_test;
+
+using Interpolation = NurbsTest;
 
 namespace {
 
@@ -47,7 +50,7 @@ std::vector<double> chordParameters(const std::vector<std::vector<POINT3D>>& g, 
 
 }  // namespace
 
-TEST(Interpolation, CurvesPassThroughTheirPoints) {
+TEST_F(Interpolation, CurvesPassThroughTheirPoints) {
     for (int degree : {1, 2, 3, 5}) {
         SCOPED_TRACE(degree);
         const std::vector<POINT3D> data = helix(40);
@@ -61,7 +64,7 @@ TEST(Interpolation, CurvesPassThroughTheirPoints) {
     }
 }
 
-TEST(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
+TEST_F(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
     const std::vector<POINT3D> data = helix(10);
     std::vector<POINT3D> slopes;
     for (int k = 0; k < 10; ++k) {
@@ -84,7 +87,7 @@ TEST(Interpolation, SlopesAreMetAndTheCurveStaysNearTheData) {
     EXPECT_EQ(line->controlCount, 10);  // a polyline ignores the slopes
 }
 
-TEST(Interpolation, RepeatedPointsAndTooHighDegrees) {
+TEST_F(Interpolation, RepeatedPointsAndTooHighDegrees) {
     const std::vector<POINT3D> data{{0, 0, 0}, {0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}};
     Curve c(New_NURBS(2));
     Interpoler_NURBS(c.get(), data.data(), 2, 4, nullptr, false);
@@ -102,7 +105,7 @@ TEST(Interpolation, RepeatedPointsAndTooHighDegrees) {
     EXPECT_EQ(f->controlCount, 0);
 }
 
-TEST(Interpolation, RefinementInsertsEachParameterOnceMore) {
+TEST_F(Interpolation, RefinementInsertsEachParameterOnceMore) {
     const std::vector<POINT3D> data = helix(8);
     Curve plain(New_NURBS(3)), refined(New_NURBS(3));
     Interpoler_NURBS(plain.get(), data.data(), 3, 8, nullptr, false);
@@ -111,7 +114,7 @@ TEST(Interpolation, RefinementInsertsEachParameterOnceMore) {
     EXPECT_LT(greatestDistance(plain.get(), refined.get()), 1e-3);
 }
 
-TEST(Interpolation, LatticesPassThroughTheirPoints) {
+TEST_F(Interpolation, LatticesPassThroughTheirPoints) {
     const int r = 6, s = 7;
     std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
     for (int i = 0; i < r; ++i)
@@ -133,7 +136,7 @@ TEST(Interpolation, LatticesPassThroughTheirPoints) {
     EXPECT_EQ(Interpolate_Lattice(two, 1, 2, 1, 1, nullptr), nullptr);
 }
 
-TEST(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
+TEST_F(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
     const int r = 4, s = 5;
     std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
     for (int i = 0; i < r; ++i)
@@ -148,7 +151,7 @@ TEST(Interpolation, LatticeWithACollapsedRowHasNoNaN) {
     EXPECT_TRUE(std::isfinite(patchAt(p.get(), 0.5, 0.5).x));
 }
 
-TEST(Interpolation, BicubicLinesByC2Splines) {
+TEST_F(Interpolation, BicubicLinesByC2Splines) {
     const int lines = 4, a = 5;
     std::vector<std::vector<POINT4D>> data(lines, std::vector<POINT4D>(a));
     for (int l = 0; l < lines; ++l)
@@ -176,7 +179,7 @@ TEST(Interpolation, BicubicLinesByC2Splines) {
     EXPECT_NEAR(q->controls[0][2].x, 2, 1e-6);
 }
 
-TEST(Interpolation, LinesOfChosenDegree) {
+TEST_F(Interpolation, LinesOfChosenDegree) {
     std::vector<POINT4D> a{{0, 0, 0, 1}, {4, 0, 0, 2}}, b{{0, 1, 0, 1}, {4, 1, 0, 2}};
     POINT4D* two[2] = {a.data(), b.data()};
     const double knotsU[4] = {0, 0, 1, 1};
@@ -198,7 +201,7 @@ TEST(Interpolation, LinesOfChosenDegree) {
     EXPECT_EQ(Interpol_Lines_NURBS_Degree(three, 2, 1, knotsU, 1, 3, nullptr, nullptr, 0), nullptr);
 }
 
-TEST(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
+TEST_F(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
     const std::vector<POINT3D> data = helix(5);
     Curve c(New_NURBS(3));
     Interpoler_NURBS(c.get(), data.data(), 3, 5, nullptr, false);
@@ -207,4 +210,43 @@ TEST(Interpolation, TheScratchMatrixIsReleasedOnRequest) {
     Interpoler_NURBS(d.get(), data.data(), 3, 5, nullptr, false);
     EXPECT_TRUE(Equal_NURBS(c.get(), d.get()));
     Free_Interpol_NURBS();
+}
+
+TEST_F(Interpolation, LatticeAndLinesMeetGivenEndTangents) {
+    const int r = 4, s = 5;
+    std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
+    std::vector<std::array<POINT3D, 2>> ends(r);
+    std::vector<POINT3D*> tangents, rows;
+    for (int i = 0; i < r; ++i) {
+        for (int j = 0; j < s; ++j) grid[i][j] = {float(i), float(j), float(0.3 * i * j)};
+        ends[i] = {POINT3D{0, 4, 1}, POINT3D{0, 4, -1}};
+    }
+    for (int i = 0; i < r; ++i) rows.push_back(grid[i].data()), tangents.push_back(ends[i].data());
+    Patch p(Interpolate_Lattice(rows.data(), r, s, 3, 3, tangents.data()));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->rowLength, s + 2);
+    const std::vector<double> u = chordParameters(grid, false), v = chordParameters(grid, true);
+    for (int i = 0; i < r; ++i) {
+        for (int j = 0; j < s; ++j) EXPECT_LT(dist(patchAt(p.get(), u[i], v[j]), p3(grid[i][j])), 1e-4);
+        for (int end = 0; end < 2; ++end) {
+            POINT3D d;
+            const double at = end ? 1.0 : 0.0;
+            Calcul_Tan_Patch_NURBS(p.get(), Indice_Segment(p->knotsU, u[i], 3, p->rowCount),
+                                   Indice_Segment(p->knotsV, at, 3, p->rowLength), u[i], at, 3, &d);
+            EXPECT_LT(dist(d, ends[i][end]), 1e-3) << i << " " << end;
+        }
+    }
+    std::vector<std::vector<POINT4D>> lines(2, std::vector<POINT4D>(4));
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k < 4; ++k) lines[l][k] = {float(l), float(k), float(k % 2), 1};
+    POINT4D* l4[2] = {lines[0].data(), lines[1].data()};
+    const POINT3D starts[2] = {{0, 2, 0}, {0, 2, 0}}, finishes[2] = {{0, 2, 1}, {0, 2, 1}};
+    const double knotsU[4] = {0, 0, 1, 1};
+    Patch q(Interpol_Lines_NURBS_Degree(l4, 2, 4, knotsU, 1, 3, starts, finishes, 1));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->rowLength, 6);
+    POINT3D d;
+    Calcul_Tan_Patch_NURBS(q.get(), 1, 3, 0, 0, 3, &d);
+    EXPECT_LT(dist(d, starts[0]), 1e-3);
+    EXPECT_LT(dist(patchAt(q.get(), 0, 1), P3{0, 3, 1}), 1e-5);
 }

@@ -3,6 +3,8 @@
 
 using namespace nurbs_test;
 
+using Knots = NurbsTest;
+
 namespace {
 
 struct CurveCase {
@@ -32,7 +34,7 @@ const CurveCase curveCases[] = {{"rational cubic", rationalCubic, 1.1},
 
 }  // namespace
 
-TEST(Knots, InsertionLeavesTheCurveWhereItWas) {
+TEST_F(Knots, InsertionLeavesTheCurveWhereItWas) {
     for (const CurveCase& c : curveCases) {
         SCOPED_TRACE(c.name);
         Curve before = c.make(), after = c.make();
@@ -44,7 +46,7 @@ TEST(Knots, InsertionLeavesTheCurveWhereItWas) {
     }
 }
 
-TEST(Knots, InsertionRefusalsLeaveTheRecordUnchanged) {
+TEST_F(Knots, InsertionRefusalsLeaveTheRecordUnchanged) {
     Curve c = quadratic();
     Curve copy(Affecter_NURBS(c.get()));
     EXPECT_FALSE(Raffiner_NURBS(c.get(), 0.0005));
@@ -67,7 +69,7 @@ TEST(Knots, InsertionRefusalsLeaveTheRecordUnchanged) {
     EXPECT_EQ(cubic->controlCount, before + 3);
 }
 
-TEST(Knots, RemovalUndoesInsertionAndKeepsWhatCannotGo) {
+TEST_F(Knots, RemovalUndoesInsertionAndKeepsWhatCannotGo) {
     for (const CurveCase& c : curveCases) {
         SCOPED_TRACE(c.name);
         Curve original = c.make(), curve = c.make();
@@ -86,7 +88,7 @@ TEST(Knots, RemovalUndoesInsertionAndKeepsWhatCannotGo) {
     EXPECT_TRUE(Equal_NURBS(q.get(), copy.get()));
 }
 
-TEST(Knots, RemovalComparesWeightsToo) {
+TEST_F(Knots, RemovalComparesWeightsToo) {
     // Two quarter arcs joined where the weights differ: the joint knot cannot go without bending the arc.
     Curve a(Arc_NURBS(ptr(POINT3D{0, 0, 0}), 0, 0, ptr(POINT3D{5, 0, 0}), ptr(POINT3D{0, -5, 0}), 1.570796326794895,
                       PLANE_XY));
@@ -97,7 +99,7 @@ TEST(Knots, RemovalComparesWeightsToo) {
     for (int k = 0; k <= 100; ++k) EXPECT_NEAR(dist(at(joined.get(), k / 100.0), P3{0, 0, 0}), 5, 1e-4) << k;
 }
 
-TEST(Knots, PatchRemovalFindsInsertedKnotsInBothDirections) {
+TEST_F(Knots, PatchRemovalFindsInsertedKnotsInBothDirections) {
     Patch sphere(Sphere_NURBS(ptr(POINT3D{0, 0, 0}), 3));
     Patch refined(Affecter_Patch_NURBS(sphere.get()));
     Raffiner_Patch_NURBS(refined.get(), 0.3, 0.6);
@@ -113,7 +115,7 @@ TEST(Knots, PatchRemovalFindsInsertedKnotsInBothDirections) {
     EXPECT_LT(dist(patchAt(refined.get(), 0.3, 0.6), patchAt(sphere.get(), 0.3, 0.6)), 1e-4);
 }
 
-TEST(Knots, DegreeElevationIsExact) {
+TEST_F(Knots, DegreeElevationIsExact) {
     for (const CurveCase& c : curveCases) {
         SCOPED_TRACE(c.name);
         Curve before = c.make(), after = c.make();
@@ -129,7 +131,7 @@ TEST(Knots, DegreeElevationIsExact) {
     EXPECT_EQ(top->degree, 9);
 }
 
-TEST(Knots, BalancingGivesOneVectorAndMovesNothing) {
+TEST_F(Knots, BalancingGivesOneVectorAndMovesNothing) {
     Curve a = makeCurve(2, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}}, {0, 0, 0, 1, 2, 2, 2});
     Curve b = makeCurve(2, {{0, 5, 0}, {1, 7, 0}, {2, 5, 0}, {3, 6, 0}}, {0, 0, 0, 1, 3, 3, 3});
     Curve a0(Affecter_NURBS(a.get())), b0(Affecter_NURBS(b.get()));
@@ -153,7 +155,7 @@ TEST(Knots, BalancingGivesOneVectorAndMovesNothing) {
     EXPECT_EQ(line->controlCount, arc->controlCount);
 }
 
-TEST(Knots, RescalingTo42000) {
+TEST_F(Knots, RescalingTo42000) {
     std::vector<double> k{0, 0, 0, 1, 2, 2, 2};
     Reduire_Noeuds(k.data(), 7);
     EXPECT_EQ(k, (std::vector<double>{0, 0, 0, 21000, 42000, 42000, 42000}));
@@ -162,7 +164,7 @@ TEST(Knots, RescalingTo42000) {
     EXPECT_EQ(done[1], 1);
 }
 
-TEST(Knots, ClosednessAndInfluence) {
+TEST_F(Knots, ClosednessAndInfluence) {
     Curve closed = makeCurve(2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0.00005f, 0, 0}});
     EXPECT_TRUE(Est_Ferme(closed.get()));
     Curve uniform = makeCurve(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 3, 0}, {4, 1, 0}, {5, 2, 0}},

@@ -3,6 +3,10 @@
 
 using namespace nurbs_test;
 
+using BezierForm = NurbsTest;
+using PatchEditing = NurbsTest;
+using Patches = NurbsTest;
+
 namespace {
 
 Patch wavy(int nu, int nv, int pu, int pv) {
@@ -41,7 +45,7 @@ double greatestPatchDistance(const Patch_NURBS* a, const Patch_NURBS* b) {
 
 }  // namespace
 
-TEST(Patches, SpheresLieAtTheirRadius) {
+TEST_F(Patches, SpheresLieAtTheirRadius) {
     const POINT3D centre{1, -2, 3};
     Patch sphere(Sphere_NURBS(&centre, 4));
     for (int i = 0; i <= 30; ++i)
@@ -50,7 +54,7 @@ TEST(Patches, SpheresLieAtTheirRadius) {
     for (int j = 0; j <= 8; ++j) EXPECT_NEAR(patchAt(sphere.get(), 0.5, j / 8.0).y, -2, 1e-5);  // the equator
 }
 
-TEST(Patches, BoxesGridsAndTensorProducts) {
+TEST_F(Patches, BoxesGridsAndTensorProducts) {
     Patch box(Brique_NURBS(ptr(POINT3D{0, 0, 0}), ptr(POINT3D{2, 4, 6})));
     const P3 corners[5] = {{0, 0, 0}, {0, 0, 6}, {2, 0, 6}, {2, 0, 0}, {0, 0, 0}};
     for (int v = 0; v <= 4; ++v) EXPECT_LT(dist(patchAt(box.get(), 1, v), corners[v]), 1e-5) << v;
@@ -71,7 +75,7 @@ TEST(Patches, BoxesGridsAndTensorProducts) {
     EXPECT_NEAR(patchAt(product.get(), 0.3, 0.5).z, 0.5, 1e-5);
 }
 
-TEST(Patches, LoftsThroughCurvesOfDifferentKindsKeepEveryCurve) {
+TEST_F(Patches, LoftsThroughCurvesOfDifferentKindsKeepEveryCurve) {
     Curve line = makeCurve(1, {{0, 0, 0}, {4, 0, 0}});
     Curve arc(Arc_NURBS(ptr(POINT3D{2, 0, 3}), 0, 0, ptr(POINT3D{4, 0, 3}), ptr(POINT3D{0, 0, 3}), 3.14159265358979,
                         PLANE_XY));
@@ -99,7 +103,7 @@ TEST(Patches, LoftsThroughCurvesOfDifferentKindsKeepEveryCurve) {
         }
 }
 
-TEST(Patches, IsoCurvesLieOnThePatch) {
+TEST_F(Patches, IsoCurvesLieOnThePatch) {
     Patch s = wavy(6, 5, 3, 2);
     Curve iso(Ligne2_Patch(s.get(), 0.4, 0, 1));
     ASSERT_NE(iso, nullptr);
@@ -117,7 +121,7 @@ TEST(Patches, IsoCurvesLieOnThePatch) {
     for (NURBS* curve : {a, b, c, d}) Free_NURBS(curve);
 }
 
-TEST(PatchEditing, ElevationReversalAndColumns) {
+TEST_F(PatchEditing, ElevationReversalAndColumns) {
     for (int direction = 0; direction < 2; ++direction) {
         Patch s = wavy(6, 5, 3, 2), raised(Affecter_Patch_NURBS(s.get()));
         direction ? Augmenter_Degre_Patch_En_V(raised.get()) : Augmenter_Degre_Patch_En_U(raised.get());
@@ -142,7 +146,7 @@ TEST(PatchEditing, ElevationReversalAndColumns) {
     EXPECT_EQ(Retirer_Ligne_Ctrl_Patch(empty.get()), 0);
 }
 
-TEST(PatchEditing, CuttingKeepsTheSurfaceAndRefusesBadRanges) {
+TEST_F(PatchEditing, CuttingKeepsTheSurfaceAndRefusesBadRanges) {
     Patch s = wavy(7, 6, 3, 2);
     Patch piece(Cut_Piece_Patch_NURBS(s.get(), 0.2, 0.7, 0.1, 0.8));
     ASSERT_NE(piece, nullptr);
@@ -160,7 +164,7 @@ TEST(PatchEditing, CuttingKeepsTheSurfaceAndRefusesBadRanges) {
     for (const Refusal& r : refusals) EXPECT_EQ(Cut_Piece_Patch_NURBS(s.get(), r.ua, r.ub, r.va, r.vb), nullptr);
 }
 
-TEST(PatchEditing, JoiningAlongEveryBorderKeepsBothPatches) {
+TEST_F(PatchEditing, JoiningAlongEveryBorderKeepsBothPatches) {
     Patch whole = wavy(7, 6, 3, 2);
     Patch left(Cut_Piece_Patch_NURBS(whole.get(), 0, 0.5, 0, 1)),
         right(Cut_Piece_Patch_NURBS(whole.get(), 0.5, 1, 0, 1));
@@ -198,7 +202,7 @@ TEST(PatchEditing, JoiningAlongEveryBorderKeepsBothPatches) {
     EXPECT_TRUE(Equal_PATCH_NURBS(copy.get(), left.get()));
 }
 
-TEST(PatchEditing, CappingATube) {
+TEST_F(PatchEditing, CappingATube) {
     // A tube: circles along u, closed in v.
     std::vector<Curve> rings;
     for (int k = 0; k < 3; ++k)
@@ -225,7 +229,7 @@ TEST(PatchEditing, CappingATube) {
     EXPECT_EQ(Fermer_Patch_NURBS(flat.get(), true, true, true, true), nullptr);
 }
 
-TEST(Bezier, CubicCurvesConvertToTheirSpansAndBack) {
+TEST_F(BezierForm, CubicCurvesConvertToTheirSpansAndBack) {
     Curve single = makeCurve(3, {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}});
     Bezier* one = NURBS_To_Bezier(single.get());
     ASSERT_EQ(one->pointCount, 4);
@@ -250,7 +254,7 @@ TEST(Bezier, CubicCurvesConvertToTheirSpansAndBack) {
     EXPECT_EQ(NURBS_To_Bezier(light.get()), nullptr);
 }
 
-TEST(Bezier, BicubicPatchesConvertAndBack) {
+TEST_F(BezierForm, BicubicPatchesConvertAndBack) {
     std::vector<std::vector<POINT4D>> rows(5, std::vector<POINT4D>(6));
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 6; ++j) rows[i][j] = {float(i), float(j), float(std::cos(i * j)), 1};

@@ -5,6 +5,12 @@
 
 using namespace nurbs_test;
 
+using Conversions = NurbsTest;
+using CurveRecords = NurbsTest;
+using PatchRecords = NurbsTest;
+using SampleGrids = NurbsTest;
+using SampleTables = NurbsTest;
+
 namespace {
 
 std::vector<POINT3D> line(int n) {
@@ -15,7 +21,7 @@ std::vector<POINT3D> line(int n) {
 
 }  // namespace
 
-TEST(CurveRecords, DefaultKnotsAreClampedIntegerSteps) {
+TEST_F(CurveRecords, DefaultKnotsAreClampedIntegerSteps) {
     struct Case {
         int p, n;
         std::vector<double> knots;
@@ -30,7 +36,7 @@ TEST(CurveRecords, DefaultKnotsAreClampedIntegerSteps) {
     }
 }
 
-TEST(CurveRecords, DegreeAboveTheLimitIsRefused) {
+TEST_F(CurveRecords, DegreeAboveTheLimitIsRefused) {
     POINT3D pts[12] = {};
     EXPECT_EQ(New_NURBS(10), nullptr);
     EXPECT_EQ(Allouer_NURBS(12, 10), nullptr);
@@ -39,7 +45,7 @@ TEST(CurveRecords, DegreeAboveTheLimitIsRefused) {
     EXPECT_NE(Curve(Creer_NURBS(9, pts, 12)), nullptr);
 }
 
-TEST(CurveRecords, CopyIsEqualAndEveryDifferenceShows) {
+TEST_F(CurveRecords, CopyIsEqualAndEveryDifferenceShows) {
     Curve a = makeCurve(2, line(5));
     Curve b(Affecter_NURBS(a.get()));
     EXPECT_TRUE(Equal_NURBS(a.get(), b.get()));
@@ -54,7 +60,7 @@ TEST(CurveRecords, CopyIsEqualAndEveryDifferenceShows) {
     EXPECT_FALSE(Equal_NURBS(a.get(), nullptr));
 }
 
-TEST(CurveRecords, EmptyRecordsCopyAndCompare) {
+TEST_F(CurveRecords, EmptyRecordsCopyAndCompare) {
     Curve empty(New_NURBS(3));
     Curve copy(Affecter_NURBS(empty.get()));
     EXPECT_EQ(copy->knots, nullptr);
@@ -64,7 +70,7 @@ TEST(CurveRecords, EmptyRecordsCopyAndCompare) {
     EXPECT_TRUE(Equal_PATCH_NURBS(patch.get(), patchCopy.get()));
 }
 
-TEST(CurveRecords, ValidateVisitsEveryBlockAndTheRecordLast) {
+TEST_F(CurveRecords, ValidateVisitsEveryBlockAndTheRecordLast) {
     static std::vector<void*> seen;
     seen.clear();
     Curve a = makeCurve(2, line(5));
@@ -85,7 +91,7 @@ TEST(CurveRecords, ValidateVisitsEveryBlockAndTheRecordLast) {
     EXPECT_EQ(seen.back(), s.get());
 }
 
-TEST(PatchRecords, DefaultKnotsAreUniformOnTheUnitInterval) {
+TEST_F(PatchRecords, DefaultKnotsAreUniformOnTheUnitInterval) {
     std::vector<std::vector<POINT4D>> rows(5, std::vector<POINT4D>(4, POINT4D{1, 2, 3, 0.5f}));
     std::vector<POINT4D*> r;
     for (auto& row : rows) r.push_back(row.data());
@@ -115,7 +121,7 @@ std::vector<float> params(const TAB& t) {
 
 }  // namespace
 
-TEST(SampleTables, ConcatenationCoversEveryAliasing) {
+TEST_F(SampleTables, ConcatenationCoversEveryAliasing) {
     TAB t = table({1, 2}), empty = table({}), a = table({1}), b = table({2, 3});
     Concat_TAB(&t, &t, &empty);
     EXPECT_EQ(params(t), (std::vector<float>{1, 2}));
@@ -133,7 +139,7 @@ TEST(SampleTables, ConcatenationCoversEveryAliasing) {
     for (TAB* x : {&t, &empty, &a, &b, &d}) Free_Tab_TAB(x);
 }
 
-TEST(SampleTables, RemovalKeepsTheArrayAndHeadsAndTailsClamp) {
+TEST_F(SampleTables, RemovalKeepsTheArrayAndHeadsAndTailsClamp) {
     TAB t = table({1});
     Retirer_TAB(&t);
     EXPECT_EQ(t.count, 0);
@@ -150,7 +156,7 @@ TEST(SampleTables, RemovalKeepsTheArrayAndHeadsAndTailsClamp) {
     Free_Tab_TAB(&u);
 }
 
-TEST(SampleTables, ReplacementAndParameterSearch) {
+TEST_F(SampleTables, ReplacementAndParameterSearch) {
     TAB t = table({0, 1, 2, 3, 4}), r = table({1.5, 2.5});
     EXPECT_EQ(Indice_Pt_Au_Tps(2.2, &t), 3);
     EXPECT_EQ(Indice_Pt_Au_Tps(9, &t), 4);
@@ -163,7 +169,7 @@ TEST(SampleTables, ReplacementAndParameterSearch) {
     Free_Tab_TAB(&r);
 }
 
-TEST(SampleTables, PointsMatchWithinAThousandth) {
+TEST_F(SampleTables, PointsMatchWithinAThousandth) {
     TAB t = table({0, 1, 2, 1});
     EXPECT_FLOAT_EQ(Tps_TAB(ptr(POINT3D{1.0005f, 0, 0}), &t), 1);
     EXPECT_EQ(Tps_TAB(ptr(POINT3D{1.0011f, 0, 0}), &t), -1.0);
@@ -181,7 +187,7 @@ TEST(SampleTables, PointsMatchWithinAThousandth) {
     Free_Tab_TAB(&t);
 }
 
-TEST(SampleGrids, TotalsAddTheFirstRowAndColumnOfGrids) {
+TEST_F(SampleGrids, TotalsAddTheFirstRowAndColumnOfGrids) {
     MAT_MAT* g = Creer_MAT_MAT(2, 3);
     const int rows[3] = {4, 4, 6}, columns[2] = {5, 7};
     for (int r = 0; r < 2; ++r)
@@ -202,7 +208,7 @@ TEST(SampleGrids, TotalsAddTheFirstRowAndColumnOfGrids) {
     Free_MAT_MAT(g);
 }
 
-TEST(Conversions, PointsAndDistances) {
+TEST_F(Conversions, PointsAndDistances) {
     POINT4D q;
     POINT3D_To_POINT4D(ptr(POINT3D{1, 2, 3}), &q);
     EXPECT_EQ(q.t, 1.0f);

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "dalvex.h"
+#include "host/host.h"
 
 namespace nurbs_test {
+
+/// Every NURBS test runs inside a real host start-up with a tracking table current and a leak check at the end.
+class NurbsTest : public dvxtest::HostTest {};
 
 /// The address of a temporary, alive until the end of the full expression.
 template <class T>

@@ -221,6 +221,18 @@ TEST_F(Messages, TheOutOfMemoryTextIsPinnedAndRaisedWithoutFiles) {
     EXPECT_STREQ(msgGetMessage(2051), "Out of memory");
 }
 
+TEST_F(Messages, ALookupNeedsNoTrackedMemoryEvenWhenNoneIsLeft) {
+    writeResource("newmsg.dv", entry(8, "US", "oom") + entry(30, "US", "thirty"));
+    start();
+    const int32_t before = allocationCount();
+    std::string text;
+    failAllocation(1);
+    EXPECT_FALSE(run([&] { text = msgGetMessage(id(30, 3)); }).raised);
+    stopFailing();
+    EXPECT_EQ(text, "thirty");
+    EXPECT_EQ(allocationCount(), before) << "a miss reads its text without the allocator";
+}
+
 TEST_F(Messages, InMemoryIdsCountUpAcrossBothAdders) {
     start();
     EXPECT_EQ(msgAddTempMessage(nullptr), 0);
@@ -312,6 +324,27 @@ TEST_F(Messages, ToolTextsComeFromTheCurrentToolsOwnFile) {
     context.toolId = 3;
     EXPECT_STREQ(msgGetMessage(id(5, 7)), "") << "the host knows no such tool";
     EXPECT_FALSE(msgScanMessageFile(7));
+}
+
+TEST_F(Messages, TheServedToolsTextsAreEvictedAfterEveryOtherUnpinnedText) {
+    start();
+    const std::string module = files_.makeDirectory("tools/first");
+    const std::string file = files_.write("tools/first/QUEL/extruder.dv", entry(5, "US", "extrude"));
+    tools.records[0] = TOOLRECORD{"Extruder", "extruder.so", module.c_str()};
+    _DVEX_extFindToolById = findTool;
+    TOOLCONTEXT context{};
+    context.toolId = 1;
+    gTargetContext = &context;
+    ASSERT_STREQ(msgGetMessage(id(5, 7)), "extrude");
+    std::filesystem::remove(file);  // from now on only the cache holds the tool's text
+    std::vector<MessageId> texts;
+    for (int i = 0; i < 199; ++i) texts.push_back(msgAddTempMessage("filler"));
+    EXPECT_STREQ(msgGetMessage(id(5, 7)), "extrude") << "older, but the served tool's";
+    EXPECT_STREQ(msgGetMessage(texts[0]), "") << "the oldest other text went instead";
+    gTargetContext = nullptr;
+    msgAddTempMessage("one more");
+    gTargetContext = &context;
+    EXPECT_STREQ(msgGetMessage(id(5, 7)), "") << "with no tool served the oldest text goes, whoever owns it";
 }
 
 TEST_F(Messages, ToolTextsWithoutModulePathComeFromTheResourceDirectory) {

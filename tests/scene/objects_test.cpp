@@ -1,4 +1,5 @@
 // The scene object record: construction, copies, destruction, the registry, status and boxes.
+#include <cmath>
 #include <cstring>
 
 #include "fixtures.h"
@@ -305,4 +306,95 @@ TEST_F(Scene, SelectedPartOfAShape) {
     EXPECT_EQ(part->mesh.edgeCount, 2);
     Free_GEN3D(part);
     Free_GEN3D(grid);
+}
+
+TEST_F(Scene, DisplayMeshesPutTheIconRingAtTheTarget) {
+    GEN3D* model = makeGrid(15, 13);  // 224 points, enough for the icon's links
+    GEN3D* templates[4] = {model, model, model, model};
+    gWindow->templates = templates;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        int32_t type;
+        POINT3D eye, target, third;
+        int32_t rings, links;
+    };
+    const Case cases[] = {
+        {"camera", GEN3D_CAMERA, 0, {0, 0, 10}, {3, 4, 10}, {3, 4, 12}, 1, 2},
+        {"aimed spot", GEN3D_SPOT, 3, {1, 8, 1}, {1, 2, 5}, {2, 2, 5}, 1, 2},
+        {"spot of type 4", GEN3D_SPOT, 4, {0, 5, 0}, {0, 0, 0}, {3, 0, 0}, 1, 2},
+        {"point spot", GEN3D_SPOT, 1, {2, 2, 2}, {2, 2, 2}, {2, 4, 2}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* object = Init_GEN3D(c.kind, nullptr);
+        object->camera.eye = c.eye;
+        object->camera.target = c.target;
+        object->camera.third = c.third;
+        if (c.type) object->spot.type = c.type;
+        GEN3D* display = c.kind == GEN3D_CAMERA ? Get_camera_REP3D(object) : Get_spot_REP3D(object);
+        ASSERT_NE(display, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(display));
+        const int32_t base = model->mesh.pointCount;
+        EXPECT_EQ(display->mesh.pointCount, base + 12 * c.rings);
+        EXPECT_EQ(display->mesh.facetCount, model->mesh.facetCount + c.rings);
+        EXPECT_EQ(display->mesh.edgeCount, model->mesh.edgeCount + 12 * c.rings + c.links);
+        // Aimed icons ring the target at the radius of the third point; point spots ring their position.
+        const bool aimed = c.kind == GEN3D_CAMERA || c.type >= 3;
+        const POINT3D& centre = aimed ? c.target : c.eye;
+        const double radius = std::sqrt(std::pow(c.third.x - (aimed ? c.target.x : c.eye.x), 2) +
+                                        std::pow(c.third.y - (aimed ? c.target.y : c.eye.y), 2) +
+                                        std::pow(c.third.z - (aimed ? c.target.z : c.eye.z), 2));
+        if (c.type != 4) {  // type 4 keeps its icon unturned below the position
+            for (int32_t k = base; k < display->mesh.pointCount; ++k) {
+                const POINT3D& p = display->mesh.points[k];
+                const double r =
+                    std::sqrt(std::pow(p.x - centre.x, 2) + std::pow(p.y - centre.y, 2) + std::pow(p.z - centre.z, 2));
+                EXPECT_NEAR(r, radius, 1e-4) << k;
+            }
+        }
+        Free_GEN3D(display);
+        Update_Box_GEN3D(object);
+        EXPECT_LE(object->box.xmin, centre.x);
+        Free_GEN3D(object);
+    }
+    // Without a template large enough there is no display mesh.
+    GEN3D* small = makeGrid(1, 1);
+    templates[0] = small;
+    GEN3D* camera = Init_GEN3D(GEN3D_CAMERA, nullptr);
+    EXPECT_EQ(Get_camera_REP3D(camera), nullptr);
+    gWindow->templates = nullptr;
+    for (GEN3D* o : {model, small, camera}) Free_GEN3D(o);
+}
+
+TEST_F(Scene, AFailedCopyLeavesNoObjectBehind) {
+    GEN3D* box = makeBox(1, 1, 1);
+    GEN3D* curve = makeCurve({{0, 0, 0}, {1, 0, 0}}, true);
+    stampInsert(curve, fourcc("anim"), fourcc("data"), "1234", 4);
+    GEN3D* tree = makeGroup({box, curve});
+    const auto registered = [] {
+        int32_t n = 0;
+        for (GEN3D** at = gWindow->registry; at && *at; ++at) ++n;
+        return n;
+    };
+    const int32_t before = registered();
+    const STAMP* shared = stampFind(tree->firstChild->next, fourcc("anim"), fourcc("data"));
+    const int32_t references = shared->refCount;
+    const int32_t start = allocationCount();
+    ASSERT_FALSE(run([&] { Free_GEN3D(Mirror_Copy_GEN3D(tree)); }).raised);
+    const int32_t total = allocationCount() - start;
+    ASSERT_GT(total, 3);
+    for (int32_t n = 1; n <= total; ++n) {
+        failAllocation(n);
+        const auto outcome = run([&] { Mirror_Copy_GEN3D(tree); });
+        EXPECT_TRUE(outcome.raised) << n;
+        // The flush took the half-made copies out of the registry and gave back their stamp references.
+        EXPECT_EQ(registered(), before) << n;
+        EXPECT_EQ(shared->refCount, references) << n;
+    }
+    stopFailing();
+    // The next copy is an ordinary one again.
+    GEN3D* copy = Copy_GEN3D(tree);
+    EXPECT_NE(copy->id, tree->id);
+    for (GEN3D* o : {copy, tree, box, curve}) Free_GEN3D(o);
 }

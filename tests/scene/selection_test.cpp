@@ -121,3 +121,21 @@ TEST_F(Scene, DroppingTheNurbsOfAClosedCurveDropsItsClosingPoint) {
     gWindow = window;
     EXPECT_EQ(gWindow->registry, nullptr);
 }
+
+TEST_F(Scene, TheEndsOfAClosedCurveAreSelectedTogether) {
+    const POINT3D ring[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+    GEN3D* curve = makeCurve(std::vector<POINT3D>(ring, ring + 5), true);
+    curve->flags &= ~GEN3D_OPEN;
+    curve->mesh.nurbs = Creer_NURBS(2, ring, 5);
+    curve->flags |= GEN3D_CTRL_POINTS;
+    Ajoute_point_occur(curve, &curve->mesh.nurbs->controls[0]);
+    EXPECT_TRUE(occurIsPtOccur(curve, 4));
+    EXPECT_EQ(curve->mesh.selection.count, 2);
+    Libere_occur(curve);
+    // With a middle point already selected, marking the first does not mark the last.
+    Ajoute_point_occur(curve, &curve->mesh.nurbs->controls[2]);
+    Ajoute_point_occur(curve, &curve->mesh.nurbs->controls[4]);
+    EXPECT_TRUE(occurIsPtOccur(curve, 0));
+    EXPECT_EQ(curve->mesh.selection.count, 3);
+    Free_GEN3D(curve);
+}

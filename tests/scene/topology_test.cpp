@@ -308,3 +308,25 @@ TEST_F(Scene, OldBreakBytesConvert) {
     freeBlockTable(ef);
     Free_GEN3D(grid);
 }
+
+extern "C" void KillPtsREP3D(GEN3D* mesh, const int32_t* indices, const int32_t* values, int32_t k);
+extern "C" void RemoveOnePoint(GEN3D* mesh, int32_t index);
+
+TEST_F(Scene, PointMapsReplaceAndRemovePoints) {
+    std::vector<POINT3D> pts;
+    for (int k = 0; k < 7; ++k) pts.push_back({float(k), float(k * k), 0});
+    GEN3D* shape = makeShape(pts, {{1, 2, 5, 6}});
+    const int32_t from = 5, to = 2;
+    KillPtsREP3D(shape, &from, &to, 1);
+    EXPECT_EQ(facetList(shape), (std::vector<int32_t>{4, 1, 2, 2, 5}));
+    EXPECT_EQ(shape->mesh.pointCount, 6);
+    EXPECT_EQ(shape->mesh.points[5].x, 6);
+    EXPECT_TRUE(dvxtest::meshIsSound(shape));
+    Free_GEN3D(shape);
+    GEN3D* triangle = makeShape({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    RemoveOnePoint(triangle, 2);
+    EXPECT_EQ(triangle->mesh.pointCount, 0);
+    EXPECT_EQ(triangle->mesh.facetCount, 0);
+    EXPECT_EQ(triangle->mesh.edgeCount, 0);
+    Free_GEN3D(triangle);
+}

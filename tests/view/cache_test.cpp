@@ -8,29 +8,14 @@ namespace {
 constexpr int32_t kMesh = DALVEX_FOURCC('r', 'm', 's', 'h');
 constexpr int32_t kSmooth = DALVEX_FOURCC('s', 'm', 't', 'h');
 
-class Cache : public ViewWindow {
+class Cache : public SceneWindow {
   protected:
-    void SetUp() override {
-        ViewWindow::SetUp();
-        scene.push_back(nullptr);
-    }
-    GEN3D* add(GEN3D* object) {
-        scene.insert(scene.end() - 1, keep(object));
-        window.scene = scene.data();
-        return object;
-    }
-    void pass() {
-        ++window.changeDate;
-        notifyLoop();
-    }
     static void* block(int32_t tag) {
         auto* b = static_cast<int32_t*>(AllocSafe(4, sizeof(int32_t)));
         b[0] = tag;
         return b;
     }
     static int32_t tagOf(void* b) { return b ? static_cast<int32_t*>(b)[0] : -1; }
-
-    std::vector<GEN3D*> scene;
 };
 
 }  // namespace
@@ -126,21 +111,22 @@ TEST_F(Cache, AFlushEmptiesTheCacheAndWithdrawsItsCallback) {
     tmpFlush();
 }
 
-TEST_F(Cache, ATrackedBlockIsTakenOutOfItsTable) {
+TEST_F(Cache, ATrackedBlockIsTakenOutOfWhicheverTableRecordsIt) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
-    GarbyTable* table = garbyNew();
+    GEN3D* b = add(makeCube({2, 0, 0}, 1));
     GarbyTable* const previous = gGarbage;
-    gGarbage = table;
-    void* data = Alloc(1, 32);
-    TOOLCONTEXT tool{};
-    gTargetContext = &tool;  // a tool context whose table is another one: the block is still found
-    tmpNew(a, kMesh, kSmooth, data, 0);
-    gTargetContext = nullptr;
-    EXPECT_EQ(garbyFree(data), nullptr);  // no longer recorded
+    GarbyTable* other = garbyNew();
+    gGarbage = other;
+    void* inOther = Alloc(1, 32);  // recorded by a table that is not current when the cache takes it
     gGarbage = previous;
-    garbyFlushMemory(table);  // must not free the cached block
-    EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), data);
-    static_cast<char*>(data)[31] = 1;
+    void* inCurrent = Alloc(1, 32);
+    tmpNew(a, kMesh, kSmooth, inOther, 0);
+    tmpNew(b, kMesh, kSmooth, inCurrent, 0);
+    EXPECT_EQ(garbyFree(inCurrent), nullptr);  // no longer recorded by the current table
+    garbyFlushMemory(other);                   // must not free the cached block
+    EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), inOther);
+    EXPECT_EQ(tmpGet(b, kMesh, kSmooth, nullptr), inCurrent);
+    static_cast<char*>(inOther)[31] = 1;  // still ours: the sanitizer build catches a freed block
 }
 
 namespace {

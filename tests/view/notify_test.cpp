@@ -18,34 +18,13 @@ bool record(const NOTIFYEVENT* event, intptr_t user) {
     return r->stopAfter >= 0 && int32_t(r->events.size()) > r->stopAfter;
 }
 
-class Notification : public ViewWindow {
+class Notification : public SceneWindow {
   protected:
-    void SetUp() override {
-        ViewWindow::SetUp();
-        scene.push_back(nullptr);
-    }
-    GEN3D* add(GEN3D* object) {
-        scene.insert(scene.end() - 1, keep(object));
-        window.scene = scene.data();
-        return object;
-    }
-    void remove(GEN3D* object) {
-        scene.erase(std::find(scene.begin(), scene.end(), object));
-        kept.erase(std::find(kept.begin(), kept.end(), object));
-        Free_GEN3D(object);
-        window.scene = scene.size() > 1 ? scene.data() : nullptr;
-    }
-    void pass() {
-        ++window.changeDate;
-        notifyLoop();
-    }
     static std::vector<std::pair<int32_t, int32_t>> kindsAndIds(const Recorder& r) {
         std::vector<std::pair<int32_t, int32_t>> v;
         for (const NOTIFYEVENT& e : r.events) v.push_back({e.kind, e.id});
         return v;
     }
-
-    std::vector<GEN3D*> scene;
 };
 
 }  // namespace
@@ -56,10 +35,7 @@ TEST_F(Notification, EventsNameExactlyTheObjectsCreatedDeletedAndChanged) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GEN3D* b = add(makeCube({3, 0, 0}, 1));
     GEN3D* c = add(makeCube({6, 0, 0}, 1));
-    GEN3D* members[3] = {makeCube({9, 0, 0}, 1), makeCube({12, 0, 0}, 1), nullptr};
-    GEN3D* group = add(Group_GEN3D(members));
-    Free_GEN3D(members[0]);
-    Free_GEN3D(members[1]);
+    GEN3D* group = add(groupOf(makeCube({9, 0, 0}, 1), makeCube({12, 0, 0}, 1)));
     pass();
     // Every node, groups and their children included, is new.
     ASSERT_EQ(r.events.size(), 6u);
@@ -198,4 +174,32 @@ TEST_F(Notification, PendingBlocksGoWithTheWindow) {
     window.pending = pending;
     notifyExit();  // frees both blocks and the array once
     EXPECT_EQ(window.pending, nullptr);
+}
+
+TEST_F(Notification, APassCutShortByARaiseIsMadeWholeByTheNext) {
+    Recorder r;
+    notifyCommit(record, reinterpret_cast<intptr_t>(&r));
+    GEN3D* a = add(makeCube({0, 0, 0}, 1));
+    pass();
+    // Each allocation of a pass fails in turn, until a pass needs no more than those that failed before.
+    int32_t raises = 0;
+    for (int32_t n = 1; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        r.events.clear();
+        a->modified += 1;
+        ++window.changeDate;
+        failAllocation(n);
+        const bool raised = run([] { notifyLoop(); }).raised;
+        stopFailing();
+        if (raised) {
+            ++raises;
+            EXPECT_TRUE(r.events.empty());
+            notifyLoop();  // the same change date: the pass that was cut short runs now
+        }
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(r.events[0].kind, NOTIFY_CHANGED);
+        EXPECT_EQ(r.events[0].modified, a->modified);
+        if (!raised) break;
+    }
+    EXPECT_GE(raises, 2);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -64,6 +65,15 @@ inline GEN3D* makeCube(POINT3D c, float h) {
                     {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
 }
 
+/// A group of the two objects; the group holds copies, the two are freed.
+inline GEN3D* groupOf(GEN3D* a, GEN3D* b) {
+    GEN3D* members[3] = {a, b, nullptr};
+    GEN3D* group = Group_GEN3D(members);
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+    return group;
+}
+
 inline double distance(const POINT3D& a, const POINT3D& b) {
     return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
                      double(a.z - b.z) * (a.z - b.z));
@@ -101,6 +111,35 @@ class ViewWindow : public dvxtest::HostTest {
 
     WINDOW& window = host().window;
     std::vector<GEN3D*> kept;
+};
+
+/// A window whose scene is a list the test fills and empties, with notification passes on demand.
+class SceneWindow : public ViewWindow {
+  protected:
+    void SetUp() override {
+        ViewWindow::SetUp();
+        scene.push_back(nullptr);
+    }
+    /// Puts an object in the scene; it is freed at the end.
+    GEN3D* add(GEN3D* object) {
+        scene.insert(scene.end() - 1, keep(object));
+        window.scene = scene.data();
+        return object;
+    }
+    /// Takes an object out of the scene and frees it.
+    void remove(GEN3D* object) {
+        scene.erase(std::find(scene.begin(), scene.end(), object));
+        kept.erase(std::find(kept.begin(), kept.end(), object));
+        Free_GEN3D(object);
+        window.scene = scene.size() > 1 ? scene.data() : nullptr;
+    }
+    /// The host reports a change and runs a notification pass.
+    void pass() {
+        ++window.changeDate;
+        notifyLoop();
+    }
+
+    std::vector<GEN3D*> scene;
 };
 
 }  // namespace viewtest
