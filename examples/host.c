@@ -527,6 +527,8 @@ static bool recordMovie(void) {
     New_view(PICTURE_WIDTH / 2, PICTURE_HEIGHT / 2, NULL);
     Make_recul(gScene);
     Move3D(MOVE3D_RAISE);
+    Move3D(MOVE3D_DOLLY_IN);
+    Move3D(MOVE3D_DOLLY_IN);
     Image* frameImage = newImage(PICTURE_WIDTH / 2, PICTURE_HEIGHT / 2);
     Movie* movie = movieOpenMovie(path, 0, frameImage->width, frameImage->height, MOVIE_FRAMES);
     bool ok = check(movie != NULL, "opening the movie");
