@@ -159,7 +159,9 @@ bool growIndex(MovieState& s, int32_t frameNumber) {
 int64_t writeFrameData(MovieState& s, const DibView& frame) {
     const int64_t at = s.end + 8;
     if (s.codec == Codec::Jpeg) {
-        return writeJpegFrame(s.file, at, frame, std::clamp(s.quality, 1, 100), s.row, s.buffer, kBufferLength);
+        // The quality is the preferences' at the time of each frame.
+        if (gPrefsPtr != nullptr) s.quality = std::clamp(gPrefsPtr->movieQuality, 0, 100);
+        return writeJpegFrame(s.file, at, frame, std::max(s.quality, 1), s.row, s.buffer, kBufferLength);
     }
     const int64_t size = frame.stride * frame.header.height;
     return platform::writeAt(s.file, at, frame.bits, static_cast<size_t>(size)) ? size : -1;
