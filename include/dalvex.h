@@ -28,6 +28,7 @@
 #include "dalvex/selection.h"
 #include "dalvex/stamps.h"
 #include "dalvex/strings.h"
+#include "dalvex/surfaces.h"
 #include "dalvex/system.h"
 #include "dalvex/topology.h"
 #include "dalvex/types.h"
