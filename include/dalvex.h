@@ -21,6 +21,7 @@
 #include "dalvex/nurbs_shapes.h"
 #include "dalvex/picture.h"
 #include "dalvex/platform.h"
+#include "dalvex/primitives.h"
 #include "dalvex/resources.h"
 #include "dalvex/scaling.h"
 #include "dalvex/scene.h"
