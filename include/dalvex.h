@@ -30,6 +30,7 @@
 #include "dalvex/strings.h"
 #include "dalvex/system.h"
 #include "dalvex/topology.h"
+#include "dalvex/triangulation.h"
 #include "dalvex/types.h"
 #include "dalvex/units.h"
 #include "dalvex/view.h"
