@@ -25,6 +25,7 @@
 #include "dalvex/resources.h"
 #include "dalvex/scaling.h"
 #include "dalvex/scene.h"
+#include "dalvex/sections.h"
 #include "dalvex/selection.h"
 #include "dalvex/stamps.h"
 #include "dalvex/strings.h"
