@@ -14,6 +14,7 @@
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/messages.h"
+#include "dalvex/modelling.h"
 #include "dalvex/moves.h"
 #include "dalvex/movie.h"
 #include "dalvex/notify.h"
