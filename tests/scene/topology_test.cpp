@@ -362,3 +362,21 @@ TEST_F(Scene, AFanCentreOfHighDegreeFindsItsEdges) {
     FreeDblArray(reinterpret_cast<void**>(vertexEdges), shape->mesh.pointCount);
     Free_GEN3D(shape);
 }
+
+TEST_F(Scene, FacetNormalsTurnToFaceTheEye) {
+    ASSERT_NE(PUSH_VIEW(), nullptr);
+    New_view(640, 480, nullptr);  // eye above the z = 0 plane
+    GEN3D* grid = makeGrid(1, 2);
+    Invert_Facet_GEN3D(grid, dataGetPtrFacet(grid, 1));  // the second quad now faces away
+    POINT3D* plain = dataComputeFacetNormals(grid, false);
+    POINT3D* facing = dataComputeFacetNormals(grid, true);
+    EXPECT_NEAR(plain[0].z, 1, 1e-6);
+    EXPECT_NEAR(plain[1].z, -1, 1e-6);
+    EXPECT_NEAR(facing[0].z, 1, 1e-6);
+    EXPECT_NEAR(facing[1].z, 1, 1e-6);
+    Free(plain);
+    Free(facing);
+    Free_GEN3D(grid);
+    while (PULL_VIEW() != nullptr) {
+    }
+}
