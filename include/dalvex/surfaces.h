@@ -211,6 +211,23 @@ DALVEX_API POINT3D* ExtendedPoint(GEN3D* tree, int32_t index);
 /// y, sampled 5 times per span; the samples as a new shape whose edges join neighbouring samples.
 DALVEX_API GEN3D* Test_PATCH3(GEN3D* object);
 
+/* ---------------------------------------------------------------- creases */
+
+/// Smoothness of an edge read from the mesh's 3-byte break records: bit 0 smooth at its first point, bit 1 at its
+/// second; 3 for an edge without facet. facetEdges and edgeFacets are the tables of Voisinage_aretes_facettes.
+DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
+/// Gives the mesh 2-byte break flags (level 0) from the angle between neighbouring facets: an edge breaks where the
+/// facets turn by more than pi - threshold (coplanar neighbours break too). The object's 'asmo' attribute of class
+/// 'GENE', when present, replaces the threshold. The level is zeroed: on a NURBS-backed object, use a copy.
+DALVEX_API void Smooth_angle(GEN3D* mesh, double threshold);
+/// Every shape and curve of the tree loses its break data and gets level 0 (NURBS-backed ones keep their samples
+/// per span).
+DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
+/// A proposed crease angle for curves: the smallest angle at an inner point between the directions to its
+/// neighbours, less 0.1 (pi - 0.1 without inner point); for a group the smallest of its members, less 0.1 again;
+/// 0 for other objects. The int is not read.
+DALVEX_API double Get_angle_optimum_curve(const GEN3D* object, int32_t unused);
+
 DALVEX_END_DECLS
 
 #endif
