@@ -28,6 +28,7 @@
 #include "dalvex/stamps.h"
 #include "dalvex/strings.h"
 #include "dalvex/system.h"
+#include "dalvex/mesh.h"
 #include "dalvex/topology.h"
 #include "dalvex/types.h"
 #include "dalvex/units.h"
