@@ -67,7 +67,8 @@ static void hostInitWait(MessageId title, int32_t mode, int32_t total, int32_t f
     (void)flag;
     gWait.total = mode == 1 ? total : 0;
     gWait.shown = 0;
-    printf("    %s ", title != 0 ? msgGetMessage(title) : "working");
+    const char* text = title != 0 ? msgGetMessage(title) : "";
+    printf("    %s ", *text != '\0' ? text : "working");
     fflush(stdout);
 }
 
@@ -184,7 +185,15 @@ static const struct {
      "@@%8@@FR@@Pas assez de m\xe9moire pour cette op\xe9ration@@\n"
      "@@%21@@US@@No object has this number@@\n"
      "@@%21@@FR@@Aucun objet ne porte ce num\xe9ro@@\n"
+     "@@%16@@US@@Curve@@\n@@%16@@FR@@Courbe@@\n"
+     "@@%18@@US@@Object@@\n@@%18@@FR@@Objet@@\n"
+     "@@%19@@US@@Building the edges@@\n"
+     "@@%32@@US@@Building the edge graph@@\n"
+     "@@%33@@US@@Linking facets and edges@@\n"
      "@@%191@@US@@The solids do not meet cleanly@@\n"
+     "@@%192@@US@@Coplanar faces cannot be combined@@\n"
+     "@@%236@@US@@Making the copies@@\n"
+     "@@%388@@US@@The attach point lies on the centre of the section@@\n"
      "@@%340@@US@@The movie cannot be written@@\n"
      "@@%363@@US@@The frame cannot be added to the movie@@\n"},
     {"help.dv", "@@%1@@US@@The example host has no help@@\n"},
