@@ -35,3 +35,15 @@ inline void killRedundantIndices(GEN3D* tree) {
 }
 
 }  // namespace dalvex
+
+#include "dalvex/view.h"
+
+namespace dalvex {
+
+/// Projects an edited mesh into its projected points when a view is current (a tree edited before any window has
+/// a view keeps its projected points for the next projection).
+inline void reproject(GEN3D* object) {
+    if (object->mesh.projected != nullptr && GET_VIEW() != nullptr) Project_GEN3D(object);
+}
+
+}  // namespace dalvex

@@ -1,0 +1,15 @@
+// Steps of welding shared with the tessellation.
+#pragma once
+
+#include "dalvex/types.h"
+
+namespace dalvex {
+
+/// The weld of a NULL-terminated array of meshes (SouderDepliage).
+GEN3D* weldMeshes(const GEN3D* reference, GEN3D* const* meshes, int32_t* const* tables);
+
+/// Drops from every facet of the shapes of a tree each index equal to the one after it (cyclically); facets
+/// and their count stay.
+void dropRepeatedIndices(GEN3D& tree);
+
+}  // namespace dalvex
