@@ -160,7 +160,7 @@ using namespace dalvex;
 GEN3D* TesselateGEN3D(const GEN3D* object, int32_t mode, int32_t minSides) {
     if (object == nullptr || (mode != 0 && mode != 1)) return nullptr;
     GEN3D* copy = Copy_GEN3D(object);
-    dropRepeatedIndices(*copy);
+    killRedundantIndices(copy);
     tessellateTree(*copy, mode, minSides);
     if (mode == 1) {
         killColinearEdges(copy);

@@ -283,7 +283,7 @@ GEN3D** Souder_G_formes(GEN3D** objects) {
     Scratch<GEN3D*> copies;
     for (int32_t i = 0; objects[i]; ++i) {
         GEN3D* clean = CleanUp_forme(objects[i], 0);
-        dropRepeatedIndices(*clean);
+        killRedundantIndices(clean);
         copies.push_back(clean);
     }
     copies.push_back(nullptr);

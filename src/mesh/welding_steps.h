@@ -8,8 +8,4 @@ namespace dalvex {
 /// The weld of a NULL-terminated array of meshes (SouderDepliage).
 GEN3D* weldMeshes(const GEN3D* reference, GEN3D* const* meshes, int32_t* const* tables);
 
-/// Drops from every facet of the shapes of a tree each index equal to the one after it (cyclically); facets
-/// and their count stay.
-void dropRepeatedIndices(GEN3D& tree);
-
 }  // namespace dalvex
