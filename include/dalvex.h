@@ -38,5 +38,6 @@
 #include "dalvex/types.h"
 #include "dalvex/units.h"
 #include "dalvex/view.h"
+#include "dalvex/welding.h"
 
 #endif
