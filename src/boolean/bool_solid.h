@@ -7,6 +7,7 @@
 
 #include "dalvex/types.h"
 #include "geometry/matrix44.h"
+#include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "runtime/tolerances.h"
 
@@ -202,5 +203,8 @@ BoolFace* CombineCoplanarFaces(BoolFace* a, BoolFace* b, int32_t type);
 int32_t IsConvexBoolFace(BoolFace* face);
 BoolFace* SplitBoolFaceConvex(BoolFace* face);
 void ConvexifyBoolSolid(BoolSolid* solid);
+/// Puts every given point that lies strictly inside an edge of the solid into that edge's ring, so that faces
+/// meet vertex to vertex.
+void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points);
 
 }  // namespace dalvex

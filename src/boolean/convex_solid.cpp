@@ -114,8 +114,9 @@ bool SplitBoolFaceAtReflex(BoolFace* face, BoolVertex* v, BoolFace** first, Bool
     return true;
 }
 
-// Puts every given point that lies strictly inside an edge of the solid into that edge's ring.
-void insertPointsOnEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
+}  // namespace
+
+void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
     if (points.empty()) return;
     Scratch<BOX> boxes;
     for (const Point3d& p : points) {
@@ -128,7 +129,7 @@ void insertPointsOnEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
     TrackedBuffer<int32_t> found;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
         BoolVertex* v = f->ring;
-        do {
+        for (;;) {
             BoolVertex* w = v->next;
             constexpr double m = 0.001;
             const BOX query{static_cast<float>(std::min(v->p.x, w->p.x) - m), static_cast<float>(std::max(v->p.x, w->p.x) + m),
@@ -152,14 +153,14 @@ void insertPointsOnEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
                 InterpolateEdgeNormal(x, v, w);
                 x->next = w;
                 v->next = x;
-                continue;  // the new edge from x is examined next
+                continue;  // the new edge from v to x is examined again
             }
             v = w;
-        } while (v != f->ring);
+            if (v == f->ring) break;
+        }
     }
 }
 
-}  // namespace
 
 int32_t IsConvexBoolFace(BoolFace* face) {
     if (face->flags & kFaceConvex) return 1;
@@ -256,7 +257,7 @@ void ConvexifyBoolSolid(BoolSolid* solid) {
         }
         f = next;
     }
-    insertPointsOnEdges(solid, insideEdges);
+    ConformBoolEdges(solid, insideEdges);
 }
 
 }  // namespace dalvex

@@ -454,6 +454,14 @@ GEN3D* curvesToGEN3D(BoolSolid* solid) {
 GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
     if (solid == nullptr || solid->faces == nullptr) return nullptr;
     if (solid->kind == kBoolCurves) return curvesToGEN3D(solid);
+    if (finish) {
+        // Pieces of neighbouring faces may end inside each other's edges (hole bridges, coplanar pieces): every
+        // vertex goes into the edges it lies on, so that the mesh closes.
+        Scratch<Point3d> corners;
+        for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+            forRing(f->ring, [&](BoolVertex* v) { corners.push_back(v->p); });
+        ConformBoolEdges(solid, corners);
+    }
     GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE, nullptr);
     ADDFACES* builder = dataBeginAddFaces(mesh);
     Scratch<POINT4D> buffer;
