@@ -142,8 +142,12 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
             for (int32_t i : found) {
                 const Point3d& p = points[i];
                 if (sameDouble3(p, v->p) || sameDouble3(p, w->p)) continue;
-                if (ClassifyPointOnSegment(&p, &v->p, &w->p) != 3) continue;
+                // Strictly between the ends by more than the tolerance, and on the edge's line.
                 const Point3d edge = w->p - v->p;
+                const double len = length(edge);
+                if (!(len > 2 * BOOL_TOLERANCE)) continue;
+                const double along = dot(p - v->p, edge) / len;
+                if (along <= BOOL_TOLERANCE || along >= len - BOOL_TOLERANCE) continue;
                 if (DistancePointLineDouble(&p, &v->p, &edge) > BOOL_TOLERANCE) continue;
                 const double d = distance(p, v->p);
                 if (d < nearestDistance) nearestDistance = d, nearest = i;
