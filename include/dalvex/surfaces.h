@@ -5,6 +5,7 @@
 #ifndef DALVEX_SURFACES_H
 #define DALVEX_SURFACES_H
 
+#include "dalvex/modelling.h"
 #include "dalvex/types.h"
 
 DALVEX_BEGIN_DECLS
@@ -220,6 +221,13 @@ DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* fac
 /// facets turn by more than pi - threshold (coplanar neighbours break too). The object's 'asmo' attribute of class
 /// 'GENE', when present, replaces the threshold. The level is zeroed: on a NURBS-backed object, use a copy.
 DALVEX_API void Smooth_angle(GEN3D* mesh, double threshold);
+/// The angle test of one edge with two facets: the 3-byte records of the sides around it get continuity 1 where
+/// the facets meet smoothly (turning by less than pi - the crease angle, and not coplanar), else 0, and state 2
+/// (edge-state selector 0) or 1. The tables come from Init_Topo_param. Nothing on a mesh without 3-byte records.
+DALVEX_API void Test_angle(GEN3D* mesh, Topo_param* param, int32_t edge);
+/// A proposed crease angle: pi less the largest angle between the facets of an edge and 0.1, at least 0; 0 when no
+/// two facets turn. The tables come from Init_Topo_param.
+DALVEX_API float Get_angle_optimum(const GEN3D* mesh, const Topo_param* param);
 /// Every shape and curve of the tree loses its break data and gets level 0 (NURBS-backed ones keep their samples
 /// per span).
 DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
