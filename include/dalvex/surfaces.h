@@ -56,6 +56,20 @@ typedef struct NFFD {
     int32_t count;
 } NFFD;
 
+/** A polyline of a LINES_UV record: its points are owned by the record once added. */
+typedef struct LINE_UV {
+    int32_t count;
+    POINT3D* points;
+} LINE_UV;
+
+/** The u and v polylines of a surface, filled and freed by the host. */
+typedef struct LINES_UV {
+    int32_t uCount;
+    LINE_UV* uLines;
+    int32_t vCount;
+    LINE_UV* vLines;
+} LINES_UV;
+
 /** Constraint kinds of the direct manipulation records. */
 enum {
     MODIF_POSITION = 1,     /**< the point */
@@ -235,6 +249,19 @@ DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
 /// neighbours, less 0.1 (pi - 0.1 without inner point); for a group the smallest of its members, less 0.1 again;
 /// 0 for other objects. The int is not read.
 DALVEX_API double Get_angle_optimum_curve(const GEN3D* object, int32_t unused);
+
+/* ---------------------------------------------------------------- u and v polylines */
+
+/// New record holding uCount empty u lines and vCount empty v lines (tracked). Free with Free_LINES_UV.
+DALVEX_API LINES_UV* New_LINES_UV(int32_t uCount, int32_t vCount);
+/// Appends a copy of the line to the u lines; its point array (tracked) then belongs to the record.
+DALVEX_API void Ajouter_Line_U(const LINE_UV* line, LINES_UV* record);
+/// Appends a copy of the line to the v lines; its point array (tracked) then belongs to the record.
+DALVEX_API void Ajouter_Line_V(const LINE_UV* line, LINES_UV* record);
+/// Frees every line's points and sets both counts to 0 (the line arrays stay allocated).
+DALVEX_API void Reset_LINES_UV(LINES_UV* record);
+/// Frees the points, the line arrays and the record.
+DALVEX_API void Free_LINES_UV(LINES_UV* record);
 
 DALVEX_END_DECLS
 
