@@ -228,6 +228,11 @@ DALVEX_API GEN3D* Test_PATCH3(GEN3D* object);
 
 /* ---------------------------------------------------------------- creases */
 
+/// New copy of the mesh whose vertices on creases are split: flags holds two bytes per edge (1: the mesh breaks at
+/// that end of the edge). Each smooth sector around a split vertex gets its own copy of it (configurations of up
+/// to four facets; others stay shared). The copy's edges are rebuilt and it has no break data. Free with
+/// Free_GEN3D.
+DALVEX_API GEN3D* Casser(const GEN3D* mesh, const uint8_t* flags);
 /// Smoothness of an edge read from the mesh's 3-byte break records: bit 0 smooth at its first point, bit 1 at its
 /// second; 3 for an edge without facet. facetEdges and edgeFacets are the tables of Voisinage_aretes_facettes.
 DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
