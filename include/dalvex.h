@@ -13,6 +13,7 @@
 #include "dalvex/linalg.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
+#include "dalvex/mesh.h"
 #include "dalvex/messages.h"
 #include "dalvex/modelling.h"
 #include "dalvex/moves.h"
@@ -37,5 +38,6 @@
 #include "dalvex/types.h"
 #include "dalvex/units.h"
 #include "dalvex/view.h"
+#include "dalvex/welding.h"
 
 #endif
