@@ -201,6 +201,104 @@ TEST_F(Scene, FindingAFreedIdRaises) {
     EXPECT_TRUE(outcome.raised);
 }
 
+// The truth for a search by id: the first entry of the window's registry that bears it.
+GEN3D* firstInRegistry(const WINDOW* window, int32_t id) {
+    for (GEN3D** at = window->registry; at && *at; ++at)
+        if ((*at)->id == id) return *at;
+    return nullptr;
+}
+
+TEST_F(Scene, FindingByIdAnswersTheFirstRegisteredObjectOfThatId) {
+    // Objects made, copied, mirrored (sharing ids, groups included) and freed one by one or in arrays, in a fixed
+    // pseudo-random order; after each step every id ever used is looked up.
+    std::vector<GEN3D*> live;
+    std::vector<int32_t> ids;
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto remember = [&](GEN3D* object) {
+        live.push_back(object);
+        for (int32_t id : {object->id, object->firstChild ? object->firstChild->id : object->id}) ids.push_back(id);
+    };
+    for (int step = 0; step < 300; ++step) {
+        const uint32_t what = live.empty() ? 0 : next(6);
+        if (what == 0) {
+            remember(Init_GEN3D(0, nullptr));
+        } else if (what == 1) {
+            GEN3D* a = Init_GEN3D(0, nullptr);
+            GEN3D* b = Init_GEN3D(0, nullptr);
+            remember(makeGroup({a, b}));
+            Free_GEN3D(a);
+            Free_GEN3D(b);
+        } else if (what == 2 || what == 3) {
+            remember(Mirror_Copy_GEN3D(live[next(uint32_t(live.size()))]));
+        } else if (what == 4) {
+            remember(Copy_GEN3D(live[next(uint32_t(live.size()))]));
+        } else {
+            const size_t k = next(uint32_t(live.size()));
+            if (next(2) == 0) {
+                Free_GEN3D(live[k]);
+                live.erase(live.begin() + long(k));
+            } else {
+                // A batch of two: the registry is compacted once at the end.
+                GEN3D* pair[3] = {live[k], nullptr, nullptr};
+                live.erase(live.begin() + long(k));
+                if (!live.empty()) {
+                    const size_t j = next(uint32_t(live.size()));
+                    pair[1] = live[j];
+                    live.erase(live.begin() + long(j));
+                }
+                Free_Array_GEN3D(pair);
+            }
+        }
+        for (int32_t id : ids) {
+            GEN3D* expected = firstInRegistry(gWindow, id);
+            if (expected != nullptr) {
+                ASSERT_EQ(Find_GEN3DById(id), expected) << "step " << step << " id " << id;
+            } else {
+                ASSERT_TRUE(run([&] { Find_GEN3DById(id); }).raised) << "step " << step << " id " << id;
+            }
+        }
+    }
+    for (GEN3D* object : live) Free_GEN3D(object);
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
+
+TEST_F(Scene, FindingByIdLooksOnlyInTheCurrentWindow) {
+    GEN3D* source = Init_GEN3D(0, nullptr);
+    WINDOW* first = gWindow;
+    WINDOW other{};
+    gWindow = &other;
+    GEN3D* mirror = Mirror_Copy_GEN3D(source);
+    EXPECT_EQ(Find_GEN3DById(source->id), mirror);
+    gWindow = first;
+    EXPECT_EQ(Find_GEN3DById(source->id), source);
+    const int32_t id = source->id;
+    Free_GEN3D(source);
+    EXPECT_TRUE(run([&] { Find_GEN3DById(id); }).raised);
+    gWindow = &other;
+    EXPECT_EQ(Find_GEN3DById(id), mirror);
+    Free_GEN3D(mirror);
+    EXPECT_EQ(other.registry, nullptr);
+    gWindow = first;
+}
+
+TEST_F(Scene, AMirrorCopyLostToARaiseLeavesItsSourceFindable) {
+    GEN3D* source = Init_GEN3D(0, nullptr);
+    const auto outcome = run([&] {
+        Mirror_Copy_GEN3D(source);
+        garbyTryToRaise("stop");
+    });
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_EQ(Find_GEN3DById(source->id), source);
+    GEN3D* mirror = Mirror_Copy_GEN3D(source);
+    Free_GEN3D(source);
+    EXPECT_EQ(Find_GEN3DById(mirror->id), mirror);
+    Free_GEN3D(mirror);
+}
+
 TEST_F(Scene, FreeingAnArrayEmptiesTheRegistryInOrder) {
     std::vector<GEN3D*> objects;
     for (int k = 0; k < 50; ++k) objects.push_back(Init_GEN3D(0, nullptr));
