@@ -11,6 +11,7 @@
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/objects.h"
+#include "scene/point_math.h"
 
 namespace dalvex {
 

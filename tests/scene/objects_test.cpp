@@ -375,6 +375,38 @@ TEST_F(Scene, CamerasAndSpotsArePlacedOverAnEmptyScene) {
     Free_GEN3D(lamp);
 }
 
+TEST_F(Scene, ASelectedPartMergesPointsEqualWithinTheTolerance) {
+    // Two triangles over separate points, the second's first two lying on (or just off) the first's last two.
+    struct Case {
+        float offset;
+        int32_t points, edges;
+    };
+    for (const Case c : {Case{0.00005f, 4, 5}, Case{0.00015f, 6, 6}}) {
+        SCOPED_TRACE(c.offset);
+        GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+        const POINT3D first[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const POINT3D second[3] = {{1 + c.offset, 0, 0}, {0, 1 - c.offset, 0}, {1, 1, 0}};
+        dataAddFaceInRep3D2(shape, first, 0, 3);
+        dataAddFaceInRep3D2(shape, second, 0, 3);
+        for (int32_t i = 0; i < 6; ++i) Ajoute_point_occur(shape, &shape->mesh.points[i]);
+        int32_t* map = nullptr;
+        GEN3D* part = Copy_Sel_GEN3D(shape, &map);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->mesh.pointCount, c.points);
+        EXPECT_EQ(part->mesh.facetCount, 2);
+        EXPECT_EQ(part->mesh.edgeCount, c.edges);
+        if (c.points == 4) {
+            EXPECT_EQ(map[3], 1);
+            EXPECT_EQ(map[4], 2);
+            EXPECT_EQ(map[5], 3);
+        }
+        EXPECT_TRUE(dvxtest::meshIsSound(part));
+        Free(map);
+        Free_GEN3D(part);
+        Free_GEN3D(shape);
+    }
+}
+
 TEST_F(Scene, SelectedPartOfAShape) {
     GEN3D* grid = makeGrid(2, 1);  // points 0..5, facets [0 1 2 3] and [1 4 5 2]
     // One selected point: nothing.
