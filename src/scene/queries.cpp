@@ -500,8 +500,9 @@ void Invert_Facet_GEN3D(GEN3D* tree, int32_t* facet) {
 }
 
 void Invert_Faces_GEN3D(GEN3D* tree) {
+    // Every facet as Invert_Facet_GEN3D takes it: only a shape's facets turn, a curve's stay as they are.
     walkTree(tree, [](GEN3D* node) {
-        if (isShapeOrCurve(*node))
+        if (isShape(*node))
             for (Facet f : facets(node->mesh)) reverseFacet(f.entry);
         return false;
     });

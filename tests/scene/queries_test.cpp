@@ -205,7 +205,15 @@ TEST_F(Scene, ReversingFacetsAndCurves) {
     EXPECT_EQ(closed->mesh.points[0].x, 0);
     EXPECT_EQ(closed->mesh.points[1].x, 3);
     EXPECT_EQ(closed->mesh.edgeCount, 4);
-    for (GEN3D* o : {shape, open, closed}) Free_GEN3D(o);
+    // Invert_Faces_GEN3D turns the facets of shapes; a curve's facet is no shape's and stays.
+    GEN3D* holed = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
+    const POINT3D more[3] = {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}};
+    dataAddFaceInRep3D2(holed, more, 0, 3);
+    GEN3D* tree = makeGroup({shape, holed});
+    Invert_Faces_GEN3D(tree);
+    EXPECT_EQ(facetList(tree->firstChild), (std::vector<int32_t>{3, 4, 5, 6}));
+    EXPECT_EQ(facetList(tree->firstChild->next), (std::vector<int32_t>{3, 3, 4, 5}));
+    for (GEN3D* o : {shape, open, closed, holed, tree}) Free_GEN3D(o);
 }
 
 TEST_F(Scene, ResamplingSpreadsPointsOverTheLongestEdges) {

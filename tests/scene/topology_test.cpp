@@ -213,9 +213,21 @@ TEST_F(Scene, ChainsWalkIntoCurves) {
     EXPECT_EQ(items(curves).size(), 2u);
     Free_Array_GEN3D(curves);
     Free(curves);
-    // A T junction gives nothing without branching.
+    // A T junction gives nothing without branching; the refused walk still spent one id, as a walk that makes
+    // its curve does.
     Cree_arete_forme(wire, 1, 4);
+    const auto nextId = [] {
+        GEN3D* probe = Init_GEN3D(0, nullptr);
+        const int32_t id = probe->id;
+        Free_GEN3D(probe);
+        return id;
+    };
+    int32_t before = nextId();
     EXPECT_EQ(Ordonne_courbe(wire, false, nullptr, nullptr), nullptr);
+    EXPECT_EQ(nextId(), before + 2);
+    before = nextId();
+    EXPECT_EQ(Ordonne_array(wire, false), nullptr);
+    EXPECT_EQ(nextId(), before + 2);
     Free_GEN3D(wire);
 }
 
