@@ -354,7 +354,13 @@ TEST_F(Scene, DisplayMeshesPutTheIconRingAtTheTarget) {
             }
         }
         Free_GEN3D(display);
+        // The box comes from the same points, without making an object (no id is spent).
+        GEN3D* before = Init_GEN3D(0, nullptr);
         Update_Box_GEN3D(object);
+        GEN3D* after = Init_GEN3D(0, nullptr);
+        EXPECT_EQ(after->id, before->id + 1);
+        Free_GEN3D(before);
+        Free_GEN3D(after);
         EXPECT_LE(object->box.xmin, centre.x);
         Free_GEN3D(object);
     }
@@ -397,4 +403,25 @@ TEST_F(Scene, AFailedCopyLeavesNoObjectBehind) {
     GEN3D* copy = Copy_GEN3D(tree);
     EXPECT_NE(copy->id, tree->id);
     for (GEN3D* o : {copy, tree, box, curve}) Free_GEN3D(o);
+}
+
+TEST_F(Scene, SelectedPartsOfAGroupComeFromTheMembersThatHaveThem) {
+    GEN3D* a = makeGrid(1, 1);
+    GEN3D* b = makeGrid(2, 2);
+    GEN3D* group = makeGroup({a, b});
+    GEN3D* second = group->firstChild->next;
+    for (int32_t i = 0; i < second->mesh.pointCount; ++i) Ajoute_point_occur(second, &second->mesh.points[i]);
+    GEN3D* part = Copy_Sel_GEN3D(group, nullptr);
+    ASSERT_NE(part, nullptr);
+    EXPECT_FALSE(part->flags & GEN3D_GROUP);  // one member qualifies: its part alone
+    EXPECT_EQ(part->mesh.facetCount, 4);
+    EXPECT_NEAR(dvxtest::surfaceArea(part), 4.0, 1e-6);
+    EXPECT_TRUE(dvxtest::meshIsSound(part, {.closed = false, .wound = true}));
+    Ajoute_point_occur(group->firstChild, &group->firstChild->mesh.points[0]);
+    Ajoute_point_occur(group->firstChild, &group->firstChild->mesh.points[1]);
+    GEN3D* both = Copy_Sel_GEN3D(group, nullptr);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(GroupSize_GEN3D(both), 2);
+    EXPECT_TRUE(both->firstChild->flags & GEN3D_CURVE);  // two points, no whole facet
+    for (GEN3D* o : {a, b, group, part, both}) Free_GEN3D(o);
 }

@@ -330,3 +330,53 @@ TEST_F(Scene, PointMapsReplaceAndRemovePoints) {
     EXPECT_EQ(triangle->mesh.edgeCount, 0);
     Free_GEN3D(triangle);
 }
+
+TEST_F(Scene, AFanCentreOfHighDegreeFindsItsEdges) {
+    // 40 triangles round a centre: the spokes lie between two facets, the rim edges border one.
+    const int n = 40;
+    std::vector<POINT3D> pts = {{0, 0, 0}};
+    for (int k = 0; k < n; ++k) pts.push_back({std::cos(k * 6.283185f / n), std::sin(k * 6.283185f / n), 0});
+    std::vector<std::vector<int32_t>> fan;
+    for (int k = 0; k < n; ++k) fan.push_back({0, 1 + k, 1 + (k + 1) % n});
+    GEN3D* shape = makeShape(pts, fan);
+    Cree_aretes_forme(shape);
+    ASSERT_EQ(shape->mesh.edgeCount, 2 * n);
+    int32_t** vertexEdges = Cree_pts_aretes(shape);
+    int32_t* pairs = Cree_aretes_facettes(shape, vertexEdges);
+    int32_t **facetEdges, **edgeFacets;
+    Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
+    for (int32_t e = 0; e < shape->mesh.edgeCount; ++e) {
+        const EDGE edge = shape->mesh.edges[e];
+        const bool spoke = edge.first == 0 || edge.second == 0;
+        EXPECT_EQ(edgeFacets[e][0], spoke ? 2 : 1) << e;
+        EXPECT_EQ(pairs[2 * e + 1] >= 0, spoke) << e;
+    }
+    for (int32_t f = 0; f < n; ++f)
+        for (int32_t k = 1; k <= 3; ++k) EXPECT_GE(facetEdges[f][k], 0);
+    POINT3D* normals = dataComputeVertexNormals(shape, false, nullptr);
+    EXPECT_NEAR(normals[0].z, 1.0, 1e-6);
+    Free(normals);
+    freeBlockTable(facetEdges);
+    freeBlockTable(edgeFacets);
+    Free(pairs);
+    FreeDblArray(reinterpret_cast<void**>(vertexEdges), shape->mesh.pointCount);
+    Free_GEN3D(shape);
+}
+
+TEST_F(Scene, FacetNormalsTurnToFaceTheEye) {
+    ASSERT_NE(PUSH_VIEW(), nullptr);
+    New_view(640, 480, nullptr);  // eye above the z = 0 plane
+    GEN3D* grid = makeGrid(1, 2);
+    Invert_Facet_GEN3D(grid, dataGetPtrFacet(grid, 1));  // the second quad now faces away
+    POINT3D* plain = dataComputeFacetNormals(grid, false);
+    POINT3D* facing = dataComputeFacetNormals(grid, true);
+    EXPECT_NEAR(plain[0].z, 1, 1e-6);
+    EXPECT_NEAR(plain[1].z, -1, 1e-6);
+    EXPECT_NEAR(facing[0].z, 1, 1e-6);
+    EXPECT_NEAR(facing[1].z, 1, 1e-6);
+    Free(plain);
+    Free(facing);
+    Free_GEN3D(grid);
+    while (PULL_VIEW() != nullptr) {
+    }
+}
