@@ -144,7 +144,7 @@ NURBS** BalanceCurves(NURBS* const* curves, int32_t count, int32_t* degree) {
     for (int32_t k = 0; k < count; ++k) {
         if (!evaluable(copies[k])) continue;
         while (copies[k]->degree < q) Augmenter_Degre_NURBS(copies[k]);
-        Reduire_Noeuds(copies[k]->knots, copies[k]->knotCount);
+        rescaleKnots(copies[k]->knots, copies[k]->knotCount);
         totalKnots += copies[k]->knotCount;
     }
     // The union of the interior knots, each value with the largest multiplicity any curve gives it, is inserted

@@ -43,8 +43,8 @@ void matchAlong(Patch_NURBS* a, Dir da, Patch_NURBS* b, Dir db) {
         da == Dir::U ? Augmenter_Degre_Patch_En_U(a) : Augmenter_Degre_Patch_En_V(a);
     while (degreeOf(b, db) < degreeOf(a, da) && degreeOf(b, db) < kMaxDegree)
         db == Dir::U ? Augmenter_Degre_Patch_En_U(b) : Augmenter_Degre_Patch_En_V(b);
-    Reduire_Noeuds(knotsOf(a, da), knotCountOf(a, da));
-    Reduire_Noeuds(knotsOf(b, db), knotCountOf(b, db));
+    rescaleKnots(knotsOf(a, da), knotCountOf(a, da));
+    rescaleKnots(knotsOf(b, db), knotCountOf(b, db));
     // Each receives the interior knots it lacks, with the other's multiplicities.
     auto complete = [](Patch_NURBS* to, Dir dt, const Patch_NURBS* from, Dir df) {
         const double* F = knotsOf(from, df);

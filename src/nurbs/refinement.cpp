@@ -11,6 +11,14 @@ using namespace dalvex::nurbs;
 
 namespace dalvex::nurbs {
 
+void rescaleKnots(double* U, int32_t count) {
+    if (count <= 0 || !U) return;
+    const double first = U[0], last = U[count - 1];
+    if (sameKnot(first, 0) && sameKnot(last, kBalancedEnd)) return;
+    if (!(last - first > 0)) return;
+    for (int32_t k = 0; k < count; ++k) U[k] = (U[k] - first) / (last - first) * kBalancedEnd;
+}
+
 bool insertable(const double* U, int32_t p, int32_t n, double& u, bool checkMultiplicity) {
     if (!(u - U[p] > kKnot) || !(U[n] - u > kKnot)) return false;
     // A value within 0.001 of a knot is that knot: the vector stays non-decreasing.
@@ -245,15 +253,6 @@ int32_t removePatchKnots(Patch_NURBS* s, Dir d) {
     return removed;
 }
 
-/// Shifts and rescales a knot vector so that it runs from 0 to 42000.
-void rescale(double* U, int32_t count) {
-    if (count <= 0 || !U) return;
-    const double first = U[0], last = U[count - 1];
-    if (sameKnot(first, 0) && sameKnot(last, kBalancedEnd)) return;
-    if (!(last - first > 0)) return;
-    for (int32_t k = 0; k < count; ++k) U[k] = (U[k] - first) / (last - first) * kBalancedEnd;
-}
-
 /// The interior knots that `to` lacks to hold every interior knot of `from` with at least its multiplicity.
 int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
                      double* out) {
@@ -275,8 +274,8 @@ template <class KnotsOf, class Insert>
 int32_t balance(KnotsOf&& knotsOf, Insert&& insert) {
     auto [Ua, pa, na] = knotsOf(0);
     auto [Ub, pb, nb] = knotsOf(1);
-    rescale(Ua, na + pa + 1);
-    rescale(Ub, nb + pb + 1);
+    rescaleKnots(Ua, na + pa + 1);
+    rescaleKnots(Ub, nb + pb + 1);
     if (Egalite_Noeuds(Ua, na + pa + 1, Ub, nb + pb + 1)) return 1;
     Work<double> forA(nb + 1), forB(na + 1);
     const int32_t countA = missingKnots(Ub, pb, nb, Ua, pa, na, forA.data());
@@ -356,7 +355,10 @@ void Translater_Noeuds(NURBS* c) {
 }
 
 void Reduire_Noeuds(double* knots, int32_t count) {
-    rescale(knots, count);
+    if (count <= 0 || !knots) return;
+    const double last = knots[count - 1];
+    if (sameKnot(last, kBalancedEnd) || last == 0) return;
+    for (int32_t k = 0; k < count; ++k) knots[k] = knots[k] / last * kBalancedEnd;
 }
 
 int32_t Equilibrer_Noeuds(NURBS* a, NURBS* b) {
