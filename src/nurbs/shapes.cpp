@@ -333,9 +333,9 @@ void Update_NURBS_Selection(GEN3D* o) {
     if (const NURBS* c = o->mesh.patch ? nullptr : o->mesh.nurbs) {
         const int32_t n = c->controlCount;
         if (n <= 0 || (o->flags & GEN3D_OPEN) || !(marked(0) || marked(n - 1))) return;
-        int32_t highest = -1;
-        for (int32_t k = 0; k < n; ++k)
-            if (marked(k)) highest = k;
+        // Only whether a point after the first is marked matters: searched from the end, where it usually is.
+        int32_t highest = n - 1;
+        while (highest > 0 && !marked(highest)) --highest;
         MarkOccur(&occur, highest == 0 ? n - 1 : 0, OCCUR_SELECTED);
         return;
     }

@@ -371,3 +371,19 @@ TEST_F(Shapes, InfluenceOfASelectionIsThatOfItsPointsOneByOne) {
               std::vector<int32_t>(onePoints, onePoints + 2 * pointCount));
     for (int32_t* block : {spans, points, oneSpans, onePoints}) Free(block);
 }
+
+TEST_F(ShapeCommands, BezierSpansOfAnyPointCountEndOnTheLastFullSpan) {
+    // Points beyond the last group of four leave empty spans; the shape still ends where its last full cubic
+    // span ends, and nothing falls to the origin.
+    const POINT3D five[5] = {{1, 1, 0}, {2, 3, 0}, {3, 3, 0}, {4, 1, 0}, {6, 2, 0}};
+    const POINT3D six[6] = {{1, 1, 0}, {2, 3, 0}, {3, 3, 0}, {4, 1, 0}, {6, 2, 0}, {7, 4, 0}};
+    for (const auto& [points, count] : {std::pair{five, 5}, std::pair{six, 6}}) {
+        SCOPED_TRACE(count);
+        Object polyline(NURBS_to_REP3D_2(Creer_NURBS(1, points, count), 1));
+        Object spans(Bezier2NURBS(polyline.get()));
+        ASSERT_NE(spans, nullptr);
+        ASSERT_EQ(spans->mesh.pointCount, 6);
+        EXPECT_LT(dist(spans->mesh.points[5], points[3]), 1e-5);
+        for (int k = 0; k < spans->mesh.pointCount; ++k) EXPECT_GT(spans->mesh.points[k].x, 0.5f) << k;
+    }
+}
