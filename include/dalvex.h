@@ -32,6 +32,7 @@
 #include "dalvex/strings.h"
 #include "dalvex/surfaces.h"
 #include "dalvex/system.h"
+#include "dalvex/mesh.h"
 #include "dalvex/topology.h"
 #include "dalvex/triangulation.h"
 #include "dalvex/types.h"
