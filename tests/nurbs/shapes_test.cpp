@@ -387,3 +387,32 @@ TEST_F(ShapeCommands, BezierSpansOfAnyPointCountEndOnTheLastFullSpan) {
         for (int k = 0; k < spans->mesh.pointCount; ++k) EXPECT_GT(spans->mesh.points[k].x, 0.5f) << k;
     }
 }
+
+TEST_F(Shapes, InfluenceOfACurveSelectionIsThatOfItsPointsOneByOne) {
+    std::vector<POINT3D> points;
+    for (int k = 0; k < 20; ++k) points.push_back({float(k), float((k * 7) % 5), 0});
+    const std::vector<std::vector<int>> selections = {
+        {0}, {19}, {0, 1, 2}, {0, 5, 11, 12, 19}, {3, 9, 15}, {2, 6, 10, 14, 18}, {0, 4, 8, 9, 10, 17, 18, 19}};
+    for (int degree : {1, 3}) {
+        for (const auto& picks : selections) {
+            SCOPED_TRACE(testing::Message() << "degree " << degree << ", " << picks.size() << " picks");
+            Object curve(NURBS_to_REP3D_2(Creer_NURBS(degree, points.data(), 20), 2));
+            curve->flags |= GEN3D_CTRL_POINTS;
+            for (int k : picks) Ajoute_point_occur(curve.get(), GetCtrlPtREP3D(curve.get(), k));
+            int32_t *ranges = nullptr, *indices = nullptr, rangeCount = 0, indexCount = 0;
+            Update_Occur_Limit(curve.get(), &ranges, &rangeCount, &indices, &indexCount);
+            int32_t *oneRanges = nullptr, *oneIndices = nullptr, oneRangeCount = 0, oneIndexCount = 0;
+            for (int k = 0; k < 20; ++k)
+                if (curve->mesh.selection.marks[k] & OCCUR_SELECTED)
+                    Intervalles_de_Modif_2(curve->mesh.nurbs, k, &oneRanges, &oneRangeCount, &oneIndices,
+                                           &oneIndexCount);
+            ASSERT_EQ(rangeCount, oneRangeCount);
+            ASSERT_EQ(indexCount, oneIndexCount);
+            EXPECT_EQ(std::vector<int32_t>(ranges, ranges + 2 * rangeCount),
+                      std::vector<int32_t>(oneRanges, oneRanges + 2 * rangeCount));
+            EXPECT_EQ(std::vector<int32_t>(indices, indices + indexCount),
+                      std::vector<int32_t>(oneIndices, oneIndices + indexCount));
+            for (int32_t* block : {ranges, indices, oneRanges, oneIndices}) Free(block);
+        }
+    }
+}
