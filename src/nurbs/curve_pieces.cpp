@@ -51,7 +51,9 @@ NURBS* NURBS_To_Bezier2(const NURBS* curve) {
     if (!evaluable(copy)) return copy;
     Work<KnotRun> runs(copy->controlCount + 1);
     const int32_t count = interiorRuns(copy, runs.data());
-    for (int32_t k = 0; k < count; ++k) Raffiner_NURBS_Avec_Trous(copy, runs[k].value);
+    Work<double> values(count + 1);
+    for (int32_t k = 0; k < count; ++k) values[k] = runs[k].value;
+    refineCurveMany(copy, values.data(), count);
     return copy;
 }
 
@@ -175,7 +177,7 @@ NURBS** BalanceCurves(NURBS* const* curves, int32_t count, int32_t* degree) {
             while (j + have < end && sameKnot(U[j + have], all[r].value)) ++have;
             for (int32_t s = have; s < all[r].multiplicity; ++s) wanted[wantedCount++] = all[r].value;
         }
-        for (int32_t w = 0; w < wantedCount; ++w) Raffiner_NURBS_Avec_Trous(c, wanted[w]);
+        refineCurveMany(c, wanted.data(), wantedCount);
     }
     if (degree) *degree = q;
     return copies;

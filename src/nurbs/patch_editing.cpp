@@ -60,7 +60,7 @@ void matchAlong(Patch_NURBS* a, Dir da, Patch_NURBS* b, Dir db) {
                 Multiplicite_Noeud(u, T + degreeOf(to, dt) + 1, countOf(to, dt) - degreeOf(to, dt) - 1);
             for (int32_t r = have; r < s; ++r) wanted[count++] = u;
         }
-        for (int32_t r = 0; r < count; ++r) refinePatchAny(to, dt, wanted[r]);
+        refinePatchMany(to, dt, wanted.data(), count);
     };
     complete(a, da, b, db);
     complete(b, db, a, da);

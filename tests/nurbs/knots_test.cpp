@@ -235,3 +235,25 @@ TEST_F(Knots, BalancingCurvesThatDoNotStartAtZero) {
     for (NURBS* c : {balanced[0], balanced[1], family[0], family[1]}) Free_NURBS(c);
     Free(balanced);
 }
+
+TEST_F(Knots, SplittingIntoBezierSpansMatchesInsertingOneKnotAtATime) {
+    const auto curves = {rationalCubic, circle, quadratic, polyline};
+    for (const auto make : curves) {
+        const Curve original = make();
+        Curve bezier(NURBS_To_Bezier2(original.get()));
+        Curve stepwise = make();
+        std::vector<double> interior;
+        for (int k = original->degree + 1; k < original->controlCount; ++k)
+            if (interior.empty() || std::fabs(interior.back() - original->knots[k]) >= 0.001)
+                interior.push_back(original->knots[k]);
+        for (double u : interior) Raffiner_NURBS_Avec_Trous(stepwise.get(), u);
+        ASSERT_EQ(knotsOf(bezier.get()), knotsOf(stepwise.get()));
+        for (int k = 0; k < bezier->controlCount; ++k) {
+            EXPECT_LT(dist(bezier->controls[k], stepwise->controls[k]), 1e-4) << k;
+            EXPECT_NEAR(bezier->weights[k], stepwise->weights[k], 1e-6) << k;
+        }
+        for (int k = 0; k < bezier->knotCount; ++k)
+            EXPECT_LT(dist(bezier->knotPoints[k], stepwise->knotPoints[k]), 1e-4) << k;
+        EXPECT_LT(greatestDistance(bezier.get(), original.get()), 1e-4);
+    }
+}
