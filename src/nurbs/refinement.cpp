@@ -309,6 +309,22 @@ int32_t removeKnotFromLines(LineSet& lines, double* U, int32_t p, double u, int3
     return t;
 }
 
+int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
+                     double* out) {
+    // Both vectors are sorted: one walk over each.
+    int32_t count = 0, j = toP + 1;
+    for (int32_t k = fromP + 1; k < fromN;) {
+        const double u = from[k];
+        int32_t s = 0;
+        while (k < fromN && sameKnot(from[k], u)) ++s, ++k;
+        while (j < toN && to[j] <= u - kKnot) ++j;
+        int32_t have = 0;
+        while (j + have < toN && sameKnot(to[j + have], u)) ++have;
+        for (; have < s; ++have) out[count++] = u;
+    }
+    return count;
+}
+
 }  // namespace dalvex::nurbs
 
 namespace {
@@ -376,23 +392,6 @@ int32_t removePatchKnots(Patch_NURBS* s, Dir d) {
     resizePatch(s, d, lines.count);
     storePatch(lines, s, d);
     return removed;
-}
-
-/// The interior knots that `to` lacks to hold every interior knot of `from` with at least its multiplicity.
-int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
-                     double* out) {
-    // Both vectors are sorted: one walk over each.
-    int32_t count = 0, j = toP + 1;
-    for (int32_t k = fromP + 1; k < fromN;) {
-        const double u = from[k];
-        int32_t s = 0;
-        while (k < fromN && sameKnot(from[k], u)) ++s, ++k;
-        while (j < toN && to[j] <= u - kKnot) ++j;
-        int32_t have = 0;
-        while (j + have < toN && sameKnot(to[j + have], u)) ++have;
-        for (; have < s; ++have) out[count++] = u;
-    }
-    return count;
 }
 
 /// Gives two knot holders one vector: both rescaled to [0, 42000], then each receives the other's missing knots.

@@ -49,5 +49,9 @@ void insertKnotsInLines(LineSet& lines, double*& knots, int32_t degree, const do
 void refineCurveMany(NURBS* curve, const double* values, int32_t count);
 /// The same along one direction of a patch.
 void refinePatchMany(Patch_NURBS* patch, Dir d, const double* values, int32_t count);
+/// The interior knots (indices p + 1 .. n - 1) that vector `to` lacks to hold every interior knot of `from` with
+/// at least its multiplicity, in increasing order; `out` needs room for the interior of `from`. Returns the count.
+int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
+                     double* out);
 
 }  // namespace dalvex::nurbs
