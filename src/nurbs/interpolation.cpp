@@ -6,6 +6,7 @@
 // pivot below 0.0001 is exchanged with the first row below that has an entry of at least 0.0001; no other
 // exchange) and solved for every right-hand side, touching only the band.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "nurbs/nurbs_internal.h"
@@ -23,7 +24,10 @@ int32_t gScratchSide = 0;
 
 float* scratchMatrix(int32_t side) {
     if (side > gScratchSide) {
-        gScratch = static_cast<float*>(ReallocSafe(gScratch, int32_t(sizeof(float)) * side * side));
+        // A side whose square does not fit the allocator's sizes is a request that cannot be granted: it raises
+        // as an exhausted memory does, instead of wrapping round to a small block.
+        const int64_t bytes = int64_t(sizeof(float)) * side * side;
+        gScratch = static_cast<float*>(ReallocSafe(gScratch, bytes > INT32_MAX ? -1 : int32_t(bytes)));
         gScratchSide = side;
     }
     std::memset(gScratch, 0, sizeof(float) * size_t(side) * size_t(side));
