@@ -6,6 +6,7 @@
 // input and the other types exactly as they were.
 #include <algorithm>
 
+#include "dalvex/modelling.h"
 #include "dalvex/surfaces.h"
 #include "garbymgr/scratch.h"
 #include "nurbs/nurbs_internal.h"
@@ -50,9 +51,87 @@ void makeCompatible(NURBS* a, NURBS* b) {
         Equilibrer_Noeuds(b, a);
 }
 
+/// A boundary of `count` points: the points as given, or the cubic Bezier of four control points sampled through
+/// the window's Bernstein table (set to count - 1 steps first).
+void boundary(const POINT3D* given, int32_t count, bool bezier, Scratch<POINT3D>& out) {
+    out.assign(size_t(count), POINT3D{});
+    if (!bezier) {
+        std::copy(given, given + count, out.begin());
+        return;
+    }
+    out.front() = given[0];
+    out.back() = given[3];
+    if (count <= 2) return;
+    Init_lissage(count - 1);
+    Points_Bezier_courbe(given, 4, &out[1]);
+}
+
+/// Points from start to end in `steps` equal steps (steps + 1 points).
+void segmentPoints(const POINT3D& start, const POINT3D& end, int32_t steps, Scratch<POINT3D>& out) {
+    out.resize(size_t(steps) + 1);
+    const V3 a = v3(start), step = (v3(end) - a) / steps;
+    for (int32_t k = 0; k <= steps; ++k) out[size_t(k)] = point(a + step * k);
+}
+
 }  // namespace
 
 extern "C" {
+
+void Reseau_Coons_Bezier(POINT3D* grid, const POINT3D* bottom, const POINT3D* top, const POINT3D* left,
+                         const POINT3D* right, int32_t a, int32_t b, int32_t rowType, int32_t columnType,
+                         uint8_t bezier) {
+    if (!grid || !bottom || !top || !left || !right || a < 2 || b < 2) return;
+    Scratch<POINT3D> lower, upper, first, last;
+    boundary(bottom, a, bezier, lower);
+    boundary(top, a, bezier, upper);
+    boundary(left, b, bezier, first);
+    boundary(right, b, bezier, last);
+    auto at = [&](int32_t k, int32_t i) -> POINT3D& { return grid[size_t(k) * size_t(a) + size_t(i)]; };
+    std::copy(lower.begin(), lower.end(), &at(0, 0));
+    std::copy(upper.begin(), upper.end(), &at(b - 1, 0));
+    for (int32_t k = 1; k < b - 1; ++k) {
+        at(k, 0) = first[size_t(k)];
+        at(k, a - 1) = last[size_t(k)];
+    }
+    const V3 origin = (v3(at(0, 0)) + v3(at(0, a - 1)) + v3(at(b - 1, 0)) + v3(at(b - 1, a - 1))) / 4;
+    auto rel = [&](const POINT3D& p) { return v3(p) - origin; };
+    const V3 c00 = rel(at(0, 0)), c0a = rel(at(0, a - 1)), cb0 = rel(at(b - 1, 0)), cba = rel(at(b - 1, a - 1));
+    Scratch<double> m, c;
+    stepParameters(a, m);
+    stepParameters(b, c);
+    for (int32_t k = 1; k < b - 1; ++k) {
+        const Blend g = blendOf(columnType, c[size_t(k)]);
+        for (int32_t i = 1; i < a - 1; ++i) {
+            const Blend f = blendOf(rowType, m[size_t(i)]);
+            at(k, i) = point(origin + coonsPoint(g, f, rel(first[size_t(k)]), rel(last[size_t(k)]),
+                                                 rel(lower[size_t(i)]), rel(upper[size_t(i)]), c00, c0a, cb0, cba));
+        }
+    }
+}
+
+POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowType, int32_t columnType) {
+    if (!border || n < 1 || a < 2 || a % 2 != 0) return nullptr;
+    const int32_t d = a / 2, total = n * a, side = d + 1;
+    auto vertex = [&](int32_t k) { return border[k % total]; };
+    V3 centre;
+    for (int32_t j = 0; j < n; ++j) centre += v3(border[j * a + d]);
+    const POINT3D middle = point(centre / n);
+    auto** grids = newArray<POINT3D*>(n);
+    Scratch<POINT3D> bottom, right, left(static_cast<size_t>(side)), top(static_cast<size_t>(side));
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t next = (j + 1) % n;
+        segmentPoints(border[j * a + d], middle, d, bottom);
+        segmentPoints(middle, border[next * a + d], d, right);
+        for (int32_t k = 0; k <= d; ++k) {
+            left[size_t(k)] = vertex(j * a + d + k);
+            top[size_t(k)] = vertex((j + 1) * a + k);
+        }
+        grids[j] = newArray<POINT3D>(side * side);
+        Reseau_Coons_Bezier(grids[j], bottom.data(), top.data(), left.data(), right.data(), side, side, rowType,
+                            columnType, 0);
+    }
+    return grids;
+}
 
 POINT3D** Reseau_Coons_3D(const POINT3D* left, const POINT3D* right, const POINT3D* bottom, const POINT3D* top,
                           int32_t r, int32_t c, int32_t rowType, int32_t columnType) {

@@ -101,3 +101,67 @@ TEST_F(Coons, PatchPassesThroughItsCurvesAndMovesWithThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Coons, BezierBoundariesFillTheirGrid) {
+    const int a = 6, b = 4;
+    // Straight boundaries: evenly spaced control points make a Bezier that runs at constant speed.
+    auto line = [](POINT3D p, POINT3D q, int count) {
+        std::vector<POINT3D> out;
+        for (int k = 0; k < count; ++k) {
+            const float t = float(k) / (count - 1);
+            out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)});
+        }
+        return out;
+    };
+    const POINT3D p00{0, 0, 7}, p0a{5, 0, 7}, pb0{0, 3, 7}, pba{5, 3, 7};
+    for (const bool bezier : {true, false}) {
+        SCOPED_TRACE(bezier);
+        const int ca = bezier ? 4 : a, cb = bezier ? 4 : b;
+        const auto bottom = line(p00, p0a, ca), top = line(pb0, pba, ca), left = line(p00, pb0, cb),
+                   right = line(p0a, pba, cb);
+        std::vector<POINT3D> grid(a * b);
+        Reseau_Coons_Bezier(grid.data(), bottom.data(), top.data(), left.data(), right.data(), a, b, 2, 2, bezier);
+        for (int k = 0; k < b; ++k)
+            for (int i = 0; i < a; ++i)
+                EXPECT_LT(dist(grid[k * a + i], POINT3D{5.0f * i / (a - 1), 3.0f * k / (b - 1), 7}), 2e-4) << k << i;
+    }
+}
+
+TEST_F(Coons, NSidedGridsMeetAtTheCentreWithoutGaps) {
+    const int n = 5, a = 4;
+    std::vector<POINT3D> border;
+    for (int j = 0; j < n; ++j) {
+        const double t0 = 2 * M_PI * j / n, t1 = 2 * M_PI * (j + 1) / n;
+        const POINT3D p{float(10 * std::cos(t0)), float(10 * std::sin(t0)), 2},
+            q{float(10 * std::cos(t1)), float(10 * std::sin(t1)), 2};
+        for (int k = 0; k < a; ++k) {
+            const float t = float(k) / a;
+            border.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 2});
+        }
+    }
+    POINT3D** grids = NSidedCoons(border.data(), n, a, 3, 3);
+    ASSERT_NE(grids, nullptr);
+    const int s = a / 2 + 1;
+    P3 centre{};
+    for (int j = 0; j < n; ++j) {
+        const P3 m = p3(border[size_t(j * a + a / 2)]);
+        centre = {centre.x + m.x / n, centre.y + m.y / n, centre.z + m.z / n};
+    }
+    for (int j = 0; j < n; ++j) {
+        const POINT3D* g = grids[j];
+        const POINT3D* next = grids[(j + 1) % n];
+        EXPECT_LT(dist(p3(g[s - 1]), centre), 1e-4);  // bottom row ends at the centre
+        EXPECT_LT(dist(g[(s - 1) * s], border[size_t(((j + 1) * a) % (n * a))]), 1e-6);  // the vertex after side j
+        for (int k = 0; k < s; ++k) {
+            EXPECT_LT(dist(g[k * s + s - 1], next[s - 1 - k]), 1e-4) << j << "," << k;  // shared with the next grid
+            EXPECT_NEAR(g[k * s + 1].z, 2, 1e-4);
+        }
+    }
+    for (int j = 0; j < n; ++j) Free(grids[j]);
+    Free(grids);
+    EXPECT_EQ(NSidedCoons(border.data(), n, 3, 1, 1), nullptr);
+}
+
+}  // namespace
