@@ -67,7 +67,8 @@ static void hostInitWait(MessageId title, int32_t mode, int32_t total, int32_t f
     (void)flag;
     gWait.total = mode == 1 ? total : 0;
     gWait.shown = 0;
-    printf("    %s ", title != 0 ? msgGetMessage(title) : "working");
+    const char* text = title != 0 ? msgGetMessage(title) : "";
+    printf("    %s ", *text != '\0' ? text : "working");
     fflush(stdout);
 }
 
@@ -184,7 +185,15 @@ static const struct {
      "@@%8@@FR@@Pas assez de m\xe9moire pour cette op\xe9ration@@\n"
      "@@%21@@US@@No object has this number@@\n"
      "@@%21@@FR@@Aucun objet ne porte ce num\xe9ro@@\n"
+     "@@%16@@US@@Curve@@\n@@%16@@FR@@Courbe@@\n"
+     "@@%18@@US@@Object@@\n@@%18@@FR@@Objet@@\n"
+     "@@%19@@US@@Building the edges@@\n"
+     "@@%32@@US@@Building the edge graph@@\n"
+     "@@%33@@US@@Linking facets and edges@@\n"
      "@@%191@@US@@The solids do not meet cleanly@@\n"
+     "@@%192@@US@@Coplanar faces cannot be combined@@\n"
+     "@@%236@@US@@Making the copies@@\n"
+     "@@%388@@US@@The attach point lies on the centre of the section@@\n"
      "@@%340@@US@@The movie cannot be written@@\n"
      "@@%363@@US@@The frame cannot be added to the movie@@\n"},
     {"help.dv", "@@%1@@US@@The example host has no help@@\n"},
@@ -341,27 +350,11 @@ static void paint(GEN3D* object, uint8_t red, uint8_t green, uint8_t blue) {
 
 /* ------------------------------------------------------------------------------------------------- commands */
 
-/* A cube of side s centred at c, built facet by facet, each facet wound outward. */
-static GEN3D* makeCube(const POINT3D* c, float s) {
-    GEN3D* cube = Init_GEN3D(GEN3D_SHAPE, NULL);
-    int32_t corner[8];
-    for (int32_t i = 0; i < 8; ++i) {
-        const POINT3D p = {c->x + (i & 1 ? s : -s) / 2, c->y + (i & 2 ? s : -s) / 2, c->z + (i & 4 ? s : -s) / 2};
-        corner[i] = Cree_point_forme(cube, &p);
-    }
-    static const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (int32_t f = 0; f < 6; ++f) {
-        const int32_t facet[4] = {corner[faces[f][0]], corner[faces[f][1]], corner[faces[f][2]], corner[faces[f][3]]};
-        Cree_facette_forme(cube, 4, facet);
-    }
-    Update_Box_GEN3D(cube);
-    return cube;
-}
-
 static bool buildBlock(void) {
-    const POINT3D centre = {0, 20, 0};
-    GEN3D* block = makeCube(&centre, 40);
+    /* Its bottom face sits on the ground, centred at the origin; the primitive makes no edges. */
+    const POINT3D base = {0, 0, 0};
+    GEN3D* block = Creer_cube(40, 40, 40, &base);
+    Cree_aretes_forme(block);
     paint(block, 90, 150, 210);
     const double volume = VolumeForme(block), area = AireDeveloppeeForme(block);
     report("block: %d points, %d facets, volume %.1f (40^3 = 64000), area %.1f (9600)", block->mesh.pointCount,

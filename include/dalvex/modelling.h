@@ -102,22 +102,9 @@ DALVEX_API POINT3D* RLissage(POINT3D* points, int32_t count, uint8_t open, int32
 /// attach: the section point that runs on the guide, or NULL (a shared point or the nearest edge line).
 /// New tree, or NULL (message 99331 in eventerror when the attach point lies on the section centre).
 DALVEX_API GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const POINT3D* attach);
-/// Straight extrusion by distance along axis 1 (X), 2 (Y) or 3 (Z); cap non-zero closes the open sections.
-/// New tree or NULL.
-DALVEX_API GEN3D* Extrude(const GEN3D* object, double distance, int32_t axis, uint8_t cap);
 /// Lofts the lines (shapes or curves of equal point and edge counts) of each level of a group by quads; mode 1
 /// an open sequence, 2 a closed one; *winding receives the quad orientation flag. New tree or NULL.
 DALVEX_API GEN3D* Geode(const GEN3D* group, int32_t mode, uint8_t* winding);
-/// Scales a box about centre by factors (its 8 corners scaled, the bounds ordered). Returns box.
-DALVEX_API BOX* Expand_BOX(BOX* box, const POINT3D* centre, const POINT3D* factors);
-/// Scales an object tree in place about centre (only the selected points when the tree has a selection).
-DALVEX_API void Expand_GEN3D(GEN3D* tree, const POINT3D* centre, const POINT3D* factors);
-/// Expand_GEN3D by the uniform factor x^(-1/2) (x = 4 halves the size); nothing for x <= 0.
-DALVEX_API void Expand_Surface_GEN3D(GEN3D* tree, const POINT3D* centre, double x);
-/// Expand_GEN3D by the uniform factor x^(-1/3) (x = 8 halves the size); nothing for x <= 0.
-DALVEX_API void Expand_Volume_GEN3D(GEN3D* tree, const POINT3D* centre, double x);
-/// Scales the projected screen points of a shape or curve about the screen point centre (x, y).
-DALVEX_API void Expand_2D_REP3D(GEN3D* shape, double fx, double fy, const SCREENPOINT* centre);
 
 /* ---------------------------------------------------------------- repeats and sweeps */
 
@@ -129,7 +116,8 @@ DALVEX_API GEN3D* Repeat_On_GEN3D(const GEN3D* object, const GEN3D* path, const 
 /// New group holding, for every shape j of copies[0], the group of shape j of every copy in order (a single
 /// member stays ungrouped). The caller keeps the copies.
 DALVEX_API GEN3D* LineArrayToColumnGroup(GEN3D* const* copies, int32_t count);
-/// Sweeps a section along a path (flags 0: plain translation) growing to scale at the end; new tree or NULL.
+/// Sweeps a section along a path by translation, growing to scale times its size at the end; new tree or NULL.
+/// The turning modes (flags other than 0) are not available yet: they answer NULL.
 DALVEX_API GEN3D* Sweep_GEN3D(const GEN3D* section, const GEN3D* path, uint8_t flags, double scale);
 
 /* ---------------------------------------------------------------- free-hand axes and slices */

@@ -107,6 +107,27 @@ DALVEX_API double deriv_f1(NewtonFunction1 f, double x);
 DALVEX_API bool newton2(NewtonFunction2 f, NewtonFunction2 g, NewtonFunction2 fu, NewtonFunction2 fv,
                         NewtonFunction2 gu, NewtonFunction2 gv, double* u, double* v);
 
+/* ---------------------------------------------------------------- direct manipulation (records changed in place) */
+
+/// The first derivative of the curve at u, evaluated in the span of u. Returns out.
+DALVEX_API POINT3D* Tangente_NURBS(POINT3D* out, const NURBS* curve, double u);
+/// Moves the control points of the span of u so that C(u) moves by dq and C'(u) by dt (least-norm change). Nothing
+/// moves when the two conditions are dependent.
+DALVEX_API void Modify_Pt_Tan_NURBS(NURBS* curve, double u, const POINT3D* dq, const POINT3D* dt);
+/// Least-norm change of the control points that moves C(u) by the displacement at each of the count parameters.
+/// Only the local control indices 0 .. limit and p of each span take part (limit >= p: all). Nothing moves when the
+/// system is singular or count <= 0.
+DALVEX_API void Modify_Pts_NURBS(NURBS* curve, const double* parameters, int32_t count, const POINT3D* displacement,
+                                 int32_t limit);
+/// Least-norm change of the control points that moves S(u, v) by the displacement at each of the count (u, v)
+/// pairs (2 count doubles). The constraints are solved on the control points of the last pair's spans. Nothing
+/// moves when the system is singular or count <= 0. The last argument is not read.
+DALVEX_API void Modify_Pts_Patch_NURBS(Patch_NURBS* patch, const double* pairs, int32_t count,
+                                       const POINT3D* displacement, int32_t unused);
+/// Moves S(u, v) by dq and both S_u(u, v) and S_v(u, v) by dt (pair = u, v). The two ints are not read.
+DALVEX_API void Modify_Pt_Tan_Patch_NURBS(Patch_NURBS* patch, const double* pair, int32_t unused1, const POINT3D* dq,
+                                          const POINT3D* dt, int32_t unused2);
+
 /* ---------------------------------------------------------------- volumes */
 
 /// The volume point at (u, v, w) evaluated in spans (i, j, k); returns out. A rational denominator below 0.001 in

@@ -49,9 +49,22 @@ int32_t bezierInnerPoints(const POINT3D* controls, int32_t steps, POINT3D* out) 
 
 namespace {
 
+int32_t tablesCleanUp = 0;
+
+// The tables are the window's, in untracked memory: released with the library's other long-lived buffers.
+void freeTables() {
+    if (WINDOW* w = gWindow) {
+        FreeSafe(w->bernstein);
+        FreeSafe(w->bernstein3D);
+        w->bernstein = w->bernstein3D = nullptr;
+        w->bernsteinSteps = w->bernstein3DSteps = 0;
+    }
+}
+
 // A table of (n - 1) rows of the four weights at t = (i + 1) / n, in untracked memory so that it outlives the
 // command (a raise must not take the window's table).
 float* newTable(float* old, int32_t n) {
+    if (tablesCleanUp == 0) TrashRegister(freeTables, &tablesCleanUp);
     auto* table = static_cast<float*>(ReallocSafe(old, (n - 1) * 4 * int32_t(sizeof(float))));
     for (int32_t i = 0; i + 1 < n; ++i) bernsteinRow(double(i + 1) / n, table + 4 * i);
     return table;

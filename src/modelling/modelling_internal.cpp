@@ -52,3 +52,37 @@ GEN3D* copyWithoutSelection(const GEN3D* tree) {
 }
 
 }  // namespace dalvex
+
+namespace dalvex {
+
+GEN3D* groupTaking(Scratch<GEN3D*>& members) {
+    if (members.empty()) return nullptr;
+    if (members.size() == 1) {
+        GEN3D* only = members[0];
+        members.clear();
+        return only;
+    }
+    GEN3D* group = Init_GEN3D(GEN3D_GROUP, nullptr);
+    GEN3D** link = &group->firstChild;
+    for (GEN3D* member : members) {
+        member->next = nullptr;
+        *link = member;
+        link = &member->next;
+    }
+    members.push_back(nullptr);
+    Group_Inherit(group, members.data());
+    members.clear();
+    Update_Box_GEN3D(group);
+    return group;
+}
+
+void collectLeaves(GEN3D* tree, Scratch<GEN3D*>& leaves) {
+    if (tree == nullptr) return;
+    if (isGroup(*tree)) {
+        for (GEN3D* child : children(*tree)) collectLeaves(child, leaves);
+    } else if (isShapeOrCurve(*tree)) {
+        leaves.push_back(tree);
+    }
+}
+
+}  // namespace dalvex

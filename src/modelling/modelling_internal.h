@@ -21,3 +21,16 @@ void freeObjects(GEN3D** objects);
 GEN3D* copyWithoutSelection(const GEN3D* tree);
 
 }  // namespace dalvex
+
+#include "garbymgr/scratch.h"
+
+namespace dalvex {
+
+/// Joins results as Group_GEN3D does, but takes them over instead of copying: none gives NULL, one is returned
+/// itself, several become the children of a new group that inherits their common layer and attributes.
+GEN3D* groupTaking(Scratch<GEN3D*>& members);
+
+/// The shapes and curves of a tree in walk order (the tree itself when it is one).
+void collectLeaves(GEN3D* tree, Scratch<GEN3D*>& leaves);
+
+}  // namespace dalvex

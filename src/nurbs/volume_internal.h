@@ -8,6 +8,17 @@
 
 namespace dalvex::volumes {
 
+/// The span a dragged parameter is moved in: the span search, then advanced past following knots equal to the
+/// parameter within 0.001 (a parameter on a knot is moved in the span that starts there), never beyond span
+/// n - 1 nor the next-to-last knot.
+int32_t directSpan(const double* knots, int32_t knotCount, double t, int32_t degree, int32_t count);
+
+/// The least-norm change of `columns` unknowns that moves each of the `rows` constrained values by its
+/// displacement, the constraint rows given row-major in `matrix` (rows x columns). False, with `change` empty,
+/// when the system is singular or its solution is not finite.
+bool leastNormChange(double* matrix, int32_t columns, int32_t rows, const POINT3D* displacements,
+                     Scratch<POINT3D>& change);
+
 /// A volume the evaluators can use: degrees in range, more control points than the degree in each direction, and
 /// all its arrays.
 bool evaluable(const PATCH3* volume);

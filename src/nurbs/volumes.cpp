@@ -99,15 +99,13 @@ int32_t blockSize(const PATCH3& b) {
     return (b.degreeU + 1) * (b.degreeV + 1) * (b.degreeW + 1);
 }
 
-/// The span of a parameter for a direct move: the span search, then advanced past following knots equal to the
-/// parameter within 0.001 (a parameter on a knot is moved in the span that starts there).
-int32_t moveSpan(const double* U, int32_t knotCount, double t, int32_t p, int32_t n) {
+}  // namespace
+
+int32_t directSpan(const double* U, int32_t knotCount, double t, int32_t p, int32_t n) {
     int32_t s = Indice_Segment(U, t, p, n);
     while (s < n - 1 && s + 1 < knotCount - 1 && std::fabs(U[s + 1] - t) < kDenominator) ++s;
     return s;
 }
-
-}  // namespace
 
 bool evaluable(const PATCH3* b) {
     return b && validDegree(b->degreeU) && validDegree(b->degreeV) && validDegree(b->degreeW) &&
@@ -209,9 +207,9 @@ void Sample_PATCH3(const PATCH3* b, int32_t a, int32_t bs, int32_t c, VolumeSamp
 bool DirectMove_PATCH3(PATCH3* b, const MODIF_PATCH* constraints, int32_t count) {
     if (!evaluable(b) || !constraints || count <= 0) return false;
     const MODIF_PATCH& last = constraints[count - 1];
-    const int32_t si = moveSpan(b->knotsU, b->knotCountU, last.u, b->degreeU, b->countU);
-    const int32_t sj = moveSpan(b->knotsV, b->knotCountV, last.v, b->degreeV, b->countV);
-    const int32_t sk = moveSpan(b->knotsW, b->knotCountW, last.w, b->degreeW, b->countW);
+    const int32_t si = directSpan(b->knotsU, b->knotCountU, last.u, b->degreeU, b->countU);
+    const int32_t sj = directSpan(b->knotsV, b->knotCountV, last.v, b->degreeV, b->countV);
+    const int32_t sk = directSpan(b->knotsW, b->knotCountW, last.w, b->degreeW, b->countW);
     const int32_t e = blockSize(*b);
     Scratch<double> rows(size_t(count) * e);
     Scratch<POINT3D> displacements(static_cast<size_t>(count));
@@ -222,24 +220,16 @@ bool DirectMove_PATCH3(PATCH3* b, const MODIF_PATCH* constraints, int32_t count)
         coefficients(*b, basis, m.kind, &rows[size_t(r) * e]);
         displacements[size_t(r)] = m.displacement;
     }
-    double* inverse = PseudoInverse(rows.data(), e, count);
-    if (!inverse) return false;
-    POINT3D* change = MulMatVec(inverse, e, count, displacements.data());
-    Free(inverse);
-    bool finite = true;
-    for (int32_t q = 0; q < e; ++q)
-        finite = finite && std::isfinite(change[q].x) && std::isfinite(change[q].y) && std::isfinite(change[q].z);
-    if (finite) {
-        int32_t q = 0;
-        overBlock(*b, basis, [&](POINT4D& p, int32_t, int32_t, int32_t) {
-            p.x += change[q].x;
-            p.y += change[q].y;
-            p.z += change[q].z;
-            ++q;
-        });
-    }
-    Free(change);
-    return finite;
+    Scratch<POINT3D> change;
+    if (!leastNormChange(rows.data(), e, count, displacements.data(), change)) return false;
+    size_t q = 0;
+    overBlock(*b, basis, [&](POINT4D& p, int32_t, int32_t, int32_t) {
+        p.x += change[q].x;
+        p.y += change[q].y;
+        p.z += change[q].z;
+        ++q;
+    });
+    return true;
 }
 
 }  // namespace dalvex::volumes
