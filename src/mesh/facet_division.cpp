@@ -13,6 +13,7 @@
 #include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
 #include "mesh/holed_facets.h"
+#include "mesh/mesh_edits.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -194,12 +195,7 @@ void divideCopy(GEN3D& copy, GEN3D* const* later, int32_t count) {
     for (size_t i = static_cast<size_t>(oldCount); i < points.size(); ++i) body.points[i] = points[i];
     FacetListBuilder list;
     for (const Loop& piece : pieces) list.add(static_cast<int32_t>(piece.size()), piece.data());
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-    Free(body.breaks);
-    body.breaks = nullptr;
-    Cree_aretes_forme(&copy);
+    replaceFacetsAndEdges(copy, list);
 }
 
 }  // namespace

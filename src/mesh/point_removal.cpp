@@ -7,6 +7,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
 #include "garbymgr/scratch.h"
+#include "mesh/mesh_edits.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
@@ -32,12 +33,6 @@ void projectWhenViewed(GEN3D& mesh) {
     if (gWindow != nullptr && GET_VIEW() != nullptr) Project_GEN3D(&mesh);
 }
 
-void replaceFacetList(REP3D& body, FacetListBuilder& list) {
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-}
-
 }  // namespace
 
 extern "C" {
@@ -54,7 +49,7 @@ DALVEX_API void KillFacetsREP3D(GEN3D* mesh, int32_t* const* doomed, int32_t cou
     FacetListBuilder list;
     for (const auto entry : facets(std::as_const(body)))
         if (!gone[static_cast<size_t>(entry.entry - body.facets)]) list.add(entry.size(), entry.begin());
-    replaceFacetList(body, list);
+    replaceFacets(body, list);
 }
 
 DALVEX_API POINT3D* KillPoints(const POINT3D* points, int32_t n, const int32_t* list, int32_t k) {
@@ -108,7 +103,7 @@ DALVEX_API void KillPtsREP3D(GEN3D* mesh, const int32_t* indices, const int32_t*
             if (renumbered(p) >= 0) *slots++ = renumbered(p);
     }
     compactPoints(*mesh, keep.data());
-    replaceFacetList(body, list);
+    replaceFacets(body, list);
     Cree_aretes_forme(mesh);
     projectWhenViewed(*mesh);
 }
@@ -210,7 +205,7 @@ DALVEX_API void KillPtsGenFacetsREP3D(GEN3D* mesh, const int32_t* indices, int32
     }
     // The old list is remapped by compactPoints along with the points, then replaced by the renumbered one.
     compactPoints(*mesh, keep.data());
-    replaceFacetList(body, list);
+    replaceFacets(body, list);
     Cree_aretes_forme(mesh);
     projectWhenViewed(*mesh);
 }
