@@ -202,6 +202,17 @@ int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* 
                             BoolVertex** second) {
     BoolVertex* f = nullptr;
     BoolVertex* s = nullptr;
+    // Both ends on one edge first: the walk below pairs end points at the corners of different edges.
+    forRing(face->ring, [&](BoolVertex* v) {
+        if (f == nullptr && ClassifyPointOnSegment(start, &v->p, &v->next->p) != 0 &&
+            ClassifyPointOnSegment(end, &v->p, &v->next->p) != 0)
+            f = v;
+    });
+    if (f != nullptr) {
+        if (first) *first = f;
+        if (second) *second = f;
+        return 1;
+    }
     forRing(face->ring, [&](BoolVertex* v) {
         if (f == nullptr && (ClassifyPointOnSegment(start, &v->p, &v->next->p) == 1 ||
                              ClassifyPointOnSegment(end, &v->p, &v->next->p) == 1))
