@@ -1,7 +1,6 @@
 // The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
 // the punches by a ruled tool or a plane.
 #include <cmath>
-#include <cstdlib>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/boolean.h"
@@ -178,7 +177,7 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     ReleaseBoolSolid(result);
     freePools();
     // Two closed operands make a closed result; anything else is a failure, never a success.
-    if (checked && !closedAndWound(object) && !getenv("DVX_NOCHECK")) {
+    if (checked && !closedAndWound(object)) {
         Free_GEN3D(object);
         raiseBooleanFault();
     }
