@@ -77,6 +77,18 @@ DALVEX_API TTFONT* Read_TTFONT(const char* path, int32_t platform, int32_t encod
 /** Frees a font record and everything it holds. NULL does nothing. */
 DALVEX_API void Free_TTFONT(TTFONT* font);
 
+/** The outline of a character (mapped through the font's cmap; an unknown one gives glyph 0): one curve object
+ *  per contour, driven by a quadratic NURBS curve whose control points are the contour's points, so that the
+ *  outline is exact. A point (x, y) of the font becomes (x, y) x scale x scale / unitsPerEm, and the whole moves
+ *  by position x scale (per axis). Several contours come as a group, one as a plain curve. NULL for a glyph
+ *  without contours (blank or composite) or a font without glyphs. Free with Free_GEN3D. */
+DALVEX_API GEN3D* Char_2_REP3D(TTFONT* font, int32_t character, const POINT3D* scale, const POINT3D* position);
+/** The outlines of the characters of a NUL-terminated byte string, set from (origin.x, origin.y) along x by the
+ *  advance widths and the kerning of each pair, on the scale of Char_2_REP3D: a group of the characters' objects
+ *  (one object alone comes as itself). NULL when the font has no glyphs or no character has an outline. Free with
+ *  Free_GEN3D. */
+DALVEX_API GEN3D* String_2_REP3D(TTFONT* font, const char* text, const POINT3D* origin, const POINT3D* scale);
+
 DALVEX_END_DECLS
 
 #endif

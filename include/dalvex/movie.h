@@ -43,8 +43,8 @@ DALVEX_API Movie* movieOpenMovie(const char* path, int32_t reserved, int32_t wid
  *  count. true on success; false after the alert 0x16B03 when the frame is unusable, cannot be written, or would
  *  take the file past what an AVI file can hold (2 GB): the movie so far stays whole and usable. */
 DALVEX_API bool movieWriteFrame(Movie* movie, const MOVIEFRAME* picture, int32_t frameNumber);
-/** Finishes the file (frames never written play as repeats of the one before), closes it and frees the movie.
- *  NULL does nothing. */
+/** Finishes the file (a frame never written is an empty frame, which players fill from a neighbour), closes it
+ *  and frees the movie. NULL does nothing. */
 DALVEX_API void movieCloseMovie(Movie* movie);
 
 DALVEX_END_DECLS

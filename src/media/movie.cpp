@@ -55,7 +55,8 @@ struct MovieState {
     bool formatWritten;
     int32_t formatLength;
     uint8_t format[dalvex::kLargestFormat];  // the stream format: the first frame's header and palette
-    dalvex::IndexEntry* index;               // by frame number
+    DVX_MEMORY indexBlock;                   // plain memory: growing it fails rather than raises
+    dalvex::IndexEntry* index;               // by frame number, the block's bytes
     int32_t indexCapacity;
     int32_t length;  // frames in the stream: the highest number written + 1, or more
     int32_t lastNumber;
@@ -148,10 +149,12 @@ bool growIndex(MovieState& s, int32_t frameNumber) {
     int64_t capacity = std::max<int64_t>(int64_t{s.indexCapacity} * 2, int64_t{frameNumber} + 1);
     capacity = std::min<int64_t>(capacity, INT32_MAX / static_cast<int64_t>(sizeof(IndexEntry)));
     if (frameNumber >= capacity) return false;
-    s.index = static_cast<IndexEntry*>(Realloc(s.index, static_cast<int32_t>(capacity * sizeof(IndexEntry))));
-    std::memset(s.index + s.indexCapacity, 0, (capacity - s.indexCapacity) * sizeof(IndexEntry));
-    s.indexCapacity = static_cast<int32_t>(capacity);
-    return true;
+    // With the file open, a raise here would lose it: the index grows in plain memory, which can only fail.
+    dvxUnlockMemory(s.indexBlock);
+    const bool grown = dvxResizeMemory(s.indexBlock, static_cast<size_t>(capacity) * sizeof(IndexEntry));
+    s.index = static_cast<IndexEntry*>(dvxLockMemory(s.indexBlock));
+    if (grown) s.indexCapacity = static_cast<int32_t>(capacity);
+    return grown;
 }
 
 // Writes one chunk's frame data at the end of the file; its size, or -1. The chunk header follows once the size
@@ -159,7 +162,9 @@ bool growIndex(MovieState& s, int32_t frameNumber) {
 int64_t writeFrameData(MovieState& s, const DibView& frame) {
     const int64_t at = s.end + 8;
     if (s.codec == Codec::Jpeg) {
-        return writeJpegFrame(s.file, at, frame, std::clamp(s.quality, 1, 100), s.row, s.buffer, kBufferLength);
+        // The quality is the preferences' at the time of each frame.
+        if (gPrefsPtr != nullptr) s.quality = std::clamp(gPrefsPtr->movieQuality, 0, 100);
+        return writeJpegFrame(s.file, at, frame, std::max(s.quality, 1), s.row, s.buffer, kBufferLength);
     }
     const int64_t size = frame.stride * frame.header.height;
     return platform::writeAt(s.file, at, frame.bits, static_cast<size_t>(size)) ? size : -1;
@@ -293,7 +298,7 @@ bool codecOf(uint32_t code, Codec& codec) {
 
 void freeMovie(Movie* movie) {
     if (MovieState* s = movie->state) {
-        Free(s->index);
+        dvxFreeMemory(s->indexBlock);
         Free(s->row);
         Free(s->buffer);
         Free(s);
@@ -340,12 +345,13 @@ Movie* movieOpenMovie(const char* path, int32_t, int32_t width, int32_t height, 
     s->lastNumber = -1;
     s->end = kFirstChunkAt;
     s->indexCapacity = std::clamp(movie->frameCount, 1, 1 << 20);
-    s->index = static_cast<IndexEntry*>(Alloc(s->indexCapacity, sizeof(IndexEntry)));
+    s->indexBlock = dvxNewMemory(static_cast<size_t>(s->indexCapacity) * sizeof(IndexEntry));
+    s->index = static_cast<IndexEntry*>(dvxLockMemory(s->indexBlock));
     if (codec == Codec::Jpeg) s->row = static_cast<uint8_t*>(Alloc(width, 4));
     s->buffer = static_cast<uint8_t*>(Alloc(1, kBufferLength));
     provisionalFormat(*s, width, height);
-    s->file = platform::createForUpdating(movie->path);
-    if (s->file < 0 || !writeHeaders(*movie, *s, s->end)) {
+    if (s->index == nullptr || (s->file = platform::createForUpdating(movie->path)) < 0 ||
+        !writeHeaders(*movie, *s, s->end)) {
         _DVEX_alrtAlert(kMovieNotCreated);
         movieCloseMovie(movie);
         return nullptr;

@@ -111,6 +111,54 @@ int32_t elevateLines(const LineSet& in, int32_t p, const double* U, LineSet& out
     return count;
 }
 
+bool clamped(const double* U, int32_t p, int32_t n) {
+    for (int32_t k = 1; k <= p; ++k)
+        if (U[k] != U[0] || U[n + p - k] != U[n + p]) return false;
+    return true;
+}
+
+/// Clamps the start of the lines at U[p]: the value is inserted up to multiplicity p (Boehm's rule in the span
+/// that starts at its last copy) and what lies before it is dropped; the curve does not move.
+void clampStart(LineSet& lines, double*& U, int32_t p) {
+    const double a = U[p];
+    for (;;) {
+        int32_t last = -1, s = 0;
+        for (int32_t k = 0; k < lines.count + p + 1; ++k)
+            if (U[k] == a) ++s, last = k;
+        if (s >= p) break;
+        insertKnotInLines(lines, U, p, a, last);
+    }
+    int32_t first = 0;
+    while (U[first] != a) ++first;
+    const int32_t drop = std::max(first - 1, 0);
+    const int32_t m = lines.count + p + 1;
+    for (int32_t l = 0; l < lines.lineCount; ++l)
+        std::copy(lines.line(l) + drop, lines.line(l) + lines.count, lines.line(l));
+    std::copy(U + drop, U + m, U);
+    lines.count -= drop;
+    U[0] = a;
+}
+
+/// Mirrors lines and knots (the curve reversed), so that the end can be clamped as a start.
+void mirror(LineSet& lines, double* U, int32_t p) {
+    const int32_t m = lines.count + p + 1;
+    const double last = U[m - 1];
+    std::reverse(U, U + m);
+    for (int32_t k = 0; k < m; ++k) U[k] = last - U[k];
+    for (int32_t l = 0; l < lines.lineCount; ++l) std::reverse(lines.line(l), lines.line(l) + lines.count);
+}
+
+/// Clamps both ends of the domain [U[p], U[n]]; knot values are kept.
+void clampLines(LineSet& lines, double*& U, int32_t p) {
+    clampStart(lines, U, p);
+    const double start = U[0];
+    mirror(lines, U, p);
+    clampStart(lines, U, p);
+    mirror(lines, U, p);
+    const double shift = start - U[0];
+    for (int32_t k = 0; k < lines.count + p + 1; ++k) U[k] += shift;
+}
+
 /// Room for the elevated form: one more point per span and one more knot per knot.
 int32_t elevatedCapacity(int32_t count, int32_t p) {
     return 2 * count + p + 2;
@@ -121,12 +169,15 @@ int32_t elevatedCapacity(int32_t count, int32_t p) {
 void Augmenter_Degre_NURBS(NURBS* c) {
     if (!evaluable(c) || c->degree >= kMaxDegree) return;
     const int32_t n = c->controlCount, p = c->degree;
-    LineSet in(1, n, n);
+    LineSet in(1, n, n + 2 * p);
     loadCurve(in, c);
-    const int32_t capacity = elevatedCapacity(n, p);
+    double* U = copyArray(c->knots, c->knotCount);
+    if (!clamped(U, p, n)) clampLines(in, U, p);
+    const int32_t capacity = elevatedCapacity(in.count, p);
     LineSet out(1, 0, capacity);
     Work<double> knots(capacity + p + 2);
-    const int32_t count = elevateLines(in, p, c->knots, out, knots.data());
+    const int32_t count = elevateLines(in, p, U, out, knots.data());
+    Free(U);
     c->degree = p + 1;
     resizeCurve(c, count);
     std::copy(knots.data(), knots.data() + c->knotCount, c->knots);
@@ -144,12 +195,15 @@ namespace {
 void elevatePatch(Patch_NURBS* s, Dir d) {
     if (!evaluable(s) || degreeOf(s, d) >= kMaxDegree) return;
     const int32_t n = countOf(s, d), p = degreeOf(s, d);
-    LineSet in(acrossOf(s, d), n, n);
+    LineSet in(acrossOf(s, d), n, n + 2 * p);
     loadPatch(in, s, d);
-    const int32_t capacity = elevatedCapacity(n, p);
+    double* U = copyArray(knotsOf(s, d), knotCountOf(s, d));
+    if (!clamped(U, p, n)) clampLines(in, U, p);
+    const int32_t capacity = elevatedCapacity(in.count, p);
     LineSet out(acrossOf(s, d), 0, capacity);
     Work<double> knots(capacity + p + 2);
-    const int32_t count = elevateLines(in, p, knotsOf(s, d), out, knots.data());
+    const int32_t count = elevateLines(in, p, U, out, knots.data());
+    Free(U);
     if (d == Dir::U)
         s->degreeU = p + 1;
     else

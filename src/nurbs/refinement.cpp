@@ -22,9 +22,9 @@ bool insertable(const double* U, int32_t p, int32_t n, double& u, bool checkMult
     return !checkMultiplicity || Multiplicite_Noeud(u, U, n + p + 1) < p;
 }
 
-void insertKnotInLines(LineSet& lines, double*& U, int32_t p, double u) {
+void insertKnotInLines(LineSet& lines, double*& U, int32_t p, double u, int32_t span) {
     const int32_t n = lines.count, m = n + p + 1;
-    const int32_t k = spanOf(U, u, p, n);
+    const int32_t k = span >= 0 ? span : spanOf(U, u, p, n);
     lines.grow(n + 1);
     for (int32_t l = 0; l < lines.lineCount; ++l) {
         H4* P = lines.line(l);

@@ -27,8 +27,9 @@ void storePatch(const LineSet& lines, Patch_NURBS* patch, Dir d);
 /// True when u may be inserted: strictly more than 0.001 inside [U[p], U[n]] and, when asked, of multiplicity
 /// below p. A u within 0.001 of a knot is replaced by that knot.
 bool insertable(const double* knots, int32_t degree, int32_t count, double& u, bool checkMultiplicity);
-/// Inserts u once into every line (Boehm's rule); the knot array is reallocated and grows by one.
-void insertKnotInLines(LineSet& lines, double*& knots, int32_t degree, double u);
+/// Inserts u once into every line (Boehm's rule) in the given span, or the span found by the span search when
+/// it is negative; the knot array is reallocated and grows by one.
+void insertKnotInLines(LineSet& lines, double*& knots, int32_t degree, double u, int32_t span = -1);
 /// Removes the interior knot u up to `times` times from every line at once (a removal is kept only when every
 /// line passes); the knots are compacted in place and lines.count shrinks. Returns the number removed.
 int32_t removeKnotFromLines(LineSet& lines, double* knots, int32_t degree, double u, int32_t times);

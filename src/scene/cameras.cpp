@@ -67,46 +67,124 @@ void addRing(Icon& icon, const POINT3D& centre, const POINT3D& normal, double ra
     }
 }
 
-// The template followed by the icon, whose indices are offset by the template's point count.
-GEN3D* displayMesh(const GEN3D& object, const GEN3D* model, Icon& icon, const EDGE* links, int32_t linkCount) {
-    const REP3D& t = model->mesh;
-    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, &object);
-    const int32_t base = t.pointCount;
-    resizePoints(*shape, base + icon.pointCount);
-    if (base > 0) std::memcpy(shape->mesh.points, t.points, sizeof(POINT3D) * static_cast<size_t>(base));
-    std::memcpy(shape->mesh.points + base, icon.points, sizeof(POINT3D) * static_cast<size_t>(icon.pointCount));
-    FacetListBuilder list;
-    list.reserve(t.facetListLength + icon.facets.length());
-    for (ConstFacet f : facets(t)) list.add(f.size(), f.begin());
-    for (ConstFacet f : FacetRange<const int32_t>{icon.facets.data(), icon.facets.length(), icon.facets.count()}) {
-        int32_t* slots = list.open(f.size());
-        for (int32_t i = 0; i < f.size(); ++i) slots[i] = f[i] + base;
-    }
-    list.finish(shape->mesh);
-    // The template's own length counts, even when its list holds more than its facets use.
-    shape->mesh.facetCount = t.facetCount + icon.facets.count();
-    const int32_t edgeCount = t.edgeCount + icon.edgeCount + linkCount;
-    resizeEdges(*shape, edgeCount);
-    int32_t at = 0;
-    for (const EDGE& e : edges(t)) shape->mesh.edges[at++] = e;
-    for (int32_t k = 0; k < icon.edgeCount; ++k)
-        shape->mesh.edges[at++] = {icon.edges[k].first + base, icon.edges[k].second + base};
-    for (int32_t k = 0; k < linkCount; ++k) shape->mesh.edges[at++] = {links[k].first, links[k].second + base};
-    sizeProjected(*shape);
-    Free(icon.points);
-    Free(icon.facets.data());
-    return shape;
-}
-
-void translate(GEN3D& shape, const POINT3D& by) {
-    for (POINT3D& p : points(shape.mesh)) p = p + by;
-}
-
 const GEN3D* templateAt(int32_t index, int32_t needed) {
     if (gWindow == nullptr || gWindow->templates == nullptr) return nullptr;
     const GEN3D* t = gWindow->templates[index];
     if (t == nullptr || !isShapeOrCurve(*t) || t->mesh.pointCount < needed) return nullptr;
     return t;
+}
+
+/// The display of a camera or spot: the template's points followed by the icon's, placed in the world, with the
+/// icon's facets and edges and the edges that link it to the template.
+struct Display {
+    const GEN3D* model = nullptr;
+    Icon icon;
+    POINT3D* points = nullptr;
+    int32_t count = 0;
+    EDGE links[2] = {};
+    int32_t linkCount = 0;
+
+    void release() {
+        Free(points);
+        Free(icon.points);
+        Free(icon.facets.data());
+    }
+};
+
+void gather(Display& d) {
+    const int32_t base = d.model->mesh.pointCount;
+    d.count = base + d.icon.pointCount;
+    d.points = static_cast<POINT3D*>(Alloc(d.count, sizeof(POINT3D)));
+    if (base > 0) std::memcpy(d.points, d.model->mesh.points, sizeof(POINT3D) * static_cast<size_t>(base));
+    std::memcpy(d.points + base, d.icon.points, sizeof(POINT3D) * static_cast<size_t>(d.icon.pointCount));
+}
+
+void translate(Display& d, const POINT3D& by) {
+    for (int32_t k = 0; k < d.count; ++k) d.points[k] = d.points[k] + by;
+}
+
+// The camera's icon: one ring about the view axis around the target; the whole is turned from the axis
+// (0, 0, -1) onto the view direction, rolled so that the template's up (0, 1, 0) follows the third point, and
+// moved to the eye.
+bool cameraDisplay(const GEN3D& camera, Display& d) {
+    d.model = templateAt(0, 210);
+    if (d.model == nullptr) return false;
+    const CAMERA3D& c = camera.camera;
+    addRing(d.icon, point(0, 0, -distance(c.eye, c.target)), point(0, 0, -1), distance(c.third, c.target));
+    d.links[0] = {209, 9};
+    d.links[1] = {2, 3};
+    d.linkCount = 2;
+    gather(d);
+    const POINT3D origin{0, 0, 0}, axis{0, 0, -1}, up{0, 1, 0};
+    const POINT3D view = c.target - c.eye;
+    Orienter_liste_vector(d.points, d.count, &origin, &axis, &view, &up);
+    const POINT3D aim = normalised(view);
+    const POINT3D side = c.third - c.target;
+    const POINT3D roll = side - aim * dot(side, aim);
+    POINT3D turnedUp = up;
+    Orienter_liste_vector(&turnedUp, 1, &origin, &axis, &view, &up);
+    if (!isNull(roll)) Orienter_liste_vector(d.points, d.count, &origin, &turnedUp, &roll, &aim);
+    translate(d, c.eye);
+    return true;
+}
+
+// A spot's icon: aimed spots (types 3 and 4) ring their aim point at the distance of the third point, the others
+// carry two rings about their position.
+bool spotDisplay(const GEN3D& spot, Display& d) {
+    const SPOT3D& s = spot.spot;
+    const bool aimed = s.type == 3 || s.type == 4;
+    d.model = templateAt(s.type >= 4 ? 3 : (s.type < 1 ? 1 : s.type), aimed ? 30 : 0);
+    if (d.model == nullptr) return false;
+    if (aimed) {
+        addRing(d.icon, point(0, -distance(s.position, s.aim), 0), point(0, -1, 0), distance(s.third, s.aim));
+        d.links[0] = {0, 9};
+        d.links[1] = {29, 3};
+        d.linkCount = 2;
+    } else {
+        const double r = distance(s.third, s.position);
+        addRing(d.icon, point(0, 0, 0), point(0, -1, 0), r);
+        addRing(d.icon, point(0, 0, 0), point(0, 0, -1), r);
+    }
+    gather(d);
+    if (s.type == 3) {
+        const POINT3D origin{0, 0, 0}, axis{0, -1, 0}, fallback{1, 0, 0};
+        const POINT3D to = s.aim - s.position;
+        Orienter_liste_vector(d.points, d.count, &origin, &axis, &to, &fallback);
+    }
+    translate(d, s.position);
+    return true;
+}
+
+bool display(const GEN3D& object, Display& d) {
+    if ((object.flags & GEN3D_CAMERA) != 0) return cameraDisplay(object, d);
+    if ((object.flags & GEN3D_SPOT) != 0) return spotDisplay(object, d);
+    return false;
+}
+
+// The display as a new shape: points, the template's facets then the icon's, edges likewise, then the links.
+GEN3D* displayShape(const GEN3D& object, Display& d) {
+    const REP3D& t = d.model->mesh;
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, &object);
+    resizePoints(*shape, d.count);
+    std::memcpy(shape->mesh.points, d.points, sizeof(POINT3D) * static_cast<size_t>(d.count));
+    const int32_t base = t.pointCount;
+    FacetListBuilder list;
+    list.reserve(t.facetListLength + d.icon.facets.length());
+    for (ConstFacet f : facets(t)) list.add(f.size(), f.begin());
+    for (ConstFacet f :
+         FacetRange<const int32_t>{d.icon.facets.data(), d.icon.facets.length(), d.icon.facets.count()}) {
+        int32_t* slots = list.open(f.size());
+        for (int32_t i = 0; i < f.size(); ++i) slots[i] = f[i] + base;
+    }
+    list.finish(shape->mesh);
+    resizeEdges(*shape, t.edgeCount + d.icon.edgeCount + d.linkCount);
+    int32_t at = 0;
+    for (const EDGE& e : edges(t)) shape->mesh.edges[at++] = e;
+    for (int32_t k = 0; k < d.icon.edgeCount; ++k)
+        shape->mesh.edges[at++] = {d.icon.edges[k].first + base, d.icon.edges[k].second + base};
+    for (int32_t k = 0; k < d.linkCount; ++k) shape->mesh.edges[at++] = {d.links[k].first, d.links[k].second + base};
+    sizeProjected(*shape);
+    return shape;
 }
 
 }  // namespace
@@ -149,54 +227,31 @@ GEN3D* New_SPOT3D(int32_t type) {
 
 GEN3D* Get_camera_REP3D(const GEN3D* camera) {
     if (camera == nullptr || (camera->flags & GEN3D_CAMERA) == 0) return nullptr;
-    const GEN3D* model = templateAt(0, 210);
-    if (model == nullptr) return nullptr;
-    const CAMERA3D& c = camera->camera;
-    const double d = distance(c.eye, c.target);
-    Icon icon;
-    addRing(icon, point(0, 0, -d), point(0, 0, -1), distance(c.third, c.target));
-    const EDGE links[2] = {{209, 9}, {2, 3}};
-    GEN3D* shape = displayMesh(*camera, model, icon, links, 2);
-    // Turned so that the axis (0, 0, -1) points at the target, then rolled after the third point.
-    const POINT3D origin{0, 0, 0}, axis{0, 0, -1}, up{0, 1, 0};
-    const POINT3D view = c.target - c.eye;
-    Orienter_liste_vector(shape->mesh.points, shape->mesh.pointCount, &origin, &axis, &view, &up);
-    const POINT3D aim = normalised(view);
-    const POINT3D side = c.third - c.target;
-    const POINT3D roll = side - aim * dot(side, aim);
-    POINT3D turnedUp = up;
-    Orienter_liste_vector(&turnedUp, 1, &origin, &axis, &view, &up);
-    if (!isNull(roll))
-        Orienter_liste_vector(shape->mesh.points, shape->mesh.pointCount, &origin, &turnedUp, &roll, &aim);
-    translate(*shape, c.eye);
+    Display d;
+    GEN3D* shape = display(*camera, d) ? displayShape(*camera, d) : nullptr;
+    d.release();
     return shape;
 }
 
 GEN3D* Get_spot_REP3D(const GEN3D* spot) {
     if (spot == nullptr || (spot->flags & GEN3D_SPOT) == 0) return nullptr;
-    const SPOT3D& s = spot->spot;
-    const int32_t type = s.type;
-    const bool aimed = type == 3 || type == 4;
-    const GEN3D* model = templateAt(type >= 4 ? 3 : (type < 1 ? 1 : type), aimed ? 30 : 0);
-    if (model == nullptr) return nullptr;
-    Icon icon;
-    EDGE links[2] = {{0, 9}, {29, 3}};
-    int32_t linkCount = 0;
-    if (aimed) {
-        const double d = distance(s.position, s.aim);
-        addRing(icon, point(0, -d, 0), point(0, -1, 0), distance(s.third, s.aim));
-        linkCount = 2;
-    } else {
-        const double r = distance(s.third, s.position);
-        addRing(icon, point(0, 0, 0), point(0, -1, 0), r);
-        addRing(icon, point(0, 0, 0), point(0, 0, -1), r);
-    }
-    GEN3D* shape = displayMesh(*spot, model, icon, links, linkCount);
-    if (type == 3) {
-        const POINT3D origin{0, 0, 0}, axis{0, -1, 0}, fallback{1, 0, 0};
-        const POINT3D to = s.aim - s.position;
-        Orienter_liste_vector(shape->mesh.points, shape->mesh.pointCount, &origin, &axis, &to, &fallback);
-    }
-    translate(*shape, s.position);
+    Display d;
+    GEN3D* shape = display(*spot, d) ? displayShape(*spot, d) : nullptr;
+    d.release();
     return shape;
 }
+
+namespace dalvex {
+
+bool displayBox(const GEN3D& object, BOX& box) {
+    Display d;
+    const bool made = display(object, d);
+    if (made) {
+        box = scene::emptyBox();
+        for (int32_t k = 0; k < d.count; ++k) scene::growBox(box, d.points[k]);
+    }
+    d.release();
+    return made;
+}
+
+}  // namespace dalvex

@@ -2,7 +2,6 @@
 // share one index and whose edges are unique. Points go through a sorted set, which numbers them in order of
 // first insertion; edges through a hash of unordered pairs, in order of first use.
 #include <cstring>
-#include <new>
 
 #include "dalvex/containers.h"
 #include "dalvex/topology.h"
@@ -69,7 +68,7 @@ ADDFACES* dataBeginAddFaces(GEN3D* shape) {
     auto* b = static_cast<ADDFACES*>(Alloc(1, sizeof(ADDFACES)));
     b->points = dichoNew(static_cast<int32_t>(sizeof(POINT4D)), 50, comparePointRecords);
     b->edgeIndex = static_cast<scene::KeyIndex*>(Alloc(1, sizeof(scene::KeyIndex)));
-    new (b->edgeIndex) scene::KeyIndex(256);
+    *b->edgeIndex = scene::KeyIndex(256);
     b->shape = shape;
     // The target starts empty: whatever list it held is given up here.
     Free(shape->mesh.facets);

@@ -74,15 +74,9 @@ struct Turn {
 };
 
 /// Rodrigues' formula: v turned by angle about the unit axis k.
-Vec3d rotateRodrigues(Vec3d v, double angle, Vec3d k) {
+Point3d rotateRodrigues(Point3d v, double angle, Point3d k) {
     const double c = std::cos(angle), s = std::sin(angle);
     return c * v + s * cross(k, v) + ((1 - c) * dot(k, v)) * k;
-}
-
-void translate(POINT3D& p, const POINT3D& v) {
-    p.x += v.x;
-    p.y += v.y;
-    p.z += v.z;
 }
 
 }  // namespace
@@ -104,11 +98,11 @@ void Rotation_liste(POINT3D* points, int32_t n, const POINT3D* centre, double s,
 }
 
 void AxisRotationPts(POINT3D* points, int32_t n, double angle, const POINT3D* centre, const POINT3D* axis) {
-    const Vec3d a = toVec(*axis);
+    const Point3d a = toDouble(*axis);
     const double norm = length(a);
     if (!(norm > 0)) return;  // no direction to turn about
-    const Vec3d k = (1 / norm) * a, o = toVec(*centre);
-    for (int32_t i = 0; i < n; ++i) points[i] = toPoint(o + rotateRodrigues(toVec(points[i]) - o, angle, k));
+    const Point3d k = (1 / norm) * a, o = toDouble(*centre);
+    for (int32_t i = 0; i < n; ++i) points[i] = toFloat(o + rotateRodrigues(toDouble(points[i]) - o, angle, k));
 }
 
 void Rotate_GEN3D(GEN3D* object, const POINT3D* centre, double s, double c, int32_t axis) {
@@ -153,10 +147,10 @@ void Move_GEN3D(GEN3D* object, const POINT3D* v) {
         if (isShapeOrCurve(node) && !hasNurbs(node)) {
             if (node.mesh.points) Deplace_liste(node.mesh.points, node.mesh.pointCount, v->x, v->y, v->z);
         } else {
-            forEachMarkable(node, true, [&](int32_t, POINT3D& p) { translate(p, *v); });
+            forEachMarkable(node, true, [&](int32_t, POINT3D& p) { p += *v; });
         }
         if (isShapeOrCurve(node)) {
-            for (int32_t k = 0; k < kFramePoints; ++k) translate(node.mesh.frame[k], *v);
+            for (int32_t k = 0; k < kFramePoints; ++k) node.mesh.frame[k] += *v;
         }
     });
     Update_Forme(object);
@@ -168,7 +162,7 @@ void Move_Occur(GEN3D* object, const POINT3D* v) {
     forEachNode(object, [&](GEN3D& node) {
         if (isShapeOrCurve(node) && node.mesh.selection.count <= 0) return;
         forEachMarkable(node, false, [&](int32_t i, POINT3D& p) {
-            if (isSelected(node, i)) translate(p, *v);
+            if (isSelected(node, i)) p += *v;
         });
     });
     Update_Forme(object);

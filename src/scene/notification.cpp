@@ -186,9 +186,7 @@ void notifyExit(void) {
     }
     if (void** pending = window->pending) {
         window->pending = nullptr;
-        // A block recorded by the current table loses its record first, so that no later flush frees it again.
-        for (void** block = pending; *block; ++block) garbyFree(*block);
-        garbyFree(pending);
+        // Freed with no table current: each block goes, and so does any record of it.
         garbyEnterSafe();
         for (void** block = pending; *block; ++block) Free(*block);
         Free(pending);

@@ -95,6 +95,8 @@ GEN3D* copyNode(const GEN3D& source, bool mirror) {
         copy->id = id;
         copy->created = created;
     }
+    // A mirror copy joined the registry under a fresh id and now bears its source's.
+    reindexObject(copy);
     copy->next = nullptr;
     copy->stamps = stamps;
     stampFlush(copy);
@@ -145,19 +147,13 @@ BOX pointsBox(std::span<const POINT3D> pts) {
 }
 
 BOX cameraBox(const GEN3D& object) {
-    GEN3D* display = nullptr;
-    if (gWindow != nullptr && gWindow->templates != nullptr)
-        display = (object.flags & GEN3D_CAMERA) != 0 ? Get_camera_REP3D(&object) : Get_spot_REP3D(&object);
     BOX box;
-    if (display != nullptr) {
-        box = pointsBox(points(display->mesh));
-        Free_GEN3D(display);
-    } else {
-        box = scene::emptyBox();
-        scene::growBox(box, object.camera.eye);
-        scene::growBox(box, object.camera.target);
-        scene::growBox(box, object.camera.third);
-    }
+    if (displayBox(object, box)) return box;
+    // Without the window's templates: the box of the three points.
+    box = scene::emptyBox();
+    scene::growBox(box, object.camera.eye);
+    scene::growBox(box, object.camera.target);
+    scene::growBox(box, object.camera.third);
     return box;
 }
 

@@ -14,6 +14,8 @@ void freeMeshBody(GEN3D& object);
 GEN3D** sceneObjects(const WINDOW* window, bool shown);
 /// Address of selectable point i of an object, or NULL.
 POINT3D* selectablePoint(GEN3D& object, int32_t i);
+/// Box of the display points of a camera or spot (its window template and icon); false without a template.
+bool displayBox(const GEN3D& object, BOX& box);
 /// New NULL-terminated tracked array holding `count` entries.
 GEN3D** newObjectArray(GEN3D* const* objects, int32_t count);
 /// Appends an entry to a tracked NULL-terminated array of `count` entries with room `room`; returns the array.

@@ -15,13 +15,6 @@ struct PlaneAxes {
 };
 constexpr PlaneAxes kPlaneAxes[3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}};
 
-double component(Vec3d v, int axis) {
-    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
-}
-void setComponent(POINT3D& p, int axis, double value) {
-    (axis == 0 ? p.x : (axis == 1 ? p.y : p.z)) = float(value);
-}
-
 /// The screen point relative to the viewport centre, per unit of the view's scale (the width in perspective,
 /// pixels per world unit in orthographic views), after clamping it to the viewport.
 void screenOffsets(const VIEW& view, int32_t sx, int32_t sy, double& u, double& v) {
@@ -68,29 +61,29 @@ void orthographicInverse(const VIEW& view, int axis, double u, double v, double 
 /// component t, on which x_e = u.z_e and y_e = v.z_e, that is (R - u.p.F).d = 0 and (D - v.p.F).d = 0.
 void perspectiveInverse(const VIEW& view, int axis, double u, double v, double c, POINT3D& out) {
     const PlaneAxes a = kPlaneAxes[axis];
-    const Vec3d e = toVec(view.eye), tg = toVec(view.target);
-    const Vec3d r = toVec(view.right), dn = toVec(view.down), f = toVec(view.direction);
+    const Point3d e = toDouble(view.eye), tg = toDouble(view.target);
+    const Point3d r = toDouble(view.right), dn = toDouble(view.down), f = toDouble(view.direction);
     const double p = view.perspectiveFactor;
     const double t = c - component(e, a.fixed);
     out = view.eye;
-    setComponent(out, a.fixed, c);
+    component(out, a.fixed) = float(c);
     if (component(tg, a.first) == component(e, a.first) && component(tg, a.second) == component(e, a.second)) {
         // Looking straight along the normal: z (or x for the plane X = c) runs along the right axis, y (or z for
         // the plane Y = c) along the down axis.
         const double fn = component(f, a.fixed);
         const int horizontal = axis == 0 ? 2 : 0, vertical = axis == 1 ? 2 : 1;
-        setComponent(out, horizontal, component(e, horizontal) + t * p * fn * u / component(r, horizontal));
-        setComponent(out, vertical, component(e, vertical) + t * p * fn * v / component(dn, vertical));
+        component(out, horizontal) = float(component(e, horizontal) + t * p * fn * u / component(r, horizontal));
+        component(out, vertical) = float(component(e, vertical) + t * p * fn * v / component(dn, vertical));
         return;
     }
-    const Vec3d rowU = r - (u * p) * f, rowV = dn - (v * p) * f;
+    const Point3d rowU = r - (u * p) * f, rowV = dn - (v * p) * f;
     const double a1 = component(rowU, a.first), b1 = component(rowU, a.second), c1 = component(rowU, a.fixed);
     const double a2 = component(rowV, a.first), b2 = component(rowV, a.second), c2 = component(rowV, a.fixed);
     const double det = a1 * b2 - a2 * b1;
     const double d1 = (-c1 * t * b2 + c2 * t * b1) / det;
     const double d2 = (-a1 * c2 * t + a2 * c1 * t) / det;
-    setComponent(out, a.first, component(e, a.first) + d1);
-    setComponent(out, a.second, component(e, a.second) + d2);
+    component(out, a.first) = float(component(e, a.first) + d1);
+    component(out, a.second) = float(component(e, a.second) + d2);
 }
 
 POINT3D* inverseOnPlane(POINT3D* out, int32_t sx, int32_t sy, double c, int axis) {
@@ -141,7 +134,7 @@ bool clipToScreen(PROJPOINT& p1, PROJPOINT& p2, int32_t width, int32_t height) {
 enum class Limit { Near, Right, Left, Bottom, Top };
 constexpr Limit kLimits[5] = {Limit::Near, Limit::Right, Limit::Left, Limit::Bottom, Limit::Top};
 
-bool beyond(Limit limit, Vec3d p, double nearDistance) {
+bool beyond(Limit limit, Point3d p, double nearDistance) {
     switch (limit) {
         case Limit::Near:
             return p.z < nearDistance;
@@ -157,7 +150,7 @@ bool beyond(Limit limit, Vec3d p, double nearDistance) {
 }
 
 /// Where the segment from e to o meets a limit plane: z = near, x = g.z or y = g.z.
-Vec3d meet(Limit limit, Vec3d e, Vec3d o, double nearDistance) {
+Point3d meet(Limit limit, Point3d e, Point3d o, double nearDistance) {
     if (limit == Limit::Near) {
         const double m = (nearDistance - e.z) / (o.z - e.z);
         return {e.x + m * (o.x - e.x), e.y + m * (o.y - e.y), nearDistance};
@@ -174,7 +167,7 @@ Vec3d meet(Limit limit, Vec3d e, Vec3d o, double nearDistance) {
 }
 
 /// Clips one end of the segment against every limit in turn; false when both ends lie beyond the same one.
-bool clipEnd(Vec3d& end, Vec3d other, double nearDistance, bool& moved) {
+bool clipEnd(Point3d& end, Point3d other, double nearDistance, bool& moved) {
     for (const Limit limit : kLimits) {
         if (!beyond(limit, end, nearDistance)) continue;
         if (beyond(limit, other, nearDistance)) return false;
@@ -184,7 +177,7 @@ bool clipEnd(Vec3d& end, Vec3d other, double nearDistance, bool& moved) {
     return true;
 }
 
-void reproject(const VIEW& view, Vec3d eye, PROJPOINT& out) {
+void reproject(const VIEW& view, Point3d eye, PROJPOINT& out) {
     const double w = view.viewport[0];
     out.x = screenInt(screenShort(w * eye.x / eye.z) + view.viewportCentre[0]);
     out.y = screenInt(screenShort(w * eye.y / eye.z) + view.viewportCentre[1]);
@@ -193,7 +186,7 @@ void reproject(const VIEW& view, Vec3d eye, PROJPOINT& out) {
 
 }  // namespace
 
-Vec3d orthographicOffsets(const VIEW& view, const POINT3D& p) {
+Point3d orthographicOffsets(const VIEW& view, const POINT3D& p) {
     const POINT3D& t = view.target;
     const POINT3D& e = view.eye;
     const double x = p.x, y = p.y, z = p.z;
@@ -226,7 +219,7 @@ using namespace dalvex;
 void Project_world(const POINT3D* point, SCREENPOINTF* out) {
     VIEW& view = currentView();
     if (view.perspective) {
-        Vec3d eye = eyeSpace(view, *point);
+        Point3d eye = eyeSpace(view, *point);
         if (std::fabs(eye.z) < kNearestDepth) eye.z = kNearestDepth;
         const double w = view.viewport[0];
         *out = {float(eye.x / eye.z * w + view.viewportCentre[0]), float(eye.y / eye.z * w + view.viewportCentre[1]),
@@ -234,7 +227,7 @@ void Project_world(const POINT3D* point, SCREENPOINTF* out) {
         store(view.lastProjected, eye);
         return;
     }
-    const Vec3d o = orthographicOffsets(view, *point);
+    const Point3d o = orthographicOffsets(view, *point);
     const double s = view.orthoScale;
     *out = {float(s * o.x + view.viewportCentre[0]), float(s * o.y + view.viewportCentre[1]), float(o.z)};
     store(view.lastProjected, {std::trunc(double(out->x)), std::trunc(double(out->y)), std::trunc(double(out->depth))});
@@ -250,9 +243,9 @@ PROJPOINT* Project_POINT3D(PROJPOINT* out, const POINT3D* point) {
 PROJPOINT* Project_vertex(const POINT3D* a, const POINT3D* b) {
     VIEW& view = currentView();
     Project_POINT3D(&edgeBuffer[0], a);
-    Vec3d ea = toVec(view.lastProjected);
+    Point3d ea = toDouble(view.lastProjected);
     Project_POINT3D(&edgeBuffer[1], b);
-    Vec3d eb = toVec(view.lastProjected);
+    Point3d eb = toDouble(view.lastProjected);
     if (!view.perspective) {
         const bool kept =
             clipToScreen(edgeBuffer[0], edgeBuffer[1], int32_t(view.viewport[0]), int32_t(view.viewport[1]));
@@ -291,7 +284,7 @@ bool Is_point_visible(const POINT3D* point) {
     PROJPOINT screen;
     Project_POINT3D(&screen, point);
     if (view.perspective) {
-        const Vec3d e = toVec(view.lastProjected);
+        const Point3d e = toDouble(view.lastProjected);
         return e.z >= view.nearDistance && -e.z <= e.x && e.x <= e.z && -e.z <= e.y && e.y <= e.z;
     }
     return screen.x >= 0 && screen.x <= int32_t(view.viewport[0]) && screen.y >= 0 &&

@@ -34,7 +34,7 @@ struct LimitCounts {
         SCREENPOINTF screen;
         Project_world(&p, &screen);
         if (view.perspective) {
-            const Vec3d e = toVec(view.lastProjected);
+            const Point3d e = toDouble(view.lastProjected);
             count[0] += e.z < view.nearDistance;
             count[1] += e.x > e.z;
             count[2] += e.x < -e.z;

@@ -12,46 +12,18 @@
 #include "dalvex/selection.h"
 #include "dalvex/system.h"
 #include "dalvex/view.h"
+#include "geometry/vector.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "view/neighbours.h"
 
 namespace dalvex {
 
-/// A vector of the camera basis, in double precision as the view record keeps it.
-struct Vec3d {
-    double x, y, z;
-};
-
-inline Vec3d operator+(Vec3d a, Vec3d b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3d operator-(Vec3d a, Vec3d b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3d operator*(double k, Vec3d a) {
-    return {k * a.x, k * a.y, k * a.z};
-}
-inline double dot(Vec3d a, Vec3d b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline Vec3d cross(Vec3d a, Vec3d b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double length(Vec3d a) {
-    return std::sqrt(dot(a, a));
-}
-
-inline Vec3d toVec(const POINT3D& p) {
-    return {p.x, p.y, p.z};
-}
-inline Vec3d toVec(const double (&v)[3]) {
+/// A vector of the camera basis, as the view record keeps it.
+inline Point3d toDouble(const double (&v)[3]) {
     return {v[0], v[1], v[2]};
 }
-inline POINT3D toPoint(Vec3d v) {
-    return {float(v.x), float(v.y), float(v.z)};
-}
-inline void store(double (&dst)[3], Vec3d v) {
+inline void store(double (&dst)[3], const Point3d& v) {
     dst[0] = v.x;
     dst[1] = v.y;
     dst[2] = v.z;
@@ -79,18 +51,18 @@ inline int32_t screenShort(double value) {
 
 /// Eye-space coordinates of a world point in a perspective view: along the right and down axes, and the depth
 /// along the view direction scaled by the perspective factor.
-inline Vec3d eyeSpace(const VIEW& view, const POINT3D& p) {
-    const Vec3d d = toVec(p) - toVec(view.eye);
-    return {dot(d, toVec(view.right)), dot(d, toVec(view.down)),
-            dot(d, toVec(view.direction)) * view.perspectiveFactor};
+inline Point3d eyeSpace(const VIEW& view, const POINT3D& p) {
+    const Point3d d = toDouble(p) - toDouble(view.eye);
+    return {dot(d, toDouble(view.right)), dot(d, toDouble(view.down)),
+            dot(d, toDouble(view.direction)) * view.perspectiveFactor};
 }
 
 /// Horizontal, vertical and depth offsets of a world point in an orthographic orientation, before scaling.
-Vec3d orthographicOffsets(const VIEW& view, const POINT3D& p);
+Point3d orthographicOffsets(const VIEW& view, const POINT3D& p);
 
 /// Squared distance from a point to the current view's eye.
 inline double squaredDistanceToEye(const VIEW& view, const POINT3D& p) {
-    const Vec3d d = toVec(p) - toVec(view.eye);
+    const Point3d d = toDouble(p) - toDouble(view.eye);
     return dot(d, d);
 }
 

@@ -36,7 +36,7 @@ void setDefaults(VIEW& view) {
 /// Looking mostly up or down, or mostly along z, and from that the working plane, the screen axes and the
 /// orthographic orientation.
 void classify(VIEW& view) {
-    const Vec3d d = toVec(view.eye) - toVec(view.target);
+    const Point3d d = toDouble(view.eye) - toDouble(view.target);
     const double horizontal = std::sqrt(d.x * d.x + d.z * d.z);
     view.looksVertical = horizontal / length(d) < kHalfRootTwo;
     view.front = horizontal > 0 && std::fabs(d.z / horizontal) >= kHalfRootTwo;
@@ -75,7 +75,7 @@ POINT3D facedPlanePoint(const VIEW& view, int32_t sx, int32_t sy) {
 }
 
 struct MoveSteps {
-    Vec3d v;      // target - eye
+    Point3d v;    // target - eye
     double hd;    // horizontal distance
     double dist;  // full distance
     double c, s;  // orbit cosine and sine
@@ -84,7 +84,7 @@ struct MoveSteps {
 /// Stores the eye-target vector and the horizontal and dolly steps of the coming move.
 MoveSteps prepareMove(VIEW& view) {
     MoveSteps m;
-    m.v = toVec(view.target) - toVec(view.eye);
+    m.v = toDouble(view.target) - toDouble(view.eye);
     store(view.eyeToTarget, m.v);
     const double step = view.stepFactor * moveSpeed;
     m.hd = std::fmax(std::sqrt(m.v.x * m.v.x + m.v.z * m.v.z), kPointTolerance);
@@ -104,7 +104,7 @@ MoveSteps prepareMove(VIEW& view) {
 bool tilt(VIEW& view, const MoveSteps& m, bool raise) {
     const POINT3D t = view.target;
     const double c = view.orbitCosine, s = view.orbitSine;
-    const Vec3d v = m.v;
+    const Point3d v = m.v;
     const double y = raise ? t.y + m.hd * s - c * v.y : t.y - (m.hd * s + c * v.y);
     const double h = raise ? m.hd * c + s * v.y : m.hd * c - s * v.y;
     const double nx = -h * v.x / m.hd, nz = -h * v.z / m.hd;
@@ -113,7 +113,7 @@ bool tilt(VIEW& view, const MoveSteps& m, bool raise) {
         (std::fabs(ox) >= kPointTolerance || oz * nz >= 0) && (std::fabs(oz) >= kPointTolerance || ox * nx >= 0) &&
         (std::fabs(nx) >= kPointTolerance || std::fabs(nz) >= kPointTolerance) && (oz * nz >= 0 || ox * nx >= 0);
     if (!allowed) return false;
-    view.eye = toPoint({t.x + nx, y, t.z + nz});
+    view.eye = toFloat({t.x + nx, y, t.z + nz});
     return true;
 }
 
@@ -158,12 +158,12 @@ void quarterTurn(VIEW& view, const MoveSteps& m, bool forward) {
 void topView(VIEW& view, const MoveSteps& m) {
     const double k = std::fmax(std::fabs(m.v.x), std::fabs(m.v.z));
     const POINT3D t = view.target;
-    view.eye = toPoint({t.x - m.v.x / k, t.y + m.dist, t.z - m.v.z / k});
+    view.eye = toFloat({t.x - m.v.x / k, t.y + m.dist, t.z - m.v.z / k});
 }
 
 void levelView(VIEW& view, const MoveSteps& m) {
     const POINT3D t = view.target;
-    view.eye = toPoint({t.x - m.v.x * m.dist / m.hd, t.y, t.z - m.v.z * m.dist / m.hd});
+    view.eye = toFloat({t.x - m.v.x * m.dist / m.hd, t.y, t.z - m.v.z * m.dist / m.hd});
 }
 
 /// Moves eye and target together by w along one axis.
@@ -206,7 +206,7 @@ bool applyMove(VIEW& view, int32_t kind) {
     if (kind <= MOVE3D_LOWER && !view.perspective) return false;
     const MoveSteps m = prepareMove(view);
     const POINT3D t = view.target;
-    const Vec3d v = m.v;
+    const Point3d v = m.v;
     switch (kind) {
         case MOVE3D_ORBIT_LEFT:
             view.eye.x = float(t.x + m.s * v.z - m.c * v.x);
@@ -221,25 +221,25 @@ bool applyMove(VIEW& view, int32_t kind) {
         case MOVE3D_LOWER:
             return tilt(view, m, false);
         case MOVE3D_FROM_MINUS_X:
-            view.eye = toPoint({t.x - m.dist, t.y, t.z});
+            view.eye = toFloat({t.x - m.dist, t.y, t.z});
             return true;
         case MOVE3D_FROM_PLUS_X:
-            view.eye = toPoint({t.x + m.dist, t.y, t.z});
+            view.eye = toFloat({t.x + m.dist, t.y, t.z});
             return true;
         case MOVE3D_FROM_MINUS_Z:
-            view.eye = toPoint({t.x, t.y, t.z - m.dist});
+            view.eye = toFloat({t.x, t.y, t.z - m.dist});
             return true;
         case MOVE3D_FROM_PLUS_Z:
-            view.eye = toPoint({t.x, t.y, t.z + m.dist});
+            view.eye = toFloat({t.x, t.y, t.z + m.dist});
             return true;
         case MOVE3D_TOP:
             topView(view, m);
             return true;
         case MOVE3D_DOLLY_IN:
-            view.eye = toPoint(toVec(view.eye) + toVec(view.dollyStep));
+            view.eye = toFloat(toDouble(view.eye) + toDouble(view.dollyStep));
             return true;
         case MOVE3D_DOLLY_OUT:
-            view.eye = toPoint(toVec(view.eye) - toVec(view.dollyStep));
+            view.eye = toFloat(toDouble(view.eye) - toDouble(view.dollyStep));
             return true;
         case MOVE3D_PAN_LEFT:
         case MOVE3D_PAN_RIGHT:
@@ -303,7 +303,7 @@ void Init_view(void) {
     if (!found) return;
     VIEW& view = *found;
     view.timeStamp = devClock();
-    Vec3d f = toVec(view.target) - toVec(view.eye);
+    Point3d f = toDouble(view.target) - toDouble(view.eye);
     if (std::fabs(f.x) < kPointTolerance && std::fabs(f.z) < kPointTolerance) {
         // Straight up or down has no horizontal right axis: step the eye aside and tilt the direction.
         const bool down = f.y <= 0;
@@ -311,7 +311,7 @@ void Init_view(void) {
         f.z = down ? 1.0 : -1.0;
     }
     f = (1.0 / std::fmax(length(f), kPointTolerance)) * f;
-    const Vec3d right = (1.0 / std::sqrt(f.z * f.z + f.x * f.x)) * Vec3d{-f.z, 0.0, f.x};
+    const Point3d right = (1.0 / std::sqrt(f.z * f.z + f.x * f.x)) * Point3d{-f.z, 0.0, f.x};
     store(view.direction, f);
     store(view.right, right);
     store(view.down, cross(f, right));
@@ -331,17 +331,17 @@ void Make_recul(GEN3D** objects) {
     BOX box;
     Limit_Array_GEN3D(&box, objects, n);
     if (!(box.xmin <= box.xmax && box.ymin <= box.ymax && box.zmin <= box.zmax)) return;  // nothing to frame
-    const Vec3d centre{(double(box.xmin) + box.xmax) / 2, (double(box.ymin) + box.ymax) / 2,
-                       (double(box.zmin) + box.zmax) / 2};
-    const Vec3d shift = centre - toVec(view->target);
-    view->target = toPoint(centre);
-    Vec3d eye = toVec(view->eye) + shift;
+    const Point3d centre{(double(box.xmin) + box.xmax) / 2, (double(box.ymin) + box.ymax) / 2,
+                         (double(box.zmin) + box.zmax) / 2};
+    const Point3d shift = centre - toDouble(view->target);
+    view->target = toFloat(centre);
+    Point3d eye = toDouble(view->eye) + shift;
     const double extent =
         std::fmax(double(box.xmax) - box.xmin, std::fmax(double(box.ymax) - box.ymin, double(box.zmax) - box.zmin));
-    const Vec3d sight = eye - centre;
+    const Point3d sight = eye - centre;
     const double distance = length(sight);
     if (extent > 0 && distance > 0) eye = centre + (kFramingFactor * extent / distance) * sight;
-    view->eye = toPoint(eye);
+    view->eye = toFloat(eye);
     Init_view();
 }
 
@@ -364,5 +364,5 @@ double Rapport_2D_3D(void) {
     Project_POINT3D(&b, &q);
     const double pixels = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
     // A viewport without width shows nothing: no ratio rather than an infinite one.
-    return pixels > 0 ? length(toVec(q) - toVec(view.target)) / pixels : 0.0;
+    return pixels > 0 ? length(toDouble(q) - toDouble(view.target)) / pixels : 0.0;
 }

@@ -269,6 +269,34 @@ TEST_F(Movies, AFramePastTheLargestFileFailsAndTheMovieSoFarPlays) {
     }
 }
 
+TEST_F(Movies, FramesPastTheAnnouncedCountExtendTheMovieAndGapsShowANeighbour) {
+    host().prefs.movieCompressor = MOVIE_CODEC_DIB;
+    const std::string file = path("longer.avi");
+    Movie* movie = movieOpenMovie(file.c_str(), 0, 8, 8, 1);
+    ASSERT_NE(movie, nullptr);
+    const uint8_t shades[] = {10, 60, 110, 160};
+    const int32_t numbers[] = {0, 1, 2, 5};  // frames 3 and 4 are never written
+    for (int i = 0; i < 4; ++i) {
+        MOVIEFRAME picture{};
+        picture.dib = dib24(8, 8, solid(8, 8, shades[i], shades[i], shades[i]));
+        EXPECT_TRUE(movieWriteFrame(movie, &picture, numbers[i]));
+        dvxFreeMemory(picture.dib);
+    }
+    movieCloseMovie(movie);
+    const Bytes pixels = decoded(file);
+    ASSERT_EQ(pixels.size(), 6u * 8 * 8 * 3) << "six frames";
+    const uint8_t expected[6] = {10, 60, 110, 0, 0, 160};
+    for (int n = 0; n < 6; ++n) {
+        const uint8_t shade = pixels[n * 8 * 8 * 3];
+        if (expected[n] != 0) {
+            EXPECT_EQ(shade, expected[n]) << n;
+        } else {
+            // An empty frame shows a neighbour: which one is the player's choice.
+            EXPECT_TRUE(shade == 110 || shade == 160) << n;
+        }
+    }
+}
+
 TEST_F(Movies, TheQualitySteersTheJpegSize) {
     host().prefs.movieCompressor = MOVIE_CODEC_MJPG;
     std::vector<uintmax_t> sizes;

@@ -186,3 +186,17 @@ TEST_F(Knots, ClosednessAndInfluence) {
     EXPECT_TRUE(Frontieres_Degenerees(sphere.get(), false, false, true, true));
     EXPECT_TRUE(Est_Ferme_Patch(sphere.get()));
 }
+
+TEST_F(Knots, ElevationOfAnUnclampedCurveKeepsItsShape) {
+    Curve uniform = makeCurve(3, {{0, 0, 0}, {2, 3, 0}, {4, 0, 1}, {6, 3, 0}, {8, 0, 0}, {10, 2, 1}},
+                              {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    Curve raised(Affecter_NURBS(uniform.get()));
+    Augmenter_Degre_NURBS(raised.get());
+    EXPECT_EQ(raised->degree, 4);
+    for (int k = 0; k <= 60; ++k) {
+        const double u = 3 + 3.0 * k / 60;
+        POINT3D q;
+        Calcul_Point_Segment_NURBS(raised.get(), Indice_Segment(raised->knots, u, 4, raised->controlCount), u, &q);
+        EXPECT_LT(dist(p3(q), deBoor(uniform.get(), u)), 1e-4) << u;
+    }
+}

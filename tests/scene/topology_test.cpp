@@ -213,9 +213,21 @@ TEST_F(Scene, ChainsWalkIntoCurves) {
     EXPECT_EQ(items(curves).size(), 2u);
     Free_Array_GEN3D(curves);
     Free(curves);
-    // A T junction gives nothing without branching.
+    // A T junction gives nothing without branching; the refused walk still spent one id, as a walk that makes
+    // its curve does.
     Cree_arete_forme(wire, 1, 4);
+    const auto nextId = [] {
+        GEN3D* probe = Init_GEN3D(0, nullptr);
+        const int32_t id = probe->id;
+        Free_GEN3D(probe);
+        return id;
+    };
+    int32_t before = nextId();
     EXPECT_EQ(Ordonne_courbe(wire, false, nullptr, nullptr), nullptr);
+    EXPECT_EQ(nextId(), before + 2);
+    before = nextId();
+    EXPECT_EQ(Ordonne_array(wire, false), nullptr);
+    EXPECT_EQ(nextId(), before + 2);
     Free_GEN3D(wire);
 }
 
@@ -284,6 +296,43 @@ TEST_F(Scene, BreakBytesStartAndFollowTheSelection) {
     Free_GEN3D(grid);
 }
 
+TEST_F(Scene, RebuiltEdgesKeepTheirBreakRecords) {
+    // A crease set on a grid's edges survives rebuilding them from unchanged facets; edges added later take the
+    // default record. A curve's rebuilt edges keep theirs too.
+    GEN3D* grid = makeGrid(2, 1);
+    Init_repture(grid, nullptr, nullptr);
+    const int32_t edges = grid->mesh.edgeCount;
+    ASSERT_NE(grid->mesh.breaks, nullptr);
+    grid->mesh.breaks[3 * 1 + 1] = 0;
+    grid->mesh.breaks[3 * 4] = 1;
+    const std::vector<uint8_t> before(grid->mesh.breaks, grid->mesh.breaks + 3 * edges);
+    Cree_aretes_forme(grid);
+    ASSERT_EQ(grid->mesh.edgeCount, edges);
+    ASSERT_NE(grid->mesh.breaks, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(grid->mesh.breaks, grid->mesh.breaks + 3 * edges), before);
+    dataUpdateEdges(grid);
+    ASSERT_NE(grid->mesh.breaks, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(grid->mesh.breaks, grid->mesh.breaks + 3 * edges), before);
+    const int32_t diagonal[3] = {0, 2, 5};
+    Cree_facette_forme(grid, 3, diagonal);
+    ASSERT_GT(grid->mesh.edgeCount, edges);
+    EXPECT_EQ(std::vector<uint8_t>(grid->mesh.breaks, grid->mesh.breaks + 3 * edges), before);
+    for (int32_t e = edges; e < grid->mesh.edgeCount; ++e) {
+        EXPECT_EQ(grid->mesh.breaks[3 * e], 2);
+        EXPECT_EQ(grid->mesh.breaks[3 * e + 1], 1);
+        EXPECT_EQ(grid->mesh.breaks[3 * e + 2], 1);
+    }
+    EXPECT_TRUE(dataGroupSmoothInfos(grid));
+    GEN3D* curve = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+    Init_repture(curve, nullptr, nullptr);
+    curve->mesh.breaks[2] = 0;
+    Cree_aretes_courbe(curve);
+    ASSERT_NE(curve->mesh.breaks, nullptr);
+    EXPECT_EQ(curve->mesh.breaks[2], 0);
+    Free_GEN3D(curve);
+    Free_GEN3D(grid);
+}
+
 TEST_F(Scene, OldBreakBytesConvert) {
     GEN3D* grid = makeGrid(1, 1);
     grid->mesh.breaks = static_cast<uint8_t*>(Alloc(grid->mesh.edgeCount * 2, 1));
@@ -329,4 +378,54 @@ TEST_F(Scene, PointMapsReplaceAndRemovePoints) {
     EXPECT_EQ(triangle->mesh.facetCount, 0);
     EXPECT_EQ(triangle->mesh.edgeCount, 0);
     Free_GEN3D(triangle);
+}
+
+TEST_F(Scene, AFanCentreOfHighDegreeFindsItsEdges) {
+    // 40 triangles round a centre: the spokes lie between two facets, the rim edges border one.
+    const int n = 40;
+    std::vector<POINT3D> pts = {{0, 0, 0}};
+    for (int k = 0; k < n; ++k) pts.push_back({std::cos(k * 6.283185f / n), std::sin(k * 6.283185f / n), 0});
+    std::vector<std::vector<int32_t>> fan;
+    for (int k = 0; k < n; ++k) fan.push_back({0, 1 + k, 1 + (k + 1) % n});
+    GEN3D* shape = makeShape(pts, fan);
+    Cree_aretes_forme(shape);
+    ASSERT_EQ(shape->mesh.edgeCount, 2 * n);
+    int32_t** vertexEdges = Cree_pts_aretes(shape);
+    int32_t* pairs = Cree_aretes_facettes(shape, vertexEdges);
+    int32_t **facetEdges, **edgeFacets;
+    Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
+    for (int32_t e = 0; e < shape->mesh.edgeCount; ++e) {
+        const EDGE edge = shape->mesh.edges[e];
+        const bool spoke = edge.first == 0 || edge.second == 0;
+        EXPECT_EQ(edgeFacets[e][0], spoke ? 2 : 1) << e;
+        EXPECT_EQ(pairs[2 * e + 1] >= 0, spoke) << e;
+    }
+    for (int32_t f = 0; f < n; ++f)
+        for (int32_t k = 1; k <= 3; ++k) EXPECT_GE(facetEdges[f][k], 0);
+    POINT3D* normals = dataComputeVertexNormals(shape, false, nullptr);
+    EXPECT_NEAR(normals[0].z, 1.0, 1e-6);
+    Free(normals);
+    freeBlockTable(facetEdges);
+    freeBlockTable(edgeFacets);
+    Free(pairs);
+    FreeDblArray(reinterpret_cast<void**>(vertexEdges), shape->mesh.pointCount);
+    Free_GEN3D(shape);
+}
+
+TEST_F(Scene, FacetNormalsTurnToFaceTheEye) {
+    ASSERT_NE(PUSH_VIEW(), nullptr);
+    New_view(640, 480, nullptr);  // eye above the z = 0 plane
+    GEN3D* grid = makeGrid(1, 2);
+    Invert_Facet_GEN3D(grid, dataGetPtrFacet(grid, 1));  // the second quad now faces away
+    POINT3D* plain = dataComputeFacetNormals(grid, false);
+    POINT3D* facing = dataComputeFacetNormals(grid, true);
+    EXPECT_NEAR(plain[0].z, 1, 1e-6);
+    EXPECT_NEAR(plain[1].z, -1, 1e-6);
+    EXPECT_NEAR(facing[0].z, 1, 1e-6);
+    EXPECT_NEAR(facing[1].z, 1, 1e-6);
+    Free(plain);
+    Free(facing);
+    Free_GEN3D(grid);
+    while (PULL_VIEW() != nullptr) {
+    }
 }

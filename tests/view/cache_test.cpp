@@ -8,7 +8,7 @@ namespace {
 constexpr int32_t kMesh = DALVEX_FOURCC('r', 'm', 's', 'h');
 constexpr int32_t kSmooth = DALVEX_FOURCC('s', 'm', 't', 'h');
 
-class Cache : public SceneWindow {
+class DerivedCache : public SceneWindow {
   protected:
     static void* block(int32_t tag) {
         auto* b = static_cast<int32_t*>(AllocSafe(4, sizeof(int32_t)));
@@ -20,7 +20,7 @@ class Cache : public SceneWindow {
 
 }  // namespace
 
-TEST_F(Cache, AnEntrySurvivesPassesUntilItsObjectChanges) {
+TEST_F(DerivedCache, AnEntrySurvivesPassesUntilItsObjectChanges) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GEN3D* b = add(makeCube({3, 0, 0}, 1));
     pass();
@@ -40,14 +40,14 @@ TEST_F(Cache, AnEntrySurvivesPassesUntilItsObjectChanges) {
     EXPECT_EQ(tmpGet(b, kMesh, kSmooth, nullptr), nullptr);
 }
 
-TEST_F(Cache, ATouchHidesTheEntryBeforeAnyPass) {
+TEST_F(DerivedCache, ATouchHidesTheEntryBeforeAnyPass) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     tmpNew(a, kMesh, kSmooth, block(1), 0);
     Touch_GEN3D(a, false);
     EXPECT_EQ(tmpGet(a, kMesh, kSmooth, nullptr), nullptr);
 }
 
-TEST_F(Cache, TheNewestEntryOfAKeyPairWins) {
+TEST_F(DerivedCache, TheNewestEntryOfAKeyPairWins) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     tmpNew(a, kMesh, kSmooth, block(1), 1);
     tmpNew(a, kMesh, kSmooth, block(2), 2);
@@ -58,7 +58,7 @@ TEST_F(Cache, TheNewestEntryOfAKeyPairWins) {
     EXPECT_EQ(tagOf(tmpGet(a, kMesh, kMesh, nullptr)), 3);
 }
 
-TEST_F(Cache, DeletingOrFreeingAnObjectDropsItsEntriesOnly) {
+TEST_F(DerivedCache, DeletingOrFreeingAnObjectDropsItsEntriesOnly) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GEN3D* b = add(makeCube({3, 0, 0}, 1));
     GEN3D* c = add(makeCube({6, 0, 0}, 1));
@@ -75,7 +75,7 @@ TEST_F(Cache, DeletingOrFreeingAnObjectDropsItsEntriesOnly) {
     EXPECT_EQ(tagOf(tmpGet(c, kMesh, kSmooth, nullptr)), 3);
 }
 
-TEST_F(Cache, ManyObjectsKeepTheirOwnEntries) {
+TEST_F(DerivedCache, ManyObjectsKeepTheirOwnEntries) {
     std::vector<GEN3D*> objects;
     for (int i = 0; i < 300; ++i) {
         objects.push_back(keep(makeMesh({{float(i), 0, 0}}, {}, GEN3D_CURVE)));
@@ -94,7 +94,7 @@ TEST_F(Cache, ManyObjectsKeepTheirOwnEntries) {
     }
 }
 
-TEST_F(Cache, AFlushEmptiesTheCacheAndWithdrawsItsCallback) {
+TEST_F(DerivedCache, AFlushEmptiesTheCacheAndWithdrawsItsCallback) {
     tmpFlush();  // empty and unregistered: nothing to do
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     pass();
@@ -111,7 +111,7 @@ TEST_F(Cache, AFlushEmptiesTheCacheAndWithdrawsItsCallback) {
     tmpFlush();
 }
 
-TEST_F(Cache, ATrackedBlockIsTakenOutOfWhicheverTableRecordsIt) {
+TEST_F(DerivedCache, ATrackedBlockIsTakenOutOfWhicheverTableRecordsIt) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GEN3D* b = add(makeCube({2, 0, 0}, 1));
     GarbyTable* const previous = gGarbage;
@@ -138,7 +138,7 @@ bool countEvents(const NOTIFYEVENT*, intptr_t user) {
 
 }  // namespace
 
-TEST_F(Cache, MemoryRunningOutWhileTheCallbackListGrowsKeepsTheListWhole) {
+TEST_F(DerivedCache, MemoryRunningOutWhileTheCallbackListGrowsKeepsTheListWhole) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     pass();
     tmpNew(a, kMesh, kSmooth, block(1), 0);  // the cache's callback: the first global one
@@ -163,7 +163,7 @@ TEST_F(Cache, MemoryRunningOutWhileTheCallbackListGrowsKeepsTheListWhole) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(counts[i], 2) << i;
 }
 
-TEST_F(Cache, MemoryRunningOutDuringAPassStillDeliversEveryEvent) {
+TEST_F(DerivedCache, MemoryRunningOutDuringAPassStillDeliversEveryEvent) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GEN3D* b = add(makeCube({2, 0, 0}, 1));
     pass();

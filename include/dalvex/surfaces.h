@@ -1,0 +1,233 @@
+/* Where curves, patches and lines meet, the Newton solvers behind them, direct manipulation of curve and patch
+ * points, and trivariate volumes. Hit arrays are tracked blocks freed with Free; the count is the result and the
+ * array is NULL when nothing meets. Intersections work on the samples of the operands (five per span) refined by
+ * Newton steps on the exact geometry; curve against curve and curve against line meet in the x-y plane. */
+#ifndef DALVEX_SURFACES_H
+#define DALVEX_SURFACES_H
+
+#include "dalvex/types.h"
+
+DALVEX_BEGIN_DECLS
+
+/* ---------------------------------------------------------------- records */
+
+/** A curve hit: the point and the parameters on the two operands (curve and curve, or curve and line). */
+typedef struct CURVE_HIT {
+    float x, y, z;
+    float first, second;
+} CURVE_HIT;
+
+/** A patch hit: the point, the patch parameters (u, v) and the parameter t on the curve or the line. */
+typedef struct PATCH_HIT {
+    double x, y, z;
+    double u, v, t;
+} PATCH_HIT;
+
+/** A trivariate rational B-spline volume. Control point (i, j, k) is controls[i][j][k], its fourth value the
+ *  weight. The record and each of its arrays are tracked blocks. */
+typedef struct PATCH3 {
+    int32_t degreeU, degreeV, degreeW;
+    int32_t countU, countV, countW;             /**< control points along u, v, w */
+    int32_t knotCountU, knotCountV, knotCountW; /**< count + degree + 1 in each direction */
+    double* knotsU;
+    double* knotsV;
+    double* knotsW;
+    POINT4D*** controls;
+} PATCH3;
+
+/** Lattice kinds of an NFFD. */
+enum { NFFD_PATCH = 0, NFFD_VOLUME = 1 };
+
+/** A point embedded in a deformation lattice. */
+typedef struct NFFDPOINT {
+    double u, v, w;              /**< lattice parameters (w is -1 on a patch lattice) */
+    int32_t spanU, spanV, spanW; /**< spanU is -1 when the point could not be located: it never moves */
+    POINT3D* point;              /**< the point inside its scene object */
+    uint8_t* mark;               /**< its mark byte (0x10 tags it for a partial update), NULL when it has none */
+} NFFDPOINT;
+
+/** A free-form deformation: the lattice (a PATCH3 or a Patch_NURBS by kind) and the embedded points. Held by the
+ *  caller, filled by NFFDInit, emptied by NFFDFree. The points and mark bytes it refers to must outlive it. */
+typedef struct NFFD {
+    int32_t kind;
+    void* lattice;
+    NFFDPOINT* points;
+    int32_t count;
+} NFFD;
+
+/** Constraint kinds of the direct manipulation records. */
+enum {
+    MODIF_POSITION = 1,     /**< the point */
+    MODIF_DERIVATIVE_U = 2, /**< first derivative (along u for a patch or volume) */
+    MODIF_DERIVATIVE_V = 3, /**< first derivative along v */
+    MODIF_DERIVATIVE_UV = 4 /**< mixed second derivative of a patch; derivative along w of a volume */
+};
+
+/** A curve constraint: the value of the given kind at u moves by the displacement. */
+typedef struct MODIF_NURBS {
+    int32_t kind;
+    double u;
+    POINT3D displacement;
+} MODIF_NURBS;
+
+/** A patch or volume constraint: the value of the given kind at (u, v[, w]) moves by the displacement. */
+typedef struct MODIF_PATCH {
+    int32_t kind;
+    double u, v, w;
+    POINT3D displacement;
+} MODIF_PATCH;
+
+/** A function of one real for newton1 and deriv_f1. */
+typedef double (*NewtonFunction1)(double x);
+/** A function of two reals for newton2; it may read and change both. */
+typedef double (*NewtonFunction2)(double* u, double* v);
+
+/* ---------------------------------------------------------------- intersections */
+
+/// Crossings of two curves in the x-y plane: every pair of sample segments that cross starts a Newton run; each
+/// run that converges adds a hit (point on c1, parameters on c1 and c2). Hits are not merged. The array is new and
+/// tracked (free with Free), NULL with 0 when there is none.
+DALVEX_API int32_t Intersection_NURBS(NURBS* c1, NURBS* c2, CURVE_HIT** hits);
+/// Crossings of a curve with the segment a b in the x-y plane (parameters on the curve and on the line a + t (b - a)).
+/// Array as for Intersection_NURBS.
+DALVEX_API int32_t Intersection_NURBS_Line(NURBS* curve, const POINT3D* a, const POINT3D* b, CURVE_HIT** hits);
+/// Points where a curve pierces a patch (point on the curve, patch u and v, curve parameter). Array as above.
+DALVEX_API int32_t Intersection_Patch_Curve(const Patch_NURBS* patch, NURBS* curve, PATCH_HIT** hits);
+/// Points where the line a + t (b - a) pierces a patch. A non-zero segment flag bounds the line to a b (and tests
+/// boxes first). Array as above.
+DALVEX_API int32_t Intersection_Patch_Line(const Patch_NURBS* patch, const POINT3D* a, const POINT3D* b,
+                                           PATCH_HIT** hits, int32_t segment);
+
+/* ---------------------------------------------------------------- Newton solvers (six steps at most) */
+
+/// Refines a crossing of two curves in the x-y plane from (u, v). 1 with the hit filled when they meet within
+/// 0.0001 per axis, 0 otherwise (the hit is then unchanged).
+DALVEX_API int32_t NewtonOnCurves(const NURBS* c1, const NURBS* c2, double u, double v, CURVE_HIT* hit);
+/// Refines a crossing of a curve with the line a + t l in the x-y plane from (u, t). As NewtonOnCurves.
+DALVEX_API int32_t NewtonOnCurveLine(const NURBS* curve, const POINT3D* a, const POINT3D* l, double u, double t,
+                                     CURVE_HIT* hit);
+/// Refines a point where a curve meets a patch from (*u, *v, *t), which are updated. True when they meet within
+/// 0.0001 per axis, with the curve point in *out.
+DALVEX_API bool NewtonOnPatchCurve(const Patch_NURBS* patch, const NURBS* curve, double* u, double* v, double* t,
+                                   POINT3D* out);
+/// The same for the line a + t l; *out is the line point.
+DALVEX_API bool NewtonOnPatchLine(const Patch_NURBS* patch, const POINT3D* a, const POINT3D* l, double* u, double* v,
+                                  double* t, POINT3D* out);
+/// Parameters of the point q on a patch, solved in the coordinate plane given (PLANE_XY, PLANE_XZ or PLANE_YZ);
+/// true when S(*u, *v) equals q in all three coordinates. False for any other plane code.
+DALVEX_API bool NewtonOnPatchPt(const Patch_NURBS* patch, const POINT3D* q, double* u, double* v, int32_t plane);
+/// Parameters of the point q in a volume; true when the volume point equals q within 0.001 per axis.
+DALVEX_API bool NewtonOnVolumePt(const PATCH3* volume, const POINT3D* q, double* u, double* v, double* w);
+/// Newton iteration on f from x until |f| < 0.1 or |f'| < 0.1, at most 100 steps. Returns the last x.
+DALVEX_API double newton1(NewtonFunction1 f, NewtonFunction1 derivative, double x);
+/// Central difference of f at x with the step 0.01.
+DALVEX_API double deriv_f1(NewtonFunction1 f, double x);
+/// Newton iteration on the system f = g = 0 in (*u, *v), which are updated; true when |f| < 0.25 and |g| < 0.1
+/// within six steps, false then or when the Jacobian's determinant falls below 0.0001.
+DALVEX_API bool newton2(NewtonFunction2 f, NewtonFunction2 g, NewtonFunction2 fu, NewtonFunction2 fv,
+                        NewtonFunction2 gu, NewtonFunction2 gv, double* u, double* v);
+
+/* ---------------------------------------------------------------- direct manipulation (records changed in place) */
+
+/// The first derivative of the curve at u, evaluated in the span of u. Returns out.
+DALVEX_API POINT3D* Tangente_NURBS(POINT3D* out, const NURBS* curve, double u);
+/// Moves the control points of the span of u so that C(u) moves by dq and C'(u) by dt (least-norm change). Nothing
+/// moves when the two conditions are dependent.
+DALVEX_API void Modify_Pt_Tan_NURBS(NURBS* curve, double u, const POINT3D* dq, const POINT3D* dt);
+/// Least-norm change of the control points that moves C(u) by the displacement at each of the count parameters.
+/// Only the local control indices 0 .. limit and p of each span take part (limit >= p: all). Nothing moves when the
+/// system is singular or count <= 0.
+DALVEX_API void Modify_Pts_NURBS(NURBS* curve, const double* parameters, int32_t count, const POINT3D* displacement,
+                                 int32_t limit);
+/// Least-norm change of the control points that moves S(u, v) by the displacement at each of the count (u, v)
+/// pairs (2 count doubles). The constraints are solved on the control points of the last pair's spans. Nothing
+/// moves when the system is singular or count <= 0. The last argument is not read.
+DALVEX_API void Modify_Pts_Patch_NURBS(Patch_NURBS* patch, const double* pairs, int32_t count,
+                                       const POINT3D* displacement, int32_t unused);
+/// Moves S(u, v) by dq and both S_u(u, v) and S_v(u, v) by dt (pair = u, v). The two ints are not read.
+DALVEX_API void Modify_Pt_Tan_Patch_NURBS(Patch_NURBS* patch, const double* pair, int32_t unused1, const POINT3D* dq,
+                                          const POINT3D* dt, int32_t unused2);
+
+/* ---------------------------------------------------------------- volumes */
+
+/// The volume point at (u, v, w) evaluated in spans (i, j, k); returns out. A rational denominator below 0.001 in
+/// magnitude is not divided by. Spans outside their ranges are replaced by the span search.
+DALVEX_API POINT3D* Calcul_Point_PATCH3(POINT3D* out, const PATCH3* volume, int32_t i, int32_t j, int32_t k, double u,
+                                        double v, double w);
+/// Kind 1: the point; 2, 3, 4: the first derivative along u, v or w (the system's rational form: each basis
+/// derivative less the basis value times the derivative of the weight sum, over the weight sum), the zero vector
+/// when that sum is below 0.001 in magnitude. Returns out.
+DALVEX_API POINT3D* Calcul_Tan_PATCH3(POINT3D* out, const PATCH3* volume, int32_t i, int32_t j, int32_t k, double u,
+                                      double v, double w, int32_t kind);
+
+/* ---------------------------------------------------------------- grid shapes and free-form deformation */
+
+/// New grid shape of rowCount rows of `columns` points (copied row by row): (rowCount - 1)(columns - 1) quads,
+/// its edges and boxes made. NULL for no row or column.
+DALVEX_API GEN3D* RectMeshREP3D(POINT3D* const* rows, int32_t rowCount, int32_t columns);
+/// Embeds the points of the tree (its selected points when any leaf has some) in a lattice over the tree's
+/// selection box: a volume of degrees (pu, pv, pw) and counts (nu, nv, nw) (its control points taken from `points`
+/// when given, at most nu nv nw of them), or a patch of degrees (pu, pv) and counts (nu, nv) when the box is flat
+/// along one axis. Each point is located by a cell search and a Newton inversion. The record is cleared first and
+/// stays empty (NULL result) when the box is flat along two axes or a count does not exceed its degree. Returns the
+/// point array; free everything with NFFDFree.
+DALVEX_API NFFDPOINT* NFFDInit(NFFD* nffd, const POINT3D* points, int32_t count, GEN3D* tree, int32_t pu, int32_t pv,
+                               int32_t pw, int32_t nu, int32_t nv, int32_t nw);
+/// Frees the point array and the lattice and clears the record.
+DALVEX_API void NFFDFree(NFFD* nffd);
+/// New scene object showing the lattice: a curve object joining each control point to its i, j and k neighbours
+/// (point (i, j, k) at index (i nv + j) nw + k), or the grid shape of a patch lattice. Freed with Free_GEN3D.
+DALVEX_API GEN3D* NFFDCtrlNet(const NFFD* nffd);
+/// Moves every located point to its lattice position. The first argument is not read.
+DALVEX_API void NFFDUpdateCoord(void* unused, NFFD* nffd);
+/// The same for the points tagged 0x10.
+DALVEX_API void NFFDUpdateCoordPart(void* unused, NFFD* nffd);
+/// Copies net point `index` into the lattice (weight 1 in a volume). Nothing for an index out of range.
+DALVEX_API void NFFDUpdateOneCtrl(GEN3D* net, int32_t index, NFFD* nffd);
+/// Copies every net point into the lattice.
+DALVEX_API void NFFDUpdateCtrl(GEN3D* net, NFFD* nffd);
+/// Copies the selected net points into the lattice.
+DALVEX_API void NFFDUpdateCtrlPart(GEN3D* net, NFFD* nffd);
+/// Sets the tag 0x10 of every embedded point that has a mark byte.
+DALVEX_API void NFFDMarkPts(NFFD* nffd);
+/// Clears it.
+DALVEX_API void NFFDUnmarkPts(NFFD* nffd);
+/// Tags the points whose spans lie within those that control point `index` influences.
+DALVEX_API void NFFDMarkPtByCtrl(NFFD* nffd, int32_t index);
+/// NFFDMarkPtByCtrl for every selected net point.
+DALVEX_API void NFFDMarkPtsByCtrl(NFFD* nffd, GEN3D* net);
+/// Least-norm move of the lattice that moves its point at (u, v, w) ((u, v) on a patch) by the displacement.
+DALVEX_API void NFFDDirectPoint(NFFD* nffd, double u, double v, double w, const POINT3D* displacement);
+/// Gives one tracked mark byte per selectable point to every shape and curve of the tree that has no selection and
+/// no mark array (an existing array is kept). Returns the last array given, or NULL.
+DALVEX_API uint8_t* NFFDAllocTags(GEN3D* tree);
+/// Frees the mark arrays of the shapes and curves of the tree that have no selected point.
+DALVEX_API void NFFDFreeTags(GEN3D* tree);
+/// Index of the point at that address over the selectable points of the whole tree, -1 when absent.
+DALVEX_API int32_t ExtendedIndex(GEN3D* tree, const POINT3D* address);
+/// The selectable point of that index over the whole tree, NULL when absent.
+DALVEX_API POINT3D* ExtendedPoint(GEN3D* tree, int32_t index);
+/// A demonstration: a 3 x 3 x 3 lattice of degree 2 over the object's selection box, its centre lifted by 100 in
+/// y, sampled 5 times per span; the samples as a new shape whose edges join neighbouring samples.
+DALVEX_API GEN3D* Test_PATCH3(GEN3D* object);
+
+/* ---------------------------------------------------------------- creases */
+
+/// Smoothness of an edge read from the mesh's 3-byte break records: bit 0 smooth at its first point, bit 1 at its
+/// second; 3 for an edge without facet. facetEdges and edgeFacets are the tables of Voisinage_aretes_facettes.
+DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
+/// Gives the mesh 2-byte break flags (level 0) from the angle between neighbouring facets: an edge breaks where the
+/// facets turn by more than pi - threshold (coplanar neighbours break too). The object's 'asmo' attribute of class
+/// 'GENE', when present, replaces the threshold. The level is zeroed: on a NURBS-backed object, use a copy.
+DALVEX_API void Smooth_angle(GEN3D* mesh, double threshold);
+/// Every shape and curve of the tree loses its break data and gets level 0 (NURBS-backed ones keep their samples
+/// per span).
+DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
+/// A proposed crease angle for curves: the smallest angle at an inner point between the directions to its
+/// neighbours, less 0.1 (pi - 0.1 without inner point); for a group the smallest of its members, less 0.1 again;
+/// 0 for other objects. The int is not read.
+DALVEX_API double Get_angle_optimum_curve(const GEN3D* object, int32_t unused);
+
+DALVEX_END_DECLS
+
+#endif

@@ -1,0 +1,356 @@
+// The convex split of float facets: at a reflex corner the side arriving there is extended until it meets the
+// opposite boundary, and the pieces are split again until none has a reflex corner that can be cut.
+#include <cmath>
+
+#include "dalvex/geometry.h"
+#include "dalvex/memory.h"
+#include "dalvex/nurbs.h"
+#include "dalvex/topology.h"
+#include "dalvex/triangulation.h"
+#include "dalvex/view.h"
+#include "garbymgr/scratch.h"
+#include "geometry/vector.h"
+#include "mesh/convexify.h"
+#include "mesh/peer_calls.h"
+#include "runtime/tolerances.h"
+#include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
+
+namespace dalvex {
+namespace {
+
+constexpr double kCornerTolerance = 0.001;
+
+using Piece = Scratch<int32_t>;  // the indices of one piece, without count
+
+// The working state of one facet split: the growing points and, when asked, marks that grow with them.
+struct SplitState {
+    Scratch<POINT3D>& points;
+    Scratch<uint8_t>* marks;
+    Point3d normal;
+
+    Point3d at(int32_t index) const { return toDouble(points[static_cast<size_t>(index)]); }
+    int32_t addPoint(const Point3d& p) {
+        points.push_back(toFloat(p));
+        if (marks) marks->push_back(0);
+        return static_cast<int32_t>(points.size()) - 1;
+    }
+};
+
+Point3d unitIfLong(const Point3d& v) {
+    const double l = length(v);
+    return l > kPointTolerance ? v / l : v;
+}
+
+// Closest points of the lines p + s d and c + t (e - c); false for parallel lines.
+bool closestPointsOfLines(const Point3d& p, const Point3d& d, const Point3d& c, const Point3d& e, double& s,
+                          double& t) {
+    const Point3d f = e - c, w = p - c;
+    const double a = dot(d, d), b = dot(d, f), cc = dot(f, f), dd = dot(d, w), ee = dot(f, w);
+    const double denominator = a * cc - b * b;
+    if (std::fabs(denominator) < 1e-18) return false;
+    s = (b * ee - cc * dd) / denominator;
+    t = (a * ee - b * dd) / denominator;
+    return true;
+}
+
+// A reflex corner at Q (between P and R): not on the segment P R, not straight, turning against the normal.
+bool isReflex(const SplitState& state, int32_t p, int32_t q, int32_t r) {
+    const POINT3D &P = state.points[p], &Q = state.points[q], &R = state.points[r];
+    if (PointIntoEdge(&Q, &P, &R, kCornerTolerance)) return false;
+    const Point3d turn = cross(unitIfLong(toDouble(Q) - toDouble(P)), unitIfLong(toDouble(R) - toDouble(Q)));
+    return length(turn) >= kCornerTolerance && dot(turn, state.normal) < 0;
+}
+
+// Splits the piece at its corner j by the ray from Q along the arriving side; false when there is no cut.
+bool cutAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& first, Piece& second) {
+    const size_t n = piece.size();
+    const int32_t q = piece[j], p = piece[(j + n - 1) % n];
+    const Point3d Q = state.at(q), direction = unitIfLong(Q - state.at(p));
+    double best = 3.4028234663852886e38;
+    size_t target = n;
+    Point3d hit;
+    for (size_t k = 0; k < n && best > 0; ++k) {
+        const int32_t c = piece[k], e = piece[(k + 1) % n];
+        if (c == q || e == q) continue;
+        double s = 0, t = 0;
+        const Point3d C = state.at(c), E = state.at(e);
+        if (!closestPointsOfLines(Q, direction, C, E, s, t)) continue;
+        const Point3d onRay = Q + direction * s, onEdge = C + (E - C) * t;
+        if (distance(onRay, onEdge) > kCornerTolerance || s < -kPointTolerance || s >= best) continue;
+        if (t < -kPointTolerance || t > 1 + kPointTolerance) continue;
+        best = s;
+        target = k;
+        hit = onEdge;
+        if (std::fabs(s) < kPointTolerance) best = 0;  // a hit at Q itself wins at once
+    }
+    if (target == n) return false;
+    const size_t start = target, stop = (target + 1) % n;
+    if (piece[start] == q || piece[stop] == q) return false;
+
+    // The cut end, the position of the first vertex after it and of the last vertex before it.
+    const POINT3D hitPoint = toFloat(hit);
+    int32_t cutEnd;
+    size_t after, before;
+    if (Egal_POINT3D(&hitPoint, &state.points[piece[start]])) {
+        cutEnd = piece[start];
+        after = stop;
+        before = (start + n - 1) % n;
+    } else if (Egal_POINT3D(&hitPoint, &state.points[piece[stop]])) {
+        cutEnd = piece[stop];
+        after = (stop + 1) % n;
+        before = start;
+    } else if (Egal_POINT3D(&hitPoint, &state.points[q])) {
+        cutEnd = q;
+        after = stop;
+        before = start;
+    } else {
+        cutEnd = state.addPoint(hit);
+        if (state.marks) {
+            (*state.marks)[static_cast<size_t>(cutEnd)] = OCCUR_SELECTED;
+            (*state.marks)[static_cast<size_t>(q)] = OCCUR_SELECTED;
+        }
+        after = stop;
+        before = start;
+    }
+    first.clear();
+    second.clear();
+    first.push_back(cutEnd);
+    for (size_t k = after; piece[k] != q || k != j; k = (k + 1) % n) {
+        first.push_back(piece[k]);
+        if (first.size() > n + 1) return false;
+    }
+    first.push_back(q);
+    for (size_t k = j;; k = (k + 1) % n) {
+        second.push_back(piece[k]);
+        if (k == before || second.size() > n + 1) break;
+    }
+    second.push_back(cutEnd);
+    return true;
+}
+
+// The vertex of the facet that is extreme along an axis lying in its plane is convex: turns the facet's order
+// (and its normal) when that corner runs against the normal.
+void orientByExtreme(SplitState& state, Piece& facet) {
+    const Point3d nrm = state.normal;
+    const int axis = std::fabs(nrm.x) - std::fabs(nrm.z) > kPointTolerance   ? 2
+                     : std::fabs(nrm.x) - std::fabs(nrm.y) > kPointTolerance ? 1
+                                                                             : 0;
+    const size_t n = facet.size();
+    size_t extreme = 0;
+    for (size_t k = 1; k < n; ++k) {
+        const double v = component(state.at(facet[k]), axis), best = component(state.at(facet[extreme]), axis);
+        if (axis == 0 ? v < best - kPointTolerance : v > best - kPointTolerance) extreme = k;
+    }
+    // Along a flat stretch the corner is its last vertex; one lap at most, as every vertex may be level.
+    for (size_t steps = 0; steps < n; ++steps) {
+        const size_t next = (extreme + 1) % n;
+        if (std::fabs(component(state.at(facet[next]), axis) - component(state.at(facet[extreme]), axis)) >=
+            kPointTolerance)
+            break;
+        extreme = next;
+    }
+    const Point3d P = state.at(facet[extreme]), prev = state.at(facet[(extreme + n - 1) % n]),
+                  next = state.at(facet[(extreme + 1) % n]);
+    if (dot(cross(P - prev, next - P), nrm) < -kPointTolerance) {
+        for (size_t a = 0, b = n - 1; a < b; ++a, --b) std::swap(facet[a], facet[b]);
+        state.normal = -nrm;
+    }
+}
+
+// Splits one facet until no piece has a reflex corner that can be cut.
+void splitPieces(SplitState& state, Piece facet, Scratch<Piece>& pieces) {
+    orientByExtreme(state, facet);
+    pieces.clear();
+    pieces.push_back(facet);
+    Piece first, second;
+    // Pieces before the current one have no corner left to cut, and cuts never change them, so the search goes
+    // on from the current piece instead of from the first one.
+    for (size_t i = 0; i < pieces.size();) {
+        bool replaced = false;
+        const size_t n = pieces[i].size();
+        for (size_t j = 0; j < n && !replaced; ++j) {
+            const Piece& piece = pieces[i];
+            if (!isReflex(state, piece[(j + n - 1) % n], piece[j], piece[(j + 1) % n])) continue;
+            if (!cutAtReflex(state, piece, j, first, second)) continue;
+            if (first.size() < 3 && second.size() < 3) continue;
+            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
+            if (first.size() >= 3) pieces.push_back(first);
+            if (second.size() >= 3) pieces.push_back(second);
+            replaced = true;
+        }
+        if (!replaced) ++i;
+    }
+}
+
+int32_t* packPieces(const Scratch<Piece>& pieces) {
+    int32_t ints = 0;
+    for (const Piece& piece : pieces) ints += 1 + static_cast<int32_t>(piece.size());
+    int32_t* out = static_cast<int32_t*>(Alloc(ints > 0 ? ints : 1, static_cast<int32_t>(sizeof(int32_t))));
+    int32_t* at = out;
+    for (const Piece& piece : pieces) {
+        *at++ = static_cast<int32_t>(piece.size());
+        for (int32_t index : piece) *at++ = index;
+    }
+    return out;
+}
+
+Point3d facetNormal(const Scratch<POINT3D>& points, const int32_t* facet) {
+    POINT3D n;
+    Normal_facet(&n, points.data(), facet);
+    return toDouble(n);
+}
+
+}  // namespace
+
+int32_t splitFacet(const int32_t* facet, Scratch<POINT3D>& points, Scratch<uint8_t>* marks,
+                   Scratch<Scratch<int32_t>>& pieces) {
+    SplitState state{points, marks, facetNormal(points, facet)};
+    splitPieces(state, Piece(facet + 1, facet + 1 + facet[0]), pieces);
+    return static_cast<int32_t>(pieces.size());
+}
+
+bool isConvexFacet(int32_t* facet, const POINT3D* points) {
+    const int32_t n = facet[0];
+    if (n <= 3) return true;
+    POINT3D normal;
+    Normal_facet(&normal, points, facet);
+    const Point3d nrm = toDouble(normal);
+    int reference = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const Point3d P = toDouble(points[facet[1 + k]]), Q = toDouble(points[facet[1 + (k + 1) % n]]),
+                      R = toDouble(points[facet[1 + (k + 2) % n]]);
+        const Point3d turn = cross(unitIfLong(Q - P), unitIfLong(R - Q));
+        if (length(turn) < kCornerTolerance) continue;
+        const int sign = dot(turn, nrm) < 0 ? -1 : 1;
+        if (reference == 0)
+            reference = sign;
+        else if (sign != reference)
+            return false;
+    }
+    if (reference < 0)
+        for (int32_t a = 1, b = n; a < b; ++a, --b) std::swap(facet[a], facet[b]);
+    return true;
+}
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+int32_t MyConvexPolygon(int32_t* facet, const POINT3D* points) {
+    return facet && points && isConvexFacet(facet, points) ? 1 : 0;
+}
+
+int32_t SplitFacetAtReflexCorners(int32_t* facet, POINT3D** points, int32_t* pointCount, OCCUR* marks,
+                                  int32_t** pieces) {
+    Scratch<POINT3D> work(*points, *points + *pointCount);
+    Scratch<uint8_t> workMarks;
+    if (marks) {
+        workMarks.assign(static_cast<size_t>(*pointCount), 0);
+        if (marks->marks)
+            for (int32_t i = 0; i < *pointCount; ++i) workMarks[i] = marks->marks[i];
+    }
+    Scratch<Piece> list;
+    const int32_t made = splitFacet(facet, work, marks ? &workMarks : nullptr, list);
+    // The facet keeps the order the split chose for it.
+    if (!list.empty() && static_cast<int32_t>(list.size()) == 1 && static_cast<int32_t>(list[0].size()) == facet[0])
+        for (int32_t k = 0; k < facet[0]; ++k) facet[1 + k] = list[0][k];
+    if (static_cast<int32_t>(work.size()) != *pointCount) {
+        *points = static_cast<POINT3D*>(Realloc(*points, static_cast<int32_t>(work.size() * sizeof(POINT3D))));
+        for (size_t i = 0; i < work.size(); ++i) (*points)[i] = work[i];
+        if (marks) {
+            marks->marks = static_cast<uint8_t*>(Realloc(marks->marks, static_cast<int32_t>(workMarks.size())));
+            int32_t selected = 0;
+            for (size_t i = 0; i < workMarks.size(); ++i) {
+                marks->marks[i] = workMarks[i];
+                selected += (workMarks[i] & OCCUR_SELECTED) ? 1 : 0;
+            }
+            marks->count = selected;
+        }
+        *pointCount = static_cast<int32_t>(work.size());
+    }
+    *pieces = packPieces(list);
+    return made;
+}
+
+int32_t SplitNonConvexFac(int32_t* facet, POINT3D** points, int32_t* pointCount, int32_t** pieces) {
+    return SplitFacetAtReflexCorners(facet, points, pointCount, nullptr, pieces);
+}
+
+namespace dalvex {
+namespace {
+
+void convexifyMesh(GEN3D& object, bool withMarks) {
+    REP3D& mesh = object.mesh;
+    Scratch<POINT3D> points(mesh.points, mesh.points + countOf(mesh.pointCount));
+    Scratch<uint8_t> marks;
+    if (withMarks) marks.assign(points.size(), 0);
+    Scratch<int32_t> list(mesh.facets, mesh.facets + countOf(mesh.facetListLength));
+    Scratch<Piece> collected, pieces;
+    Scratch<uint8_t> replaced(countOf(mesh.facetCount), 0);
+    int32_t number = 0;
+    for (auto it = facets(mesh).begin(); it != facets(mesh).end(); ++it, ++number) {
+        int32_t* facet = list.data() + it.offset();
+        if (facet[0] <= 4 || isConvexFacet(facet, points.data())) continue;
+        splitFacet(facet, points, withMarks ? &marks : nullptr, pieces);
+        replaced[number] = 1;
+        for (Piece& piece : pieces) collected.push_back(piece);
+    }
+    if (collected.empty()) return;
+
+    FacetListBuilder builder;
+    number = 0;
+    for (auto it = facets(mesh).begin(); it != facets(mesh).end(); ++it, ++number) {
+        const int32_t* facet = list.data() + it.offset();
+        if (!replaced[number] && facet[0] >= 3) builder.add(facet[0], facet + 1);
+    }
+    for (const Piece& piece : collected) builder.add(static_cast<int32_t>(piece.size()), piece.data());
+    Free(mesh.facets);
+    mesh.facets = nullptr;
+    builder.finish(mesh);
+
+    // The points grow (new marks clear, projected points with them), and the patch or curve that the points
+    // followed no longer describes them.
+    const int32_t oldCount = mesh.pointCount;
+    resizePoints(object, static_cast<int32_t>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) mesh.points[i] = points[i];
+    if (withMarks && marksFollowPoints(object)) {
+        Free(mesh.selection.marks);
+        mesh.selection.marks = static_cast<uint8_t*>(Alloc(static_cast<int32_t>(marks.size()), 1));
+        int32_t selected = 0;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            mesh.selection.marks[i] = marks[i];
+            selected += (marks[i] & OCCUR_SELECTED) ? 1 : 0;
+        }
+        mesh.selection.count = selected;
+    }
+    if (mesh.pointCount != oldCount && (mesh.patch || mesh.nurbs)) {
+        Free_Patch_NURBS(mesh.patch);
+        Free_NURBS(mesh.nurbs);
+        mesh.patch = nullptr;
+        mesh.nurbs = nullptr;
+        object.flags &= ~GEN3D_CTRL_POINTS;
+    }
+    reproject(&object);
+    // The edges are renumbered: the old break bytes would describe other edges.
+    Free(mesh.breaks);
+    mesh.breaks = nullptr;
+    Cree_aretes_forme(&object);
+    cleanMeshTopology(&object, kBooleanCleanTolerance);
+}
+
+void convexifyTree(GEN3D& object, bool withMarks) {
+    if (isGroup(object)) {
+        for (GEN3D* child : children(object)) convexifyTree(*child, withMarks);
+    } else if (isShape(object)) {
+        convexifyMesh(object, withMarks);
+    }
+}
+
+}  // namespace
+}  // namespace dalvex
+
+int32_t Convexify_GEN3D(GEN3D* object, int32_t withMarks) {
+    if (object) convexifyTree(*object, withMarks != 0);
+    return 0;
+}

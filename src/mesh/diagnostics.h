@@ -1,0 +1,22 @@
+// The analyses of the mesh diagnostics, shared with the clean-ups of this module.
+#pragma once
+
+#include <cstdint>
+
+#include "dalvex/types.h"
+#include "garbymgr/scratch.h"
+
+namespace dalvex {
+
+/// Groups of equal points (neighbours in sorted order equal per axis): representative[i] is -1 for a point that
+/// is unique or first of its group, else the group's first point. Returns the points in groups; *groups counts
+/// the groups when given.
+int32_t coincidentPoints(const REP3D& mesh, Scratch<int32_t>& representative, int32_t* groups);
+
+/// 1 planar, 0 non-planar, -1 degenerate (the rule of IsNotFacetteGauche).
+int32_t facetPlanarity(const POINT3D* points, const int32_t* facet);
+
+/// Planarity of every facet, and the number of facets of more than 4 points.
+void facetDiagnosis(const REP3D& mesh, Scratch<int8_t>& planarity, int32_t& large);
+
+}  // namespace dalvex

@@ -1,0 +1,340 @@
+// Triangulation of polygons: index polygons whose geometry a callback gives (`triangul`) and planar 3D
+// polygons (`Trianguler`), by ear clipping.
+#include <cmath>
+
+#include "dalvex/geometry.h"
+#include "dalvex/measures.h"
+#include "dalvex/memory.h"
+#include "dalvex/mesh.h"
+#include "dalvex/scaling.h"
+#include "dalvex/triangulation.h"
+#include "garbymgr/scratch.h"
+#include "geometry/vector.h"
+#include "runtime/tolerances.h"
+
+namespace dalvex {
+namespace {
+
+// ---------------------------------------------------------------- index polygons
+
+// The ring of corners of an index polygon during ear clipping, with each corner's stored turn.
+struct CornerRing {
+    Scratch<int32_t> next, prev;
+    Scratch<double> turn;
+
+    explicit CornerRing(int32_t m) : next(m), prev(m), turn(m) {
+        for (int32_t k = 0; k < m; ++k) {
+            next[k] = (k + 1) % m;
+            prev[k] = (k + m - 1) % m;
+        }
+    }
+    void unlink(int32_t k) {
+        next[prev[k]] = next[k];
+        prev[next[k]] = prev[k];
+    }
+};
+
+// Removes the degenerate corners (turn 0), rescanning from the start after each; stores the turns of what
+// remains. Returns the corner count; allPositive tells whether every turn left is positive.
+int32_t dropDegenerateCorners(int32_t* indices, int32_t n, Scratch<double>& turns, TriangulTurn turn,
+                              bool& allPositive) {
+    int32_t m = n;
+    bool restart = true;
+    while (restart && m >= 3) {
+        restart = false;
+        allPositive = true;
+        for (int32_t k = 0; k < m; ++k) {
+            turns[k] = turn(indices[(k + m - 1) % m], indices[k], indices[(k + 1) % m]);
+            if (turns[k] == 0) {
+                for (int32_t j = k; j + 1 < m; ++j) indices[j] = indices[j + 1];
+                --m;
+                restart = true;
+                break;
+            }
+            if (turns[k] < 0) allPositive = false;
+        }
+    }
+    return m;
+}
+
+int32_t clipEars(const int32_t* idx, int32_t m, const Scratch<double>& turns, int32_t* out, TriangulTurn turn) {
+    CornerRing ring(m);
+    for (int32_t k = 0; k < m; ++k) ring.turn[k] = turns[k];
+    int32_t count = m, made = 0;
+    int32_t a = 1 % m, b = 2 % m, c = 3 % m;
+    auto isEar = [&]() {
+        if (!(ring.turn[b] > 0)) return false;
+        for (int32_t h = ring.next[c]; h != a; h = ring.next[h]) {
+            if (idx[h] == idx[a] || idx[h] == idx[b] || idx[h] == idx[c]) continue;
+            if (!(turn(idx[a], idx[b], idx[h]) < 0 || turn(idx[b], idx[c], idx[h]) < 0 ||
+                  turn(idx[c], idx[a], idx[h]) < 0))
+                return false;
+        }
+        return true;
+    };
+    auto removeCorner = [&](int32_t k) {
+        ring.unlink(k);
+        --count;
+    };
+    while (count >= 3) {
+        bool found = false;
+        for (int32_t tries = 0; tries < count && !found; ++tries) {
+            const bool ear = isEar();
+            if (ear) {
+                out[3 * made] = idx[a];
+                out[3 * made + 1] = idx[b];
+                out[3 * made + 2] = idx[c];
+                ++made;
+            }
+            if (ear || ring.turn[b] == 0) {
+                found = true;
+                removeCorner(b);
+                const int32_t previous = ring.prev[a];
+                if (!(ring.turn[a] > 0)) ring.turn[a] = turn(idx[previous], idx[a], idx[c]);
+                if (!(ring.turn[c] > 0)) ring.turn[c] = turn(idx[a], idx[c], idx[ring.next[c]]);
+                b = c;
+                // Corners left flat by the cut go too, while a polygon remains.
+                if (ring.turn[a] == 0 && count > 2) {
+                    removeCorner(a);
+                    a = ring.prev[b];
+                }
+                if (ring.turn[b] == 0 && count > 2) {
+                    removeCorner(b);
+                    b = ring.next[a];
+                }
+                c = ring.next[b];
+            } else {
+                a = b;
+                b = c;
+                c = ring.next[c];
+            }
+        }
+        // No ear within a lap (a polygon that crosses itself): give up one corner and go on.
+        if (!found) --count;
+    }
+    return made;
+}
+
+// ---------------------------------------------------------------- 3D polygons
+
+constexpr double kTolerance = 0.0001;
+
+double cross2(const POINT3D& o, const POINT3D& a, const POINT3D& b) {
+    return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+// Leaves out the repeated points and those on a straight side, keeping at least three; the positions follow.
+bool removeFlatCorners(Scratch<POINT3D>& pts, Scratch<int32_t>& positions) {
+    bool removed = false;
+    for (size_t k = 0; k < pts.size() && pts.size() > 3;) {
+        const size_t n = pts.size();
+        const POINT3D& p = pts[(k + n - 1) % n];
+        const POINT3D& q = pts[k];
+        const POINT3D& r = pts[(k + 1) % n];
+        const POINT3D u = q - p, v = r - q;
+        if (Egal_POINT3D(&q, &p) || ColinearVec(&u, &v, kTolerance)) {
+            pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(k));
+            positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(k));
+            removed = true;
+            if (k > 0) --k;  // the corner before now has a new next point
+        } else {
+            ++k;
+        }
+    }
+    return removed;
+}
+
+// Whether the line p0 p2 separates p1 and p3 by more than the tolerance (points in the XY plane).
+bool diagonalSeparates(const POINT3D* p) {
+    if (std::fabs(double(p[2].x) - p[0].x) >= kTolerance) {
+        const double slope = (double(p[2].y) - p[0].y) / (double(p[2].x) - p[0].x);
+        const double intercept = p[0].y - slope * p[0].x;
+        const double r1 = p[1].y - (slope * p[1].x + intercept), r3 = p[3].y - (slope * p[3].x + intercept);
+        return -(r3 * r1) > kTolerance;
+    }
+    return -((double(p[3].x) - p[0].x) * (double(p[1].x) - p[0].x)) > kTolerance;
+}
+
+struct EarPass {
+    const Scratch<POINT3D>& pts;  // the polygon of the pass, in the XY plane
+    Scratch<int32_t>& ring;       // positions still in the polygon
+    double orientation;           // sign of the polygon's area
+
+    bool flat(const POINT3D& p0, const POINT3D& p1, const POINT3D& p2) const {
+        if (std::fabs(double(p1.x) - p0.x) >= kTolerance) {
+            const double slope = (double(p1.y) - p0.y) / (double(p1.x) - p0.x);
+            const double intercept = p0.y - slope * p0.x;
+            return std::fabs(p2.y - (slope * p2.x + intercept)) < kTolerance;
+        }
+        return std::fabs(double(p0.x) - p2.x) < kTolerance;
+    }
+
+    // A remaining vertex, other than the corners themselves, inside the triangle or on its boundary.
+    bool holdsAnotherVertex(size_t i0, size_t i1, size_t i2) const {
+        const POINT3D &a = pts[ring[i0]], &b = pts[ring[i1]], &c = pts[ring[i2]];
+        const double scale = std::fmax(std::fabs(cross2(a, b, c)), 1e-30) * 1e-9;
+        for (size_t h = 0; h < ring.size(); ++h) {
+            if (h == i0 || h == i1 || h == i2) continue;
+            const POINT3D& p = pts[ring[h]];
+            if (samePoint(p, a) || samePoint(p, b) || samePoint(p, c)) continue;
+            const double d0 = orientation * cross2(a, b, p), d1 = orientation * cross2(b, c, p),
+                         d2 = orientation * cross2(c, a, p);
+            if (d0 >= -scale && d1 >= -scale && d2 >= -scale) return true;
+        }
+        return false;
+    }
+
+    bool crossesOutline(const POINT3D& p, const POINT3D& q) const {
+        const size_t n = pts.size();
+        for (size_t k = 0; k < n; ++k) {
+            POINT3D at = {0, 0, 0};
+            if (Intersection_3D(&p, &q, &pts[k], &pts[(k + 1) % n], &at, false, true, true)) return true;
+        }
+        return false;
+    }
+
+    bool isEar(size_t i) const {
+        const size_t m = ring.size(), i1 = (i + 1) % m, i2 = (i + 2) % m;
+        const POINT3D &p0 = pts[ring[i]], &p1 = pts[ring[i1]], &p2 = pts[ring[i2]];
+        if (flat(p0, p1, p2)) return false;
+        // An ear turns the polygon's way and holds no other vertex: without these a vertex on the diagonal or a
+        // hole inside the ear goes unseen and the triangles overlap.
+        if (orientation * cross2(p0, p1, p2) <= 0) return false;
+        if (holdsAnotherVertex(i, i1, i2)) return false;
+        if (!Inside_seg_list_FLOAT((double(p0.x) + p1.x) / 4 + p2.x / 2.0, (double(p0.y) + p1.y) / 4 + p2.y / 2.0) ||
+            !Inside_seg_list_FLOAT((double(p0.x) + p2.x) / 2, (double(p0.y) + p2.y) / 2))
+            return false;
+        return !crossesOutline(p0, p1) && !crossesOutline(p1, p2) && !crossesOutline(p0, p2);
+    }
+};
+
+// One ear-clipping pass over the points (in the XY plane); false when no ear is left before the end.
+bool clipPass(const Scratch<POINT3D>& pts, Scratch<int32_t>& triangles) {
+    triangles.clear();
+    double area = 0;
+    for (size_t k = 0; k < pts.size(); ++k) area += cross2(POINT3D{0, 0, 0}, pts[k], pts[(k + 1) % pts.size()]);
+    Scratch<int32_t> ring(pts.size());
+    for (size_t k = 0; k < ring.size(); ++k) ring[k] = static_cast<int32_t>(k);
+    const EarPass pass{pts, ring, area >= 0 ? 1.0 : -1.0};
+    Make_seg_list_POINT3D(pts.data(), static_cast<int32_t>(pts.size()));
+    size_t i = 0, start = 0;
+    bool ok = true;
+    while (ring.size() >= 3) {
+        if (pass.isEar(i)) {
+            const size_t m = ring.size();
+            triangles.push_back(ring[i]);
+            triangles.push_back(ring[(i + 1) % m]);
+            triangles.push_back(ring[(i + 2) % m]);
+            const size_t middle = (i + 1) % m;
+            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(middle));
+            if (middle < i) --i;
+            if (i >= ring.size()) i = 0;
+            start = i;
+            continue;
+        }
+        i = (i + 1) % ring.size();
+        if (i == start) {
+            ok = false;
+            break;
+        }
+    }
+    Release_seg_list();
+    return ok;
+}
+
+int32_t* handOver(const Scratch<int32_t>& triangles, int32_t* count) {
+    int32_t* out = static_cast<int32_t*>(
+        Alloc(triangles.empty() ? 1 : static_cast<int32_t>(triangles.size()), static_cast<int32_t>(sizeof(int32_t))));
+    for (size_t k = 0; k < triangles.size(); ++k) out[k] = triangles[k];
+    *count = static_cast<int32_t>(triangles.size() / 3);
+    return out;
+}
+
+}  // namespace
+}  // namespace dalvex
+
+using namespace dalvex;
+
+int32_t triangul(int32_t* indices, int32_t n, int32_t* triangles, TriangulTurn turn) {
+    if (indices == nullptr || triangles == nullptr || turn == nullptr || n <= 2) return -1;
+    if (n == 3) {
+        for (int32_t k = 0; k < 3; ++k) triangles[k] = indices[k];
+        return 1;
+    }
+    Scratch<double> turns(static_cast<size_t>(n));
+    bool allPositive = true;
+    const int32_t m = dropDegenerateCorners(indices, n, turns, turn, allPositive);
+    if (m < 3) return -1;
+    if (allPositive) {
+        for (int32_t k = 1; k + 1 < m; ++k) {
+            triangles[3 * (k - 1)] = indices[0];
+            triangles[3 * (k - 1) + 1] = indices[k];
+            triangles[3 * (k - 1) + 2] = indices[k + 1];
+        }
+        return m - 2;
+    }
+    return clipEars(indices, m, turns, triangles, turn);
+}
+
+int32_t* Trianguler(const POINT3D* points, int32_t n, int32_t* count, int32_t** map) {
+    if (map) *map = nullptr;
+    Scratch<int32_t> triangles;
+    *count = -1;
+    if (points == nullptr || n < 3) {
+        int32_t* none = handOver(triangles, count);
+        *count = -1;
+        return none;
+    }
+    Scratch<POINT3D> pts(points, points + n);
+    Scratch<int32_t> positions(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) positions[k] = k;
+    bool reduced = false, placed = false, ok = false;
+    for (;;) {
+        const size_t m = pts.size();
+        if (m < 3) break;
+        if (m == 3) {
+            if (Egal_POINT3D(&pts[0], &pts[1]) || Egal_POINT3D(&pts[1], &pts[2]) || Egal_POINT3D(&pts[0], &pts[2]))
+                break;
+            triangles = {0, 1, 2};
+            ok = true;
+            break;
+        }
+        if (!reduced && m == 4) {
+            reduced = true;
+            if (removeFlatCorners(pts, positions)) continue;
+        }
+        if (!placed) {
+            Placer_liste_planXY(pts.data(), static_cast<int32_t>(m));
+            placed = true;
+        }
+        if (!reduced) {
+            reduced = true;
+            if (removeFlatCorners(pts, positions)) continue;
+        }
+        if (m == 4) {
+            triangles =
+                diagonalSeparates(pts.data()) ? Scratch<int32_t>{0, 1, 2, 0, 2, 3} : Scratch<int32_t>{0, 1, 3, 1, 2, 3};
+            ok = true;
+            break;
+        }
+        ok = clipPass(pts, triangles);
+        if (!ok) {
+            // Too thin at its own scale: try once more a thousand times larger about the centre of its box.
+            POINT3D centre;
+            Centre_geometrique_liste(&centre, pts.data(), static_cast<int32_t>(m));
+            const POINT3D factors = {1000, 1000, 1000};
+            Dilate_liste(pts.data(), static_cast<int32_t>(m), &centre, &factors);
+            ok = clipPass(pts, triangles);
+        }
+        break;
+    }
+    if (!ok) triangles.clear();
+    int32_t* out = handOver(triangles, count);
+    if (!ok) *count = -1;
+    if (ok && map && static_cast<int32_t>(pts.size()) < n) {
+        *map =
+            static_cast<int32_t*>(Alloc(static_cast<int32_t>(positions.size()), static_cast<int32_t>(sizeof(int32_t))));
+        for (size_t k = 0; k < positions.size(); ++k) (*map)[k] = positions[k];
+    }
+    return out;
+}

@@ -1,0 +1,143 @@
+// Sweeps: a section attached to a path, its copies placed along the path and lofted, or joined by extrusion
+// patches when both carry NURBS curves.
+#include "dalvex/geometry.h"
+#include "dalvex/measures.h"
+#include "dalvex/memory.h"
+#include "dalvex/modelling.h"
+#include "dalvex/nurbs_shapes.h"
+#include "dalvex/scene.h"
+#include "dalvex/topology.h"
+#include "garbymgr/scratch.h"
+#include "geometry/vector.h"
+#include "modelling/modelling_internal.h"
+#include "modelling/sweep_internal.h"
+#include "scene/mesh.h"
+
+using namespace dalvex;
+
+namespace {
+
+struct Attachment {
+    POINT3D ref;
+    int32_t d;  // index of the shared point in the path, -1 when none
+};
+
+// The index of the first path point equal to p, -1 when none.
+int32_t indexOnPath(const GEN3D& path, const POINT3D& p) {
+    for (int32_t i = 0; i < path.mesh.pointCount; ++i)
+        if (samePoint(path.mesh.points[i], p)) return i;
+    return -1;
+}
+
+Attachment attach(const GEN3D* section, const GEN3D* path) {
+    int32_t ia = -1, ib = -1;
+    const POINT3D* shared = CommonPtGEN3D(const_cast<GEN3D*>(section), const_cast<GEN3D*>(path), &ia, &ib);
+    if (shared != nullptr) {
+        // The shared point is found among the path's markable points, which for a NURBS-driven path are its
+        // control points: its index is worked out again on the path's own points.
+        const int32_t d = indexOnPath(*path, *shared);
+        if (d >= 0) return {*shared, d};
+    }
+    POINT3D centre{};
+    GC_GEN3D(&centre, section);
+    return {centre, -1};
+}
+
+// Puts the path in sweeping order: from the end nearer the section, or from the shared point.
+void preparePath(GEN3D* p, const GEN3D* section, Attachment& a) {
+    const int32_t n = p->mesh.pointCount;
+    const bool open = (p->flags & GEN3D_OPEN) != 0;
+    if (a.d == -1) {
+        POINT3D centre{};
+        GC_GEN3D(&centre, section);
+        if (n > 1 && distance(p->mesh.points[n - 1], centre) < distance(p->mesh.points[0], centre)) Inverser_courbe(p);
+    } else if (a.d > 0) {
+        if (open) {
+            Inverser_courbe(p);
+            a.d = n - 1 - a.d;
+        } else {
+            if (p->mesh.nurbs != nullptr) {
+                Changer_Fermeture_NURBS_REP3D(p, &a.ref);
+            } else {
+                Change_ordre(p, a.d);
+                Cree_aretes_courbe(p);
+            }
+            a.d = 0;
+        }
+    }
+}
+
+GEN3D* placeCopies(const GEN3D* section, GEN3D* path, uint8_t flags, double scale, const Attachment& a) {
+    // The turning modes place their copies through the orientation of trees, which this build lacks.
+    if (flags != 0) return nullptr;
+    return Repeat_On_GEN3D(section, path, &a.ref, scale, 0, 1);
+}
+
+GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double scale, const Attachment& a);
+
+// The control polygons of a NURBS section shape and path swept alike, then the patch mesh through that net.
+GEN3D* sweepControls(const GEN3D* shape, GEN3D* path, uint8_t flags, double scale) {
+    GEN3D* sectionPolygon = Poly_Ctrl(const_cast<GEN3D*>(shape));
+    GEN3D* pathPolygon = Poly_Ctrl(path);
+    GEN3D* result = nullptr;
+    if (sectionPolygon != nullptr && pathPolygon != nullptr) {
+        // The path is already in order; the shared point is found again on its shorter control polygon.
+        const Attachment a = attach(sectionPolygon, pathPolygon);
+        GEN3D* net = sweepPrepared(sectionPolygon, pathPolygon, flags, scale, a);
+        if (net != nullptr) {
+            result = Creer_Extrusion_Patch(const_cast<GEN3D*>(shape), path, net);
+            Free_GEN3D(net);
+        }
+    }
+    if (sectionPolygon) Free_GEN3D(sectionPolygon);
+    if (pathPolygon) Free_GEN3D(pathPolygon);
+    return result;
+}
+
+GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double scale, const Attachment& a) {
+    GEN3D* copies = placeCopies(section, path, flags, scale, a);
+    if (copies == nullptr) return nullptr;
+    const int32_t mode = (path->flags & GEN3D_OPEN) ? 1 : 2;
+    uint8_t winding = 0;
+    GEN3D* result = nullptr;
+    if (path->mesh.nurbs == nullptr || !dataGroupHasNurbs(section)) {
+        result = Geode(copies, mode, &winding);
+    } else if (!isGroup(*section)) {
+        result = sweepControls(section, path, flags, scale);
+    } else {
+        Scratch<GEN3D*> results;
+        int32_t j = 0;
+        for (GEN3D* column : children(*copies)) {
+            GEN3D* shape = ShapeAtIndex(const_cast<GEN3D*>(section), j++);
+            GEN3D* r = nullptr;
+            if (shape != nullptr && dataGroupHasNurbs(column))
+                r = sweepControls(shape, path, flags, scale);
+            else if (isGroup(*column))
+                r = Geode(column, mode, &winding);
+            if (r != nullptr) results.push_back(r);
+        }
+        result = groupTaking(results);
+    }
+    Free_GEN3D(copies);
+    return result;
+}
+
+}  // namespace
+
+extern "C" GEN3D* Sweep_GEN3D(const GEN3D* section, const GEN3D* path, uint8_t flags, double scale) {
+    if (section == nullptr || path == nullptr) return nullptr;
+    if (isGroup(*path)) {
+        // Each member finds its own shared point: an index in one member means nothing in another.
+        Scratch<GEN3D*> results;
+        for (const GEN3D* member : children(*path))
+            if (GEN3D* r = Sweep_GEN3D(section, member, flags, scale)) results.push_back(r);
+        return groupTaking(results);
+    }
+    if (!isCurve(*path) || path->mesh.pointCount < 2) return nullptr;
+    Attachment a = attach(section, path);
+    GEN3D* p = Copy_GEN3D(path);
+    preparePath(p, section, a);
+    GEN3D* result = sweepPrepared(section, p, flags, scale, a);
+    Free_GEN3D(p);
+    return result;
+}

@@ -1,0 +1,24 @@
+// Internals of the repeats, sweeps and extrusions.
+#pragma once
+
+#include <cstdint>
+
+#include "dalvex/types.h"
+
+namespace dalvex {
+
+/// The size factor that grows along a path's run: 1 at the start, `scale` at the end of the path's length (the
+/// closing segment of a closed path counts in the length but is never run).
+struct RunScale {
+    explicit RunScale(const GEN3D& path);
+    /// Scales copy i about path point i: by the factor f itself (relative) or by f over the previous factor,
+    /// for a copy made from the previous copy. Then runs on to the next point.
+    void apply(GEN3D* copy, int32_t i, double scale, const GEN3D& path, bool relative);
+
+    float total = 0, run = 0, current = 1, previous = 1;
+};
+
+/// One loft mesh from l lines of equal point count, edge count and open status, or NULL.
+GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding);
+
+}  // namespace dalvex

@@ -1,0 +1,127 @@
+// Triangulated copies of meshes keep the area, the volume and the closedness of what they copy.
+#include <cmath>
+#include <vector>
+
+#include "dalvex.h"
+#include "host/host.h"
+#include "host/mesh_checker.h"
+#include "shapes.h"
+
+namespace {
+
+using MeshTriangulation = dvxtest::HostTest;
+using meshtest::facetsOf;
+using meshtest::makeShape;
+using meshtest::tilted;
+
+// A prism over an outline (z from 0 to h), caps and sides outward.
+GEN3D* prism(const std::vector<std::pair<float, float>>& outline, float h) {
+    const int32_t n = static_cast<int32_t>(outline.size());
+    std::vector<POINT3D> points;
+    for (auto [x, y] : outline) points.push_back({x, y, 0});
+    for (auto [x, y] : outline) points.push_back({x, y, h});
+    std::vector<int32_t> bottom, top;
+    for (int32_t k = 0; k < n; ++k) {
+        bottom.push_back(n - 1 - k);
+        top.push_back(n + k);
+    }
+    std::vector<std::vector<int32_t>> facets = {bottom, top};
+    for (int32_t k = 0; k < n; ++k) facets.push_back({k, (k + 1) % n, (k + 1) % n + n, k + n});
+    return makeShape(points, facets);
+}
+
+const std::vector<std::pair<float, float>> kComb = {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1},
+                                                    {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+
+TEST_F(MeshTriangulation, EveryFacetBecomesTrianglesOfTheSameAreaAndVolume) {
+    for (uint8_t fan : {0, 1}) {
+        SCOPED_TRACE(fan ? "fans" : "ear clipping");
+        GEN3D* comb = prism(kComb, 2);
+        const double volume = dvxtest::signedVolume(comb), area = dvxtest::surfaceArea(comb);
+        ASSERT_NEAR(volume, 22, 1e-4);
+        uint8_t* flags = nullptr;
+        GEN3D* triangles = Trianguler_forme(comb, nullptr, &flags, fan, 0);
+        ASSERT_NE(triangles, nullptr);
+        for (const auto& facet : facetsOf(triangles)) EXPECT_EQ(facet.size(), 3u);
+        EXPECT_NEAR(dvxtest::signedVolume(triangles), volume, 1e-3);
+        EXPECT_NEAR(dvxtest::surfaceArea(triangles), area, 1e-3);
+        EXPECT_TRUE(dvxtest::meshIsSound(triangles));
+        EXPECT_EQ(triangles->mesh.edgeCount, 0);
+        ASSERT_NE(flags, nullptr);
+        Free(flags);
+        Free_GEN3D(triangles);
+        Free_GEN3D(comb);
+    }
+}
+
+TEST_F(MeshTriangulation, AClosedBoxStaysClosedAndKeepsItsVolume) {
+    GEN3D* box = prism({{0, 0}, {2, 0}, {2, 3}, {0, 3}}, 4);
+    for (uint8_t fan : {0, 1}) {
+        uint8_t* flags = nullptr;
+        GEN3D* triangles = Trianguler_forme(box, nullptr, &flags, fan, 0);
+        EXPECT_EQ(triangles->mesh.facetCount, 12);
+        // Each triangle of a quad has two sides of the quad and the diagonal, which is not flagged.
+        for (int32_t t = 0; t < 12; ++t) EXPECT_EQ(flags[3 * t] + flags[3 * t + 1] + flags[3 * t + 2], 2) << t;
+        Free(flags);
+        EXPECT_TRUE(dvxtest::meshIsSound(triangles, {.closed = true, .wound = true}));
+        EXPECT_NEAR(dvxtest::signedVolume(triangles), 24, 1e-4);
+        Free_GEN3D(triangles);
+    }
+    Free_GEN3D(box);
+}
+
+TEST_F(MeshTriangulation, KeepTestsChooseTheFacetsLeftAsTheyAre) {
+    // A box of quads and a pentagon lid on a tilted plane.
+    std::vector<POINT3D> points = {tilted(0, 0), tilted(2, 0), tilted(3, 1), tilted(1, 2), tilted(-1, 1)};
+    GEN3D* shape = makeShape(points, {{0, 1, 2, 3, 4}, {0, 1, 2, 3}});
+    GEN3D* kept = Trianguler_forme(shape, Trianguler_faces_a_N_points, nullptr, 0, 0);
+    const auto facets = facetsOf(kept);
+    // The quad stays (it is appended in facet order), the pentagon gives three triangles.
+    ASSERT_EQ(facets.size(), 4u);
+    EXPECT_EQ(facets[3], (std::vector<int32_t>{0, 1, 2, 3}));
+    Free_GEN3D(kept);
+
+    uint8_t keep = 0;
+    EXPECT_EQ(Trianguler_facettes_gauches(shape, shape->mesh.facets, 0, &keep), 1);
+    EXPECT_EQ(keep, 1);
+    EXPECT_EQ(Trianguler_faces_gauches_ou_a_N_points(shape, shape->mesh.facets, 0, &keep), 0);
+    EXPECT_EQ(keep, 0);
+    Free_GEN3D(shape);
+}
+
+TEST_F(MeshTriangulation, GroupsGiveGroupsInOrderAndOtherKindsCopies) {
+    GEN3D* members[] = {prism(kComb, 1), makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}, GEN3D_CURVE), nullptr};
+    GEN3D* group = Group_GEN3D(members);
+    uint8_t* flags = reinterpret_cast<uint8_t*>(1);
+    GEN3D* result = Trianguler_forme(group, nullptr, &flags, 1, 0);
+    EXPECT_EQ(flags, nullptr);
+    ASSERT_TRUE(result->flags & GEN3D_GROUP);
+    const GEN3D* first = result->firstChild;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->flags & GEN3D_SHAPE);
+    EXPECT_NEAR(dvxtest::signedVolume(first), 11, 1e-3);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_TRUE(first->next->flags & GEN3D_CURVE);
+    EXPECT_EQ(first->next->mesh.pointCount, 3);
+    Free_GEN3D(result);
+    Free_GEN3D(group);
+    Free_GEN3D(members[0]);
+    Free_GEN3D(members[1]);
+}
+
+TEST_F(MeshTriangulation, FansGrowTheMarksWithThePoints) {
+    GEN3D* comb = prism(kComb, 1);
+    comb->mesh.selection.marks = static_cast<uint8_t*>(Alloc(comb->mesh.pointCount, 1));
+    for (int32_t i = 0; i < comb->mesh.pointCount; ++i) comb->mesh.selection.marks[i] = 1;
+    comb->mesh.selection.count = comb->mesh.pointCount;
+    GEN3D* fans = Trianguler_forme(comb, nullptr, nullptr, 1, 0);
+    EXPECT_GT(fans->mesh.pointCount, comb->mesh.pointCount);
+    // A copy reads every mark: it must not read past them.
+    GEN3D* copy = Copy_GEN3D(fans);
+    EXPECT_TRUE(dvxtest::meshIsSound(copy));
+    Free_GEN3D(copy);
+    Free_GEN3D(fans);
+    Free_GEN3D(comb);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Triangulation: the triangles of an outline cover it exactly once, whatever the outline, its start point and
+// the plane it lies in; the index triangulator and the scan-line inside test.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dalvex.h"
+#include "dalvex/triangulation.h"
+#include "host/host.h"
+
+namespace {
+
+using Triangulation = dvxtest::HostTest;
+
+struct Outline2D {
+    std::string name;
+    std::vector<std::pair<double, double>> corners;
+    double area;
+};
+
+std::vector<std::pair<double, double>> star(int32_t tips, double outer, double inner) {
+    std::vector<std::pair<double, double>> corners;
+    for (int32_t k = 0; k < 2 * tips; ++k) {
+        const double r = k % 2 ? inner : outer, a = M_PI * k / tips;
+        corners.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return corners;
+}
+
+// A square of side 10 with a square hole of side 1 at (2, 2), entered along a bridge from the corner (0, 0):
+// the outline walks the hole against the outer loop and comes back over the same bridge.
+std::vector<std::pair<double, double>> holedSquare() {
+    return {{0, 0}, {2, 2}, {2, 3}, {3, 3}, {3, 2}, {2, 2}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};
+}
+
+std::vector<Outline2D> outlines() {
+    const double starArea = 16 * 0.5 * 0.4 * std::sin(M_PI / 8);  // centre, tip, notch
+    return {
+        {"L", {{0, 2}, {0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}}, 3},
+        {"T", {{0, 2}, {0, 3}, {3, 3}, {3, 2}, {2, 2}, {2, 0}, {1, 0}, {1, 2}}, 5},
+        {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, 11},
+        {"star", star(8, 1.0, 0.4), starArea},
+        {"holed", holedSquare(), 99},
+        {"side points", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {0, 2}}, 4},
+    };
+}
+
+// The plane z' = 0 turned about a slanted axis and moved away from the origin.
+POINT3D tilted(double x, double y) {
+    const double a = 0.7, b = 0.4;
+    const double x1 = x, y1 = y * std::cos(a), z1 = y * std::sin(a);
+    return POINT3D{static_cast<float>(x1 * std::cos(b) - z1 * std::sin(b) + 5), static_cast<float>(y1 - 3),
+                   static_cast<float>(x1 * std::sin(b) + z1 * std::cos(b) + 2)};
+}
+
+POINT3D minus(const POINT3D& a, const POINT3D& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+POINT3D crossOf(const POINT3D& a, const POINT3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+TEST_F(Triangulation, TrianglesCoverTheOutlineExactlyOnceFromEveryStart) {
+    const POINT3D normal = crossOf(minus(tilted(1, 0), tilted(0, 0)), minus(tilted(0, 1), tilted(0, 0)));
+    for (const Outline2D& outline : outlines()) {
+        const int32_t n = static_cast<int32_t>(outline.corners.size());
+        for (int32_t start = 0; start < n; ++start) {
+            SCOPED_TRACE(outline.name + " from " + std::to_string(start));
+            std::vector<POINT3D> points;
+            for (int32_t k = 0; k < n; ++k) {
+                const auto& c = outline.corners[(start + k) % n];
+                points.push_back(tilted(c.first, c.second));
+            }
+            int32_t count = 0;
+            int32_t* map = nullptr;
+            int32_t* triangles = Trianguler(points.data(), n, &count, &map);
+            ASSERT_GT(count, 0);
+            double unsigned_ = 0, signed_ = 0;
+            for (int32_t t = 0; t < count; ++t) {
+                POINT3D corner[3];
+                for (int32_t k = 0; k < 3; ++k) {
+                    const int32_t position = triangles[3 * t + k];
+                    const int32_t index = map ? map[position] : position;
+                    ASSERT_GE(index, 0);
+                    ASSERT_LT(index, n);
+                    corner[k] = points[index];
+                }
+                const POINT3D c = crossOf(minus(corner[1], corner[0]), minus(corner[2], corner[0]));
+                const double area = 0.5 * std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+                const double side = c.x * normal.x + c.y * normal.y + c.z * normal.z;
+                unsigned_ += area;
+                signed_ += side >= 0 ? area : -area;
+            }
+            // All of one sense (the outline's) and of the outline's area: no triangle overlaps another or leaves it.
+            EXPECT_NEAR(unsigned_, outline.area, 1e-3 * outline.area);
+            EXPECT_NEAR(std::fabs(signed_), outline.area, 1e-3 * outline.area);
+            Free(triangles);
+            Free(map);
+        }
+    }
+}
+
+TEST_F(Triangulation, RedundantPointsAreLeftOutAndMappedBack) {
+    const POINT3D points[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    int32_t count = 0;
+    int32_t* map = nullptr;
+    int32_t* triangles = Trianguler(points, 6, &count, &map);
+    ASSERT_EQ(count, 2);
+    ASSERT_NE(map, nullptr);
+    // The square's corners survive, in order.
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 3);
+    EXPECT_EQ(map[2], 4);
+    EXPECT_EQ(map[3], 5);
+    Free(triangles);
+    Free(map);
+}
+
+TEST_F(Triangulation, QuadsSplitAlongTheDiagonalThatSeparates) {
+    // Reflex corner at p1: p0 p2 does not separate p1 and p3, so the split runs along p1 p3.
+    const POINT3D dart[] = {{0, 0, 0}, {1, 0.3f, 0}, {2, 0, 0}, {1, 2, 0}};
+    int32_t count = 0;
+    int32_t* map = nullptr;
+    int32_t* triangles = Trianguler(dart, 4, &count, &map);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::vector<int32_t>(triangles, triangles + 6), (std::vector<int32_t>{0, 1, 3, 1, 2, 3}));
+    Free(triangles);
+    const POINT3D square[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    triangles = Trianguler(square, 4, &count, &map);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::vector<int32_t>(triangles, triangles + 6), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+    Free(triangles);
+}
+
+TEST_F(Triangulation, FailuresReportMinusOne) {
+    const POINT3D points[] = {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}};
+    for (int32_t n : {0, 2, 3}) {
+        int32_t count = 0;
+        int32_t* map = nullptr;
+        int32_t* triangles = Trianguler(points, n, &count, &map);
+        EXPECT_EQ(count, -1) << n;
+        EXPECT_EQ(map, nullptr);
+        Free(triangles);
+    }
+}
+
+TEST_F(Triangulation, ThinPolygonsAreTriangulatedAfterTheDilation) {
+    // A sliver whose corners are within the tolerance of its long sides at its own scale.
+    const POINT3D sliver[] = {
+        {0, 0, 0}, {0.0004f, 0, 0}, {0.0005f, 0.00005f, 0}, {0.0004f, 0.0001f, 0}, {0, 0.0001f, 0}};
+    int32_t count = 0;
+    int32_t* map = nullptr;
+    int32_t* triangles = Trianguler(sliver, 5, &count, &map);
+    EXPECT_GT(count, 0);
+    Free(triangles);
+    Free(map);
+}
+
+// ---------------------------------------------------------------- index polygons
+
+const POINT3D* gCorners = nullptr;
+double turnOf(int32_t a, int32_t b, int32_t c) {
+    const POINT3D &p = gCorners[a], &q = gCorners[b], &r = gCorners[c];
+    const double t = (double(q.x) - p.x) * (double(r.y) - q.y) - (double(q.y) - p.y) * (double(r.x) - q.x);
+    return std::fabs(t) < 1e-9 ? 0 : t;
+}
+
+TEST_F(Triangulation, IndexPolygonsBecomeFansWhenConvexAndEarsOtherwise) {
+    const POINT3D hexagon[] = {{2, 0, 0}, {1, 1.7f, 0}, {-1, 1.7f, 0}, {-2, 0, 0}, {-1, -1.7f, 0}, {1, -1.7f, 0}};
+    gCorners = hexagon;
+    int32_t indices[] = {0, 1, 2, 3, 4, 5};
+    int32_t triangles[12];
+    ASSERT_EQ(triangul(indices, 6, triangles, turnOf), 4);
+    EXPECT_EQ(std::vector<int32_t>(triangles, triangles + 12),
+              (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}));
+
+    // An L with a collinear point on its long side: the point is dropped, the rest clipped into triangles of the
+    // L's sense whose area is the L's.
+    const POINT3D l[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    gCorners = l;
+    int32_t lIndices[] = {0, 1, 2, 3, 4, 5, 6};
+    int32_t lTriangles[15];
+    const int32_t made = triangul(lIndices, 7, lTriangles, turnOf);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(std::vector<int32_t>(lIndices, lIndices + 6), (std::vector<int32_t>{0, 2, 3, 4, 5, 6}));
+    double area = 0;
+    for (int32_t t = 0; t < made; ++t) {
+        const double turn = turnOf(lTriangles[3 * t], lTriangles[3 * t + 1], lTriangles[3 * t + 2]);
+        EXPECT_GT(turn, 0);
+        area += turn / 2;
+    }
+    EXPECT_NEAR(area, 3, 1e-6);
+
+    int32_t two[] = {0, 1};
+    EXPECT_EQ(triangul(two, 2, lTriangles, turnOf), -1);
+    const POINT3D line[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    gCorners = line;
+    int32_t flat[] = {0, 1, 2, 3};
+    EXPECT_EQ(triangul(flat, 4, lTriangles, turnOf), -1);
+}
+
+// ---------------------------------------------------------------- inside test
+
+TEST_F(Triangulation, BoundaryPointsAreInsideAndPointsBeyondAHorizontalSideOutside) {
+    const int32_t square[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    Make_seg_list(square, 4);
+    struct Probe {
+        double x, y;
+        uint8_t inside;
+    } probes[] = {{0.5, 0.5, 1},   {0.5, 1, 1}, {0.5, 0, 1},  {0, 0.5, 1}, {1, 1, 1},
+                  {0.5, 1.001, 0}, {1.5, 1, 0}, {-0.5, 0, 0}, {2, 0.5, 0}, {0.99995, 0.5, 1}};
+    for (const Probe& p : probes) EXPECT_EQ(Inside_seg_list_FLOAT(p.x, p.y), p.inside) << p.x << ", " << p.y;
+    const int32_t point[] = {1, 1};
+    EXPECT_EQ(Inside_seg_list(point), 1);
+
+    // A lowest apex is on the boundary, so inside; a point under it is not.
+    const POINT3D triangle[] = {{0, 0, 0}, {2, 2, 0}, {-2, 2, 0}};
+    Make_seg_list_POINT3D(triangle, 3);
+    EXPECT_EQ(Inside_seg_list_FLOAT(0, 0), 1);
+    EXPECT_EQ(Inside_seg_list_FLOAT(0, -0.01), 0);
+    EXPECT_EQ(Inside_seg_list_FLOAT(0, 1), 1);
+    EXPECT_EQ(Inside_seg_list_FLOAT(1.5, 1), 0);
+    Release_seg_list();
+    EXPECT_EQ(Inside_seg_list_FLOAT(0, 1), 0);
+}
+
+}  // namespace
