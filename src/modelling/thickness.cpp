@@ -14,7 +14,7 @@
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "mesh/skew_facets.h"
+#include "dalvex/sections.h"
 #include "modelling/modelling_internal.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
