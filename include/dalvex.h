@@ -3,6 +3,7 @@
 #define DALVEX_H
 
 #include "dalvex/bitmap.h"
+#include "dalvex/boolean.h"
 #include "dalvex/cache.h"
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
