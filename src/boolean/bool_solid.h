@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "dalvex/types.h"
-#include "geometry/matrix44.h"
 #include "garbymgr/scratch.h"
+#include "geometry/matrix44.h"
 #include "geometry/vector.h"
 #include "runtime/tolerances.h"
 
@@ -151,8 +151,7 @@ double DistanceDouble3(const Point3d* p, const Point3d* q);
 void ProjectPointOnLineDouble(const Point3d* p, const Point3d* q, const Point3d* dir, Point3d* out);
 double DistancePointLineDouble(const Point3d* p, const Point3d* q, const Point3d* dir);
 int32_t IntersectLinePlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out, double* t);
-int32_t IntersectSegmentPlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out,
-                              double* t);
+int32_t IntersectSegmentPlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out, double* t);
 int32_t ClosestPointsOfLines(const Point3d* p0, const Point3d* d0, const Point3d* q0, const Point3d* d1, Point3d* c0,
                              double* t0, Point3d* c1, double* t1);
 int32_t PointOnEdgeDouble(const Point3d* a, const Point3d* p, const Point3d* b);

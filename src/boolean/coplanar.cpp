@@ -102,9 +102,8 @@ BoolFace* overlapFace(BoolFace* a, BoolFace* b, const BoolFace* plane) {
 
 BOX widened(const BoolFace* f) {
     constexpr double m = 0.001;
-    return BOX{static_cast<float>(f->box[0] - m), static_cast<float>(f->box[3] + m),
-               static_cast<float>(f->box[1] - m), static_cast<float>(f->box[4] + m),
-               static_cast<float>(f->box[2] - m), static_cast<float>(f->box[5] + m)};
+    return BOX{static_cast<float>(f->box[0] - m), static_cast<float>(f->box[3] + m), static_cast<float>(f->box[1] - m),
+               static_cast<float>(f->box[4] + m), static_cast<float>(f->box[2] - m), static_cast<float>(f->box[5] + m)};
 }
 
 }  // namespace
@@ -137,8 +136,7 @@ BoolSolid* CombineCoplanarBoolFaces(BoolSolid* A, BoolSolid* B, int32_t mode) {
         for (int32_t index : found) {
             BoolFace* b = others[index];
             const bool equal = close(a->a, b->a) && close(a->b, b->b) && close(a->c, b->c) && close(a->d, b->d);
-            const bool opposite =
-                close(a->a, -b->a) && close(a->b, -b->b) && close(a->c, -b->c) && close(a->d, -b->d);
+            const bool opposite = close(a->a, -b->a) && close(a->b, -b->b) && close(a->c, -b->c) && close(a->d, -b->d);
             // Modes 1 and 2 (union, intersection) take the overlaps of faces facing one way; 3 and 4 (the
             // differences) those of faces facing each other, on the first or on the second operand's side.
             if (mode <= 2 ? !equal : !opposite) continue;
