@@ -169,6 +169,9 @@ inline bool sameDouble3(const Point3d& a, const Point3d& b) {
 // ---------------------------------------------------------------- twins and intersection
 void LinkBoolTwins(BoolSolid* solid);
 void BoolFaceBox(BoolFace* face);
+/// A face box (min x y z, max x y z) as a float box widened past the tolerance, for indexing only: overlaps are
+/// decided again in doubles.
+BOX IndexBoxOfFace(const double* box);
 void SortBoolFaces(BoolSolid* solid);
 bool IntersectBoolSolids(BoolSolid* a, BoolSolid* b);
 void IntersectBoolFaces(BoolFace* a, BoolFace* b);

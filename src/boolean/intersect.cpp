@@ -62,13 +62,6 @@ Point3d unitDirection(const Point3d& from, const Point3d& to) {
     NormalizeDouble3(&d);
     return d;
 }
-// Float boxes widened past the tolerance index the faces; the overlap itself is decided in doubles.
-BOX widenedBox(const double* box) {
-    constexpr double margin = 0.001;
-    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
-               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
-               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
-}
 bool sameDirection(const Point3d& d0, const Point3d& d1) {
     return std::fabs(dot(d0, d1) - 1) < 0.0001;
 }
@@ -156,6 +149,13 @@ void LinkBoolTwins(BoolSolid* solid) {
             partner->v->twin = r.face;
         }
     }
+}
+
+BOX IndexBoxOfFace(const double* box) {
+    constexpr double margin = 0.001;
+    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
+               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
+               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
 }
 
 void BoolFaceBox(BoolFace* face) {
@@ -462,7 +462,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         Scratch<BOX> boxes;
         for (BoolFace* b = B->faces; b != nullptr; b = b->next) {
             others.push_back(b);
-            boxes.push_back(widenedBox(b->box));
+            boxes.push_back(IndexBoxOfFace(b->box));
         }
         BoxTree tree;
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
@@ -474,7 +474,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
             for (BoolFace* a = A->faces; a != nullptr; a = a->next, ++number) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
-                const BOX query = widenedBox(a->box);
+                const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
                     BoolFace* b = others[index];
