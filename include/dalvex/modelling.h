@@ -159,16 +159,19 @@ DALVEX_API int32_t Get_Arc(uint8_t second, int32_t row, int32_t a, int32_t b, in
 
 /* ---------------------------------------------------------------- cut, split and thickness */
 
-/// Cuts objects by the plane through p0, p1, p2: new NULL-terminated array of new pieces (a group member's
-/// pieces grouped), or NULL when nothing is cut.
+/// Cuts curves by the plane through p0, p1, p2: new NULL-terminated array of new open pieces (a group member's
+/// pieces grouped; an uncut curve gives one piece, a closed one a closed copy), or NULL when there is no curve.
+/// Shapes are not cut yet: they give nothing.
 DALVEX_API GEN3D** Couper(const GEN3D* object, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2);
 /// New NULL-terminated array of the edge-connected parts of a mesh (groups: of every member), in the order of
 /// each part's first facet; NULL for anything but shapes.
 DALVEX_API GEN3D** Split_GEN3D(const GEN3D* object);
 /// The parts of Split_GEN3D as one new group (a single part alone), or NULL.
 DALVEX_API GEN3D* Split_Group_GEN3D(const GEN3D* object);
-/// Thickness: a curve gives an offset curve (mode 0) or a tube of `sides` sides; a mesh an offset surface, or
-/// in mode 1 a closed shell. normals/borders: vertex normals and per-edge facet counts, or NULL. New tree.
+/// Thickness of a mesh: an offset surface along the vertex normals, or in mode 1 the closed shell between the mesh
+/// and its offset (wound outward for a positive thickness). normals/borders: vertex normals and per-edge facet
+/// counts, or NULL to compute them. Groups give a group of their members' results; cameras and spots a copy.
+/// Curves (offset curves and tubes) are not available yet: NULL.
 DALVEX_API GEN3D* Thick_REP3D(const GEN3D* object, double thickness, uint32_t sides, int32_t mode,
                               const POINT3D* normals, const int32_t* borders);
 /// Thick_REP3D with the normals computed.

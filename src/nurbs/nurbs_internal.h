@@ -91,6 +91,20 @@ inline POINT3D euclidean(const H4& h) {
 inline bool samePoint(const POINT3D& a, const POINT3D& b) {
     return std::fabs(a.x - b.x) < kPoint && std::fabs(a.y - b.y) < kPoint && std::fabs(a.z - b.z) < kPoint;
 }
+/// The cell of a point in a grid of cells as wide as the point tolerance: a point equal to another lies in its
+/// cell or in one of the 26 around it. Used to index points that are matched by equality.
+struct PointCell {
+    int64_t x, y, z;
+    bool operator<(const PointCell& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z; }
+};
+inline int64_t cellCoordinate(double v) {
+    constexpr double kFar = 1e15;
+    const double c = std::floor(v / kPoint);
+    return std::isnan(c) ? 0 : int64_t(c < -kFar ? -kFar : c > kFar ? kFar : c);
+}
+inline PointCell cellOf(const POINT3D& p) {
+    return {cellCoordinate(p.x), cellCoordinate(p.y), cellCoordinate(p.z)};
+}
 inline bool sameKnot(double a, double b) {
     return std::fabs(a - b) < kKnot;
 }
@@ -197,6 +211,9 @@ void clampEnds(double* knots, int32_t controlCount, int32_t degree);
 /// New curve of b appended to a where a's last control point is b's first: b's weights scaled to meet a's last
 /// weight and its knots shifted to follow a's. Both must have the same degree.
 NURBS* appendCurve(const NURBS* a, const NURBS* b);
+/// Shifts a knot vector to start at 0 and rescales it to end at 42000: the form every vector is balanced in,
+/// whatever it started at (a piece cut from a curve starts where the cut was).
+void rescaleKnots(double* knots, int32_t count);
 /// Basis functions at u without the 0.001 guard of the exported form: any non-zero denominator divides.
 void basisValues(int32_t span, double u, int32_t degree, const double* knots, double* values);
 /// Span of u, never outside p .. n - 1.

@@ -52,18 +52,41 @@ Range emptyRange(const Patch_NURBS* s) {
     return {s->knotsU[s->knotCountU - 1], s->knotsU[0], s->knotsV[s->knotCountV - 1], s->knotsV[0]};
 }
 
-/// Collects the parameters of every sample of the whole-patch grid matching each pick.
+/// A sample of the whole-patch grid filed under its cell.
+struct SampleCell {
+    PointCell cell;
+    const POINT5D* sample;
+};
+
+/// Collects the parameters of every sample of the whole-patch grid matching each pick. The samples are indexed
+/// by cell once, so that each pick looks only at the samples around it.
 Range pickedRange(GEN3D* o, const POINT3D* picks, int32_t count) {
     const Patch_NURBS* s = o->mesh.patch;
     Range r = emptyRange(s);
     MAT grid;
     Calcul_Whole_Patch_NURBS(&grid, s, o->mesh.uCount, o->mesh.vCount);
+    Work<SampleCell> cells(grid.rows * grid.columns);
+    int32_t filed = 0;
+    for (int32_t row = 0; row < grid.rows; ++row)
+        for (int32_t k = 0; k < grid.columns; ++k) {
+            const POINT5D& q = grid.cells[row][k];
+            cells[filed++] = {cellOf(POINT3D{q.x, q.y, q.z}), &q};
+        }
+    const auto less = [](const SampleCell& a, const SampleCell& b) { return a.cell < b.cell; };
+    std::sort(cells.data(), cells.data() + filed, less);
     for (int32_t k = 0; k < count; ++k) {
-        int32_t n = 0;
-        double* params = All_Params_Pt_MAT(&grid, &picks[k], &n);
-        for (int32_t i = 0; i + 1 < n; i += 2)
-            r.add(snapped(params[i], s->knotsU, s->knotCountU), snapped(params[i + 1], s->knotsV, s->knotCountV));
-        Free(params);
+        const PointCell home = cellOf(picks[k]);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const SampleCell key{{home.x + dx, home.y + dy, home.z + dz}, nullptr};
+                    const auto [from, to] = std::equal_range(cells.data(), cells.data() + filed, key, less);
+                    for (const SampleCell* c = from; c != to; ++c) {
+                        const POINT5D& q = *c->sample;
+                        if (!samePoint(POINT3D{q.x, q.y, q.z}, picks[k])) continue;
+                        r.add(snapped(q.u, s->knotsU, s->knotCountU), snapped(q.v, s->knotsV, s->knotCountV));
+                    }
+                }
     }
     Free_Matrice_MAT(&grid);
     return r;
@@ -245,22 +268,31 @@ GEN3D** Sous_NURBS_2(GEN3D* o, const POINT3D* picks, int32_t count) {
     if (count <= 1 || !hasCurve(o)) return nullptr;
     NURBS* c = o->mesh.nurbs;
     TAB* table = Calcul_NURBS_Par_Segments(c, o->mesh.uCount);
-    Work<double> params(table->count + 1);
+    // Every matching parameter, sorted; values within 0.001 of the one kept before them count as one.
+    int32_t total = 0;
+    Work<double*> found(count);
+    Work<int32_t> foundCount(count);
+    for (int32_t k = 0; k < count; ++k) {
+        found[k] = nullptr;
+        foundCount[k] = All_Tps_TAB(&picks[k], table, &found[k]);
+        total += foundCount[k];
+    }
+    Work<double> params(total + 1);
     int32_t distinct = 0;
     for (int32_t k = 0; k < count; ++k) {
-        double* found = nullptr;
-        const int32_t n = All_Tps_TAB(&picks[k], table, &found);
-        for (int32_t i = 0; i < n; ++i)
-            if (!Double_Existe(found[i], params.data(), distinct) && distinct < params.size())
-                params[distinct++] = found[i];
-        Free(found);
+        for (int32_t i = 0; i < foundCount[k]; ++i) params[distinct++] = found[k][i];
+        Free(found[k]);
     }
-    std::sort(params.data(), params.data() + distinct, [](double a, double b) { return b - a >= kKnot; });
-    // Each sorted parameter to its sample; runs of consecutive samples become pieces.
+    std::sort(params.data(), params.data() + distinct);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < distinct; ++i)
+        if (kept == 0 || !sameKnot(params[kept - 1], params[i])) params[kept++] = params[i];
+    distinct = kept;
+    // Each sorted parameter to its sample: the parameters and the samples both increase, so one cursor serves.
+    int32_t cursor = 0;
     auto sampleOf = [&](double t) {
-        for (int32_t i = 0; i < table->count; ++i)
-            if (std::fabs(table->samples[i].t - t) < kPoint) return i;
-        return -1;
+        while (cursor < table->count && table->samples[cursor].t <= t - kPoint) ++cursor;
+        return cursor < table->count && std::fabs(table->samples[cursor].t - t) < kPoint ? cursor : -1;
     };
     Work<GEN3D*> pieces(distinct + 1);
     int32_t made = 0;

@@ -371,3 +371,88 @@ TEST_F(Shapes, InfluenceOfASelectionIsThatOfItsPointsOneByOne) {
               std::vector<int32_t>(onePoints, onePoints + 2 * pointCount));
     for (int32_t* block : {spans, points, oneSpans, onePoints}) Free(block);
 }
+
+TEST_F(ShapeCommands, BezierSpansOfAnyPointCountEndOnTheLastFullSpan) {
+    // Points beyond the last group of four leave empty spans; the shape still ends where its last full cubic
+    // span ends, and nothing falls to the origin.
+    const POINT3D five[5] = {{1, 1, 0}, {2, 3, 0}, {3, 3, 0}, {4, 1, 0}, {6, 2, 0}};
+    const POINT3D six[6] = {{1, 1, 0}, {2, 3, 0}, {3, 3, 0}, {4, 1, 0}, {6, 2, 0}, {7, 4, 0}};
+    for (const auto& [points, count] : {std::pair{five, 5}, std::pair{six, 6}}) {
+        SCOPED_TRACE(count);
+        Object polyline(NURBS_to_REP3D_2(Creer_NURBS(1, points, count), 1));
+        Object spans(Bezier2NURBS(polyline.get()));
+        ASSERT_NE(spans, nullptr);
+        ASSERT_EQ(spans->mesh.pointCount, 6);
+        EXPECT_LT(dist(spans->mesh.points[5], points[3]), 1e-5);
+        for (int k = 0; k < spans->mesh.pointCount; ++k) EXPECT_GT(spans->mesh.points[k].x, 0.5f) << k;
+    }
+}
+
+TEST_F(Shapes, InfluenceOfACurveSelectionIsThatOfItsPointsOneByOne) {
+    std::vector<POINT3D> points;
+    for (int k = 0; k < 20; ++k) points.push_back({float(k), float((k * 7) % 5), 0});
+    const std::vector<std::vector<int>> selections = {
+        {0}, {19}, {0, 1, 2}, {0, 5, 11, 12, 19}, {3, 9, 15}, {2, 6, 10, 14, 18}, {0, 4, 8, 9, 10, 17, 18, 19}};
+    for (int degree : {1, 3}) {
+        for (const auto& picks : selections) {
+            SCOPED_TRACE(testing::Message() << "degree " << degree << ", " << picks.size() << " picks");
+            Object curve(NURBS_to_REP3D_2(Creer_NURBS(degree, points.data(), 20), 2));
+            curve->flags |= GEN3D_CTRL_POINTS;
+            for (int k : picks) Ajoute_point_occur(curve.get(), GetCtrlPtREP3D(curve.get(), k));
+            int32_t *ranges = nullptr, *indices = nullptr, rangeCount = 0, indexCount = 0;
+            Update_Occur_Limit(curve.get(), &ranges, &rangeCount, &indices, &indexCount);
+            int32_t *oneRanges = nullptr, *oneIndices = nullptr, oneRangeCount = 0, oneIndexCount = 0;
+            for (int k = 0; k < 20; ++k)
+                if (curve->mesh.selection.marks[k] & OCCUR_SELECTED)
+                    Intervalles_de_Modif_2(curve->mesh.nurbs, k, &oneRanges, &oneRangeCount, &oneIndices,
+                                           &oneIndexCount);
+            ASSERT_EQ(rangeCount, oneRangeCount);
+            ASSERT_EQ(indexCount, oneIndexCount);
+            EXPECT_EQ(std::vector<int32_t>(ranges, ranges + 2 * rangeCount),
+                      std::vector<int32_t>(oneRanges, oneRanges + 2 * rangeCount));
+            EXPECT_EQ(std::vector<int32_t>(indices, indices + indexCount),
+                      std::vector<int32_t>(oneIndices, oneIndices + indexCount));
+            for (int32_t* block : {ranges, indices, oneRanges, oneIndices}) Free(block);
+        }
+    }
+}
+
+TEST_F(ShapeCommands, SubPatchCoversEverySampleMatchingThePicks) {
+    // On a sphere a pick on the seam or at a pole matches several samples; the sub-patch spans all of them,
+    // as the parameters listed for each pick say.
+    Object sphere(Update_Sphere_To_NURBS(ptr(POINT3D{1, 2, 3}), 2, 4));
+    const int C = sphere->mesh.pointsPerRow, R = sphere->mesh.pointCount / C;
+    MAT grid;
+    Calcul_Whole_Patch_NURBS(&grid, sphere->mesh.patch, sphere->mesh.uCount, sphere->mesh.vCount);
+    struct Case {
+        const char* name;
+        int a, b;  // sample indices of the two picks
+    };
+    const Case cases[] = {{"inner", 2 * C + 3, 4 * C + 9}, {"seam", 3 * C, 5 * C + 7}, {"pole", 0, 3 * C + 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.b, R * C);
+        const POINT3D picks[2] = {sphere->mesh.points[c.a], sphere->mesh.points[c.b]};
+        double umin = 1e9, umax = -1e9, vmin = 1e9, vmax = -1e9;
+        for (const POINT3D& pick : picks) {
+            int32_t n = 0;
+            double* params = All_Params_Pt_MAT(&grid, &pick, &n);
+            for (int i = 0; i + 1 < n; i += 2) {
+                umin = std::min(umin, params[i]), umax = std::max(umax, params[i]);
+                vmin = std::min(vmin, params[i + 1]), vmax = std::max(vmax, params[i + 1]);
+            }
+            Free(params);
+        }
+        Object sub(Sous_Patch_NURBS(sphere.get(), picks, 2));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_NE(sub->mesh.patch, nullptr);
+        Patch expected(Cut_Piece_Patch_NURBS(sphere->mesh.patch, umin, umax, vmin, vmax));
+        ASSERT_NE(expected, nullptr);
+        ASSERT_EQ(sub->mesh.patch->rowCount, expected->rowCount);
+        ASSERT_EQ(sub->mesh.patch->rowLength, expected->rowLength);
+        for (int i = 0; i < expected->rowCount; ++i)
+            for (int j = 0; j < expected->rowLength; ++j)
+                EXPECT_LT(dist(sub->mesh.patch->controls[i][j], expected->controls[i][j]), 1e-5) << i << " " << j;
+    }
+    Free_Matrice_MAT(&grid);
+}

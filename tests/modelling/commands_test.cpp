@@ -1,0 +1,273 @@
+// Arcs, cutting, splitting, thickness and slices.
+#include <cmath>
+
+#include "fixtures.h"
+
+using namespace modelling_test;
+
+TEST_F(Modelling, AFilletOfPerpendicularLegsIsAQuarterCircle) {
+    Init_lissage(9);  // the shared table's step count must not matter to the arc
+    const POINT3D corner = tilt({0, 0, 0});
+    const POINT3D x = POINT3D{tilt({1, 0, 0}).x - corner.x, tilt({1, 0, 0}).y - corner.y, tilt({1, 0, 0}).z - corner.z};
+    const POINT3D y = POINT3D{tilt({0, 1, 0}).x - corner.x, tilt({0, 1, 0}).y - corner.y, tilt({0, 1, 0}).z - corner.z};
+    const POINT3D centre = tilt({1, 1, 0});
+    for (int n : {0, 1, 4}) {
+        SCOPED_TRACE(n);
+        POINT3D control[4];
+        POINT3D* arc = Creer_Arc_sp(&corner, 1.0, &x, &y, n, control);
+        ASSERT_NE(arc, nullptr);
+        const int count = n == 0 ? 2 : 2 * n + 1;
+        EXPECT_LT(dist(arc[0], tilt({1, 0, 0})), 1e-5);
+        EXPECT_LT(dist(arc[count - 1], tilt({0, 1, 0})), 1e-5);
+        // The cubic arc stays within a thousandth of the circle of radius 1 about (1, 1).
+        for (int i = 0; i < count; ++i) EXPECT_NEAR(dist(arc[i], centre), 1, 2e-3);
+        EXPECT_NEAR(dist(control[0], control[1]), 1.3333 * std::sin(kPi / 4) / (1 + std::sin(kPi / 4)), 1e-5);
+        Free(arc);
+    }
+}
+
+TEST_F(Modelling, CircleArcsRefuseWhatHasNoArc) {
+    const POINT3D centre{0, 0, 0}, p1{1, 0, 0}, p2{0, 1, 0};
+    POINT3D* inner = Creer_Arc_cercle(&centre, &p1, &p2, 1.0, 3);
+    ASSERT_NE(inner, nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(dist(inner[i], centre), 1, 1e-3);
+    Free(inner);
+    EXPECT_EQ(Creer_Arc_cercle(&centre, &p1, &p2, 1.0, 0), nullptr);
+    EXPECT_EQ(Creer_Arc_cercle(&centre, &p1, &p1, 1.0, 2), nullptr);
+    const POINT3D p{0, 0, 0}, dir{1, 0, 0}, a{0, 1, 0}, b{0, 0, 1};
+    EXPECT_EQ(Creer_Arc_scercle(&p, &dir, &a, &b, 1.0, 2), nullptr);
+}
+
+TEST_F(Modelling, RationalArcsThroughACornerLieOnTheirCircle) {
+    const POINT3D p0{1, 0, 0}, corner{1, 1, 0}, p2{0, 1, 0}, centre{0, 0, 0};
+    POINT3D* arc = Creer_Arc(&p0, &corner, &p2, 0, 3);
+    ASSERT_NE(arc, nullptr);
+    for (int i = 0; i < 7; ++i) EXPECT_NEAR(dist(arc[i], centre), 1, 1e-4);
+    Free(arc);
+}
+
+TEST_F(Modelling, ArcTablesFindArcsEitherWay) {
+    int32_t* rowsA[1] = {static_cast<int32_t*>(Alloc(1, sizeof(int32_t)))};
+    int32_t* rowsB[1] = {static_cast<int32_t*>(Alloc(1, sizeof(int32_t)))};
+    Put_arc_facs(0, 3, 7, 20, rowsA);
+    Put_arc_facs(0, 3, 7, 20, rowsB);
+    struct Case {
+        uint8_t second;
+        int32_t a, b;
+        int32_t found, first, next;
+    };
+    const Case cases[] = {
+        {0, 3, 7, 1, 20, 21}, {0, 7, 3, 1, 21, 20}, {1, 7, 3, 1, 20, 21}, {0, -4, 7, 1, 20, 21}, {0, 5, 7, 0, 0, 0}};
+    for (const Case& c : cases) {
+        int32_t out[3] = {};
+        EXPECT_EQ(Get_Arc(c.second, 0, c.a, c.b, out, rowsA, rowsB, 2), c.found);
+        if (c.found) {
+            EXPECT_EQ(out[1], c.first);
+            EXPECT_EQ(out[2], c.next);
+        }
+    }
+    Free(rowsA[0]);
+    Free(rowsB[0]);
+}
+
+namespace {
+
+// Summed length of the pieces of a cut.
+double totalLength(GEN3D** pieces) {
+    double sum = 0;
+    for (GEN3D** p = pieces; p && *p; ++p) {
+        std::vector<const GEN3D*> list;
+        leaves(*p, list);
+        for (const GEN3D* c : list)
+            for (int32_t i = 0; i + 1 < c->mesh.pointCount; ++i) sum += dist(c->mesh.points[i], c->mesh.points[i + 1]);
+    }
+    return sum;
+}
+
+void freePieces(GEN3D** pieces) {
+    for (GEN3D** p = pieces; p && *p; ++p) Free_GEN3D(*p);
+    Free(pieces);
+}
+
+}  // namespace
+
+TEST_F(Modelling, ThePiecesOfACutCurveAddUpToTheCurve) {
+    // The plane x = 1, tilted with the curves.
+    const POINT3D a = tilt({1, 0, 0}), b = tilt({1, 1, 0}), c = tilt({1, 0, 1});
+    struct Case {
+        const char* name;
+        std::vector<POINT3D> pts;
+        bool open;
+        size_t pieces;
+        std::vector<size_t> sizes;
+        double length;
+    };
+    const Case cases[] = {
+        {"crossing inside the second segment", {{0, 0, 0}, {0.5f, 1, 0}, {2, 1, 0}}, true, 2, {3, 2}, 0},
+        {"middle point on the plane", {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, true, 2, {2, 2}, 0},
+        {"last point on the plane", {{0, 0, 0}, {0.5f, 1, 0}, {1, 2, 0}}, true, 1, {3}, 0},
+        {"first point on the plane", {{1, 0, 0}, {2, 1, 0}, {3, 0, 0}}, true, 1, {3}, 0},
+        {"closed square cut twice", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, false, 2, {4, 4}, 8},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GEN3D* curve = makeCurve(tilted(k.pts), k.open);
+        const std::vector<POINT3D> before = pointsOf(curve);
+        GEN3D** pieces = Couper(curve, &a, &b, &c);
+        ASSERT_NE(pieces, nullptr);
+        size_t count = 0;
+        while (pieces[count]) ++count;
+        ASSERT_EQ(count, k.pieces);
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(size_t(pieces[i]->mesh.pointCount), k.sizes[i]);
+            EXPECT_TRUE(dvxtest::meshIsSound(pieces[i]));
+        }
+        double whole = 0;
+        for (size_t i = 0; i + (k.open ? 1 : 0) < before.size(); ++i)
+            whole += dist(before[i], before[(i + 1) % before.size()]);
+        EXPECT_NEAR(totalLength(pieces), whole, 1e-4);
+        EXPECT_TRUE(samePoints(pointsOf(curve), before));
+        freePieces(pieces);
+        Free_GEN3D(curve);
+    }
+}
+
+namespace {
+
+GEN3D* twoBoxes() {
+    std::vector<POINT3D> pts;
+    std::vector<std::vector<int32_t>> facets;
+    for (int b = 0; b < 2; ++b) {
+        const int32_t o = int32_t(pts.size());
+        for (int i = 0; i < 8; ++i)
+            pts.push_back(tilt({float((i & 1) + 3 * b), float((i >> 1) & 1), float((i >> 2) & 1)}));
+        const int32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) facets.push_back({o + f[0], o + f[1], o + f[2], o + f[3]});
+    }
+    return makeShape(pts, facets);
+}
+
+}  // namespace
+
+TEST_F(Modelling, SplittingSeparatesTheEdgeConnectedParts) {
+    GEN3D* boxes = twoBoxes();
+    GEN3D** parts = Split_GEN3D(boxes);
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(parts[0], nullptr);
+    ASSERT_NE(parts[1], nullptr);
+    EXPECT_EQ(parts[2], nullptr);
+    double volume = 0;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(parts[i]->mesh.pointCount, 8);
+        EXPECT_EQ(parts[i]->mesh.facetCount, 6);
+        EXPECT_TRUE(dvxtest::meshIsSound(parts[i], {true, true}));
+        // Renumbered from 0 in first-use order.
+        EXPECT_EQ(parts[i]->mesh.facets[1], 0);
+        EXPECT_EQ(parts[i]->mesh.facets[2], 1);
+        volume += dvxtest::signedVolume(parts[i]);
+    }
+    EXPECT_NEAR(volume, dvxtest::signedVolume(boxes), 1e-4);
+    freePieces(parts);
+    GEN3D* group = Split_Group_GEN3D(boxes);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(GroupSize_GEN3D(group), 2);
+    Free_GEN3D(group);
+    // Two facets that share a point but no edge are two parts.
+    GEN3D* bow = makeShape({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+    parts = Split_GEN3D(bow);
+    ASSERT_NE(parts, nullptr);
+    EXPECT_NE(parts[1], nullptr);
+    freePieces(parts);
+    Free_GEN3D(bow);
+    Free_GEN3D(boxes);
+}
+
+TEST_F(Modelling, AShellOfAGridIsClosedAndConsistentlyWound) {
+    for (double thickness : {0.25, -0.25}) {
+        SCOPED_TRACE(thickness);
+        GEN3D* grid = makeGrid(2, 2);
+        const std::vector<POINT3D> before = pointsOf(grid);
+        GEN3D* shell = Thick_GEN3D(grid, thickness, 0, 1);
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->mesh.pointCount, 18);
+        EXPECT_EQ(shell->mesh.facetCount, 16);
+        EXPECT_TRUE(dvxtest::meshIsSound(shell, {true, true}));
+        // A slab of 2 x 2 x |thickness|, wound outward either way.
+        EXPECT_NEAR(dvxtest::signedVolume(shell), 4 * std::fabs(thickness), 1e-4);
+        EXPECT_TRUE(samePoints(pointsOf(grid), before));
+        Free_GEN3D(shell);
+        Free_GEN3D(grid);
+    }
+}
+
+TEST_F(Modelling, AnOffsetSurfaceMovesEveryPointAlongItsNormal) {
+    GEN3D* grid = makeGrid(3, 2);
+    GEN3D* offset = Thick_GEN3D(grid, 0.5, 0, 0);
+    ASSERT_NE(offset, nullptr);
+    ASSERT_EQ(offset->mesh.pointCount, grid->mesh.pointCount);
+    for (int32_t i = 0; i < grid->mesh.pointCount; ++i) EXPECT_NEAR(std::fabs(offset->mesh.points[i].z), 0.5, 1e-5);
+    EXPECT_EQ(offset->mesh.facetCount, grid->mesh.facetCount);
+    Free_GEN3D(offset);
+    Free_GEN3D(grid);
+}
+
+TEST_F(Modelling, SlicesAddAndRemoveRings) {
+    GEN3D* slice = makeCurve(polygon(4, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), false);
+    // The slice mesh starts as ring 0 with room for one more ring.
+    GEN3D* mesh = makeCurve(polygon(4, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), false);
+    mesh->flags = (mesh->flags & ~GEN3D_CURVE) | GEN3D_SHAPE;
+    mesh->mesh.pointsPerRow = 4;
+    mesh->mesh.points = static_cast<POINT3D*>(Realloc(mesh->mesh.points, 8 * sizeof(POINT3D)));
+    mesh->mesh.projected = static_cast<PROJPOINT*>(Realloc(mesh->mesh.projected, 8 * sizeof(PROJPOINT)));
+    uint8_t winding = 9;
+    for (int ring = 1; ring <= 3; ++ring) {
+        for (int i = 0; i < 4; ++i) {
+            mesh->mesh.points[4 * ring + i] = slice->mesh.points[i];
+            mesh->mesh.points[4 * ring + i].z = float(ring);
+        }
+        addSlice(mesh, slice, &winding);
+        EXPECT_EQ(mesh->mesh.pointCount, 4 * (ring + 1));
+        EXPECT_EQ(mesh->mesh.edgeCount, 4 + 8 * ring);
+        EXPECT_EQ(mesh->mesh.facetCount, 4 * ring);
+    }
+    EXPECT_LE(winding, 1);
+    EXPECT_TRUE(dvxtest::meshIsSound(mesh, {false, true}));
+    EXPECT_NEAR(dvxtest::surfaceArea(mesh), 3 * 4 * std::sqrt(2.0), 1e-4);
+    EXPECT_EQ(subSlice(mesh, slice), -4);
+    EXPECT_EQ(mesh->mesh.pointCount, 12);
+    EXPECT_EQ(mesh->mesh.facetCount, 8);
+    EXPECT_EQ(subSlice(mesh, slice), -4);
+    EXPECT_EQ(subSlice(mesh, slice), -4);
+    EXPECT_EQ(subSlice(mesh, slice), 0);  // ring 0 stays
+    EXPECT_EQ(mesh->mesh.edgeCount, 4);
+    Free_GEN3D(mesh);
+    Free_GEN3D(slice);
+}
+
+TEST_F(Modelling, FreeHandAxesFollowTheGivenCoordinates) {
+    PUSH_VIEW();
+    New_view(200, 200, nullptr);
+    VIEW* view = GET_VIEW();
+    ASSERT_NE(view, nullptr);
+    view->looksVertical = 1;
+    int32_t first = 0, second = 0, fixed = 0, index = 0;
+    const POINT3D onlyX{2, NO_COORD, NO_COORD};
+    ASSERT_TRUE(initFreeHandAxes(&onlyX, &first, &second, &fixed, &index, 0, nullptr, 0));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(fixed, 0);
+    EXPECT_EQ(index, 2);
+    const POINT3D xy{2, 3, NO_COORD};
+    first = -5;
+    EXPECT_FALSE(initFreeHandAxes(&xy, &first, &second, &fixed, &index, 0, nullptr, 0));
+    EXPECT_EQ(first, -5);
+    // From a curve in the xy plane (normal along z), a given z.
+    const std::vector<POINT3D> flat = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const POINT3D onlyZ{NO_COORD, NO_COORD, 1};
+    EXPECT_FALSE(initFreeHandAxes(&onlyZ, &first, &second, &fixed, &index, 1, flat.data(), 3));
+    const POINT3D onlyX2{1, NO_COORD, NO_COORD};
+    ASSERT_TRUE(initFreeHandAxes(&onlyX2, &first, &second, &fixed, &index, 1, flat.data(), 3));
+    EXPECT_EQ(first, 2);
+    PULL_VIEW();
+}
