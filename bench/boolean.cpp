@@ -358,6 +358,7 @@ BENCHMARK(DrilledPlate)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     {
         Host host;
         const bool quick = std::getenv("BOOL_BENCH_QUICK") != nullptr;
@@ -367,7 +368,7 @@ int main(int argc, char** argv) {
         Tally plate;
         drilledPlate(&plate);
         plate.print("plate drilled 100 times in turn");
-        irregularMeshes(quick ? 6 : 60);
+        irregularMeshes(quick ? 6 : 24);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
