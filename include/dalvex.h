@@ -3,6 +3,7 @@
 #define DALVEX_H
 
 #include "dalvex/bitmap.h"
+#include "dalvex/boolean.h"
 #include "dalvex/cache.h"
 #include "dalvex/containers.h"
 #include "dalvex/export.h"
@@ -13,6 +14,7 @@
 #include "dalvex/linalg.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
+#include "dalvex/mesh.h"
 #include "dalvex/messages.h"
 #include "dalvex/modelling.h"
 #include "dalvex/moves.h"
@@ -32,11 +34,11 @@
 #include "dalvex/strings.h"
 #include "dalvex/surfaces.h"
 #include "dalvex/system.h"
-#include "dalvex/mesh.h"
 #include "dalvex/topology.h"
 #include "dalvex/triangulation.h"
 #include "dalvex/types.h"
 #include "dalvex/units.h"
 #include "dalvex/view.h"
+#include "dalvex/welding.h"
 
 #endif

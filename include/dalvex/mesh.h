@@ -220,8 +220,8 @@ DALVEX_API void DesOrienter_forme_PlanW(GEN3D* tree);
  *  lying inside an edge into the edge's first facet; with flag non-zero only edges whose first end is selected
  *  receive points. Curves are left alone. The result carries no information (0). */
 DALVEX_API int32_t cleanTopology(GEN3D* object, int32_t flag, double tolerance);
-/** cleanTopology of one shape. */
-DALVEX_API void CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance);
+/** cleanTopology of one shape; the result carries no information (0). */
+DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance);
 /** New pointer array of copies of the n objects (sorted in place, most facets first) in which each facet is cut
  *  where a facet of a later overlapping object crosses it. The caller owns the array and the copies. */
 DALVEX_API GEN3D** DivideIntersectedFacets(GEN3D** objects, int32_t n);

@@ -35,6 +35,26 @@ typedef struct PATCH3 {
     POINT4D*** controls;
 } PATCH3;
 
+/** Lattice kinds of an NFFD. */
+enum { NFFD_PATCH = 0, NFFD_VOLUME = 1 };
+
+/** A point embedded in a deformation lattice. */
+typedef struct NFFDPOINT {
+    double u, v, w;              /**< lattice parameters (w is -1 on a patch lattice) */
+    int32_t spanU, spanV, spanW; /**< spanU is -1 when the point could not be located: it never moves */
+    POINT3D* point;              /**< the point inside its scene object */
+    uint8_t* mark;               /**< its mark byte (0x10 tags it for a partial update), NULL when it has none */
+} NFFDPOINT;
+
+/** A free-form deformation: the lattice (a PATCH3 or a Patch_NURBS by kind) and the embedded points. Held by the
+ *  caller, filled by NFFDInit, emptied by NFFDFree. The points and mark bytes it refers to must outlive it. */
+typedef struct NFFD {
+    int32_t kind;
+    void* lattice;
+    NFFDPOINT* points;
+    int32_t count;
+} NFFD;
+
 /** Constraint kinds of the direct manipulation records. */
 enum {
     MODIF_POSITION = 1,     /**< the point */
@@ -139,6 +159,74 @@ DALVEX_API POINT3D* Calcul_Point_PATCH3(POINT3D* out, const PATCH3* volume, int3
 /// when that sum is below 0.001 in magnitude. Returns out.
 DALVEX_API POINT3D* Calcul_Tan_PATCH3(POINT3D* out, const PATCH3* volume, int32_t i, int32_t j, int32_t k, double u,
                                       double v, double w, int32_t kind);
+
+/* ---------------------------------------------------------------- grid shapes and free-form deformation */
+
+/// New grid shape of rowCount rows of `columns` points (copied row by row): (rowCount - 1)(columns - 1) quads,
+/// its edges and boxes made. NULL for no row or column.
+DALVEX_API GEN3D* RectMeshREP3D(POINT3D* const* rows, int32_t rowCount, int32_t columns);
+/// Embeds the points of the tree (its selected points when any leaf has some) in a lattice over the tree's
+/// selection box: a volume of degrees (pu, pv, pw) and counts (nu, nv, nw) (its control points taken from `points`
+/// when given, at most nu nv nw of them), or a patch of degrees (pu, pv) and counts (nu, nv) when the box is flat
+/// along one axis. Each point is located by a cell search and a Newton inversion. The record is cleared first and
+/// stays empty (NULL result) when the box is flat along two axes or a count does not exceed its degree. Returns the
+/// point array; free everything with NFFDFree.
+DALVEX_API NFFDPOINT* NFFDInit(NFFD* nffd, const POINT3D* points, int32_t count, GEN3D* tree, int32_t pu, int32_t pv,
+                               int32_t pw, int32_t nu, int32_t nv, int32_t nw);
+/// Frees the point array and the lattice and clears the record.
+DALVEX_API void NFFDFree(NFFD* nffd);
+/// New scene object showing the lattice: a curve object joining each control point to its i, j and k neighbours
+/// (point (i, j, k) at index (i nv + j) nw + k), or the grid shape of a patch lattice. Freed with Free_GEN3D.
+DALVEX_API GEN3D* NFFDCtrlNet(const NFFD* nffd);
+/// Moves every located point to its lattice position. The first argument is not read.
+DALVEX_API void NFFDUpdateCoord(void* unused, NFFD* nffd);
+/// The same for the points tagged 0x10.
+DALVEX_API void NFFDUpdateCoordPart(void* unused, NFFD* nffd);
+/// Copies net point `index` into the lattice (weight 1 in a volume). Nothing for an index out of range.
+DALVEX_API void NFFDUpdateOneCtrl(GEN3D* net, int32_t index, NFFD* nffd);
+/// Copies every net point into the lattice.
+DALVEX_API void NFFDUpdateCtrl(GEN3D* net, NFFD* nffd);
+/// Copies the selected net points into the lattice.
+DALVEX_API void NFFDUpdateCtrlPart(GEN3D* net, NFFD* nffd);
+/// Sets the tag 0x10 of every embedded point that has a mark byte.
+DALVEX_API void NFFDMarkPts(NFFD* nffd);
+/// Clears it.
+DALVEX_API void NFFDUnmarkPts(NFFD* nffd);
+/// Tags the points whose spans lie within those that control point `index` influences.
+DALVEX_API void NFFDMarkPtByCtrl(NFFD* nffd, int32_t index);
+/// NFFDMarkPtByCtrl for every selected net point.
+DALVEX_API void NFFDMarkPtsByCtrl(NFFD* nffd, GEN3D* net);
+/// Least-norm move of the lattice that moves its point at (u, v, w) ((u, v) on a patch) by the displacement.
+DALVEX_API void NFFDDirectPoint(NFFD* nffd, double u, double v, double w, const POINT3D* displacement);
+/// Gives one tracked mark byte per selectable point to every shape and curve of the tree that has no selection and
+/// no mark array (an existing array is kept). Returns the last array given, or NULL.
+DALVEX_API uint8_t* NFFDAllocTags(GEN3D* tree);
+/// Frees the mark arrays of the shapes and curves of the tree that have no selected point.
+DALVEX_API void NFFDFreeTags(GEN3D* tree);
+/// Index of the point at that address over the selectable points of the whole tree, -1 when absent.
+DALVEX_API int32_t ExtendedIndex(GEN3D* tree, const POINT3D* address);
+/// The selectable point of that index over the whole tree, NULL when absent.
+DALVEX_API POINT3D* ExtendedPoint(GEN3D* tree, int32_t index);
+/// A demonstration: a 3 x 3 x 3 lattice of degree 2 over the object's selection box, its centre lifted by 100 in
+/// y, sampled 5 times per span; the samples as a new shape whose edges join neighbouring samples.
+DALVEX_API GEN3D* Test_PATCH3(GEN3D* object);
+
+/* ---------------------------------------------------------------- creases */
+
+/// Smoothness of an edge read from the mesh's 3-byte break records: bit 0 smooth at its first point, bit 1 at its
+/// second; 3 for an edge without facet. facetEdges and edgeFacets are the tables of Voisinage_aretes_facettes.
+DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
+/// Gives the mesh 2-byte break flags (level 0) from the angle between neighbouring facets: an edge breaks where the
+/// facets turn by more than pi - threshold (coplanar neighbours break too). The object's 'asmo' attribute of class
+/// 'GENE', when present, replaces the threshold. The level is zeroed: on a NURBS-backed object, use a copy.
+DALVEX_API void Smooth_angle(GEN3D* mesh, double threshold);
+/// Every shape and curve of the tree loses its break data and gets level 0 (NURBS-backed ones keep their samples
+/// per span).
+DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
+/// A proposed crease angle for curves: the smallest angle at an inner point between the directions to its
+/// neighbours, less 0.1 (pi - 0.1 without inner point); for a group the smallest of its members, less 0.1 again;
+/// 0 for other objects. The int is not read.
+DALVEX_API double Get_angle_optimum_curve(const GEN3D* object, int32_t unused);
 
 DALVEX_END_DECLS
 

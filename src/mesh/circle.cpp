@@ -9,8 +9,9 @@ extern "C" DALVEX_API bool Orienter_liste(POINT3D* points, int32_t n, const POIN
 
 namespace {
 
+// The sense of the reference axis: -1 for a negative component, +1 otherwise (negative zero included).
 float signOf(float v) {
-    return std::signbit(v) ? -1.0f : 1.0f;
+    return v < 0 ? -1.0f : 1.0f;
 }
 
 }  // namespace
@@ -20,6 +21,7 @@ float signOf(float v) {
 extern "C" DALVEX_API POINT3D* Creer_cercle(const POINT3D* centre, const POINT3D* normal, double radius,
                                             int32_t count) {
     using dalvex::kPointTolerance;
+    if (centre == nullptr || normal == nullptr || count <= 0) return nullptr;
     POINT3D* points;
     POINT3D axis;
     if (std::fabs(normal->z) < kPointTolerance || std::fabs(normal->x) < kPointTolerance) {

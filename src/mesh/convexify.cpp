@@ -331,7 +331,7 @@ void convexifyMesh(GEN3D& object, bool withMarks) {
         mesh.nurbs = nullptr;
         object.flags &= ~GEN3D_CTRL_POINTS;
     }
-    if (mesh.projected) Project_GEN3D(&object);
+    reproject(&object);
     // The edges are renumbered: the old break bytes would describe other edges.
     Free(mesh.breaks);
     mesh.breaks = nullptr;

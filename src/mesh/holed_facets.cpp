@@ -83,6 +83,11 @@ int32_t SplitHoledFacet(const POINT3D* points, const int32_t* facet, Loops& loop
     // Loops are cut in a fixed order; splitLoops pushes the part led into before the rest, so restore list order.
     const int32_t bridges = n < 3 ? 0 : splitLoops(all, loops);
     if (n < 3) loops.push_back(std::move(all));
+    putOuterLoopFirst(points, loops);
+    return bridges;
+}
+
+void putOuterLoopFirst(const POINT3D* points, Loops& loops) {
     if (loops.size() > 1 && points != nullptr) {
         // The outer loop: the last loop, in order, whose box holds the best so far.
         BOX best = loopBox(points, loops[0]);
@@ -100,7 +105,6 @@ int32_t SplitHoledFacet(const POINT3D* points, const int32_t* facet, Loops& loop
             loops.insert(loops.begin(), std::move(chosen));
         }
     }
-    return bridges;
 }
 
 int32_t countBridges(const int32_t* facet) {

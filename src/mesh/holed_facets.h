@@ -18,6 +18,9 @@ using Loops = Scratch<Loop>;
 /// number of bridges cut.
 int32_t SplitHoledFacet(const POINT3D* points, const int32_t* facet, Loops& loops);
 
+/// Moves the outer loop (the last loop, in order, whose box holds the best one so far) to the front.
+void putOuterLoopFirst(const POINT3D* points, Loops& loops);
+
 /// Number of bridges of a facet: 0 for a facet without holes.
 int32_t countBridges(const int32_t* facet);
 

@@ -1,13 +1,10 @@
 // Turning a planar point list into the XY plane.
 #include "dalvex/geometry.h"
+#include "dalvex/mesh.h"
 #include "dalvex/types.h"
 
-extern "C" DALVEX_API bool Orienter_liste(POINT3D* points, int32_t n, const POINT3D* centre, const POINT3D* from,
-                                          const POINT3D* to);
-
-/// Turns n points about the centre of their box so that their normal becomes +z. A list without a normal (fewer
-/// than three points, all on a line) is left as it is.
-extern "C" DALVEX_API void Placer_liste_planXY(POINT3D* points, int32_t n) {
+// A list without a normal (fewer than three points, all on a line) is left as it is.
+void Placer_liste_planXY(POINT3D* points, int32_t n) {
     if (points == nullptr || n < 1) return;
     POINT3D normal;
     Normale_liste(&normal, points, n);

@@ -19,7 +19,10 @@ bool reaches(double v) {
 bool orient(POINT3D* points, int32_t n, const POINT3D& centre, const POINT3D& from, const POINT3D& to,
             const POINT3D* fallback) {
     const POINT3D axis = cross(from, to);
-    const double angle = RAngle(&from, &to);
+    // The angle between the directions, found in double precision: an arc cosine of a single-precision cosine
+    // misses a half turn by 3e-4 and loses all precision for nearly parallel directions.
+    const Point3d f = toDouble(from), t = toDouble(to);
+    const double angle = std::atan2(length(cross(f, t)), dot(f, t));
     if (reaches(axis.x) || reaches(axis.y) || reaches(axis.z)) {
         const POINT3D unit = normalised(axis);
         AxisRotationPts(points, n, angle, &centre, &unit);

@@ -197,8 +197,8 @@ using namespace dalvex;
 
 extern "C" {
 
-DALVEX_API void CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
-    if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0) return;
+DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
+    if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0) return 0;
     REP3D& body = mesh->mesh;
     int32_t** vertexEdges = Cree_pts_aretes(mesh);
     int32_t* edgeFacets = Cree_aretes_facettes(mesh, vertexEdges);
@@ -225,6 +225,7 @@ DALVEX_API void CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
     Free(edgeFacets);
     if (!merges.killed.empty())
         KillPtsREP3D(mesh, merges.killed.data(), merges.kept.data(), static_cast<int32_t>(merges.killed.size()));
+    return 0;
 }
 
 DALVEX_API int32_t cleanTopology(GEN3D* object, int32_t flag, double tolerance) {

@@ -5,13 +5,12 @@
 #include "dalvex/geometry.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
+#include "dalvex/mesh.h"
 #include "dalvex/scaling.h"
 #include "dalvex/triangulation.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "runtime/tolerances.h"
-
-extern "C" DALVEX_API void Placer_liste_planXY(POINT3D* points, int32_t n);
 
 namespace dalvex {
 namespace {

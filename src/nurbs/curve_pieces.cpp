@@ -51,7 +51,9 @@ NURBS* NURBS_To_Bezier2(const NURBS* curve) {
     if (!evaluable(copy)) return copy;
     Work<KnotRun> runs(copy->controlCount + 1);
     const int32_t count = interiorRuns(copy, runs.data());
-    for (int32_t k = 0; k < count; ++k) Raffiner_NURBS_Avec_Trous(copy, runs[k].value);
+    Work<double> values(count + 1);
+    for (int32_t k = 0; k < count; ++k) values[k] = runs[k].value;
+    refineCurveMany(copy, values.data(), count);
     return copy;
 }
 
@@ -144,33 +146,38 @@ NURBS** BalanceCurves(NURBS* const* curves, int32_t count, int32_t* degree) {
     for (int32_t k = 0; k < count; ++k) {
         if (!evaluable(copies[k])) continue;
         while (copies[k]->degree < q) Augmenter_Degre_NURBS(copies[k]);
-        Reduire_Noeuds(copies[k]->knots, copies[k]->knotCount);
+        rescaleKnots(copies[k]->knots, copies[k]->knotCount);
         totalKnots += copies[k]->knotCount;
     }
     // The union of the interior knots, each value with the largest multiplicity any curve gives it, is inserted
-    // once into every curve: the same vector as merging the curves pair by pair.
-    Work<KnotRun> all(totalKnots + 1), runs(totalKnots + 1);
+    // once into every curve: the same vector as merging the curves pair by pair. The runs of all curves are
+    // sorted and merged, and each curve is walked along the union once.
+    Work<KnotRun> all(totalKnots + 1);
+    int32_t runCount = 0;
+    for (int32_t k = 0; k < count; ++k)
+        if (evaluable(copies[k])) runCount += interiorRuns(copies[k], all.data() + runCount);
+    std::sort(all.data(), all.data() + runCount, [](const KnotRun& a, const KnotRun& b) { return a.value < b.value; });
     int32_t unionCount = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        if (!evaluable(copies[k])) continue;
-        const int32_t found = interiorRuns(copies[k], runs.data());
-        for (int32_t r = 0; r < found; ++r) {
-            int32_t at = 0;
-            while (at < unionCount && !sameKnot(all[at].value, runs[r].value)) ++at;
-            if (at == unionCount)
-                all[unionCount++] = runs[r];
-            else
-                all[at].multiplicity = std::max(all[at].multiplicity, runs[r].multiplicity);
-        }
+    for (int32_t r = 0; r < runCount; ++r) {
+        if (unionCount > 0 && sameKnot(all[unionCount - 1].value, all[r].value))
+            all[unionCount - 1].multiplicity = std::max(all[unionCount - 1].multiplicity, all[r].multiplicity);
+        else
+            all[unionCount++] = all[r];
     }
     for (int32_t k = 0; k < count; ++k) {
         NURBS* c = copies[k];
         if (!evaluable(c)) continue;
-        for (int32_t r = 0; r < unionCount; ++r) {
-            const int32_t have =
-                Multiplicite_Noeud(all[r].value, c->knots + c->degree + 1, c->controlCount - c->degree - 1);
-            for (int32_t s = have; s < all[r].multiplicity; ++s) Raffiner_NURBS_Avec_Trous(c, all[r].value);
+        Work<double> wanted(totalKnots + 1);
+        int32_t wantedCount = 0;
+        const double* U = c->knots;
+        const int32_t end = c->controlCount;
+        for (int32_t r = 0, j = c->degree + 1; r < unionCount; ++r) {
+            while (j < end && U[j] <= all[r].value - kKnot) ++j;
+            int32_t have = 0;
+            while (j + have < end && sameKnot(U[j + have], all[r].value)) ++have;
+            for (int32_t s = have; s < all[r].multiplicity; ++s) wanted[wantedCount++] = all[r].value;
         }
+        refineCurveMany(c, wanted.data(), wantedCount);
     }
     if (degree) *degree = q;
     return copies;

@@ -31,6 +31,14 @@ int32_t checkedSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) 
     return i;
 }
 
+/// An empty span has no basis functions that sum to one: the span search is asked instead, and when that too
+/// answers an empty span (the curve's end after an empty last span) the last full span before it.
+int32_t nonEmptySpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
+    if (!(U[i + 1] > U[i])) i = spanOf(U, u, p, n);
+    if (!(U[i + 1] > U[i])) i = exactSpan(U, u, p, n);
+    return checkedSpan(U, i, u, p, n);
+}
+
 /// The span a curve point is computed in: the caller's span, advanced past every following knot within 0.001 of
 /// u (a parameter on a knot is evaluated in the span that starts there). A span outside p .. n - 1 or of no
 /// length is replaced by the span search.
@@ -39,14 +47,13 @@ int32_t curveSpan(const NURBS* c, int32_t i, double u) {
     const double* U = c->knots;
     if (i < p || i > n - 1) return spanOf(U, u, p, n);
     while (i < n - 1 && std::fabs(u - U[i + 1]) < kKnot) ++i;
-    if (!(U[i + 1] > U[i])) i = spanOf(U, u, p, n);
-    return checkedSpan(U, i, u, p, n);
+    return nonEmptySpan(U, i, u, p, n);
 }
 
 /// Patch spans are used as given, unless outside the range or empty.
 int32_t patchSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
-    if (i < p || i > n - 1 || !(U[i + 1] > U[i])) i = spanOf(U, u, p, n);
-    return checkedSpan(U, i, u, p, n);
+    if (i < p || i > n - 1) i = spanOf(U, u, p, n);
+    return nonEmptySpan(U, i, u, p, n);
 }
 
 POINT3D dividedOrNot(const V3& a, double w) {

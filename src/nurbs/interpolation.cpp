@@ -6,6 +6,7 @@
 // pivot below 0.0001 is exchanged with the first row below that has an entry of at least 0.0001; no other
 // exchange) and solved for every right-hand side, touching only the band.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "nurbs/nurbs_internal.h"
@@ -23,7 +24,10 @@ int32_t gScratchSide = 0;
 
 float* scratchMatrix(int32_t side) {
     if (side > gScratchSide) {
-        gScratch = static_cast<float*>(ReallocSafe(gScratch, int32_t(sizeof(float)) * side * side));
+        // A side whose square does not fit the allocator's sizes is a request that cannot be granted: it raises
+        // as an exhausted memory does, instead of wrapping round to a small block.
+        const int64_t bytes = int64_t(sizeof(float)) * side * side;
+        gScratch = static_cast<float*>(ReallocSafe(gScratch, bytes > INT32_MAX ? -1 : int32_t(bytes)));
         gScratchSide = side;
     }
     std::memset(gScratch, 0, sizeof(float) * size_t(side) * size_t(side));
@@ -116,25 +120,47 @@ double centripetal(const V3& a, const V3& b) {
     return std::sqrt(length(a - b));
 }
 
-/// Centripetal parameters of one or several lines of n points on [0, 1]. A chord below 0.0001 counts 1/n of
-/// the total and takes a step of (1/n) / total, so that the parameters increase strictly to 1.
+/// How the step of a chord too short to count is taken, before the parameters are checked.
+enum class ShortChords {
+    kOneOverTotal,      // one curve: a step whose ratio to the total is below 0.0001 becomes 1 / total
+    kOneBeforeDividing  // several lines: a chord below 0.0001 counts 1 before the division by its line's total
+};
+
+/// Centripetal parameters of one or several lines of n points on [0, 1], averaged over the lines. A chord below
+/// 0.0001 counts 1/n in its line's total. When the steps of short chords make the parameters fail to increase
+/// strictly up to 1 (coincident points), they are recomputed with a step of (1/n) / total for those chords.
 template <class PointOf>
-void centripetalParameters(int32_t lines, int32_t n, PointOf&& pointOf, double* u) {
-    std::fill(u, u + n, 0.0);
-    u[n - 1] = 1;
-    for (int32_t l = 0; l < lines; ++l) {
-        double total = 0;
-        for (int32_t k = 1; k < n; ++k) {
-            const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
-            total += d < kPivot ? 1.0 / n : d;
+void centripetalParameters(int32_t lines, int32_t n, PointOf&& pointOf, double* u, ShortChords rule) {
+    auto fill = [&](bool fallback) {
+        std::fill(u, u + n, 0.0);
+        u[n - 1] = 1;
+        for (int32_t l = 0; l < lines; ++l) {
+            double total = 0;
+            for (int32_t k = 1; k < n; ++k) {
+                const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
+                total += d < kPivot ? 1.0 / n : d;
+            }
+            double running = 0;
+            for (int32_t k = 1; k < n - 1; ++k) {
+                const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
+                double step;
+                if (fallback)
+                    step = (d < kPivot ? 1.0 / n : d) / total;
+                else if (rule == ShortChords::kOneOverTotal)
+                    step = std::fabs(d / total) < kPivot ? 1.0 / total : d / total;
+                else
+                    step = (d < kPivot ? 1.0 : d) / total;
+                running += step;
+                u[k] += running / lines;
+            }
         }
-        double running = 0;
-        for (int32_t k = 1; k < n - 1; ++k) {
-            const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
-            running += (d < kPivot ? 1.0 / n : d) / total;
-            u[k] += running / lines;
+    };
+    fill(false);
+    for (int32_t k = 1; k < n; ++k)
+        if (!(u[k] > u[k - 1])) {
+            fill(true);
+            return;
         }
-    }
 }
 
 /// Knots by averaging p consecutive parameters; the ends clamped at 0 and 1.
@@ -274,7 +300,7 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
 
     Work<double> u(n);
     centripetalParameters(
-        1, n, [&](int32_t, int32_t k) { return v3(Q[k]); }, u.data());
+        1, n, [&](int32_t, int32_t k) { return v3(Q[k]); }, u.data(), ShortChords::kOneOverTotal);
     Direction dir(count, p);
     Work<double> rhs(3 * count);
     auto setRow = [&](int32_t r, const V3& v) { rhs[r] = v.x, rhs[count + r] = v.y, rhs[2 * count + r] = v.z; };
@@ -603,7 +629,7 @@ Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t L, int32
         [&](int32_t l, int32_t k) {
             return V3{data[l * points + k].x, data[l * points + k].y, data[l * points + k].z};
         },
-        params.data());
+        params.data(), ShortChords::kOneBeforeDividing);
     LineSystem sys(c, pv);
     if (slopes)
         knotsWithEndSlopes(sys.knots.data(), params.data(), points, pv);

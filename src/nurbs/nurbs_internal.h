@@ -197,6 +197,9 @@ void clampEnds(double* knots, int32_t controlCount, int32_t degree);
 /// New curve of b appended to a where a's last control point is b's first: b's weights scaled to meet a's last
 /// weight and its knots shifted to follow a's. Both must have the same degree.
 NURBS* appendCurve(const NURBS* a, const NURBS* b);
+/// Shifts a knot vector to start at 0 and rescales it to end at 42000: the form every vector is balanced in,
+/// whatever it started at (a piece cut from a curve starts where the cut was).
+void rescaleKnots(double* knots, int32_t count);
 /// Basis functions at u without the 0.001 guard of the exported form: any non-zero denominator divides.
 void basisValues(int32_t span, double u, int32_t degree, const double* knots, double* values);
 /// Span of u, never outside p .. n - 1.

@@ -43,24 +43,15 @@ void matchAlong(Patch_NURBS* a, Dir da, Patch_NURBS* b, Dir db) {
         da == Dir::U ? Augmenter_Degre_Patch_En_U(a) : Augmenter_Degre_Patch_En_V(a);
     while (degreeOf(b, db) < degreeOf(a, da) && degreeOf(b, db) < kMaxDegree)
         db == Dir::U ? Augmenter_Degre_Patch_En_U(b) : Augmenter_Degre_Patch_En_V(b);
-    Reduire_Noeuds(knotsOf(a, da), knotCountOf(a, da));
-    Reduire_Noeuds(knotsOf(b, db), knotCountOf(b, db));
+    rescaleKnots(knotsOf(a, da), knotCountOf(a, da));
+    rescaleKnots(knotsOf(b, db), knotCountOf(b, db));
     // Each receives the interior knots it lacks, with the other's multiplicities.
     auto complete = [](Patch_NURBS* to, Dir dt, const Patch_NURBS* from, Dir df) {
-        const double* F = knotsOf(from, df);
-        const int32_t pf = degreeOf(from, df), nf = countOf(from, df);
+        const int32_t nf = countOf(from, df);
         Work<double> wanted(nf + 1);
-        int32_t count = 0;
-        for (int32_t k = pf + 1; k < nf;) {
-            const double u = F[k];
-            int32_t s = 0;
-            while (k < nf && sameKnot(F[k], u)) ++s, ++k;
-            const double* T = knotsOf(to, dt);
-            const int32_t have =
-                Multiplicite_Noeud(u, T + degreeOf(to, dt) + 1, countOf(to, dt) - degreeOf(to, dt) - 1);
-            for (int32_t r = have; r < s; ++r) wanted[count++] = u;
-        }
-        for (int32_t r = 0; r < count; ++r) refinePatchAny(to, dt, wanted[r]);
+        const int32_t count = missingKnots(knotsOf(from, df), degreeOf(from, df), nf, knotsOf(to, dt), degreeOf(to, dt),
+                                           countOf(to, dt), wanted.data());
+        refinePatchMany(to, dt, wanted.data(), count);
     };
     complete(a, da, b, db);
     complete(b, db, a, da);

@@ -11,6 +11,14 @@ using namespace dalvex::nurbs;
 
 namespace dalvex::nurbs {
 
+void rescaleKnots(double* U, int32_t count) {
+    if (count <= 0 || !U) return;
+    const double first = U[0], last = U[count - 1];
+    if (sameKnot(first, 0) && sameKnot(last, kBalancedEnd)) return;
+    if (!(last - first > 0)) return;
+    for (int32_t k = 0; k < count; ++k) U[k] = (U[k] - first) / (last - first) * kBalancedEnd;
+}
+
 bool insertable(const double* U, int32_t p, int32_t n, double& u, bool checkMultiplicity) {
     if (!(u - U[p] > kKnot) || !(U[n] - u > kKnot)) return false;
     // A value within 0.001 of a knot is that knot: the vector stays non-decreasing.
@@ -46,6 +54,131 @@ void insertKnotInLines(LineSet& lines, double*& U, int32_t p, double u, int32_t 
     resizeArray(U, m + 1);
     std::memmove(U + k + 2, U + k + 1, sizeof(double) * size_t(m - k - 1));
     U[k + 1] = u;
+}
+
+void insertKnotsInLines(LineSet& lines, double*& U, int32_t p, const double* X, int32_t count, int32_t* placed) {
+    if (count <= 0) return;
+    const int32_t n = lines.count - 1, m = n + p + 1, r = count - 1;
+    // The span of a value strictly inside the range: the last index from p on whose knot does not exceed it.
+    auto span = [&](double x) { return int32_t(std::upper_bound(U + p, U + n + 1, x) - U) - 1; };
+    const int32_t a = span(X[0]), b = span(X[r]) + 1;
+    Work<H4> old(lines.stride);
+    Work<double> Ubar(m + count + 1);
+    for (int32_t j = 0; j <= a; ++j) Ubar[j] = U[j];
+    for (int32_t j = b + p; j <= m; ++j) Ubar[j + r + 1] = U[j];
+    if (placed) {
+        for (int32_t j = 0; j <= a; ++j) placed[j] = j;
+        for (int32_t j = b + p; j <= m; ++j) placed[j + r + 1] = j;
+    }
+    lines.grow(lines.count + count);
+    for (int32_t l = 0; l < lines.lineCount; ++l) {
+        H4* Q = lines.line(l);
+        std::copy(Q, Q + n + 1, old.data());
+        const H4* P = old.data();
+        for (int32_t j = b - 1; j <= n; ++j) Q[j + r + 1] = P[j];
+        int32_t i = b + p - 1, k = b + p + r;
+        for (int32_t j = r; j >= 0; --j) {
+            while (X[j] <= U[i] && i > a) {
+                Q[k - p - 1] = P[i - p - 1];
+                if (l == 0) {
+                    Ubar[k] = U[i];
+                    if (placed) placed[k] = i;
+                }
+                --k, --i;
+            }
+            Q[k - p - 1] = Q[k - p];
+            for (int32_t t = 1; t <= p; ++t) {
+                const int32_t ind = k - p + t;
+                double alpha = Ubar[k + t] - X[j];
+                if (alpha == 0.0) {
+                    Q[ind - 1] = Q[ind];
+                } else {
+                    alpha /= Ubar[k + t] - U[i - p + t];
+                    Q[ind - 1] = alpha * Q[ind - 1] + (1 - alpha) * Q[ind];
+                }
+            }
+            if (l == 0) {
+                Ubar[k] = X[j];
+                if (placed) placed[k] = -1;
+            }
+            --k;
+        }
+    }
+    resizeArray(U, m + count + 1);
+    std::copy(Ubar.data(), Ubar.data() + m + count + 1, U);
+    if (!placed) return;
+    // One insertion at a time puts a value after the knots equal to it: within every run of equal knots the old
+    // entries come first.
+    for (int32_t from = 0, total = m + count + 1; from < total;) {
+        int32_t to = from;
+        while (to < total && U[to] == U[from]) ++to;
+        int32_t at = from;
+        for (int32_t k = from; k < to; ++k)
+            if (placed[k] >= 0) placed[at++] = placed[k];
+        for (; at < to; ++at) placed[at] = -1;
+        from = to;
+    }
+}
+
+namespace {
+
+/// The values one insertion at a time would accept, snapped onto knots within 0.001 and sorted.
+int32_t acceptedValues(const double* U, int32_t p, int32_t n, const double* values, int32_t count, double* out) {
+    int32_t kept = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        double u = values[k];
+        if (insertable(U, p, n, u, false)) out[kept++] = u;
+    }
+    std::sort(out, out + kept);
+    return kept;
+}
+
+}  // namespace
+
+void refineCurveMany(NURBS* c, const double* values, int32_t count) {
+    if (!evaluable(c) || count <= 0) return;
+    const int32_t p = c->degree, n = c->controlCount, m = c->knotCount;
+    Work<double> X(count);
+    const int32_t r = acceptedValues(c->knots, p, n, values, count, X.data());
+    if (r == 0) return;
+    LineSet lines(1, n, n + r);
+    loadCurve(lines, c);
+    Work<int32_t> placed(m + r);
+    insertKnotsInLines(lines, c->knots, p, X.data(), r, placed.data());
+    resizeArray(c->weights, n + r);
+    resizeArray(c->controls, n + r);
+    c->controlCount = n + r;
+    c->knotCount = m + r;
+    storeCurve(lines, c);
+    if (!c->knotPoints) {
+        c->knotPoints = newArray<POINT3D>(m + r);
+        std::memset(c->knotPoints, 0, sizeof(POINT3D) * size_t(m + r));
+        for (int32_t k = 0; k < m + r; ++k) placed[k] = placed[k] < 0 ? -1 : -2;
+    } else {
+        Work<POINT3D> before(m);
+        std::copy(c->knotPoints, c->knotPoints + m, before.data());
+        resizeArray(c->knotPoints, m + r);
+        for (int32_t k = 0; k < m + r; ++k)
+            if (placed[k] >= 0) c->knotPoints[k] = before[placed[k]];
+    }
+    for (int32_t k = 0; k < m + r; ++k)
+        if (placed[k] == -1) Calcul_Point_Segment_NURBS(c, k - 1, c->knots[k], &c->knotPoints[k]);
+}
+
+void refinePatchMany(Patch_NURBS* s, Dir d, const double* values, int32_t count) {
+    if (!evaluable(s) || count <= 0) return;
+    const int32_t p = degreeOf(s, d), n = countOf(s, d);
+    Work<double> X(count);
+    const int32_t r = acceptedValues(knotsOf(s, d), p, n, values, count, X.data());
+    if (r == 0) return;
+    LineSet lines(acrossOf(s, d), n, n + r);
+    loadPatch(lines, s, d);
+    double* knots = copyArray(knotsOf(s, d), n + p + 1);
+    insertKnotsInLines(lines, knots, p, X.data(), r);
+    resizePatch(s, d, n + r);
+    Free(knotsOf(s, d));
+    knotsOf(s, d) = knots;
+    storePatch(lines, s, d);
 }
 
 LineSet::LineSet(int32_t lines, int32_t count, int32_t capacity)
@@ -176,6 +309,22 @@ int32_t removeKnotFromLines(LineSet& lines, double* U, int32_t p, double u, int3
     return t;
 }
 
+int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
+                     double* out) {
+    // Both vectors are sorted: one walk over each.
+    int32_t count = 0, j = toP + 1;
+    for (int32_t k = fromP + 1; k < fromN;) {
+        const double u = from[k];
+        int32_t s = 0;
+        while (k < fromN && sameKnot(from[k], u)) ++s, ++k;
+        while (j < toN && to[j] <= u - kKnot) ++j;
+        int32_t have = 0;
+        while (j + have < toN && sameKnot(to[j + have], u)) ++have;
+        for (; have < s; ++have) out[count++] = u;
+    }
+    return count;
+}
+
 }  // namespace dalvex::nurbs
 
 namespace {
@@ -245,44 +394,19 @@ int32_t removePatchKnots(Patch_NURBS* s, Dir d) {
     return removed;
 }
 
-/// Shifts and rescales a knot vector so that it runs from 0 to 42000.
-void rescale(double* U, int32_t count) {
-    if (count <= 0 || !U) return;
-    const double first = U[0], last = U[count - 1];
-    if (sameKnot(first, 0) && sameKnot(last, kBalancedEnd)) return;
-    if (!(last - first > 0)) return;
-    for (int32_t k = 0; k < count; ++k) U[k] = (U[k] - first) / (last - first) * kBalancedEnd;
-}
-
-/// The interior knots that `to` lacks to hold every interior knot of `from` with at least its multiplicity.
-int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
-                     double* out) {
-    int32_t count = 0;
-    for (int32_t k = fromP + 1; k < fromN;) {
-        const double u = from[k];
-        int32_t s = 0;
-        while (k < fromN && sameKnot(from[k], u)) ++s, ++k;
-        int32_t have = 0;
-        for (int32_t j = toP + 1; j < toN; ++j)
-            if (sameKnot(to[j], u)) ++have;
-        for (; have < s; ++have) out[count++] = u;
-    }
-    return count;
-}
-
 /// Gives two knot holders one vector: both rescaled to [0, 42000], then each receives the other's missing knots.
 template <class KnotsOf, class Insert>
 int32_t balance(KnotsOf&& knotsOf, Insert&& insert) {
     auto [Ua, pa, na] = knotsOf(0);
     auto [Ub, pb, nb] = knotsOf(1);
-    rescale(Ua, na + pa + 1);
-    rescale(Ub, nb + pb + 1);
+    rescaleKnots(Ua, na + pa + 1);
+    rescaleKnots(Ub, nb + pb + 1);
     if (Egalite_Noeuds(Ua, na + pa + 1, Ub, nb + pb + 1)) return 1;
     Work<double> forA(nb + 1), forB(na + 1);
     const int32_t countA = missingKnots(Ub, pb, nb, Ua, pa, na, forA.data());
     const int32_t countB = missingKnots(Ua, pa, na, Ub, pb, nb, forB.data());
-    for (int32_t k = 0; k < countA; ++k) insert(0, forA[k]);
-    for (int32_t k = 0; k < countB; ++k) insert(1, forB[k]);
+    insert(0, forA.data(), countA);
+    insert(1, forB.data(), countB);
     auto [U, p, n] = knotsOf(1);
     (void)U;
     return n + p + 1 - p;
@@ -356,7 +480,10 @@ void Translater_Noeuds(NURBS* c) {
 }
 
 void Reduire_Noeuds(double* knots, int32_t count) {
-    rescale(knots, count);
+    if (count <= 0 || !knots) return;
+    const double last = knots[count - 1];
+    if (sameKnot(last, kBalancedEnd) || last == 0) return;
+    for (int32_t k = 0; k < count; ++k) knots[k] = knots[k] / last * kBalancedEnd;
 }
 
 int32_t Equilibrer_Noeuds(NURBS* a, NURBS* b) {
@@ -367,7 +494,7 @@ int32_t Equilibrer_Noeuds(NURBS* a, NURBS* b) {
         [&](int k) {
             return KnotView{curves[k]->knots, curves[k]->degree, curves[k]->controlCount};
         },
-        [&](int k, double u) { refineCurve(curves[k], u, false); });
+        [&](int k, const double* values, int32_t count) { refineCurveMany(curves[k], values, count); });
 }
 
 namespace {
@@ -383,7 +510,7 @@ int32_t balancePatches(Patch_NURBS* a, Patch_NURBS* b, Dir d) {
         [&](int k) {
             return KnotView{knotsOf(patches[k], d), degreeOf(patches[k], d), countOf(patches[k], d)};
         },
-        [&](int k, double u) { refinePatchAny(patches[k], d, u); });
+        [&](int k, const double* values, int32_t count) { refinePatchMany(patches[k], d, values, count); });
 }
 
 }  // namespace

@@ -37,4 +37,21 @@ int32_t removeKnotFromLines(LineSet& lines, double* knots, int32_t degree, doubl
 /// Inserts u along direction d without the multiplicity test; false when out of range.
 bool refinePatchAny(Patch_NURBS* patch, Dir d, double u);
 
+/// Inserts the increasing values X[0 .. count - 1] (repeats allowed) into every line in one pass (Piegl and
+/// Tiller, A5.4), the same as inserting them one by one. Every value must lie strictly inside [U[p], U[n]] and
+/// be either a knot exactly or more than 0.001 from every knot. `placed`, when given, receives for every new
+/// knot index the old index it came from, or -1 for an inserted value.
+void insertKnotsInLines(LineSet& lines, double*& knots, int32_t degree, const double* X, int32_t count,
+                        int32_t* placed = nullptr);
+/// Inserts the given values (in any order) into a curve without the multiplicity test, in one pass; values that
+/// one insertion would refuse are skipped, and values within 0.001 of a knot become that knot. The points at
+/// knots follow their knots and the new ones are computed on the refined curve.
+void refineCurveMany(NURBS* curve, const double* values, int32_t count);
+/// The same along one direction of a patch.
+void refinePatchMany(Patch_NURBS* patch, Dir d, const double* values, int32_t count);
+/// The interior knots (indices p + 1 .. n - 1) that vector `to` lacks to hold every interior knot of `from` with
+/// at least its multiplicity, in increasing order; `out` needs room for the interior of `from`. Returns the count.
+int32_t missingKnots(const double* from, int32_t fromP, int32_t fromN, const double* to, int32_t toP, int32_t toN,
+                     double* out);
+
 }  // namespace dalvex::nurbs

@@ -245,22 +245,31 @@ GEN3D** Sous_NURBS_2(GEN3D* o, const POINT3D* picks, int32_t count) {
     if (count <= 1 || !hasCurve(o)) return nullptr;
     NURBS* c = o->mesh.nurbs;
     TAB* table = Calcul_NURBS_Par_Segments(c, o->mesh.uCount);
-    Work<double> params(table->count + 1);
+    // Every matching parameter, sorted; values within 0.001 of the one kept before them count as one.
+    int32_t total = 0;
+    Work<double*> found(count);
+    Work<int32_t> foundCount(count);
+    for (int32_t k = 0; k < count; ++k) {
+        found[k] = nullptr;
+        foundCount[k] = All_Tps_TAB(&picks[k], table, &found[k]);
+        total += foundCount[k];
+    }
+    Work<double> params(total + 1);
     int32_t distinct = 0;
     for (int32_t k = 0; k < count; ++k) {
-        double* found = nullptr;
-        const int32_t n = All_Tps_TAB(&picks[k], table, &found);
-        for (int32_t i = 0; i < n; ++i)
-            if (!Double_Existe(found[i], params.data(), distinct) && distinct < params.size())
-                params[distinct++] = found[i];
-        Free(found);
+        for (int32_t i = 0; i < foundCount[k]; ++i) params[distinct++] = found[k][i];
+        Free(found[k]);
     }
-    std::sort(params.data(), params.data() + distinct, [](double a, double b) { return b - a >= kKnot; });
-    // Each sorted parameter to its sample; runs of consecutive samples become pieces.
+    std::sort(params.data(), params.data() + distinct);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < distinct; ++i)
+        if (kept == 0 || !sameKnot(params[kept - 1], params[i])) params[kept++] = params[i];
+    distinct = kept;
+    // Each sorted parameter to its sample: the parameters and the samples both increase, so one cursor serves.
+    int32_t cursor = 0;
     auto sampleOf = [&](double t) {
-        for (int32_t i = 0; i < table->count; ++i)
-            if (std::fabs(table->samples[i].t - t) < kPoint) return i;
-        return -1;
+        while (cursor < table->count && table->samples[cursor].t <= t - kPoint) ++cursor;
+        return cursor < table->count && std::fabs(table->samples[cursor].t - t) < kPoint ? cursor : -1;
     };
     Work<GEN3D*> pieces(distinct + 1);
     int32_t made = 0;

@@ -283,17 +283,6 @@ POINT3D** REP3D_to_POINT3D(int32_t c, int32_t d, const GEN3D* o) {
     return arrays;
 }
 
-namespace {
-
-void appendPair(int32_t** list, int32_t* count, int32_t a, int32_t b) {
-    resizeArray(*list, 2 * (*count + 1));
-    (*list)[2 * *count] = a;
-    (*list)[2 * *count + 1] = b;
-    ++*count;
-}
-
-}  // namespace
-
 void Update_Occur_Limit(GEN3D* o, int32_t** ranges, int32_t* rangeCount, int32_t** indices, int32_t* indexCount) {
     *rangeCount = 0;
     *indexCount = 0;
@@ -301,14 +290,28 @@ void Update_Occur_Limit(GEN3D* o, int32_t** ranges, int32_t* rangeCount, int32_t
     if (!ownsRecord(o) || !(o->flags & GEN3D_CTRL_POINTS) || !o->mesh.selection.marks) return;
     const int32_t n = dalvex::selectableCount(*o);
     const uint8_t* marks = o->mesh.selection.marks;
-    // The lists are those of adding the marked points one by one (Intervalles_de_Modif_2 and _Patch); the marked
-    // indices are distinct, and the span pairs already listed are kept in a bitmap instead of being searched.
+    int32_t marked = 0;
+    for (int32_t k = 0; k < n; ++k)
+        if (marks[k] & OCCUR_SELECTED) ++marked;
+    if (marked == 0) return;
+    // The lists are those of adding the marked points one by one (Intervalles_de_Modif_2 and _Patch). They are
+    // sized once for the most they can hold and trimmed at the end.
+    resizeArray(*indices, 2 * marked);
+    auto append = [](int32_t* list, int32_t* count, int32_t a, int32_t b) {
+        list[2 * *count] = a;
+        list[2 * *count + 1] = b;
+        ++*count;
+    };
     if (const Patch_NURBS* s = o->mesh.patch) {
+        // The marked indices are distinct, and the span pairs already listed are kept in a bitmap instead of
+        // being searched.
+        const int32_t most = std::min(marked * (s->degreeU + 1) * (s->degreeV + 1), s->rowCount * s->rowLength);
+        resizeArray(*ranges, 2 * most);
         Work<uint8_t> listed(s->rowCount * s->rowLength);
         for (int32_t k = 0; k < n; ++k) {
             if (!(marks[k] & OCCUR_SELECTED)) continue;
             const int32_t i = k % s->rowCount, j = k / s->rowCount;
-            appendPair(indices, indexCount, i, j);
+            append(*indices, indexCount, i, j);
             int32_t firstU, firstV, lastU, lastV;
             Indices_de_Modif_Patch(s, i, j, &firstU, &firstV, &lastU, &lastV);
             for (int32_t a = firstU; a <= lastU; ++a)
@@ -316,15 +319,62 @@ void Update_Occur_Limit(GEN3D* o, int32_t** ranges, int32_t* rangeCount, int32_t
                     uint8_t& seen = listed[a * s->rowLength + b];
                     if (seen) continue;
                     seen = 1;
-                    appendPair(ranges, rangeCount, a, b);
+                    append(*ranges, rangeCount, a, b);
                 }
         }
+        resizeArray(*ranges, 2 * *rangeCount);
+        resizeArray(*indices, 2 * *indexCount);
         return;
     }
-    for (int32_t k = 0; k < n; ++k)
-        if (marks[k] & OCCUR_SELECTED)
-            Intervalles_de_Modif_2(o->mesh.nurbs, k, ranges, rangeCount, indices, indexCount);
+    // Curve: the indices come in increasing order, so every range starts at or before the new one and the list
+    // stays ordered by its ends. The ranges that hold the new first or last index are then exactly those at the
+    // end of the list that reach the new first index.
+    resizeArray(*ranges, 2 * marked);
+    int32_t* list = *indices;
+    for (int32_t k = 0; k < n; ++k) {
+        if (!(marks[k] & OCCUR_SELECTED)) continue;
+        list[(*indexCount)++] = k;
+        int32_t first, last;
+        Indice_de_Modif(o->mesh.nurbs, k, &first, &last);
+        bool merged = false;
+        for (int32_t r = *rangeCount - 1; r >= 0; --r) {
+            int32_t* range = *ranges + 2 * r;
+            const bool holds = (range[0] <= first && first <= range[1]) || (range[0] <= last && last <= range[1]);
+            if (!holds) {
+                if (range[1] < first) break;
+                continue;
+            }
+            range[0] = std::min(first, range[0]);
+            range[1] = std::max(last, range[1]);
+            merged = true;
+        }
+        if (!merged) append(*ranges, rangeCount, first, last);
+    }
+    resizeArray(*ranges, 2 * *rangeCount);
+    resizeArray(*indices, *indexCount);
 }
+
+namespace {
+
+/// The cell of a point in a grid of cells of the point tolerance's width.
+struct Cell {
+    int64_t x, y, z;
+    bool operator<(const Cell& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z; }
+};
+int64_t cellCoordinate(double v) {
+    constexpr double kFar = 1e15;
+    const double c = std::floor(v / kPoint);
+    return std::isnan(c) ? 0 : int64_t(std::clamp(c, -kFar, kFar));
+}
+Cell cellOf(const POINT3D& p) {
+    return {cellCoordinate(p.x), cellCoordinate(p.y), cellCoordinate(p.z)};
+}
+struct BorderCell {
+    Cell cell;
+    int32_t index;
+};
+
+}  // namespace
 
 void Update_NURBS_Selection(GEN3D* o) {
     if (!ownsRecord(o) || !(o->flags & GEN3D_CTRL_POINTS) || !o->mesh.selection.marks) return;
@@ -333,9 +383,9 @@ void Update_NURBS_Selection(GEN3D* o) {
     if (const NURBS* c = o->mesh.patch ? nullptr : o->mesh.nurbs) {
         const int32_t n = c->controlCount;
         if (n <= 0 || (o->flags & GEN3D_OPEN) || !(marked(0) || marked(n - 1))) return;
-        int32_t highest = -1;
-        for (int32_t k = 0; k < n; ++k)
-            if (marked(k)) highest = k;
+        // Only whether a point after the first is marked matters: searched from the end, where it usually is.
+        int32_t highest = n - 1;
+        while (highest > 0 && !marked(highest)) --highest;
         MarkOccur(&occur, highest == 0 ? n - 1 : 0, OCCUR_SELECTED);
         return;
     }
@@ -347,29 +397,44 @@ void Update_NURBS_Selection(GEN3D* o) {
     const bool rowN = sameEnds || Frontieres_Degenerees(s, false, false, false, true);
     const bool col0 = closedRows || Frontieres_Degenerees(s, true, false, false, false);
     const bool colN = closedRows || Frontieres_Degenerees(s, false, true, false, false);
-    // A worklist of marked points: each newly marked one is looked at in turn, until nothing more gets marked.
+    // The points of the borders that take part, indexed by a grid of cells as wide as the point tolerance: a
+    // point equal to X lies in X's cell or in a neighbouring one. A worklist of marked points: each newly marked
+    // one is looked at in turn, until nothing more gets marked.
     const int32_t total = nu * nv;
+    Work<BorderCell> cells(2 * (nu + nv));
+    int32_t cellCount = 0;
+    auto index = [nu](int32_t i, int32_t j) { return j * nu + i; };
+    auto addBorder = [&](int32_t i, int32_t j) { cells[cellCount++] = {cellOf(s->controls[i][j]), index(i, j)}; };
+    if (row0)
+        for (int32_t j = 0; j < nv; ++j) addBorder(0, j);
+    if (rowN)
+        for (int32_t j = 0; j < nv; ++j) addBorder(nu - 1, j);
+    if (col0)
+        for (int32_t i = 0; i < nu; ++i) addBorder(i, 0);
+    if (colN)
+        for (int32_t i = 0; i < nu; ++i) addBorder(i, nv - 1);
+    std::sort(cells.data(), cells.data() + cellCount,
+              [](const BorderCell& a, const BorderCell& b) { return a.cell < b.cell; });
     Work<int32_t> pending(total);
     int32_t count = 0;
     for (int32_t k = 0; k < total; ++k)
         if (marked(k)) pending[count++] = k;
-    auto index = [nu](int32_t i, int32_t j) { return j * nu + i; };
-    auto markEqual = [&](const POINT3D& x, int32_t i, int32_t j) {
-        const int32_t k = index(i, j);
-        if (marked(k) || !samePoint(s->controls[i][j], x)) return;
-        MarkOccur(&occur, k, OCCUR_SELECTED);
-        pending[count++] = k;
-    };
     for (int32_t at = 0; at < count; ++at) {
         const POINT3D x = s->controls[pending[at] % nu][pending[at] / nu];
-        if (row0)
-            for (int32_t j = 0; j < nv; ++j) markEqual(x, 0, j);
-        if (rowN)
-            for (int32_t j = 0; j < nv; ++j) markEqual(x, nu - 1, j);
-        if (col0)
-            for (int32_t i = 0; i < nu; ++i) markEqual(x, i, 0);
-        if (colN)
-            for (int32_t i = 0; i < nu; ++i) markEqual(x, i, nv - 1);
+        const Cell home = cellOf(x);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const BorderCell key{{home.x + dx, home.y + dy, home.z + dz}, 0};
+                    const auto less = [](const BorderCell& a, const BorderCell& b) { return a.cell < b.cell; };
+                    const auto [from, to] = std::equal_range(cells.data(), cells.data() + cellCount, key, less);
+                    for (const BorderCell* c = from; c != to; ++c) {
+                        const int32_t k = c->index;
+                        if (marked(k) || !samePoint(s->controls[k % nu][k / nu], x)) continue;
+                        MarkOccur(&occur, k, OCCUR_SELECTED);
+                        pending[count++] = k;
+                    }
+                }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/objects.h"
+#include "scene/point_math.h"
 
 namespace dalvex {
 
@@ -64,7 +65,7 @@ int32_t appendPoint(GEN3D& mesh, const POINT3D& point) {
 
 void rebuildEdges(GEN3D& object, bool progress) {
     REP3D& mesh = object.mesh;
-    resizeEdges(object, 0);
+    const int32_t oldCount = mesh.edgeCount;
     scene::KeyIndex known(mesh.pointCount * 2);
     // Room for two edges per point, grown geometrically beyond, cut to the count at the end.
     int32_t room = mesh.pointCount * 2 > 16 ? mesh.pointCount * 2 : 16, count = 0;
@@ -95,8 +96,9 @@ void rebuildEdges(GEN3D& object, bool progress) {
         mesh.edges = static_cast<EDGE*>(Realloc(list, count * static_cast<int32_t>(sizeof(EDGE))));
     }
     mesh.edgeCount = count;
-    // Break bytes follow the new edges with their default records.
-    if (mesh.breaks != nullptr) resetBreaks(object);
+    // The break bytes follow the new count: rebuilt from unchanged facets, the edges come out as they were and
+    // keep their records; added edges take the default one.
+    resizeBreaks(object, oldCount, count);
 }
 
 }  // namespace dalvex
@@ -133,15 +135,9 @@ void Cree_aretes_courbe(GEN3D* curve) {
     const int32_t n = curve->mesh.pointCount;
     int32_t count = (curve->flags & GEN3D_OPEN) != 0 ? n - 1 : n;
     if (count < 0) count = 0;  // an open curve without points has no edge, not -1
-    Free(curve->mesh.edges);
-    curve->mesh.edges = nullptr;
-    curve->mesh.edgeCount = 0;
-    const bool breaks = curve->mesh.breaks != nullptr;
-    Free(curve->mesh.breaks);
-    curve->mesh.breaks = nullptr;
+    // The edges of a polyline are always (i, i + 1): the break records of the edges kept still hold.
     resizeEdges(*curve, count);
     for (int32_t i = 0; i < count; ++i) curve->mesh.edges[i] = {i, (i + 1) % n};
-    if (breaks) resetBreaks(*curve);
 }
 
 void Cree_aretes_forme(GEN3D* mesh) {

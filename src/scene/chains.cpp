@@ -108,9 +108,18 @@ uint8_t* walkMarks(GEN3D& mesh, bool own, bool& temporary) {
     return static_cast<uint8_t*>(Alloc(mesh.mesh.pointCount > 0 ? mesh.mesh.pointCount : 1, 1));
 }
 
+// A walk that finds nothing has still made its curve and freed it: the id and colour counters move as they do
+// for a walk that finds one.
+void spendCurve(const GEN3D& mesh) {
+    Free_GEN3D(Init_GEN3D(GEN3D_CURVE | GEN3D_OPEN, &mesh));
+}
+
 GEN3D** walkAll(GEN3D& mesh, bool branching, int32_t* const* table, int32_t*** maps, const int32_t* source,
                 GEN3D** result, int32_t& count, int32_t& room) {
-    if (!branching && hasBranch(mesh.mesh, table)) return result;
+    if (!branching && hasBranch(mesh.mesh, table)) {
+        spendCurve(mesh);
+        return result;
+    }
     bool temporary = false;
     Walk w{&mesh, table, walkMarks(mesh, false, temporary)};
     int32_t* sequence =
@@ -219,6 +228,7 @@ GEN3D* Ordonne_courbe(GEN3D* mesh, bool branching, int32_t* map, int32_t* const*
         curve = walkOne(w, map, nullptr, nullptr);
         if (temporary) Free(w.marks);
     }
+    if (curve == nullptr) spendCurve(*mesh);
     if (own != nullptr) FreeDblArray(reinterpret_cast<void**>(own), n);
     return curve;
 }

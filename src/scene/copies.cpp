@@ -4,8 +4,8 @@
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/topology.h"
+#include "geometry/spatial_index.h"
 #include "scene/builders.h"
-#include "scene/hash_index.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/objects.h"
@@ -25,17 +25,16 @@ GEN3D* selectedMeshPart(const GEN3D& source, int32_t** map) {
     auto* newIndex = static_cast<int32_t*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(int32_t)));
     // Equal points merge as Cree_point_forme merges them (the lowest index within the tolerance), found through a
     // grid instead of a scan of the copy.
-    scene::PointGrid grid(mesh.pointCount);
+    PointGrid grid(kPointTolerance);
     for (int32_t p = 0; p < mesh.pointCount; ++p) {
         if (!selectedAt(source, p)) continue;
         int32_t at = grid.find(mesh.points[p]);
         if (at < 0) {
             at = appendPoint(*result, mesh.points[p]);
-            grid.add(mesh.points[p]);
+            grid.add(mesh.points[p], at);
         }
         newIndex[p] = at;
     }
-    grid.release();
     if (shape) {
         int32_t** atPoint = Cree_pts_facettes(&source);
         auto* taken = static_cast<uint8_t*>(Alloc(mesh.facetCount > 0 ? mesh.facetCount : 1, 1));

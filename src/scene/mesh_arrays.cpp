@@ -71,23 +71,28 @@ void resizePoints(GEN3D& object, int32_t count) {
     mesh.pointCount = count;
 }
 
+void resizeBreaks(GEN3D& object, int32_t oldCount, int32_t newCount) {
+    REP3D& mesh = object.mesh;
+    if (mesh.breaks == nullptr) return;
+    if (oldCount < 0) oldCount = 0;
+    if (newCount < 0) newCount = 0;
+    const int32_t stride = breakStride(mesh);
+    mesh.breaks = resized(mesh.breaks, oldCount * stride, newCount * stride);
+    if (stride == 3)
+        for (int32_t e = oldCount; e < newCount; ++e) {
+            uint8_t* record = mesh.breaks + e * stride;
+            record[0] = 2;
+            record[1] = 1;
+            record[2] = 1;
+        }
+}
+
 void resizeEdges(GEN3D& object, int32_t count) {
     REP3D& mesh = object.mesh;
     if (count < 0) count = 0;
     const int32_t old = mesh.edgeCount;
     mesh.edges = resized(mesh.edges, old, count);
-    if (mesh.breaks != nullptr) {
-        const int32_t stride = breakStride(mesh);
-        mesh.breaks = resized(mesh.breaks, old * stride, count * stride);
-        for (int32_t e = old; e < count; ++e) {
-            uint8_t* record = mesh.breaks + e * stride;
-            if (stride == 3) {
-                record[0] = 2;
-                record[1] = 1;
-                record[2] = 1;
-            }
-        }
-    }
+    resizeBreaks(object, old, count);
     mesh.edgeCount = count;
 }
 

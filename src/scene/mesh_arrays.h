@@ -32,6 +32,10 @@ void resizePoints(GEN3D& object, int32_t count);
 /// default record (2, 1, 1) or (0, 0).
 void resizeEdges(GEN3D& object, int32_t count);
 
+/// Resizes the break bytes (when the mesh has them) from one edge count to another: the records of the edges
+/// kept stay, added edges take the default record (2, 1, 1) or (0, 0).
+void resizeBreaks(GEN3D& object, int32_t oldCount, int32_t newCount);
+
 /// Gives a mesh a projected-point array of its point count (kept when already there and the right size).
 void sizeProjected(GEN3D& object);
 

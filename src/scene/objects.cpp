@@ -95,6 +95,8 @@ GEN3D* copyNode(const GEN3D& source, bool mirror) {
         copy->id = id;
         copy->created = created;
     }
+    // A mirror copy joined the registry under a fresh id and now bears its source's.
+    reindexObject(copy);
     copy->next = nullptr;
     copy->stamps = stamps;
     stampFlush(copy);

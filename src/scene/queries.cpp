@@ -423,6 +423,13 @@ void dataSubFaceInRep3D(GEN3D* shape, int32_t n) {
             if (p >= 0 && p < points) used[p] = 1;
         for (const Side s : sides(f)) sidesUsed.insert(scene::unorderedKey(s.from, s.to), 0);
     }
+    // Only the removed facet's points can go: a point no facet used before (a wire's end) stays.
+    auto* inRemoved = static_cast<uint8_t*>(Alloc(points > 0 ? points : 1, 1));
+    for (int32_t p : ConstFacet{removed})
+        if (p >= 0 && p < points) inRemoved[p] = 1;
+    for (int32_t p = 0; p < points; ++p)
+        if (!inRemoved[p]) used[p] = 1;
+    Free(inRemoved);
     const auto flagged = [&](int32_t p) { return p >= 0 && p < points && !used[p]; };
     auto* keepEdge = static_cast<uint8_t*>(Alloc(mesh.edgeCount > 0 ? mesh.edgeCount : 1, 1));
     for (int32_t e = 0; e < mesh.edgeCount; ++e)
@@ -493,8 +500,9 @@ void Invert_Facet_GEN3D(GEN3D* tree, int32_t* facet) {
 }
 
 void Invert_Faces_GEN3D(GEN3D* tree) {
+    // Every facet as Invert_Facet_GEN3D takes it: only a shape's facets turn, a curve's stay as they are.
     walkTree(tree, [](GEN3D* node) {
-        if (isShapeOrCurve(*node))
+        if (isShape(*node))
             for (Facet f : facets(node->mesh)) reverseFacet(f.entry);
         return false;
     });
@@ -551,7 +559,8 @@ GEN3D* Fixer_nb_points_courbe(const GEN3D* curve, int32_t n) {
     for (int32_t r = 0; r < k % edgeCount; ++r) ++extra[order[r]];
     GEN3D* result = Init_GEN3D(GEN3D_CURVE | (curve->flags & GEN3D_OPEN), curve);
     const bool endWithLast = edgeCount == pointCount - 1;
-    resizePoints(*result, n + 1);
+    // Room for what the edges give: their start points and extra points, and the last point of an open curve.
+    resizePoints(*result, edgeCount + k + 1);
     int32_t at = 0;
     for (int32_t e = 0; e < edgeCount; ++e) {
         const POINT3D a = mesh.points[mesh.edges[e].first], b = mesh.points[mesh.edges[e].second];

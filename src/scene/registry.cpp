@@ -1,4 +1,6 @@
-// The registry of live objects, with an index from object record to the window it joined.
+// The registry of live objects, with an index from object record to the window it joined, and an index from
+// (window, id) to the window's live objects of that id in registration order, so that finding an object by id
+// costs no scan of the registry.
 #include "scene/registry.h"
 
 #include <cstring>
@@ -18,6 +20,11 @@ struct Slot {
     const void* key;  // NULL: empty; kTombstone: removed
     WINDOW* window;
     bool leaving;  // removed during a batch, still listed in its registry
+    bool indexed;  // listed in the id index under `id`
+    int32_t id;
+    uint64_t order;         // registration number: the registry lists objects in this order
+    const GEN3D* previous;  // neighbours among the window's live objects of the same id
+    const GEN3D* following;
 };
 
 const void* const kTombstone = reinterpret_cast<const void*>(uintptr_t(1));
@@ -27,6 +34,21 @@ struct Index {
     size_t capacity = 0, used = 0, live = 0;
 };
 Index gIndex;
+uint64_t gRegistrations = 0;
+
+// Open-addressing map from (window, id) to the first and last live object of that id, in untracked memory.
+struct IdCell {
+    WINDOW* window;
+    int32_t id;
+    int32_t state;  // 0 empty, 1 used, 2 removed
+    const GEN3D* first;
+    const GEN3D* last;
+};
+struct IdIndex {
+    IdCell* cells = nullptr;
+    size_t capacity = 0, used = 0, live = 0;
+};
+IdIndex gIds;
 
 // Length and room of each window's registry array, so that appending costs no scan. The entries the host sees
 // start `offset` slots into the allocated block: removing the oldest object only moves that start.
@@ -89,11 +111,102 @@ void insertKey(const void* key, WINDOW* window) {
         i = tomb;
     else
         ++gIndex.used;
-    gIndex.slots[i] = {key, window, false};
+    gIndex.slots[i] = {key, window, false, false, 0, ++gRegistrations, nullptr, nullptr};
     ++gIndex.live;
 }
 
+size_t idHash(const WINDOW* window, int32_t id) {
+    return hashOf(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(window) ^
+                                                (uint64_t(uint32_t(id)) * 0x9E3779B97F4A7C15ULL)));
+}
+
+IdCell* findIdCell(const WINDOW* window, int32_t id) {
+    if (gIds.capacity == 0) return nullptr;
+    for (size_t i = idHash(window, id) & (gIds.capacity - 1);; i = (i + 1) & (gIds.capacity - 1)) {
+        IdCell& cell = gIds.cells[i];
+        if (cell.state == 0) return nullptr;
+        if (cell.state == 1 && cell.window == window && cell.id == id) return &cell;
+    }
+}
+
+void rehashIds(size_t capacity) {
+    IdCell* old = gIds.cells;
+    const size_t oldCapacity = gIds.capacity;
+    auto* cells = static_cast<IdCell*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(IdCell)));
+    for (size_t k = 0; k < oldCapacity; ++k) {
+        if (old[k].state != 1) continue;
+        size_t i = idHash(old[k].window, old[k].id) & (capacity - 1);
+        while (cells[i].state != 0) i = (i + 1) & (capacity - 1);
+        cells[i] = old[k];
+    }
+    gIds.cells = cells;
+    gIds.capacity = capacity;
+    gIds.used = gIds.live;
+    FreeSafe(old);
+}
+
+// The cell of (window, id), made empty when absent. May allocate (before anything changes).
+IdCell* idCellFor(WINDOW* window, int32_t id) {
+    if (IdCell* cell = findIdCell(window, id)) return cell;
+    if ((gIds.used + 1) * 2 > gIds.capacity)
+        rehashIds(gIds.capacity == 0 ? 64 : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2 : gIds.capacity);
+    size_t i = idHash(window, id) & (gIds.capacity - 1);
+    while (gIds.cells[i].state == 1) i = (i + 1) & (gIds.capacity - 1);
+    if (gIds.cells[i].state == 0) ++gIds.used;
+    gIds.cells[i] = {window, id, 1, nullptr, nullptr};
+    ++gIds.live;
+    return &gIds.cells[i];
+}
+
+// Lists a registered object under its current id, among the others of that id in registration order (it is
+// almost always the newest, so the walk from the end stops at once).
+void linkId(const GEN3D* object) {
+    Slot* slot = findSlot(object);
+    if (slot == nullptr || slot->window == nullptr || slot->leaving || slot->indexed) return;
+    WINDOW* window = slot->window;
+    const int32_t id = object->id;
+    IdCell* cell = idCellFor(window, id);
+    slot = findSlot(object);
+    const GEN3D* after = cell->last;
+    while (after != nullptr && findSlot(after)->order > slot->order) after = findSlot(after)->previous;
+    const GEN3D* before = after != nullptr ? findSlot(after)->following : cell->first;
+    slot->previous = after;
+    slot->following = before;
+    slot->indexed = true;
+    slot->id = id;
+    if (after != nullptr)
+        findSlot(after)->following = object;
+    else
+        cell->first = object;
+    if (before != nullptr)
+        findSlot(before)->previous = object;
+    else
+        cell->last = object;
+}
+
+// Takes an object out of the id index. Allocates nothing: a flush calls it.
+void unlinkId(Slot* slot) {
+    if (slot == nullptr || !slot->indexed) return;
+    slot->indexed = false;
+    IdCell* cell = findIdCell(slot->window, slot->id);
+    if (cell == nullptr) return;
+    if (slot->previous != nullptr)
+        findSlot(slot->previous)->following = slot->following;
+    else
+        cell->first = slot->following;
+    if (slot->following != nullptr)
+        findSlot(slot->following)->previous = slot->previous;
+    else
+        cell->last = slot->previous;
+    slot->previous = slot->following = nullptr;
+    if (cell->first == nullptr) {
+        cell->state = 2;
+        --gIds.live;
+    }
+}
+
 void eraseSlot(Slot* slot) {
+    unlinkId(slot);
     slot->key = kTombstone;
     slot->window = nullptr;
     slot->leaving = false;
@@ -204,6 +317,7 @@ void registerObject(GEN3D* object) {
         }
     }
     insertKey(object, window);
+    linkId(object);
     GEN3D** entries = r.at();
     entries[r.count++] = object;
     entries[r.count] = nullptr;
@@ -216,6 +330,7 @@ void unregisterObject(const GEN3D* object) {
     if (slot == nullptr || slot->leaving) return;
     if (slot->window == nullptr) return eraseSlot(slot);
     if (gBatchDepth > 0) {
+        unlinkId(slot);
         slot->leaving = true;
         gBatchDirty = true;
         return;
@@ -231,8 +346,23 @@ void unregisterObject(const GEN3D* object) {
     }
 }
 
+void reindexObject(const GEN3D* object) {
+    Slot* slot = findSlot(object);
+    if (slot == nullptr || slot->window == nullptr || slot->leaving) return;
+    if (slot->indexed && slot->id == object->id) return;
+    garbyEnterSafe();
+    unlinkId(slot);
+    linkId(object);
+    garbyGoOutSafe();
+}
+
 GEN3D* findRegistered(const WINDOW* window, int32_t id) {
     if (window == nullptr || window->registry == nullptr) return nullptr;
+    if (const IdCell* cell = findIdCell(window, id))
+        for (const GEN3D* object = cell->first; object != nullptr; object = findSlot(object)->following)
+            if (object->id == id) return const_cast<GEN3D*>(object);
+    // Not indexed under that id: an id written over by the host, or a registry the host replaced. The scan
+    // answers for them (a miss raises, so its cost is never paid in a loop).
     for (GEN3D** at = window->registry; *at != nullptr; ++at) {
         const Slot* slot = findSlot(*at);
         if (slot != nullptr && slot->leaving) continue;

@@ -11,6 +11,8 @@ namespace dalvex {
 void registerObject(GEN3D* object);
 /// Removes the object from the registry it joined (nothing when it joined none).
 void unregisterObject(const GEN3D* object);
+/// Lists the object again under its id after the id changed (a copy takes its final id after joining).
+void reindexObject(const GEN3D* object);
 /// The first registered object of the window with that id, or NULL.
 GEN3D* findRegistered(const WINDOW* window, int32_t id);
 /// Whether the block is the record of a registered object.

@@ -107,6 +107,8 @@ TEST_F(Convexify, SplittingKeepsTheVolumeOfAPrism) {
     EXPECT_GT(prism->mesh.facetCount, 8);
     EXPECT_NEAR(dvxtest::signedVolume(prism), 9, 1e-4);
     EXPECT_NEAR(dvxtest::surfaceArea(prism), 2 * 3 + 8 * 3, 1e-4);
+    // The points added on the caps' sides go into the side facets too, so the prism stays closed.
+    EXPECT_TRUE(dvxtest::meshIsSound(prism, {.closed = true, .wound = true}));
     Free_GEN3D(prism);
 }
 

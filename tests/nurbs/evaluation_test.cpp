@@ -319,3 +319,18 @@ TEST_F(Evaluation, AFailedAllocationRaisesAndLeavesNothing) {
     Free_NURBS(fit);
     Free_Interpol_NURBS();
 }
+
+TEST_F(Evaluation, AnEmptyLastSpanEndsTheCurveWhereTheLastFullSpanEnds) {
+    // Knots 0 0 0 0 1 1 1 2 2 on five points (the Bezier spans of five points): the last span is empty and the
+    // curve ends at the fourth point.
+    Curve c = makeCurve(3, {{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 0, 0}, {9, 9, 9}}, {0, 0, 0, 0, 1, 1, 1, 2, 2});
+    POINT3D end;
+    Calcul_Point_Segment_NURBS(c.get(), 4, 1.0, &end);
+    EXPECT_LT(dist(end, POINT3D{3, 0, 0}), 1e-5);
+    TAB t;
+    Init_TAB(&t);
+    Calcul2_NURBS_Par_Segments(c.get(), 5, &t);
+    ASSERT_EQ(t.count, 6);
+    EXPECT_LT(dist(POINT3D{t.samples[5].x, t.samples[5].y, t.samples[5].z}, POINT3D{3, 0, 0}), 1e-5);
+    Free_Tab_TAB(&t);
+}

@@ -250,3 +250,39 @@ TEST_F(Interpolation, LatticeAndLinesMeetGivenEndTangents) {
     EXPECT_LT(dist(d, starts[0]), 1e-3);
     EXPECT_LT(dist(patchAt(q.get(), 0, 1), P3{0, 3, 1}), 1e-5);
 }
+
+TEST_F(Interpolation, ParametersKeepTheStepOfShortChordsWhileTheyIncrease) {
+    // Points 0, 0, 1, 2, ... 8 on a line: the coincident pair counts 1/n in the total and steps 1/S; the
+    // parameters still increase, so the first inner knot of a degree-1 curve is that parameter.
+    std::vector<POINT3D> data{{0, 0, 0}};
+    for (int k = 0; k <= 8; ++k) data.push_back({float(k), 0, 0});
+    const int n = int(data.size());
+    double S = 1.0 / n;
+    for (int k = 1; k <= 8; ++k) S += 1;  // centripetal chords of unit length
+    Curve line(New_NURBS(1));
+    Interpoler_NURBS(line.get(), data.data(), 1, n, nullptr, false);
+    ASSERT_EQ(line->knotCount, n + 2);
+    EXPECT_NEAR(line->knots[2], 1 / S, 1e-12);
+    EXPECT_NEAR(line->knots[3], 2 / S, 1e-12);
+    for (int k = 1; k < line->knotCount; ++k) EXPECT_LE(line->knots[k - 1], line->knots[k]);
+}
+
+TEST_F(Interpolation, ASystemTooLargeForTheScratchMatrixRaises) {
+    // 40000 points need a 40000 x 40000 matrix of floats: more than one block can hold. The request fails as an
+    // exhausted memory does instead of wrapping round to a smaller block.
+    std::vector<POINT3D> data(40000);
+    for (size_t k = 0; k < data.size(); ++k) data[k] = {float(k), float(k % 7), 0};
+    const dvxtest::Outcome outcome = run([&] {
+        NURBS* c = New_NURBS(3);
+        Interpoler_NURBS(c, data.data(), 3, int32_t(data.size()), nullptr, false);
+        Free_NURBS(c);
+    });
+    EXPECT_TRUE(outcome.raised);
+    // The scratch matrix is untouched: a small interpolation still works.
+    const std::vector<POINT3D> small = helix(6);
+    Curve d(New_NURBS(3));
+    Interpoler_NURBS(d.get(), small.data(), 3, 6, nullptr, false);
+    EXPECT_LT(dist(at(d.get(), 0), p3(small.front())), 1e-5);
+    EXPECT_LT(dist(at(d.get(), 1), p3(small.back())), 1e-5);
+    Free_Interpol_NURBS();
+}

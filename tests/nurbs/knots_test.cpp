@@ -200,3 +200,60 @@ TEST_F(Knots, ElevationOfAnUnclampedCurveKeepsItsShape) {
         EXPECT_LT(dist(p3(q), deBoor(uniform.get(), u)), 1e-4) << u;
     }
 }
+
+TEST_F(Knots, RescalingDividesByTheLastKnotOnly) {
+    // A vector that does not start at 0 keeps its proportions to 0: only the balancing shifts it first.
+    std::vector<double> shifted{10, 10, 10, 15, 20, 20, 20};
+    Reduire_Noeuds(shifted.data(), 7);
+    EXPECT_EQ(shifted, (std::vector<double>{21000, 21000, 21000, 31500, 42000, 42000, 42000}));
+    std::vector<double> ending{1000, 1000, 21000, 42000, 42000};
+    Reduire_Noeuds(ending.data(), 5);
+    EXPECT_EQ(ending, (std::vector<double>{1000, 1000, 21000, 42000, 42000}));
+}
+
+TEST_F(Knots, BalancingCurvesThatDoNotStartAtZero) {
+    // Pieces cut from balanced curves start where the cut was made; balancing must still give one vector.
+    const auto late = [] { return makeCurve(2, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}}, {5, 5, 5, 6, 7, 7, 7}); };
+    const auto early = [] {
+        return makeCurve(2, {{0, 1, 0}, {1, 3, 0}, {2, 1, 0}, {3, 2, 0}, {4, 0, 0}}, {0, 0, 0, 1, 3, 4, 4, 4});
+    };
+    Curve a = late(), b = early();
+    const int32_t result = Equilibrer_Noeuds(a.get(), b.get());
+    EXPECT_EQ(result, b->knotCount - b->degree);
+    EXPECT_EQ(knotsOf(a.get()), knotsOf(b.get()));
+    EXPECT_EQ(a->knots[0], 0);
+    EXPECT_LT(hausdorffOneWay(a.get(), late().get()), 1e-3);
+    EXPECT_LT(hausdorffOneWay(b.get(), early().get()), 1e-3);
+
+    NURBS* family[2] = {late().release(), early().release()};
+    int32_t degree = 0;
+    NURBS** balanced = BalanceCurves(family, 2, &degree);
+    EXPECT_EQ(degree, 2);
+    EXPECT_EQ(knotsOf(balanced[0]), knotsOf(balanced[1]));
+    EXPECT_LT(hausdorffOneWay(balanced[0], family[0]), 1e-3);
+    EXPECT_LT(hausdorffOneWay(balanced[1], family[1]), 1e-3);
+    for (NURBS* c : {balanced[0], balanced[1], family[0], family[1]}) Free_NURBS(c);
+    Free(balanced);
+}
+
+TEST_F(Knots, SplittingIntoBezierSpansMatchesInsertingOneKnotAtATime) {
+    const auto curves = {rationalCubic, circle, quadratic, polyline};
+    for (const auto make : curves) {
+        const Curve original = make();
+        Curve bezier(NURBS_To_Bezier2(original.get()));
+        Curve stepwise = make();
+        std::vector<double> interior;
+        for (int k = original->degree + 1; k < original->controlCount; ++k)
+            if (interior.empty() || std::fabs(interior.back() - original->knots[k]) >= 0.001)
+                interior.push_back(original->knots[k]);
+        for (double u : interior) Raffiner_NURBS_Avec_Trous(stepwise.get(), u);
+        ASSERT_EQ(knotsOf(bezier.get()), knotsOf(stepwise.get()));
+        for (int k = 0; k < bezier->controlCount; ++k) {
+            EXPECT_LT(dist(bezier->controls[k], stepwise->controls[k]), 1e-4) << k;
+            EXPECT_NEAR(bezier->weights[k], stepwise->weights[k], 1e-6) << k;
+        }
+        for (int k = 0; k < bezier->knotCount; ++k)
+            EXPECT_LT(dist(bezier->knotPoints[k], stepwise->knotPoints[k]), 1e-4) << k;
+        EXPECT_LT(greatestDistance(bezier.get(), original.get()), 1e-4);
+    }
+}

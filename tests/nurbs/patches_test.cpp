@@ -272,3 +272,31 @@ TEST_F(BezierForm, BicubicPatchesConvertAndBack) {
     EXPECT_EQ(weighted->weights[1][1], 0.5);
     Free_Bezier_Patch(b);
 }
+
+TEST_F(PatchEditing, BalancingPatchKnotsGivesOneVectorAndMovesNeitherSurface) {
+    struct Case {
+        const char* name;
+        int nuA, nvA, nuB, nvB;
+        bool alongU;
+    };
+    const Case cases[] = {{"u, more rows in B", 5, 4, 8, 4, true},
+                          {"u, more rows in A", 9, 5, 6, 6, true},
+                          {"v, more columns in B", 4, 5, 4, 9, false},
+                          {"v, rational rows of different lengths", 6, 7, 5, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch a = wavy(c.nuA, c.nvA, 3, 2), b = wavy(c.nuB, c.nvB, 3, 2);
+        const Patch beforeA = wavy(c.nuA, c.nvA, 3, 2), beforeB = wavy(c.nuB, c.nvB, 3, 2);
+        if (c.alongU)
+            Equilibrer_Noeuds_En_U(a.get(), b.get());
+        else
+            Equilibrer_Noeuds_En_V(a.get(), b.get());
+        const double* Ka = c.alongU ? a->knotsU : a->knotsV;
+        const double* Kb = c.alongU ? b->knotsU : b->knotsV;
+        const int ma = c.alongU ? a->knotCountU : a->knotCountV, mb = c.alongU ? b->knotCountU : b->knotCountV;
+        ASSERT_EQ(ma, mb);
+        for (int k = 0; k < ma; ++k) EXPECT_NEAR(Ka[k], Kb[k], 1e-3) << k;
+        EXPECT_LT(greatestPatchDistance(a.get(), beforeA.get()), 1e-3);
+        EXPECT_LT(greatestPatchDistance(b.get(), beforeB.get()), 1e-3);
+    }
+}

@@ -371,3 +371,48 @@ TEST_F(Shapes, InfluenceOfASelectionIsThatOfItsPointsOneByOne) {
               std::vector<int32_t>(onePoints, onePoints + 2 * pointCount));
     for (int32_t* block : {spans, points, oneSpans, onePoints}) Free(block);
 }
+
+TEST_F(ShapeCommands, BezierSpansOfAnyPointCountEndOnTheLastFullSpan) {
+    // Points beyond the last group of four leave empty spans; the shape still ends where its last full cubic
+    // span ends, and nothing falls to the origin.
+    const POINT3D five[5] = {{1, 1, 0}, {2, 3, 0}, {3, 3, 0}, {4, 1, 0}, {6, 2, 0}};
+    const POINT3D six[6] = {{1, 1, 0}, {2, 3, 0}, {3, 3, 0}, {4, 1, 0}, {6, 2, 0}, {7, 4, 0}};
+    for (const auto& [points, count] : {std::pair{five, 5}, std::pair{six, 6}}) {
+        SCOPED_TRACE(count);
+        Object polyline(NURBS_to_REP3D_2(Creer_NURBS(1, points, count), 1));
+        Object spans(Bezier2NURBS(polyline.get()));
+        ASSERT_NE(spans, nullptr);
+        ASSERT_EQ(spans->mesh.pointCount, 6);
+        EXPECT_LT(dist(spans->mesh.points[5], points[3]), 1e-5);
+        for (int k = 0; k < spans->mesh.pointCount; ++k) EXPECT_GT(spans->mesh.points[k].x, 0.5f) << k;
+    }
+}
+
+TEST_F(Shapes, InfluenceOfACurveSelectionIsThatOfItsPointsOneByOne) {
+    std::vector<POINT3D> points;
+    for (int k = 0; k < 20; ++k) points.push_back({float(k), float((k * 7) % 5), 0});
+    const std::vector<std::vector<int>> selections = {
+        {0}, {19}, {0, 1, 2}, {0, 5, 11, 12, 19}, {3, 9, 15}, {2, 6, 10, 14, 18}, {0, 4, 8, 9, 10, 17, 18, 19}};
+    for (int degree : {1, 3}) {
+        for (const auto& picks : selections) {
+            SCOPED_TRACE(testing::Message() << "degree " << degree << ", " << picks.size() << " picks");
+            Object curve(NURBS_to_REP3D_2(Creer_NURBS(degree, points.data(), 20), 2));
+            curve->flags |= GEN3D_CTRL_POINTS;
+            for (int k : picks) Ajoute_point_occur(curve.get(), GetCtrlPtREP3D(curve.get(), k));
+            int32_t *ranges = nullptr, *indices = nullptr, rangeCount = 0, indexCount = 0;
+            Update_Occur_Limit(curve.get(), &ranges, &rangeCount, &indices, &indexCount);
+            int32_t *oneRanges = nullptr, *oneIndices = nullptr, oneRangeCount = 0, oneIndexCount = 0;
+            for (int k = 0; k < 20; ++k)
+                if (curve->mesh.selection.marks[k] & OCCUR_SELECTED)
+                    Intervalles_de_Modif_2(curve->mesh.nurbs, k, &oneRanges, &oneRangeCount, &oneIndices,
+                                           &oneIndexCount);
+            ASSERT_EQ(rangeCount, oneRangeCount);
+            ASSERT_EQ(indexCount, oneIndexCount);
+            EXPECT_EQ(std::vector<int32_t>(ranges, ranges + 2 * rangeCount),
+                      std::vector<int32_t>(oneRanges, oneRanges + 2 * rangeCount));
+            EXPECT_EQ(std::vector<int32_t>(indices, indices + indexCount),
+                      std::vector<int32_t>(oneIndices, oneIndices + indexCount));
+            for (int32_t* block : {ranges, indices, oneRanges, oneIndices}) Free(block);
+        }
+    }
+}

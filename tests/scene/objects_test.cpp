@@ -201,6 +201,104 @@ TEST_F(Scene, FindingAFreedIdRaises) {
     EXPECT_TRUE(outcome.raised);
 }
 
+// The truth for a search by id: the first entry of the window's registry that bears it.
+GEN3D* firstInRegistry(const WINDOW* window, int32_t id) {
+    for (GEN3D** at = window->registry; at && *at; ++at)
+        if ((*at)->id == id) return *at;
+    return nullptr;
+}
+
+TEST_F(Scene, FindingByIdAnswersTheFirstRegisteredObjectOfThatId) {
+    // Objects made, copied, mirrored (sharing ids, groups included) and freed one by one or in arrays, in a fixed
+    // pseudo-random order; after each step every id ever used is looked up.
+    std::vector<GEN3D*> live;
+    std::vector<int32_t> ids;
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto remember = [&](GEN3D* object) {
+        live.push_back(object);
+        for (int32_t id : {object->id, object->firstChild ? object->firstChild->id : object->id}) ids.push_back(id);
+    };
+    for (int step = 0; step < 300; ++step) {
+        const uint32_t what = live.empty() ? 0 : next(6);
+        if (what == 0) {
+            remember(Init_GEN3D(0, nullptr));
+        } else if (what == 1) {
+            GEN3D* a = Init_GEN3D(0, nullptr);
+            GEN3D* b = Init_GEN3D(0, nullptr);
+            remember(makeGroup({a, b}));
+            Free_GEN3D(a);
+            Free_GEN3D(b);
+        } else if (what == 2 || what == 3) {
+            remember(Mirror_Copy_GEN3D(live[next(uint32_t(live.size()))]));
+        } else if (what == 4) {
+            remember(Copy_GEN3D(live[next(uint32_t(live.size()))]));
+        } else {
+            const size_t k = next(uint32_t(live.size()));
+            if (next(2) == 0) {
+                Free_GEN3D(live[k]);
+                live.erase(live.begin() + long(k));
+            } else {
+                // A batch of two: the registry is compacted once at the end.
+                GEN3D* pair[3] = {live[k], nullptr, nullptr};
+                live.erase(live.begin() + long(k));
+                if (!live.empty()) {
+                    const size_t j = next(uint32_t(live.size()));
+                    pair[1] = live[j];
+                    live.erase(live.begin() + long(j));
+                }
+                Free_Array_GEN3D(pair);
+            }
+        }
+        for (int32_t id : ids) {
+            GEN3D* expected = firstInRegistry(gWindow, id);
+            if (expected != nullptr) {
+                ASSERT_EQ(Find_GEN3DById(id), expected) << "step " << step << " id " << id;
+            } else {
+                ASSERT_TRUE(run([&] { Find_GEN3DById(id); }).raised) << "step " << step << " id " << id;
+            }
+        }
+    }
+    for (GEN3D* object : live) Free_GEN3D(object);
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
+
+TEST_F(Scene, FindingByIdLooksOnlyInTheCurrentWindow) {
+    GEN3D* source = Init_GEN3D(0, nullptr);
+    WINDOW* first = gWindow;
+    WINDOW other{};
+    gWindow = &other;
+    GEN3D* mirror = Mirror_Copy_GEN3D(source);
+    EXPECT_EQ(Find_GEN3DById(source->id), mirror);
+    gWindow = first;
+    EXPECT_EQ(Find_GEN3DById(source->id), source);
+    const int32_t id = source->id;
+    Free_GEN3D(source);
+    EXPECT_TRUE(run([&] { Find_GEN3DById(id); }).raised);
+    gWindow = &other;
+    EXPECT_EQ(Find_GEN3DById(id), mirror);
+    Free_GEN3D(mirror);
+    EXPECT_EQ(other.registry, nullptr);
+    gWindow = first;
+}
+
+TEST_F(Scene, AMirrorCopyLostToARaiseLeavesItsSourceFindable) {
+    GEN3D* source = Init_GEN3D(0, nullptr);
+    const auto outcome = run([&] {
+        Mirror_Copy_GEN3D(source);
+        garbyTryToRaise("stop");
+    });
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_EQ(Find_GEN3DById(source->id), source);
+    GEN3D* mirror = Mirror_Copy_GEN3D(source);
+    Free_GEN3D(source);
+    EXPECT_EQ(Find_GEN3DById(mirror->id), mirror);
+    Free_GEN3D(mirror);
+}
+
 TEST_F(Scene, FreeingAnArrayEmptiesTheRegistryInOrder) {
     std::vector<GEN3D*> objects;
     for (int k = 0; k < 50; ++k) objects.push_back(Init_GEN3D(0, nullptr));
@@ -275,6 +373,38 @@ TEST_F(Scene, CamerasAndSpotsArePlacedOverAnEmptyScene) {
     Free_GEN3D(camera);
     Free_GEN3D(spot);
     Free_GEN3D(lamp);
+}
+
+TEST_F(Scene, ASelectedPartMergesPointsEqualWithinTheTolerance) {
+    // Two triangles over separate points, the second's first two lying on (or just off) the first's last two.
+    struct Case {
+        float offset;
+        int32_t points, edges;
+    };
+    for (const Case c : {Case{0.00005f, 4, 5}, Case{0.00015f, 6, 6}}) {
+        SCOPED_TRACE(c.offset);
+        GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+        const POINT3D first[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const POINT3D second[3] = {{1 + c.offset, 0, 0}, {0, 1 - c.offset, 0}, {1, 1, 0}};
+        dataAddFaceInRep3D2(shape, first, 0, 3);
+        dataAddFaceInRep3D2(shape, second, 0, 3);
+        for (int32_t i = 0; i < 6; ++i) Ajoute_point_occur(shape, &shape->mesh.points[i]);
+        int32_t* map = nullptr;
+        GEN3D* part = Copy_Sel_GEN3D(shape, &map);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->mesh.pointCount, c.points);
+        EXPECT_EQ(part->mesh.facetCount, 2);
+        EXPECT_EQ(part->mesh.edgeCount, c.edges);
+        if (c.points == 4) {
+            EXPECT_EQ(map[3], 1);
+            EXPECT_EQ(map[4], 2);
+            EXPECT_EQ(map[5], 3);
+        }
+        EXPECT_TRUE(dvxtest::meshIsSound(part));
+        Free(map);
+        Free_GEN3D(part);
+        Free_GEN3D(shape);
+    }
 }
 
 TEST_F(Scene, SelectedPartOfAShape) {

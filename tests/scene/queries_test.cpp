@@ -134,6 +134,16 @@ TEST_F(Scene, RemovingAFacetKeepsTheEdgesOthersUse) {
         EXPECT_TRUE(dvxtest::meshIsSound(shape));
         Free_GEN3D(shape);
     }
+    // A point that belongs to no facet (here the end of a wire edge) is not the removed facet's: it stays.
+    std::vector<POINT3D> wired = pts;
+    wired.push_back({2, 2, 0});
+    GEN3D* shape = makeShape(wired, {{0, 1, 2}, {2, 1, 3}});
+    Cree_arete_forme(shape, 3, 4);
+    dataSubFaceInRep3D(shape, 1);
+    EXPECT_EQ(shape->mesh.pointCount, 4);
+    EXPECT_EQ(edgeList(shape), (std::vector<EDGE>{{0, 1}, {0, 2}, {2, 1}, {2, 3}}));
+    EXPECT_TRUE(dvxtest::meshIsSound(shape));
+    Free_GEN3D(shape);
     // A box without its first facet is open: four border edges remain.
     GEN3D* box = makeBox(1, 1, 1);
     dataSubFaceInRep3D(box, 1);
@@ -195,7 +205,15 @@ TEST_F(Scene, ReversingFacetsAndCurves) {
     EXPECT_EQ(closed->mesh.points[0].x, 0);
     EXPECT_EQ(closed->mesh.points[1].x, 3);
     EXPECT_EQ(closed->mesh.edgeCount, 4);
-    for (GEN3D* o : {shape, open, closed}) Free_GEN3D(o);
+    // Invert_Faces_GEN3D turns the facets of shapes; a curve's facet is no shape's and stays.
+    GEN3D* holed = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false);
+    const POINT3D more[3] = {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}};
+    dataAddFaceInRep3D2(holed, more, 0, 3);
+    GEN3D* tree = makeGroup({shape, holed});
+    Invert_Faces_GEN3D(tree);
+    EXPECT_EQ(facetList(tree->firstChild), (std::vector<int32_t>{3, 4, 5, 6}));
+    EXPECT_EQ(facetList(tree->firstChild->next), (std::vector<int32_t>{3, 3, 4, 5}));
+    for (GEN3D* o : {shape, open, closed, holed, tree}) Free_GEN3D(o);
 }
 
 TEST_F(Scene, ResamplingSpreadsPointsOverTheLongestEdges) {
@@ -217,6 +235,17 @@ TEST_F(Scene, ResamplingSpreadsPointsOverTheLongestEdges) {
     ring->flags &= ~GEN3D_OPEN;
     GEN3D* resampled = Fixer_nb_points_courbe(ring, 7);
     EXPECT_EQ(resampled->mesh.pointCount, 7);
+    // More edges than points (two diagonals across a closed square): every edge gives its start point and its
+    // share of the extra points, none written past the result.
+    GEN3D* square = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false);
+    Cree_arete_forme(square, 0, 2);
+    Cree_arete_forme(square, 1, 3);
+    ASSERT_EQ(square->mesh.edgeCount, 6);
+    GEN3D* crossed = Fixer_nb_points_courbe(square, 6);
+    EXPECT_EQ(crossed->mesh.pointCount, 8);
+    EXPECT_TRUE(dvxtest::meshIsSound(crossed));
+    Free_GEN3D(square);
+    Free_GEN3D(crossed);
     for (GEN3D* o : {curve, six, fewer, lone, still, ring, resampled}) Free_GEN3D(o);
 }
 

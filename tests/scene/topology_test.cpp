@@ -213,9 +213,21 @@ TEST_F(Scene, ChainsWalkIntoCurves) {
     EXPECT_EQ(items(curves).size(), 2u);
     Free_Array_GEN3D(curves);
     Free(curves);
-    // A T junction gives nothing without branching.
+    // A T junction gives nothing without branching; the refused walk still spent one id, as a walk that makes
+    // its curve does.
     Cree_arete_forme(wire, 1, 4);
+    const auto nextId = [] {
+        GEN3D* probe = Init_GEN3D(0, nullptr);
+        const int32_t id = probe->id;
+        Free_GEN3D(probe);
+        return id;
+    };
+    int32_t before = nextId();
     EXPECT_EQ(Ordonne_courbe(wire, false, nullptr, nullptr), nullptr);
+    EXPECT_EQ(nextId(), before + 2);
+    before = nextId();
+    EXPECT_EQ(Ordonne_array(wire, false), nullptr);
+    EXPECT_EQ(nextId(), before + 2);
     Free_GEN3D(wire);
 }
 
@@ -281,6 +293,43 @@ TEST_F(Scene, BreakBytesStartAndFollowTheSelection) {
     EXPECT_EQ(grid->mesh.breaks[2], 1);
     freeBlockTable(fe);
     freeBlockTable(ef);
+    Free_GEN3D(grid);
+}
+
+TEST_F(Scene, RebuiltEdgesKeepTheirBreakRecords) {
+    // A crease set on a grid's edges survives rebuilding them from unchanged facets; edges added later take the
+    // default record. A curve's rebuilt edges keep theirs too.
+    GEN3D* grid = makeGrid(2, 1);
+    Init_repture(grid, nullptr, nullptr);
+    const int32_t edges = grid->mesh.edgeCount;
+    ASSERT_NE(grid->mesh.breaks, nullptr);
+    grid->mesh.breaks[3 * 1 + 1] = 0;
+    grid->mesh.breaks[3 * 4] = 1;
+    const std::vector<uint8_t> before(grid->mesh.breaks, grid->mesh.breaks + 3 * edges);
+    Cree_aretes_forme(grid);
+    ASSERT_EQ(grid->mesh.edgeCount, edges);
+    ASSERT_NE(grid->mesh.breaks, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(grid->mesh.breaks, grid->mesh.breaks + 3 * edges), before);
+    dataUpdateEdges(grid);
+    ASSERT_NE(grid->mesh.breaks, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(grid->mesh.breaks, grid->mesh.breaks + 3 * edges), before);
+    const int32_t diagonal[3] = {0, 2, 5};
+    Cree_facette_forme(grid, 3, diagonal);
+    ASSERT_GT(grid->mesh.edgeCount, edges);
+    EXPECT_EQ(std::vector<uint8_t>(grid->mesh.breaks, grid->mesh.breaks + 3 * edges), before);
+    for (int32_t e = edges; e < grid->mesh.edgeCount; ++e) {
+        EXPECT_EQ(grid->mesh.breaks[3 * e], 2);
+        EXPECT_EQ(grid->mesh.breaks[3 * e + 1], 1);
+        EXPECT_EQ(grid->mesh.breaks[3 * e + 2], 1);
+    }
+    EXPECT_TRUE(dataGroupSmoothInfos(grid));
+    GEN3D* curve = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+    Init_repture(curve, nullptr, nullptr);
+    curve->mesh.breaks[2] = 0;
+    Cree_aretes_courbe(curve);
+    ASSERT_NE(curve->mesh.breaks, nullptr);
+    EXPECT_EQ(curve->mesh.breaks[2], 0);
+    Free_GEN3D(curve);
     Free_GEN3D(grid);
 }
 

@@ -1,0 +1,210 @@
+// The boolean engine's boundary representation: a solid is a list of planar faces, each face a circular ring of
+// double-precision vertices. Every vertex, face and solid of one operation comes from three chunked pools that
+// are freed together, so the per-cell releases below only unlink.
+#pragma once
+
+#include <cstdint>
+
+#include "dalvex/types.h"
+#include "geometry/matrix44.h"
+#include "garbymgr/scratch.h"
+#include "geometry/vector.h"
+#include "runtime/tolerances.h"
+
+namespace dalvex {
+
+struct BoolFace;
+
+/// Face flag bits.
+inline constexpr uint8_t kFaceConvex = 0x01;
+inline constexpr uint8_t kFaceBoxValid = 0x02;
+inline constexpr uint8_t kFacePlaneSet = 0x04;
+inline constexpr uint8_t kFaceUncut = 0x10;
+inline constexpr uint8_t kFaceKept = 0x20;
+inline constexpr uint8_t kFaceQueued = 0x40;
+inline constexpr uint8_t kFaceCoplanar = 0x80;
+/// Vertex flag bits.
+inline constexpr uint8_t kVertexBridge = 0x01;
+inline constexpr uint8_t kVertexCut = 0x10;
+/// Solid kinds.
+inline constexpr uint32_t kBoolVolume = 0;
+inline constexpr uint32_t kBoolCurves = 1;
+
+struct BoolVertex {
+    BoolVertex* next;  // circular within a ring; NULL ends an open vertex list
+    BoolFace* twin;    // the face across the edge that starts here
+    Point3d p;
+    Point3d n;
+    uint8_t edgeByte;
+    uint8_t flags;
+};
+
+struct BoolSegment {
+    Point3d start, end;
+    BoolVertex* startVertex;  // ring vertex whose edge holds the start, NULL inside the face
+    BoolVertex* endVertex;
+    BoolFace* other;  // face of the other solid that made it
+    int32_t positive, negative;
+    BoolSegment* next;
+};
+
+struct BoolFace {
+    BoolFace* next;
+    void* segments;  // BoolSegment list; temporarily a face list of triangles, or a chain list, while splitting
+    double a, b, c, d;
+    double box[6];  // min x y z, max x y z (flag kFaceBoxValid)
+    BoolVertex* ring;
+    uint8_t copyByte;
+    uint8_t flags;
+};
+
+struct BoolSolid {
+    uint8_t refCount;
+    uint32_t kind;
+    BoolFace* faces;
+    uint8_t open;  // set on an operand whose mesh has a border: nothing lies inside it
+};
+
+inline Point3d normalOf(const BoolFace& f) {
+    return {f.a, f.b, f.c};
+}
+inline double planeValue(const BoolFace& f, const Point3d& p) {
+    return f.a * p.x + f.b * p.y + f.c * p.z + f.d;
+}
+/// Walks a ring (circular) or an open vertex list once.
+template <class Visit>
+inline void forRing(BoolVertex* ring, Visit&& visit) {
+    BoolVertex* v = ring;
+    if (v == nullptr) return;
+    do {
+        BoolVertex* next = v->next;
+        visit(v);
+        v = next;
+    } while (v != nullptr && v != ring);
+}
+template <class Visit>
+inline void forFaces(BoolFace* list, Visit&& visit) {
+    for (BoolFace* f = list; f != nullptr;) {
+        BoolFace* next = f->next;
+        visit(f);
+        f = next;
+    }
+}
+
+[[noreturn]] void raiseBooleanFault();
+[[noreturn]] void raiseCoplanarFault();
+
+// ---------------------------------------------------------------- pools and cells
+void NewBoolPools();
+void FreeBoolPools();
+bool BoolPoolsAlive();
+BoolVertex* NewBoolVertex(uint8_t edgeByte, uint8_t flags, BoolFace* twin, BoolVertex* next);
+BoolFace* NewBoolFace(uint8_t copyByte, uint8_t flags, BoolVertex* ring, BoolFace* next);
+BoolSolid* NewBoolSolid();
+BoolSolid* MakeBoolSolid(BoolFace* faces);
+void ReleaseBoolSolid(BoolSolid* solid);
+void FreeBoolSolidFaces(BoolSolid* solid);
+void FreeBoolFace(BoolFace* face);
+void FreeBoolRing(BoolVertex* vertex);
+void FreeBoolFaceCells(BoolFace* list);
+void FreeBoolRingCells(BoolVertex* ring);
+
+// ---------------------------------------------------------------- lists and rings
+BoolFace* LastBoolFace(BoolFace* list);
+BoolFace* PreviousBoolFace(BoolFace* list, BoolFace* face);
+int32_t CountBoolRing(BoolVertex* ring);
+int32_t CountBoolFaces(BoolFace* list);
+void ReverseBoolRing(BoolFace* face);
+BoolFace* BuildBoolFace(const Point3d* points, int32_t n, BoolFace* list);
+void POINT3DToDouble3(const POINT3D* point, Point3d* out);
+void Double3ToPOINT3D(const Point3d* point, POINT3D* out);
+int32_t RingNormal(BoolVertex* ring, Point3d* out);
+void ComputeBoolPlane(BoolFace* face);
+
+// ---------------------------------------------------------------- copies
+BoolVertex* CopyBoolRing(BoolVertex* ring);
+BoolVertex* CloneBoolRing(BoolVertex* ring);
+BoolFace* CopyBoolFaces(BoolFace* list);
+BoolFace* CloneBoolFaces(BoolSolid* solid);
+void CloneBoolSegments(BoolFace* oldFace, BoolFace* newFace);
+BoolSolid* CopyBoolSolid(BoolSolid* target, BoolSolid* source);
+BoolSolid* CloneBoolSolid(BoolSolid* solid);
+BoolSolid* ComplementBoolSolid(BoolSolid* solid);
+BoolSolid* ConcatBoolSolids(BoolSolid* a, BoolSolid* b, BoolSolid* c);
+void RemoveDuplicateVertices(BoolFace** list);
+
+// ---------------------------------------------------------------- conversion
+BoolSolid* GEN3DToBoolSolid(const GEN3D* object);
+BoolSolid* AddGEN3DToBoolSolid(const GEN3D* object, BoolSolid* solid);
+void ObjectToBoolFaces(const GEN3D* object, BoolSolid* solid);
+BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list);
+GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish);
+
+// ---------------------------------------------------------------- double-precision face geometry
+void CopyDouble3(Point3d* out, const Point3d* v);
+double LengthDouble3(const Point3d* v);
+void NormalizeDouble3(Point3d* v);
+void NormalizeDouble3Zero(Point3d* v);
+void CrossDouble3(Point3d* out, const Point3d* u, const Point3d* v);
+double DotDouble3(const Point3d* u, const Point3d* v);
+double DistanceDouble3(const Point3d* p, const Point3d* q);
+void ProjectPointOnLineDouble(const Point3d* p, const Point3d* q, const Point3d* dir, Point3d* out);
+double DistancePointLineDouble(const Point3d* p, const Point3d* q, const Point3d* dir);
+int32_t IntersectLinePlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out, double* t);
+int32_t IntersectSegmentPlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out,
+                              double* t);
+int32_t ClosestPointsOfLines(const Point3d* p0, const Point3d* d0, const Point3d* q0, const Point3d* d1, Point3d* c0,
+                             double* t0, Point3d* c1, double* t1);
+int32_t PointOnEdgeDouble(const Point3d* a, const Point3d* p, const Point3d* b);
+void FrameOfBoolPlane(MATRIX44* out, const BoolFace* plane);
+int32_t CountRingCrossings(BoolVertex* ring, const Point3d* point, int axis);
+int32_t PointInBoolFace(BoolFace* face, const Point3d* point, int axis);
+void RepairBoolNormals(BoolFace* list, BoolFace* reference);
+void SetNormalFromFace(BoolVertex* vertex, BoolFace* face);
+void InterpolateEdgeNormal(BoolVertex* vertex, const BoolVertex* v, const BoolVertex* w);
+void InterpolatePointNormal(const Point3d* point, Point3d* out, const BoolVertex* v, const BoolVertex* w);
+inline bool sameDouble3(const Point3d& a, const Point3d& b) {
+    return samePoint(a, b, BOOL_TOLERANCE);
+}
+
+// ---------------------------------------------------------------- twins and intersection
+void LinkBoolTwins(BoolSolid* solid);
+void BoolFaceBox(BoolFace* face);
+void SortBoolFaces(BoolSolid* solid);
+bool IntersectBoolSolids(BoolSolid* a, BoolSolid* b);
+void IntersectBoolFaces(BoolFace* a, BoolFace* b);
+BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* p, const Point3d* q);
+int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* face, BoolVertex** first,
+                            BoolVertex** second);
+int32_t ClassifyPointOnSegment(const Point3d* p, const Point3d* a, const Point3d* b);
+int32_t IsNonPlanarBoolFace(BoolFace* face);
+BoolFace* TriangulateBoolFace(BoolFace* face);
+void FreeSegmentLists(BoolFace* list);
+void SpliceTriangleFaces(BoolSolid* solid);
+
+// ---------------------------------------------------------------- cutting and side selection
+/// With `decideApart`, operands that do not cross are sorted shell by shell by where they lie; without it the
+/// inside part is NULL and the outside part all of a.
+BoolSolid* BoolInsidePart(BoolSolid* a, BoolSolid* b, bool decideApart = true);
+BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart = true);
+/// Splits a solid whose faces hold the segments of `other` and keeps the side of mode (0 inside, 1 outside).
+/// With `leaveCoplanar`, pieces lying on the other's surface are left out (the coplanar share supplies them).
+BoolSolid* SplitBoolSolid(BoolSolid* solid, int32_t mode, bool keepCuts, BoolSolid** curves, BoolSolid* other,
+                          bool leaveCoplanar = true);
+void FreeBoolSegments(BoolSegment* list);
+/// Whether a point lies inside a closed solid (ray parity over its faces).
+bool PointInBoolSolid(BoolSolid* solid, const Point3d& p);
+
+// ---------------------------------------------------------------- coplanar faces
+BoolSolid* CombineCoplanarBoolFaces(BoolSolid* a, BoolSolid* b, int32_t mode);
+BoolFace* CombineCoplanarFaces(BoolFace* a, BoolFace* b, int32_t type);
+
+// ---------------------------------------------------------------- convexification of solids
+int32_t IsConvexBoolFace(BoolFace* face);
+BoolFace* SplitBoolFaceConvex(BoolFace* face);
+void ConvexifyBoolSolid(BoolSolid* solid);
+/// Puts every given point that lies strictly inside an edge of the solid into that edge's ring, so that faces
+/// meet vertex to vertex.
+void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points);
+
+}  // namespace dalvex

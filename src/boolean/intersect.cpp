@@ -1,0 +1,520 @@
+// Twin edges and the face/face intersection of two boolean solids: every ring edge learns the face across it,
+// and every face of the first solid records the segments along which faces of the second cut it.
+#include <algorithm>
+#include <cmath>
+
+#include "boolean/bool_solid.h"
+#include "garbymgr/guards.h"
+#include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
+
+namespace dalvex {
+
+namespace {
+// Turned by every pass of every sweep and never reset, so the first axis of a sweep depends on the ones before.
+uint32_t sweepAxisCounter = 0;
+int sweepAxis = 0;
+
+// Internal face mark: a non-planar face that could not be split into triangles is intersected as it is.
+constexpr uint8_t kFaceTreatedPlanar = 0x08;
+
+// Points equal within the engine's tolerance nearly always share a cell of this grid; the cell is only an index,
+// equality is always decided with the tolerance.
+struct PointKey {
+    int64_t x, y, z;
+    bool operator==(const PointKey&) const = default;
+};
+struct PointKeyHash {
+    size_t operator()(const PointKey& k) const {
+        uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h);
+    }
+};
+PointKey keyOf(const Point3d& p) {
+    constexpr double cell = 1000.0;  // cells of 0.001
+    return {static_cast<int64_t>(std::llround(p.x * cell)), static_cast<int64_t>(std::llround(p.y * cell)),
+            static_cast<int64_t>(std::llround(p.z * cell))};
+}
+struct EdgeKey {
+    PointKey a, b;  // the lesser key first, so both directions meet
+    bool operator==(const EdgeKey&) const = default;
+};
+struct EdgeKeyHash {
+    size_t operator()(const EdgeKey& k) const {
+        return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b);
+    }
+};
+bool lessKey(const PointKey& a, const PointKey& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+}
+
+struct EdgeEntry {
+    BoolFace* face;
+    BoolVertex* v;
+    bool done;
+};
+
+Point3d unitDirection(const Point3d& from, const Point3d& to) {
+    Point3d d = to - from;
+    NormalizeDouble3(&d);
+    return d;
+}
+// Float boxes widened past the tolerance index the faces; the overlap itself is decided in doubles.
+BOX widenedBox(const double* box) {
+    constexpr double margin = 0.001;
+    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
+               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
+               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
+}
+bool sameDirection(const Point3d& d0, const Point3d& d1) {
+    return std::fabs(dot(d0, d1) - 1) < 0.0001;
+}
+}  // namespace
+
+void LinkBoolTwins(BoolSolid* solid) {
+    if (solid == nullptr || solid->kind == kBoolCurves) return;
+    Scratch<EdgeEntry> entries;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) { entries.push_back({f, v, false}); });
+    // First pass: edges with the same two ends, in either order; the first entry in edge order wins.
+    ScratchMap<EdgeKey, Scratch<int32_t>, EdgeKeyHash> byEdge;
+    auto edgeKey = [](const EdgeEntry& e) {
+        PointKey a = keyOf(e.v->p), b = keyOf(e.v->next->p);
+        if (lessKey(b, a)) std::swap(a, b);
+        return EdgeKey{a, b};
+    };
+    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) byEdge[edgeKey(entries[i])].push_back(i);
+    Scratch<int32_t> unmatched;
+    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
+        EdgeEntry& r = entries[i];
+        if (r.done) continue;
+        r.done = true;
+        const Point3d& A = r.v->p;
+        const Point3d& B = r.v->next->p;
+        EdgeEntry* partner = nullptr;
+        for (int32_t j : byEdge[edgeKey(r)]) {
+            EdgeEntry& s = entries[j];
+            if (s.done) continue;
+            const Point3d& C = s.v->p;
+            const Point3d& D = s.v->next->p;
+            if ((sameDouble3(A, C) && sameDouble3(B, D)) || (sameDouble3(A, D) && sameDouble3(B, C))) {
+                partner = &s;
+                break;
+            }
+        }
+        if (partner != nullptr) {
+            partner->done = true;
+            r.v->twin = partner->face;
+            partner->v->twin = r.face;
+        } else {
+            r.v->twin = nullptr;
+            unmatched.push_back(i);
+        }
+    }
+    // Second pass: an edge split by a T-junction meets a collinear edge that shares one end with it.
+    ScratchMap<PointKey, Scratch<int32_t>, PointKeyHash> byPoint;
+    for (int32_t i : unmatched) {
+        entries[i].done = false;
+        byPoint[keyOf(entries[i].v->p)].push_back(i);
+        byPoint[keyOf(entries[i].v->next->p)].push_back(i);
+    }
+    for (int32_t i : unmatched) {
+        EdgeEntry& r = entries[i];
+        if (r.done) continue;
+        r.done = true;
+        const Point3d& A = r.v->p;
+        const Point3d& B = r.v->next->p;
+        EdgeEntry* partner = nullptr;
+        auto search = [&](const Point3d& end) {
+            for (int32_t j : byPoint[keyOf(end)]) {
+                EdgeEntry& s = entries[j];
+                if (s.done || partner != nullptr) continue;
+                const Point3d& C = s.v->p;
+                const Point3d& D = s.v->next->p;
+                bool runs = false;
+                if (sameDouble3(A, C)) runs = sameDirection(unitDirection(B, A), unitDirection(D, C));
+                else if (!sameDouble3(A, D)) {
+                    if (sameDouble3(B, C)) runs = sameDirection(unitDirection(A, B), unitDirection(D, C));
+                    else if (sameDouble3(B, D)) runs = sameDirection(unitDirection(A, B), unitDirection(C, D));
+                } else {
+                    runs = sameDirection(unitDirection(B, A), unitDirection(C, D));
+                }
+                if (runs) partner = &s;
+            }
+        };
+        search(A);
+        if (partner == nullptr) search(B);
+        if (partner != nullptr) {
+            partner->done = true;
+            r.v->twin = partner->face;
+            partner->v->twin = r.face;
+        }
+    }
+}
+
+void BoolFaceBox(BoolFace* face) {
+    if (face->flags & kFaceBoxValid) return;
+    double* box = face->box;
+    box[0] = box[1] = box[2] = 1e6;
+    box[3] = box[4] = box[5] = -1e6;
+    forRing(face->ring, [&](BoolVertex* v) {
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(box[k], component(v->p, k));
+            box[k + 3] = std::max(box[k + 3], component(v->p, k));
+        }
+    });
+    face->flags |= kFaceBoxValid;
+}
+
+void SortBoolFaces(BoolSolid* solid) {
+    Scratch<BoolFace*> faces;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
+        f->flags &= ~kFaceCoplanar;
+        BoolFaceBox(f);
+        faces.push_back(f);
+    }
+    const int axis = sweepAxis;
+    std::sort(faces.begin(), faces.end(), [axis](BoolFace* x, BoolFace* y) { return x->box[axis] < y->box[axis]; });
+    BoolFace* head = nullptr;
+    for (size_t k = faces.size(); k-- > 0;) {
+        faces[k]->next = head;
+        head = faces[k];
+    }
+    solid->faces = head;
+}
+
+int32_t ClassifyPointOnSegment(const Point3d* p, const Point3d* a, const Point3d* b) {
+    if (distance(*p, *a) < BOOL_TOLERANCE) return 1;
+    if (distance(*p, *b) < BOOL_TOLERANCE) return 2;
+    const Point3d ab = *b - *a;
+    const double l2 = lengthSquared(ab);
+    if (!(l2 > 0)) return 0;
+    const double s = dot(*p - *a, ab) / l2;
+    if (s < -BOOL_TOLERANCE || s > 1 + BOOL_TOLERANCE) return 0;
+    return distance(*p, *a + ab * s) < 0.001 ? 3 : 0;
+}
+
+int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* face, BoolVertex** first,
+                            BoolVertex** second) {
+    BoolVertex* f = nullptr;
+    BoolVertex* s = nullptr;
+    forRing(face->ring, [&](BoolVertex* v) {
+        if (f == nullptr && (ClassifyPointOnSegment(start, &v->p, &v->next->p) == 1 ||
+                             ClassifyPointOnSegment(end, &v->p, &v->next->p) == 1))
+            f = v;
+    });
+    if (f != nullptr) {
+        const Point3d& other = ClassifyPointOnSegment(start, &f->p, &f->next->p) == 1 ? *end : *start;
+        forRing(face->ring, [&](BoolVertex* v) {
+            if (s == nullptr && ClassifyPointOnSegment(&other, &v->p, &v->next->p) == 2) s = v;
+        });
+    }
+    if (f == nullptr || s == nullptr) {
+        f = s = nullptr;
+        BoolVertex* v = face->ring;
+        do {
+            const int32_t cs = ClassifyPointOnSegment(start, &v->p, &v->next->p);
+            const int32_t ce = ClassifyPointOnSegment(end, &v->p, &v->next->p);
+            const bool holdsStart = cs == 1 || cs == 3, holdsEnd = ce == 2 || ce == 3;
+            if (holdsStart) f = v;
+            if (holdsEnd) s = v;
+            if (holdsStart && holdsEnd) break;
+            v = v->next;
+        } while (v != face->ring);
+    }
+    if (first) *first = f;
+    if (second) *second = s;
+    if (f == nullptr || s == nullptr) return 0;
+    if (f == s) return 1;
+    auto straightRun = [](BoolVertex* from, BoolVertex* to) {
+        Point3d d0 = from->next->p - from->p;
+        NormalizeDouble3Zero(&d0);
+        for (BoolVertex* v = from->next; v != to->next; v = v->next) {
+            if (v == from) return false;
+            Point3d d = v->next->p - v->p;
+            NormalizeDouble3Zero(&d);
+            if (!sameDouble3(d, d0)) return false;
+        }
+        return true;
+    };
+    if (straightRun(f, s)) return 2;
+    return straightRun(s, f) ? 2 : 0;
+}
+
+BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, const Point3d* Q) {
+    const Point3d dir = *Q - *P;
+    struct Crossing {
+        Point3d p;
+        double t;
+        BoolVertex* v;
+    } found[2];
+    int32_t count = 0;
+    const double span = length(dir);
+    forRing(a->ring, [&](BoolVertex* v) {
+        BoolVertex* w = v->next;
+        const Point3d edge = w->p - v->p;
+        Point3d c0, c1;
+        double t = 0, u = 0;
+        const bool parallel = length(cross(dir, edge)) < BOOL_TOLERANCE;
+        if (!parallel) {
+            if (!ClosestPointsOfLines(P, &dir, &v->p, &edge, &c0, &t, &c1, &u)) return;
+            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE) || count >= 2) return;
+            Point3d point = c0;
+            if (std::fabs(u) < BOOL_TOLERANCE) point = v->p;
+            else if (std::fabs(u - 1) < BOOL_TOLERANCE) point = w->p;
+            if (count == 1 && sameDouble3(point, found[0].p)) return;
+            found[count++] = {point, t, v};
+            return;
+        }
+        if (DistancePointLineDouble(P, &v->p, &edge) < BOOL_TOLERANCE && distance(v->p, *P) < span + BOOL_TOLERANCE &&
+            distance(v->p, *Q) < span + BOOL_TOLERANCE && distance(w->p, *P) < span + BOOL_TOLERANCE &&
+            distance(w->p, *Q) < span + BOOL_TOLERANCE) {
+            // The edge lies along the cut: the two sides are no longer joined across it.
+            if (v->twin != nullptr) {
+                bool cleared = false;
+                forRing(v->twin->ring, [&](BoolVertex* x) {
+                    if (!cleared && x->twin == a) x->twin = nullptr, cleared = true;
+                });
+            }
+            v->twin = nullptr;
+        }
+    });
+    if (count != 2) return nullptr;
+    const Crossing& low = found[1].t < found[0].t ? found[1] : found[0];
+    const Crossing& high = &low == &found[0] ? found[1] : found[0];
+    const double lo = low.t, hi = high.t;
+    if (!(lo < 1 - BOOL_TOLERANCE && hi > 0 && hi >= BOOL_TOLERANCE)) return nullptr;
+    auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
+    *s = BoolSegment{};
+    s->other = b;
+    if (std::fabs(lo) < BOOL_TOLERANCE) s->start = *P, s->startVertex = low.v;
+    else if (lo < 0) s->start = *P, s->startVertex = nullptr;
+    else s->start = low.p, s->startVertex = low.v;
+    if (std::fabs(hi - 1) < BOOL_TOLERANCE) s->end = *Q, s->endVertex = high.v;
+    else if (hi > 1) s->end = *Q, s->endVertex = nullptr;
+    else s->end = high.p, s->endVertex = high.v;
+    if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2 ||
+        LocateSegmentOnRing(&s->start, &s->end, b, nullptr, nullptr) == 2) {
+        FreeSafe(s);
+        return nullptr;
+    }
+    for (Point3d* p : {&s->start, &s->end}) {
+        if (std::fabs(p->x) < BOOL_TOLERANCE) p->x = 0;
+        if (std::fabs(p->y) < BOOL_TOLERANCE) p->y = 0;
+        if (std::fabs(p->z) < BOOL_TOLERANCE) p->z = 0;
+    }
+    if (sameDouble3(s->start, s->end)) {
+        FreeSafe(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
+    const bool equal = std::fabs(a->a - b->a) < BOOL_TOLERANCE && std::fabs(a->b - b->b) < BOOL_TOLERANCE &&
+                       std::fabs(a->c - b->c) < BOOL_TOLERANCE && std::fabs(a->d - b->d) < BOOL_TOLERANCE;
+    const bool opposite = std::fabs(a->a + b->a) < BOOL_TOLERANCE && std::fabs(a->b + b->b) < BOOL_TOLERANCE &&
+                          std::fabs(a->c + b->c) < BOOL_TOLERANCE && std::fabs(a->d + b->d) < BOOL_TOLERANCE;
+    if (equal || opposite) {
+        a->flags |= kFaceCoplanar;
+        b->flags |= kFaceCoplanar;
+        return;
+    }
+    Point3d crossing[2];
+    int32_t count = 0;
+    BoolVertex* v = b->ring;
+    do {
+        const Point3d dir = v->next->p - v->p;
+        Point3d p;
+        double t;
+        if (IntersectSegmentPlane(&v->p, &dir, a, &p, &t)) {
+            if (count == 0 || !sameDouble3(p, crossing[0])) crossing[count++] = p;
+        }
+        v = v->next;
+    } while (v != b->ring && count < 2);
+    if (count < 2) return;
+    BoolSegment* s = ClipSegmentToFaces(a, b, &crossing[0], &crossing[1]);
+    if (s == nullptr) return;
+    if (s->startVertex != nullptr && s->startVertex == s->endVertex) {
+        FreeSafe(s);
+        return;
+    }
+    const Point3d centre{(b->box[0] + b->box[3]) / 2, (b->box[1] + b->box[4]) / 2, (b->box[2] + b->box[5]) / 2};
+    const bool negative = planeValue(*a, centre) <= 0;
+    for (auto* old = static_cast<BoolSegment*>(a->segments); old != nullptr; old = old->next) {
+        if ((sameDouble3(old->start, s->start) && sameDouble3(old->end, s->end)) ||
+            (sameDouble3(old->start, s->end) && sameDouble3(old->end, s->start))) {
+            ++(negative ? old->negative : old->positive);
+            FreeSafe(s);
+            return;
+        }
+    }
+    s->positive = negative ? 0 : 1;
+    s->negative = negative ? 1 : 0;
+    s->next = static_cast<BoolSegment*>(a->segments);
+    a->segments = s;
+}
+
+int32_t IsNonPlanarBoolFace(BoolFace* face) {
+    if (face->flags & kFaceTreatedPlanar) return 0;
+    const int32_t n = CountBoolRing(face->ring);
+    if (n <= 3) return 0;  // a triangle is always planar, so that restarts end
+    const Point3d normal = normalOf(*face);
+    BoolVertex* v = face->ring;
+    for (int32_t k = 1; k < n - 1; ++k, v = v->next) {
+        BoolVertex* w = v->next;
+        BoolVertex* x = w->next;
+        Point3d c = cross(w->p - v->p, x->p - v->p);
+        // Normalised before small components are cleared, as for the face normal.
+        NormalizeDouble3(&c);
+        if (std::fabs(c.x) < BOOL_TOLERANCE) c.x = 0;
+        if (std::fabs(c.y) < BOOL_TOLERANCE) c.y = 0;
+        if (std::fabs(c.z) < BOOL_TOLERANCE) c.z = 0;
+        if (length(c) < BOOL_TOLERANCE) continue;
+        NormalizeDouble3(&c);
+        if (!sameDouble3(c, normal) && !sameDouble3(c, -normal)) return 1;
+    }
+    return 0;
+}
+
+namespace {
+// Ear clipping of a ring projected on the plane of its largest normal component; NULL when no ear is found.
+BoolFace* triangulateRing(BoolFace* face) {
+    Scratch<BoolVertex*> ring;
+    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(v); });
+    Point3d n;
+    if (!RingNormal(face->ring, &n)) return nullptr;
+    const int drop = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
+                     : std::fabs(n.y) >= std::fabs(n.z)                                  ? 1
+                                                                                          : 2;
+    const int ia = drop == 0 ? 1 : 0, ib = drop == 2 ? 1 : 2;
+    const double sign = component(n, drop) >= 0 ? 1 : -1;
+    auto area2 = [&](const Point3d& p, const Point3d& q, const Point3d& r) {
+        return sign * ((component(q, ia) - component(p, ia)) * (component(r, ib) - component(p, ib)) -
+                       (component(q, ib) - component(p, ib)) * (component(r, ia) - component(p, ia)));
+    };
+    Scratch<int32_t> left;
+    for (int32_t k = 0; k < static_cast<int32_t>(ring.size()); ++k) left.push_back(k);
+    BoolFace* list = nullptr;
+    while (left.size() > 3) {
+        bool clipped = false;
+        const size_t m = left.size();
+        for (size_t k = 0; k < m && !clipped; ++k) {
+            const Point3d& p = ring[left[(k + m - 1) % m]]->p;
+            const Point3d& q = ring[left[k]]->p;
+            const Point3d& r = ring[left[(k + 1) % m]]->p;
+            if (area2(p, q, r) <= 1e-12) continue;
+            bool empty = true;
+            for (size_t j = 0; j < m && empty; ++j) {
+                if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
+                const Point3d& x = ring[left[j]]->p;
+                if (area2(p, q, x) >= 0 && area2(q, r, x) >= 0 && area2(r, p, x) >= 0) empty = false;
+            }
+            if (!empty) continue;
+            const Point3d triangle[3] = {p, q, r};
+            list = BuildBoolFace(triangle, 3, list);
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
+            clipped = true;
+        }
+        if (!clipped) return nullptr;
+    }
+    const Point3d last[3] = {ring[left[0]]->p, ring[left[1]]->p, ring[left[2]]->p};
+    return BuildBoolFace(last, 3, list);
+}
+}  // namespace
+
+BoolFace* TriangulateBoolFace(BoolFace* face) {
+    return triangulateRing(face);
+}
+
+void FreeSegmentLists(BoolFace* list) {
+    for (BoolFace* f = list; f != nullptr; f = f->next) {
+        FreeBoolSegments(static_cast<BoolSegment*>(f->segments));
+        f->segments = nullptr;
+    }
+}
+
+void SpliceTriangleFaces(BoolSolid* solid) {
+    BoolFace* previous = nullptr;
+    for (BoolFace* f = solid->faces; f != nullptr;) {
+        BoolFace* next = f->next;
+        auto* triangles = static_cast<BoolFace*>(f->segments);
+        if (triangles != nullptr) {
+            f->segments = nullptr;
+            BoolFace* last = LastBoolFace(triangles);
+            last->next = next;
+            if (previous == nullptr) solid->faces = triangles;
+            else previous->next = triangles;
+            FreeBoolFace(f);
+            previous = last;
+        } else {
+            previous = f;
+        }
+        f = next;
+    }
+}
+
+bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
+    for (;;) {
+        sweepAxis = static_cast<int>(sweepAxisCounter % 3);
+        ++sweepAxisCounter;
+        SortBoolFaces(A);
+        SortBoolFaces(B);
+        Scratch<BoolFace*> others;
+        Scratch<BOX> boxes;
+        for (BoolFace* b = B->faces; b != nullptr; b = b->next) {
+            others.push_back(b);
+            boxes.push_back(widenedBox(b->box));
+        }
+        BoxTree tree;
+        tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
+        TrackedBuffer<int32_t> found;
+        bool restart = false;
+        {
+            ProgressDisplay progress(CountBoolFaces(A->faces), 0, 1);
+            int32_t number = 0;
+            for (BoolFace* a = A->faces; a != nullptr; a = a->next, ++number) {
+                progress.step(number);
+                if (!restart) a->segments = nullptr;
+                const BOX query = widenedBox(a->box);
+                tree.overlappingInOrder(query, found);
+                for (int32_t index : found) {
+                    BoolFace* b = others[index];
+                    bool apart = false;
+                    for (int k = 0; k < 3; ++k)
+                        if (b->box[k] - a->box[k + 3] > BOOL_TOLERANCE || a->box[k] - b->box[k + 3] > BOOL_TOLERANCE)
+                            apart = true;
+                    if (apart) continue;
+                    for (BoolFace* face : {a, b}) {
+                        if (!IsNonPlanarBoolFace(face)) continue;
+                        if (!restart) {
+                            FreeSegmentLists(A->faces);
+                            FreeSegmentLists(B->faces);
+                            restart = true;
+                        }
+                        if (face->segments == nullptr) {
+                            face->segments = TriangulateBoolFace(face);
+                            // Left as it is, the face is intersected as planar from the next pass on.
+                            if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar;
+                        }
+                    }
+                    if (!restart) IntersectBoolFaces(a, b);
+                }
+            }
+        }
+        if (!restart) {
+            for (BoolFace* a = A->faces; a != nullptr; a = a->next)
+                if (a->segments != nullptr) return true;
+            return false;
+        }
+        SpliceTriangleFaces(A);
+        SpliceTriangleFaces(B);
+        LinkBoolTwins(A);
+    }
+}
+
+}  // namespace dalvex

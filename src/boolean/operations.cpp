@@ -1,0 +1,350 @@
+// The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
+// the punches by a ruled tool or a plane.
+#include <cmath>
+#include <cstdlib>
+
+#include "boolean/bool_solid.h"
+#include "dalvex/boolean.h"
+#include "dalvex/containers.h"
+#include "dalvex/measures.h"
+#include "dalvex/memory.h"
+#include "dalvex/scaling.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
+#include "dalvex/topology.h"
+#include "garbymgr/scratch.h"
+#include "scene/mesh.h"
+
+namespace dalvex {
+
+namespace {
+
+// The five parts of the interactive boolean, valid from boolGEN3DwithGEN3D to boolREP3DdoIT.
+BoolSolid* boolParts[5] = {};
+bool partsAlive = false;
+
+// The results of the punch in progress, handed to the caller at its end.
+void** punchResults = nullptr;
+
+void freePools() {
+    for (BoolSolid*& part : boolParts) part = nullptr;
+    partsAlive = false;
+    FreeBoolPools();
+}
+
+// Decides by the kinds alone: a union of two sets of curves is both, any other operation with curves is empty.
+BoolSolid* BoolTrivialCase(BoolSolid* a, BoolSolid* b, int32_t code) {
+    if (code < 1 || code > 6) raiseBooleanFault();
+    if (code == 1 && a->kind == kBoolCurves && b->kind == kBoolCurves) {
+        BoolSolid* r = CopyBoolSolid(nullptr, a);
+        BoolFace* extra = CopyBoolFaces(b->faces);
+        if (r->faces == nullptr) r->faces = extra;
+        else LastBoolFace(r->faces)->next = extra;
+        return r;
+    }
+    if (a->kind == kBoolCurves || b->kind == kBoolCurves) return NewBoolSolid();
+    return nullptr;
+}
+
+BoolSolid* complementOf(BoolSolid* s) {
+    if (s == nullptr) return nullptr;
+    BoolSolid* c = ComplementBoolSolid(s);
+    ReleaseBoolSolid(s);
+    return c;
+}
+
+BoolSolid* BoolUnion(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 1)) return t;
+    BoolSolid* c = CombineCoplanarBoolFaces(a, b, 1);
+    BoolSolid* d = BoolOutsidePart(b, a);
+    BoolSolid* e = BoolOutsidePart(a, b);
+    return ConcatBoolSolids(e, d, c);
+}
+
+BoolSolid* BoolIntersection(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 2)) return t;
+    BoolSolid* c = CombineCoplanarBoolFaces(a, b, 2);
+    BoolSolid* d = BoolInsidePart(b, a);
+    BoolSolid* e = BoolInsidePart(a, b);
+    return ConcatBoolSolids(e, d, c);
+}
+
+// B minus A: B outside A, A inside B turned inside out, and the contacts where B's faces meet A's from outside.
+BoolSolid* BoolSecondMinusFirst(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 3)) return t;
+    BoolSolid* c = BoolOutsidePart(b, a);
+    BoolSolid* e = CombineCoplanarBoolFaces(a, b, 4);
+    BoolSolid* f = complementOf(BoolInsidePart(a, b));
+    return ConcatBoolSolids(f, c, e);
+}
+
+BoolSolid* BoolFirstInside(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 5)) return t;
+    return BoolInsidePart(a, b, false);
+}
+
+BoolSolid* BoolMerge(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 6)) return t;
+    BoolSolid* r = CopyBoolSolid(nullptr, a);
+    BoolFace* extra = CopyBoolFaces(b->faces);
+    if (r->faces == nullptr) r->faces = extra;
+    else LastBoolFace(r->faces)->next = extra;
+    return r;
+}
+
+BoolSolid* BoolFirstOutside(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 5)) return t;
+    return BoolOutsidePart(a, b, false);
+}
+
+// A minus B: A outside B, B inside A turned inside out, and the contacts where A's faces meet B's from outside.
+BoolSolid* BoolFirstMinusSecond(BoolSolid* a, BoolSolid* b) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, 2)) return t;
+    BoolSolid* c = CombineCoplanarBoolFaces(a, b, 3);
+    BoolSolid* d = complementOf(BoolInsidePart(b, a));
+    BoolSolid* e = BoolOutsidePart(a, b);
+    return ConcatBoolSolids(e, d, c);
+}
+
+// Convex faces (the intersection and the coplanar share need them) and whether the operand has a border.
+void prepareOperand(BoolSolid* s) {
+    ConvexifyBoolSolid(s);
+    if (s->kind == kBoolCurves) return;
+    LinkBoolTwins(s);
+    bool open = s->faces == nullptr;
+    for (BoolFace* f = s->faces; f != nullptr && !open; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) {
+            if (v->twin == nullptr) open = true;
+        });
+    s->open = open ? 1 : 0;
+}
+
+// Every side of the mesh is used once in each direction.
+bool closedAndWound(const GEN3D* mesh) {
+    if (mesh == nullptr || !isShape(*mesh)) return true;
+    ScratchMap<int64_t, int32_t> used;
+    auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
+    for (ConstFacet facet : facets(mesh->mesh))
+        for (const Side side : sides(facet))
+            if (++used[key(side.from, side.to)] > 1) return false;
+    for (const auto& [k, n] : used) {
+        const int32_t from = static_cast<int32_t>(k >> 32), to = static_cast<int32_t>(k & 0xffffffff);
+        if (used.find(key(to, from)) == used.end()) return false;
+    }
+    return true;
+}
+
+bool hasPoints(const GEN3D* object) {
+    if (object == nullptr) return false;
+    if (!isShapeOrCurve(*object)) return true;
+    return object->mesh.pointCount > 0;
+}
+
+}  // namespace
+
+}  // namespace dalvex
+
+using namespace dalvex;
+
+GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
+    if (A == nullptr || B == nullptr) return nullptr;
+    NewBoolPools();
+    BoolSolid* a = GEN3DToBoolSolid(A);
+    BoolSolid* b = GEN3DToBoolSolid(B);
+    prepareOperand(a);
+    prepareOperand(b);
+    const bool checked = (code == BOOL_UNION || code == BOOL_INTERSECTION || code == BOOL_SECOND_MINUS_FIRST ||
+                          code == BOOL_FIRST_MINUS_SECOND) &&
+                         a->kind == kBoolVolume && b->kind == kBoolVolume && !a->open && !b->open;
+    BoolSolid* result = nullptr;
+    switch (code) {
+        case BOOL_UNION: result = BoolUnion(a, b); break;
+        case BOOL_INTERSECTION: result = BoolIntersection(a, b); break;
+        case BOOL_SECOND_MINUS_FIRST: result = BoolSecondMinusFirst(a, b); break;
+        case BOOL_FIRST_INSIDE: result = BoolFirstInside(a, b); break;
+        case BOOL_MERGE: result = BoolMerge(a, b); break;
+        case BOOL_FIRST_OUTSIDE: result = BoolFirstOutside(a, b); break;
+        case BOOL_FIRST_MINUS_SECOND: result = BoolFirstMinusSecond(a, b); break;
+        default: break;
+    }
+    ReleaseBoolSolid(a);
+    ReleaseBoolSolid(b);
+    GEN3D* object = BoolSolidToGEN3D(result, true);
+    if (object != nullptr && !hasPoints(object)) {
+        Free_GEN3D(object);
+        object = nullptr;
+    }
+    ReleaseBoolSolid(result);
+    freePools();
+    // Two closed operands make a closed result; anything else is a failure, never a success.
+    if (checked && !closedAndWound(object) && !getenv("DVX_NOCHECK")) {
+        Free_GEN3D(object);
+        raiseBooleanFault();
+    }
+    return object;
+}
+
+namespace dalvex {
+namespace {
+
+bool BoolComputeParts(BoolSolid* a, BoolSolid* b) {
+    for (BoolSolid*& part : boolParts) part = nullptr;
+    if (BoolSolid* r = BoolTrivialCase(a, b, 2)) {
+        boolParts[0] = r;
+        return true;
+    }
+    LinkBoolTwins(a);
+    if (IntersectBoolSolids(a, b)) {
+        BoolSolid* copy = CloneBoolSolid(a);
+        boolParts[0] = SplitBoolSolid(a, 0, false, nullptr, b, false);
+        boolParts[2] = SplitBoolSolid(copy, 1, false, nullptr, b, false);
+        LinkBoolTwins(b);
+        if (!IntersectBoolSolids(b, a)) return false;
+        BoolSolid* copyB = CloneBoolSolid(b);
+        boolParts[1] = SplitBoolSolid(b, 0, false, nullptr, a, false);
+        boolParts[3] = SplitBoolSolid(copyB, 1, true, &boolParts[4], a, false);
+        return true;
+    }
+    boolParts[2] = CloneBoolSolid(a);
+    boolParts[3] = CloneBoolSolid(b);
+    return true;
+}
+
+GEN3D* copyForParts(const GEN3D* object) {
+    if (dataGetNumPointsOccur(object) > 0 && occurHasFacet(object)) {
+        int32_t* map = nullptr;
+        GEN3D* copy = Copy_Sel_GEN3D(object, &map);
+        if (map != nullptr) Free(map);
+        if (copy != nullptr) return copy;
+    }
+    return Copy_GEN3D(object);
+}
+
+// Combines parts i and j; the curves part, when asked for, is handed out apart.
+BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
+    *curves = nullptr;
+    auto part = [](int32_t k) { return boolParts[k]; };
+    if (i == -1) return part(j);
+    if (j == -1) {
+        if (i == 4) {
+            *curves = part(4);
+            return nullptr;
+        }
+        return part(i);
+    }
+    if (i == 4 || j == 4) {
+        *curves = part(4);
+        return part(i == 4 ? j : i);
+    }
+    if (i == j) return part(i);
+    if (i + j == 3) {
+        // The part inside the other operand faces into the difference once turned inside out.
+        const int32_t inner = i < 2 ? i : j, outer = i < 2 ? j : i;
+        BoolSolid* turned = part(inner) != nullptr ? ComplementBoolSolid(part(inner)) : nullptr;
+        BoolSolid* kept = part(outer);
+        if (kept == nullptr) return turned;
+        if (turned == nullptr) return kept;
+        return ConcatBoolSolids(kept, turned, nullptr);
+    }
+    return ConcatBoolSolids(part(i), part(j), nullptr);
+}
+
+}  // namespace
+}  // namespace dalvex
+
+GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
+    if (count != nullptr) *count = 0;
+    if (A == nullptr || B == nullptr) return nullptr;
+    NewBoolPools();
+    GEN3D* copyA = copyForParts(A);
+    GEN3D* copyB = copyForParts(B);
+    BoolSolid* a = GEN3DToBoolSolid(copyA);
+    BoolSolid* b = GEN3DToBoolSolid(copyB);
+    ConvexifyBoolSolid(a);
+    ConvexifyBoolSolid(b);
+    const bool found = BoolComputeParts(a, b);
+    Free_GEN3D(copyA);
+    Free_GEN3D(copyB);
+    if (!found) {
+        freePools();
+        return nullptr;
+    }
+    auto** parts = static_cast<GEN3D**>(Alloc(5, sizeof(GEN3D*)));
+    int32_t n = 0;
+    for (int32_t k = 0; k < 5; ++k) {
+        parts[k] = BoolSolidToGEN3D(boolParts[k], true);
+        if (parts[k] != nullptr) ++n;
+    }
+    if (count != nullptr) *count = n;
+    partsAlive = true;
+    return parts;
+}
+
+GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
+    if (!partsAlive || !BoolPoolsAlive()) return nullptr;
+    GEN3D* object = nullptr;
+    if ((i != -1 || j != -1) && i >= -1 && i <= 4 && j >= -1 && j <= 4) {
+        BoolSolid* curvesPart = nullptr;
+        BoolSolid* combined = BoolCombineParts(i, j, &curvesPart);
+        if (curvesPart != nullptr && curves != nullptr) *curves = BoolSolidToGEN3D(curvesPart, false);
+        object = BoolSolidToGEN3D(combined, true);
+        if (object != nullptr && !hasPoints(object)) {
+            Free_GEN3D(object);
+            object = nullptr;
+        }
+    }
+    freePools();
+    return object;
+}
+
+namespace dalvex {
+namespace {
+
+void addResult(GEN3D* object) {
+    if (object != nullptr) punchResults = arrayAddEntry(punchResults, object);
+}
+
+void PunchGEN3D(const GEN3D* target, const GEN3D* tool, bool profileIsCurve) {
+    if (target == nullptr) return;
+    if (isGroup(*target)) {
+        for (const GEN3D* member : children(*target)) PunchGEN3D(member, tool, profileIsCurve);
+        return;
+    }
+    if (!isShape(*target)) return;
+    GEN3D* work = Copy_GEN3D(target);
+    const bool closed = IsClosed(work);
+    GEN3D* d = closed ? boolGEN3DwithGEN3D2(tool, work, BOOL_SECOND_MINUS_FIRST)
+                      : boolGEN3DwithGEN3D2(work, tool, BOOL_FIRST_OUTSIDE);
+    if (d != nullptr) {
+        addResult(d);
+        addResult(boolGEN3DwithGEN3D2(work, tool, closed ? BOOL_INTERSECTION : BOOL_FIRST_INSIDE));
+    }
+    (void)profileIsCurve;
+    Free_GEN3D(work);
+}
+
+}  // namespace
+}  // namespace dalvex
+
+GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
+    if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr) return nullptr;
+    const POINT3D n = cross(*p1 - *p0, *p2 - *p0);
+    if (std::fabs(n.x) < 0.0001f && std::fabs(n.y) < 0.0001f && std::fabs(n.z) < 0.0001f) return nullptr;
+    GEN3D* quad = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    const POINT3D p3 = *p2 + (*p0 - *p1);
+    const POINT4D corners[4] = {{p0->x, p0->y, p0->z, 0}, {p1->x, p1->y, p1->z, 0}, {p2->x, p2->y, p2->z, 0},
+                                {p3.x, p3.y, p3.z, 0}};
+    ADDFACES* builder = dataBeginAddFaces(quad);
+    dataAddFaces(builder, corners, 4);
+    dataCloseAddFaces(builder, nullptr);
+    const POINT3D centre = (*p0 + *p1 + *p2 + p3) * 0.25;
+    const POINT3D factors = point(100, 100, 100);
+    Dilate_liste(quad->mesh.points, quad->mesh.pointCount, &centre, &factors);
+    // The caller's array of a previous punch is theirs: start a new one.
+    punchResults = nullptr;
+    PunchGEN3D(target, quad, false);
+    Free_GEN3D(quad);
+    void** results = punchResults;
+    punchResults = nullptr;
+    return reinterpret_cast<GEN3D**>(results);
+}

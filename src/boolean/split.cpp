@@ -1,0 +1,1123 @@
+// Cutting faces along their intersection segments, nesting closed cuts as holes, and choosing the side: each cut
+// face is split by its chains, the pieces on the wanted side of the other solid are kept, and the choice spreads
+// over the uncut faces through the twin links.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "boolean/bool_solid.h"
+#include "dalvex/memory.h"
+#include "garbymgr/scratch.h"
+
+namespace dalvex {
+
+namespace {
+
+struct BoolChain {
+    BoolSegment* first;
+    BoolSegment* extreme;
+    BoolChain* next;
+};
+
+struct BoolCut {
+    BoolSegment* segments;
+    int32_t zero;
+    BoolCut* next;
+};
+
+BoolChain* newChain(BoolSegment* first, BoolChain* next) {
+    auto* c = static_cast<BoolChain*>(Alloc(1, sizeof(BoolChain)));
+    *c = BoolChain{first, nullptr, next};
+    return c;
+}
+
+BoolSegment* lastSegment(BoolSegment* s) {
+    while (s != nullptr && s->next != nullptr) s = s->next;
+    return s;
+}
+
+int32_t countSegments(BoolSegment* s) {
+    int32_t n = 0;
+    for (; s != nullptr; s = s->next) ++n;
+    return n;
+}
+
+void ReverseBoolSegment(BoolSegment* s) {
+    std::swap(s->start, s->end);
+    std::swap(s->startVertex, s->endVertex);
+}
+
+void ReverseBoolChain(BoolChain* chain) {
+    BoolSegment* reversed = nullptr;
+    for (BoolSegment* s = chain->first; s != nullptr;) {
+        BoolSegment* next = s->next;
+        ReverseBoolSegment(s);
+        s->next = reversed;
+        reversed = s;
+        s = next;
+    }
+    chain->first = reversed;
+}
+
+void UnlinkBoolSegment(BoolSegment* segment, BoolSegment** list) {
+    for (BoolSegment** link = list; *link != nullptr; link = &(*link)->next)
+        if (*link == segment) {
+            *link = segment->next;
+            segment->next = nullptr;
+            return;
+        }
+    raiseBooleanFault();
+}
+
+BoolSegment* TakeSegmentAt(const Point3d& point, BoolSegment** list) {
+    for (BoolSegment* s = *list; s != nullptr; s = s->next) {
+        if (sameDouble3(s->start, point)) {
+            UnlinkBoolSegment(s, list);
+            return s;
+        }
+        if (sameDouble3(s->end, point)) {
+            UnlinkBoolSegment(s, list);
+            ReverseBoolSegment(s);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void FreeBoolChains(BoolChain* chain) {
+    while (chain != nullptr) {
+        BoolChain* next = chain->next;
+        FreeBoolSegments(chain->first);
+        FreeSafe(chain);
+        chain = next;
+    }
+}
+
+BoolSegment* CopySegmentList(BoolSegment* list) {
+    BoolSegment* head = nullptr;
+    BoolSegment* last = nullptr;
+    for (BoolSegment* s = list; s != nullptr; s = s->next) {
+        auto* c = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
+        *c = *s;
+        c->positive = c->negative = 0;
+        c->next = nullptr;
+        if (head == nullptr) head = c;
+        else last->next = c;
+        last = c;
+    }
+    return head;
+}
+
+void KeepBoolCut(BoolChain* chain, BoolCut** cuts) {
+    auto* cut = static_cast<BoolCut*>(Alloc(1, sizeof(BoolCut)));
+    *cut = BoolCut{CopySegmentList(chain->first), 0, *cuts};
+    *cuts = cut;
+}
+
+BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
+    BoolSolid* solid = NewBoolSolid();
+    solid->kind = kBoolCurves;
+    BoolFace* last = nullptr;
+    while (cuts != nullptr) {
+        BoolCut* next = cuts->next;
+        BoolVertex* head = nullptr;
+        BoolVertex* tail = nullptr;
+        auto add = [&](const Point3d& p) {
+            BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
+            v->p = p;
+            if (head == nullptr) head = v;
+            else tail->next = v;
+            tail = v;
+        };
+        for (BoolSegment* s = cuts->segments; s != nullptr; s = s->next) add(s->start);
+        if (BoolSegment* end = lastSegment(cuts->segments)) add(end->end);
+        if (tail != nullptr) {
+            tail->next = head;
+            BoolFace* face = NewBoolFace(0, 0, head, nullptr);
+            if (last == nullptr) solid->faces = face;
+            else last->next = face;
+            last = face;
+        }
+        FreeBoolSegments(cuts->segments);
+        FreeSafe(cuts);
+        cuts = next;
+    }
+    return solid;
+}
+
+// ---------------------------------------------------------------- where segments lie on a ring
+
+bool LocateSegmentOnEdge(const Point3d& start, const Point3d& end, BoolFace* face, int32_t* code) {
+    BoolVertex* v = face->ring;
+    do {
+        const int32_t cs = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
+        const int32_t ce = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
+        if (cs != 0 && ce != 0) {
+            if (cs == 1 && ce == 2) *code = 1;
+            else if (cs == 2 && ce == 1) *code = 2;
+            else if (cs == 1 || ce == 2) *code = 4;
+            else if (ce == 1 || cs == 2) *code = 8;
+            else *code = 0;
+            return true;
+        }
+        v = v->next;
+    } while (v != face->ring);
+    return false;
+}
+
+bool ClassifyChainOnRing(BoolSegment* list, BoolFace* face) {
+    for (BoolSegment* s = list; s != nullptr; s = s->next) {
+        int32_t code;
+        if (!LocateSegmentOnEdge(s->start, s->end, face, &code)) return false;
+    }
+    return true;
+}
+
+bool RemoveSegmentsOnEdges(BoolChain* chain, BoolFace* face, int32_t mask) {
+    bool removed = false;
+    for (BoolSegment** link = &chain->first; *link != nullptr;) {
+        BoolSegment* s = *link;
+        int32_t code;
+        if (LocateSegmentOnEdge(s->start, s->end, face, &code) && (code & mask) != 0) {
+            *link = s->next;
+            FreeSafe(s);
+            removed = true;
+        } else {
+            link = &s->next;
+        }
+    }
+    return removed;
+}
+
+void RepairChainFolds(BoolSegment* first) {
+    for (BoolSegment* p = first; p != nullptr && p->next != nullptr; p = p->next) {
+        BoolSegment* q = p->next;
+        if (ClassifyPointOnSegment(&p->start, &q->start, &q->end) == 3) {
+            ReverseBoolSegment(p);
+            q->start = p->start;
+            q->startVertex = p->startVertex;
+        } else if (ClassifyPointOnSegment(&q->end, &p->start, &p->end) == 3) {
+            p->end = q->end;
+            p->endVertex = q->endVertex;
+            ReverseBoolSegment(q);
+        }
+    }
+}
+
+void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
+    *closed = *open = nullptr;
+    auto* list = static_cast<BoolSegment*>(face->segments);
+    face->segments = nullptr;
+    if (!ClassifyChainOnRing(list, face)) {
+        for (BoolSegment** link = &list; *link != nullptr;) {
+            BoolSegment* s = *link;
+            BoolVertex* first = nullptr;
+            BoolVertex* second = nullptr;
+            const int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &first, &second);
+            if (where == 1 || where == 2) {
+                for (BoolVertex* v : {first, second})
+                    if (v != nullptr && (sameDouble3(v->p, s->start) || sameDouble3(v->p, s->end))) v->twin = nullptr;
+                *link = s->next;
+                FreeSafe(s);
+            } else {
+                link = &s->next;
+            }
+        }
+    }
+    while (list != nullptr) {
+        BoolSegment* head = TakeSegmentAt(list->end, &list);
+        BoolSegment* tail = head;
+        for (;;) {
+            if (BoolSegment* s = TakeSegmentAt(tail->end, &list)) {
+                tail->next = s;
+                tail = s;
+                continue;
+            }
+            if (BoolSegment* s = TakeSegmentAt(head->start, &list)) {
+                ReverseBoolSegment(s);
+                s->next = head;
+                head = s;
+                continue;
+            }
+            break;
+        }
+        RepairChainFolds(head);
+        BoolSegment* last = lastSegment(head);
+        if (sameDouble3(last->end, head->start)) *closed = newChain(head, *closed);
+        else *open = newChain(head, *open);
+    }
+}
+
+// Position of a point on the ring: the number of the edge starting at v, plus the fraction along it.
+double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
+    int32_t index = 0;
+    BoolVertex* x = face->ring;
+    while (x != v) {
+        x = x->next;
+        ++index;
+        if (x == face->ring) raiseBooleanFault();
+    }
+    const double edge = distance(v->p, v->next->p);
+    return index + (edge > 0 ? distance(p, v->p) / edge : 0);
+}
+
+void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
+    struct ChainEnd {
+        double position;
+        BoolChain* chain;
+    };
+    Scratch<ChainEnd> ends;  // descending position
+    auto insert = [&](double position, BoolChain* chain) {
+        size_t at = 0;
+        while (at < ends.size() && ends[at].position > position) ++at;
+        ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), ChainEnd{position, chain});
+    };
+    for (BoolChain* chain = *open; chain != nullptr;) {
+        BoolChain* next = chain->next;
+        chain->next = nullptr;
+        BoolSegment* s1 = chain->first;
+        BoolSegment* sn = lastSegment(s1);
+        bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
+        if (keep && !(sn->positive != 0 && sn->negative != 0))
+            keep = LocateSegmentOnRing(&sn->start, &sn->end, s1->other, nullptr, nullptr) == 0;
+        if (!keep) {
+            FreeBoolChains(chain);
+        } else {
+            const double from = ringPosition(face, s1->startVertex, s1->start);
+            const double to = ringPosition(face, sn->endVertex, sn->end);
+            insert(from, chain);
+            insert(to, chain);
+            if (to < from) ReverseBoolChain(chain);
+        }
+        chain = next;
+    }
+    BoolChain* output = nullptr;
+    BoolChain* outputTail = nullptr;
+    int32_t passes = 0;
+    bool swappedFirst = false;
+    while (!ends.empty()) {
+        size_t found = ends.size();
+        for (size_t k = 0; k + 1 < ends.size(); ++k)
+            if (ends[k].chain == ends[k + 1].chain) {
+                found = k;
+                break;
+            }
+        if (found < ends.size()) {
+            BoolChain* chain = ends[found].chain;
+            ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(found), ends.begin() + static_cast<std::ptrdiff_t>(found) + 2);
+            if (outputTail == nullptr) output = chain;
+            else outputTail->next = chain;
+            outputTail = chain;
+            passes = 0;
+            continue;
+        }
+        if (++passes > 10) raiseBooleanFault();
+        // Ends at one position may come in either order; swap a tied pair and try again.
+        if (!swappedFirst && ends.size() >= 2 && std::fabs(ends[0].position - ends[1].position) < BOOL_TOLERANCE) {
+            std::swap(ends[0], ends[1]);
+            swappedFirst = true;
+            continue;
+        }
+        swappedFirst = false;
+        for (size_t k = 1; k + 1 < ends.size(); ++k)
+            if (std::fabs(ends[k].position - ends[k + 1].position) < BOOL_TOLERANCE) {
+                std::swap(ends[k], ends[k + 1]);
+                break;
+            }
+    }
+    *open = output;
+}
+
+// ---------------------------------------------------------------- splitting one face
+
+int32_t SideOfCutPlane(BoolVertex* vertex, BoolFace* cutting, int32_t mode, BoolVertex* stop = nullptr) {
+    BoolVertex* v = vertex;
+    while (v != nullptr) {
+        const double s = planeValue(*cutting, v->p);
+        if (std::fabs(s) >= BOOL_TOLERANCE) return mode == 1 ? (s > 0) : (s <= 0);
+        if (v == stop) break;
+        v = v->next;
+        if (v == vertex) break;
+    }
+    return mode == 0 ? 1 : 0;
+}
+
+BoolVertex* RingFromChain(BoolSegment* list) {
+    BoolVertex* head = NewBoolVertex(0, 0, nullptr, nullptr);
+    head->p = list->start;
+    BoolVertex* tail = head;
+    for (BoolSegment* s = list; s != nullptr; s = s->next) {
+        BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
+        v->p = s->end;
+        tail->next = v;
+        tail = v;
+    }
+    return head;
+}
+
+BoolVertex* ClosedRingOfChain(BoolSegment* list) {
+    if (countSegments(list) < 3) return nullptr;
+    BoolVertex* head = RingFromChain(list);
+    BoolVertex* v = head;
+    while (v->next->next != nullptr) v = v->next;
+    v->next = head;  // the last vertex repeats the first
+    return head;
+}
+
+BoolVertex* lastOf(BoolVertex* list) {
+    BoolVertex* v = list;
+    while (v->next != nullptr && v->next != list) v = v->next;
+    return v;
+}
+
+BoolVertex* ReverseVertexList(BoolVertex* list) {
+    const bool ring = lastOf(list)->next == list;
+    BoolVertex* reversed = nullptr;
+    BoolVertex* last = nullptr;
+    forRing(list, [&](BoolVertex* v) {
+        BoolVertex* c = NewBoolVertex(0, 0, nullptr, reversed);
+        c->p = v->p;
+        c->n = v->n;
+        if (last == nullptr) last = c;
+        reversed = c;
+    });
+    if (ring && last != nullptr) last->next = reversed;
+    return reversed;
+}
+
+int32_t RingsDiffer(BoolVertex* a, BoolVertex* b) {
+    if (CountBoolRing(a) != CountBoolRing(b)) return 1;
+    BoolVertex* start = nullptr;
+    forRing(a, [&](BoolVertex* v) {
+        if (start == nullptr && sameDouble3(v->p, b->p)) start = v;
+    });
+    if (start == nullptr) return 1;
+    BoolVertex* x = start;
+    BoolVertex* y = b;
+    do {
+        if (!sameDouble3(x->p, y->p)) return 1;
+        x = x->next;
+        y = y->next;
+    } while (y != b);
+    return 0;
+}
+
+void setFacePlane(BoolFace* face, const BoolFace* reference) {
+    face->a = reference->a, face->b = reference->b, face->c = reference->c, face->d = reference->d;
+    face->flags |= kFacePlaneSet;
+}
+
+void takeEdgeData(BoolVertex* to, const BoolVertex* from) {
+    to->edgeByte = from->edgeByte;
+    to->flags = from->flags;
+    to->twin = from->twin;
+}
+
+// Removes consecutive repeated points of a ring; the vertex kept starts the follower's edge, so it takes the
+// follower's edge data. Returns the head.
+BoolVertex* collapseRing(BoolVertex* head) {
+    int32_t n = CountBoolRing(head);
+    BoolVertex* v = head;
+    for (int32_t steps = 0; n > 1 && steps < n;) {
+        BoolVertex* w = v->next;
+        if (sameDouble3(v->p, w->p)) {
+            takeEdgeData(v, w);
+            v->next = w->next;
+            if (w == head) head = v;
+            --n;
+            steps = 0;
+        } else {
+            v = w;
+            ++steps;
+        }
+    }
+    return head;
+}
+
+// The chain's vertices before its last, which carries the edge that continues the ring.
+void clearChainFlags(BoolVertex* from, BoolVertex* last) {
+    for (BoolVertex* v = from; v != nullptr && v != last; v = v->next) v->flags = 0;
+}
+
+BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut) {
+    bool along = ClassifyChainOnRing(K->first, F);
+    if (!along && K->first->next == nullptr) {
+        const int32_t where = LocateSegmentOnRing(&K->first->start, &K->first->end, F, nullptr, nullptr);
+        along = where == 1 || where == 2;
+    }
+    *alongOut = along;
+    bool removed = false;
+    if (!along) {
+        removed = RemoveSegmentsOnEdges(K, F, 15);
+        if (K->first == nullptr) return nullptr;
+    }
+    BoolFace* cutting = K->first->other;
+    auto startVertexOf = [&](const Point3d& start) {
+        BoolVertex* w = nullptr;
+        forRing(F->ring, [&](BoolVertex* v) {
+            if (w != nullptr) return;
+            const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
+            if (c == 2 || c == 3) w = v;
+        });
+        return w;
+    };
+    BoolVertex* w = startVertexOf(K->first->start);
+    if (w == nullptr) {
+        BoolSegment* last = lastSegment(K->first);
+        w = last->startVertex != nullptr ? last->startVertex : F->ring;
+    }
+    auto endVertexFrom = [&](BoolVertex* from, const Point3d& start, const Point3d& end) {
+        BoolVertex* v = from;
+        do {
+            if (!sameDouble3(v->p, start) && ClassifyPointOnSegment(&end, &v->p, &v->next->p) != 0) return v;
+            v = v->next;
+        } while (v != from);
+        return from;
+    };
+    BoolVertex* e = along ? lastSegment(K->first)->endVertex : endVertexFrom(w, K->first->start, lastSegment(K->first)->end);
+    if (w == nullptr || e == nullptr) raiseBooleanFault();
+    if (w == e && !along && distance(w->p, K->first->start) > distance(w->p, lastSegment(K->first)->end)) {
+        // The chain comes back nearer the edge's start than it left: walk it the other way.
+        ReverseBoolChain(K);
+    }
+    const Point3d start = K->first->start, end = lastSegment(K->first)->end;
+
+    BoolFace* savedW = nullptr;
+    BoolFace* savedE = nullptr;
+    if (mode == 1 && (along || removed)) savedW = w->twin, savedE = e->twin;
+
+    BoolVertex* piece = nullptr;
+    bool kept;
+    if (along) {
+        kept = SideOfCutPlane(w->next, cutting, mode, e);
+        FreeBoolSegments(K->first);
+        K->first = nullptr;
+        if (!kept) {
+            if (mode == 1) F->ring->flags |= kVertexCut;
+            return nullptr;
+        }
+        BoolFace* whole = NewBoolFace(0, F->flags & kFaceCoplanar, F->ring, nullptr);
+        setFacePlane(whole, F);
+        if (mode == 0) forRing(whole->ring, [](BoolVertex* v) { v->twin = nullptr; });
+        return whole;
+    }
+    BoolVertex* L = RingFromChain(K->first);
+    BoolVertex* Lend = lastOf(L);
+    FreeBoolSegments(K->first);
+    K->first = nullptr;
+    BoolVertex* w1 = w->next;
+    if (w == e) {
+        // The chain leaves and rejoins one edge: the pocket between them lies on the side the edge runs to
+        // from the chain's start.
+        const double s = planeValue(*cutting, end) - planeValue(*cutting, start);
+        kept = std::fabs(s) >= BOOL_TOLERANCE ? (mode == 1 ? s > 0 : s <= 0) : mode == 0;
+        if (kept) {
+            piece = ReverseVertexList(L);  // end ... start, then along the edge back to end
+            BoolVertex* startCopy = lastOf(piece);
+            takeEdgeData(startCopy, w);
+            startCopy->next = piece;
+        }
+        takeEdgeData(Lend, w);
+        BoolVertex* Lhead = L;
+        if (sameDouble3(L->p, w->p)) Lhead = L->next;
+        w->next = Lhead;
+        Lend->next = w1;
+        if (!kept) clearChainFlags(Lhead, Lend);
+    } else {
+        kept = SideOfCutPlane(w1, cutting, mode, e);
+        BoolVertex* e1 = e->next;
+        if (kept) {
+            // The kept piece: w1 ... e, then the chain backwards from its end to its start.
+            BoolVertex* back = ReverseVertexList(L);
+            BoolVertex* startCopy = lastOf(back);
+            takeEdgeData(startCopy, w);
+            e->next = back;
+            startCopy->next = w1;
+            piece = w1;
+        }
+        // F: w, the chain, then what followed e.
+        BoolVertex* Lhead = L;
+        if (sameDouble3(L->p, w->p)) {
+            Lhead = L->next;
+            w->flags = 0;
+            w->twin = nullptr;
+        }
+        w->next = Lhead;
+        takeEdgeData(Lend, e);
+        if (e1 != w && sameDouble3(e1->p, Lend->p)) {
+            takeEdgeData(Lend, e1);
+            Lend->next = e1->next;
+        } else {
+            Lend->next = e1;
+        }
+        if (!kept) clearChainFlags(Lhead, Lend);
+    }
+    if (removed) {
+        if (mode == 1) {
+            if (kept) lastOf(piece)->flags |= kVertexCut;
+            else Lend->flags |= kVertexCut;
+        } else if (!kept) {
+            w->twin = nullptr;
+        }
+    }
+    F->ring = collapseRing(w);
+    if (!kept) return nullptr;
+    piece = collapseRing(piece);
+    BoolFace* face = NewBoolFace(0, F->flags & kFaceCoplanar, piece, nullptr);
+    setFacePlane(face, F);
+    if (removed) {
+        if (mode == 0) forRing(piece, [](BoolVertex* v) { v->twin = nullptr; });
+    }
+    (void)savedW, (void)savedE;
+    return face;
+}
+
+// ---------------------------------------------------------------- holes
+
+double ringArea2d(BoolVertex* ring) {
+    double area = 0;
+    forRing(ring, [&](BoolVertex* v) { area += v->p.x * v->next->p.y - v->next->p.x * v->p.y; });
+    return area / 2;
+}
+
+void reverseRingInPlace(BoolVertex*& ring) {
+    BoolFace holder{};
+    holder.ring = ring;
+    ReverseBoolRing(&holder);
+    ring = holder.ring;
+}
+
+BoolVertex* FindBridgeTarget(BoolVertex* outer, const Point3d& h) {
+    BoolVertex* best = nullptr;
+    double bestX = 1000000.0;
+    bool bestIsVertex = false;
+    Point3d bestPoint;
+    forRing(outer, [&](BoolVertex* a) {
+        BoolVertex* b = a->next;
+        if (std::fabs(a->p.y - h.y) < BOOL_TOLERANCE) {
+            if ((a->p.x > h.x || std::fabs(a->p.x - h.x) < BOOL_TOLERANCE) && a->p.x < bestX) {
+                bestX = a->p.x, best = a, bestIsVertex = true;
+            }
+            return;
+        }
+        if (std::fabs(b->p.y - h.y) < BOOL_TOLERANCE) return;  // counted at b as an edge start
+        if ((a->p.y - h.y) * (b->p.y - h.y) < 0) {
+            const double f = (h.y - a->p.y) / (b->p.y - a->p.y);
+            const double x = a->p.x + f * (b->p.x - a->p.x);
+            if (x > h.x && x < bestX) {
+                bestX = x, best = a, bestIsVertex = false;
+                bestPoint = {x, h.y, a->p.z + f * (b->p.z - a->p.z)};
+            }
+        }
+    });
+    if (best == nullptr) return nullptr;
+    if (bestIsVertex) {
+        BoolVertex* copy = NewBoolVertex(best->edgeByte, best->flags, best->twin, best->next);
+        copy->p = best->p;
+        best->next = copy;
+        best->edgeByte = 0;
+        best->flags = 0;
+        best->twin = nullptr;
+        return best;
+    }
+    BoolVertex* second = NewBoolVertex(best->edgeByte, best->flags, best->twin, best->next);
+    second->p = bestPoint;
+    BoolVertex* first = NewBoolVertex(0, 0, nullptr, second);
+    first->p = bestPoint;
+    best->next = first;
+    return first;
+}
+
+// Joins hole H into the outer ring R (plane coordinates) along a bridge walked once each way.
+bool BridgeHoleToRing(BoolVertex*& H, BoolVertex* R) {
+    if ((ringArea2d(H) > 0) == (ringArea2d(R) > 0)) reverseRingInPlace(H);
+    {
+        BoolVertex* back = ReverseVertexList(H);
+        if (!RingsDiffer(back, R)) return false;
+    }
+    BoolVertex* h = H;
+    forRing(H, [&](BoolVertex* v) {
+        if (v->p.x > h->p.x) h = v;
+    });
+    BoolVertex* hPrev = lastOf(h);
+    while (hPrev->next != h) hPrev = hPrev->next;
+    BoolVertex* t = FindBridgeTarget(R, h->p);
+    if (t == nullptr) return false;
+    // t is followed by its copy (or by the second crossing vertex), which continues the outer ring.
+    BoolVertex* tAfter = t->next;
+    if (sameDouble3(h->p, t->p)) {
+        t->next = h->next;
+        hPrev->next = tAfter;
+        return true;
+    }
+    BoolVertex* hCopy = NewBoolVertex(hPrev->edgeByte, 0, nullptr, tAfter);
+    hCopy->p = h->p;
+    t->next = h;
+    hPrev->next = hCopy;
+    t->flags |= kVertexBridge;
+    hPrev->flags |= kVertexBridge;
+    return true;
+}
+
+struct HoleNode {
+    BoolVertex* ring;  // closed ring in plane coordinates
+    double box[4];     // min x, min y, max x, max y
+    Scratch<HoleNode*> children;
+};
+
+bool boxInside(const double* inner, const double* outer) {
+    return inner[0] >= outer[0] - BOOL_TOLERANCE && inner[1] >= outer[1] - BOOL_TOLERANCE &&
+           inner[2] <= outer[2] + BOOL_TOLERANCE && inner[3] <= outer[3] + BOOL_TOLERANCE;
+}
+
+void insertHole(HoleNode* node, HoleNode* hole) {
+    for (HoleNode* child : node->children)
+        if (boxInside(hole->box, child->box)) {
+            insertHole(child, hole);
+            return;
+        }
+    node->children.push_back(hole);
+}
+
+struct NestState {
+    BoolFace* F;
+    BoolFace* reference;
+    Scratch<BoolFace*> made;
+    bool fUsed;
+};
+
+// Every child of the node becomes a face with its own children bridged in as holes; their children (islands
+// inside the holes) are emitted the same way.
+void EmitHoleTree(HoleNode* node, NestState& state) {
+    for (HoleNode* child : node->children) {
+        BoolVertex* ring = child->ring;
+        if (ringArea2d(ring) < 0) reverseRingInPlace(ring);
+        bool bridged = true;
+        for (HoleNode* hole : child->children)
+            if (!BridgeHoleToRing(hole->ring, ring)) bridged = false;
+        if (bridged) {
+            BoolFace* face;
+            if (!state.fUsed) {
+                face = state.F;
+                face->ring = ring;
+                state.fUsed = true;
+            } else {
+                face = NewBoolFace(0, state.F->flags & kFaceCoplanar, ring, nullptr);
+                setFacePlane(face, state.reference);
+            }
+            state.made.push_back(face);
+        }
+        for (HoleNode* hole : child->children) EmitHoleTree(hole, state);
+    }
+}
+
+// Builds the faces of F with its closed chains as holes (mode 1) or as faces (mode 0); each made face is
+// appended to `made`. F is marked queued when it is dropped.
+void NestHoleRings(BoolFace* F, BoolChain* chains, int32_t mode, BoolFace* reference, Scratch<BoolFace*>& made) {
+    MATRIX44 frame, inverse;
+    FrameOfBoolPlane(&frame, F);
+    if (!Inverse_MATRIX44(&frame, &inverse)) raiseBooleanFault();
+    auto toPlane = [&](BoolVertex* ring) {
+        forRing(ring, [&](BoolVertex* v) { Transform_MATRIX44(&v->p.x, &v->p.x, &frame); });
+    };
+    toPlane(F->ring);
+    Scratch<HoleNode> nodes;
+    nodes.reserve(16);
+    for (BoolChain* c = chains; c != nullptr; c = c->next) {
+        BoolVertex* ring = ClosedRingOfChain(c->first);
+        if (ring == nullptr) continue;
+        toPlane(ring);
+        HoleNode node{ring, {1e300, 1e300, -1e300, -1e300}, {}};
+        forRing(ring, [&](BoolVertex* v) {
+            node.box[0] = std::min(node.box[0], v->p.x), node.box[1] = std::min(node.box[1], v->p.y);
+            node.box[2] = std::max(node.box[2], v->p.x), node.box[3] = std::max(node.box[3], v->p.y);
+        });
+        nodes.push_back(std::move(node));
+    }
+    Scratch<HoleNode*> order;
+    for (HoleNode& n : nodes) order.push_back(&n);
+    std::sort(order.begin(), order.end(), [](HoleNode* x, HoleNode* y) { return x->box[2] > y->box[2]; });
+    HoleNode root{nullptr, {}, {}};
+    for (HoleNode* n : order) insertHole(&root, n);
+    NestState state{F, reference, {}, false};
+    const size_t before = made.size();
+    if (mode == 1) {
+        bool bridged = true;
+        for (HoleNode* top : root.children)
+            if (bridged && !BridgeHoleToRing(top->ring, F->ring)) bridged = false;
+        if (bridged) state.made.push_back(F);
+        else F->flags |= kFaceQueued;
+        state.fUsed = true;
+        for (HoleNode* top : root.children) EmitHoleTree(top, state);
+    } else {
+        F->ring = nullptr;
+        EmitHoleTree(&root, state);
+        if (!state.fUsed) F->flags |= kFaceQueued;
+    }
+    for (BoolFace* face : state.made) {
+        forRing(face->ring, [&](BoolVertex* v) { Transform_MATRIX44(&v->p.x, &v->p.x, &inverse); });
+        face->flags = (face->flags | kFaceKept) & ~kFaceConvex;
+        made.push_back(face);
+    }
+    (void)before;
+    FreeBoolChains(chains);
+}
+
+// ---------------------------------------------------------------- the split
+
+void PushTwinFaces(BoolFace* face, Scratch<BoolFace*>& stack) {
+    forRing(face->ring, [&](BoolVertex* v) {
+        if ((v->flags & kVertexCut) && v->twin != nullptr) stack.push_back(v->twin);
+    });
+}
+
+void setBox(BoolFace* face) {
+    face->flags &= ~kFaceBoxValid;
+    BoolFaceBox(face);
+}
+
+// A point strictly inside a face: the centroid of its first ear.
+Point3d interiorPoint(BoolFace* face) {
+    Scratch<BoolVertex*> ring;
+    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(v); });
+    const Point3d n = normalOf(*face);
+    const size_t m = ring.size();
+    Point3d fallback = (ring[0]->p + ring[1 % m]->p + ring[2 % m]->p) / 3;
+    for (size_t k = 0; k < m; ++k) {
+        const Point3d& p = ring[(k + m - 1) % m]->p;
+        const Point3d& q = ring[k]->p;
+        const Point3d& r = ring[(k + 1) % m]->p;
+        const double turn = dot(cross(q - p, r - q), n);
+        if (turn <= 1e-9) continue;
+        bool empty = true;
+        for (size_t j = 0; j < m && empty; ++j) {
+            const Point3d& x = ring[j]->p;
+            if (sameDouble3(x, p) || sameDouble3(x, q) || sameDouble3(x, r)) continue;
+            if (dot(cross(q - p, x - p), n) >= 0 && dot(cross(r - q, x - q), n) >= 0 &&
+                dot(cross(p - r, x - r), n) >= 0)
+                empty = false;
+        }
+        if (empty) return (p + q + r) / 3;
+    }
+    return fallback;
+}
+
+bool samePlane(const BoolFace& a, const BoolFace& b, bool* opposite) {
+    auto close = [](double x, double y) { return std::fabs(x - y) < BOOL_TOLERANCE; };
+    if (close(a.a, b.a) && close(a.b, b.b) && close(a.c, b.c) && close(a.d, b.d)) {
+        *opposite = false;
+        return true;
+    }
+    if (close(a.a, -b.a) && close(a.b, -b.b) && close(a.c, -b.c) && close(a.d, -b.d)) {
+        *opposite = true;
+        return true;
+    }
+    return false;
+}
+
+// Whether a face of A lies on a face of B (in its plane and over it): its share of the result is the coplanar
+// share's, which holds each such area once.
+bool liesOnOtherSurface(BoolFace* face, BoolSolid* other) {
+    if (other == nullptr) return false;
+    const Point3d p = interiorPoint(face);
+    for (BoolFace* b = other->faces; b != nullptr; b = b->next) {
+        bool opposite;
+        if (!samePlane(*face, *b, &opposite)) continue;
+        if (PointInBoolFace(b, &p, 0) % 2 == 1) return true;
+    }
+    return false;
+}
+
+// Faces of A joined through twins into shells; a shell with no cut face is kept or dropped by where it lies.
+void decideUncrossedShells(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
+    ScratchMap<BoolFace*, int32_t> index;
+    for (int32_t k = 0; k < static_cast<int32_t>(taken.size()); ++k) index[taken[k]] = k;
+    Scratch<int32_t> shell(taken.size(), -1);
+    Scratch<int32_t> stack;
+    for (int32_t k = 0; k < static_cast<int32_t>(taken.size()); ++k) {
+        if (shell[k] >= 0) continue;
+        Scratch<int32_t> members;
+        bool touched = false;
+        shell[k] = k;
+        stack.push_back(k);
+        while (!stack.empty()) {
+            const int32_t i = stack.back();
+            stack.pop_back();
+            members.push_back(i);
+            BoolFace* f = taken[i];
+            if (!(f->flags & kFaceUncut) || (f->flags & kFaceKept)) touched = true;
+            forRing(f->ring, [&](BoolVertex* v) {
+                if (v->twin == nullptr) return;
+                const auto found = index.find(v->twin);
+                if (found == index.end() || shell[found->second] >= 0) return;
+                shell[found->second] = k;
+                stack.push_back(found->second);
+            });
+        }
+        if (touched) continue;
+        // A point of the shell off the other's surface decides.
+        BoolFace* probe = taken[members[0]];
+        for (int32_t i : members)
+            if (!(taken[i]->flags & kFaceCoplanar)) {
+                probe = taken[i];
+                break;
+            }
+        const bool inside = other != nullptr && !other->open && PointInBoolSolid(other, interiorPoint(probe));
+        if (inside != (mode == 0)) continue;
+        for (int32_t i : members) {
+            BoolFace* f = taken[i];
+            f->flags |= kFaceKept;
+            f->next = result;
+            result = f;
+        }
+    }
+}
+
+BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolCut** cuts, BoolSolid* other,
+                            bool leaveCoplanar) {
+    BoolFace* takenList = solid->faces;
+    solid->faces = CopyBoolFaces(takenList);
+    Scratch<BoolFace*> taken;
+    for (BoolFace* f = takenList; f != nullptr; f = f->next) {
+        if (f->segments != nullptr) {
+            f->flags &= ~kFaceUncut;
+            forRing(f->ring, [](BoolVertex* v) { v->flags |= kVertexCut; });
+        } else {
+            f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued);
+        }
+        taken.push_back(f);
+    }
+    auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
+    BoolFace* result = nullptr;
+    Scratch<BoolFace*> stack;
+    for (BoolFace* F : taken) {
+        F->next = nullptr;
+        if (F->flags & kFaceUncut) continue;
+        BoolChain* closed;
+        BoolChain* open;
+        ChainBoolSegments(F, &closed, &open);
+        if (closed == nullptr && open == nullptr) continue;
+        if (keepCuts) {
+            for (BoolChain* c = open; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
+            for (BoolChain* c = closed; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
+        }
+        BoolFace* R = NewBoolFace(0, F->flags & ~kFaceBoxValid, CopyBoolRing(F->ring), nullptr);
+        setFacePlane(R, F);
+        Scratch<BoolFace*> pieces;  // front of the piece list first
+        if (open != nullptr) {
+            OrderCutsAlongRing(F, &open);
+            if (open == nullptr) {
+                if (closed == nullptr) {
+                    makeUncut(F);
+                    continue;
+                }
+                pieces.push_back(F);
+            } else {
+                BoolFace* piece = nullptr;
+                bool along = false;
+                for (BoolChain* chain = open; chain != nullptr;) {
+                    BoolChain* next = chain->next;
+                    piece = SplitFaceByCut(F, chain, mode, &along);
+                    FreeSafe(chain);
+                    chain = next;
+                    if (piece != nullptr && CountBoolRing(piece->ring) >= 3) {
+                        setFacePlane(piece, R);
+                        setBox(piece);
+                        pieces.insert(pieces.begin(), piece);
+                        PushTwinFaces(piece, stack);
+                        if (!RingsDiffer(piece->ring, F->ring)) {
+                            FreeBoolChains(chain);
+                            chain = nullptr;
+                        }
+                    }
+                }
+                if (piece == nullptr && !along) {
+                    setFacePlane(F, R);
+                    setBox(F);
+                    pieces.insert(pieces.begin(), F);
+                    PushTwinFaces(F, stack);
+                    F->flags = (F->flags | kFaceKept) & ~kFaceConvex;
+                }
+                for (BoolFace* p : pieces) {
+                    p->next = nullptr;
+                    RepairBoolNormals(p, R);
+                }
+            }
+        } else {
+            pieces.push_back(F);
+        }
+        if (closed != nullptr) {
+            for (BoolFace* p : pieces) p->segments = nullptr;
+            Scratch<BoolFace*> extra;
+            for (BoolChain* c = closed; c != nullptr;) {
+                BoolChain* next = c->next;
+                c->next = nullptr;
+                BoolFace* home = nullptr;
+                for (BoolFace* p : pieces)
+                    if (home == nullptr && PointInBoolFace(p, &c->first->start, 0) % 2 == 1) home = p;
+                if (home == nullptr) {
+                    home = NewBoolFace(0, R->flags & ~kFaceBoxValid, CopyBoolRing(R->ring), nullptr);
+                    setFacePlane(home, R);
+                    pieces.insert(pieces.begin(), home);
+                }
+                c->next = static_cast<BoolChain*>(home->segments);
+                home->segments = c;
+                c = next;
+            }
+            Scratch<BoolFace*> kept;
+            for (BoolFace* p : pieces) {
+                auto* holes = static_cast<BoolChain*>(p->segments);
+                if (holes == nullptr) {
+                    kept.push_back(p);
+                    continue;
+                }
+                p->segments = nullptr;
+                Scratch<BoolFace*> made;
+                NestHoleRings(p, holes, mode, R, made);
+                for (BoolFace* m : made) {
+                    m->next = nullptr;
+                    setBox(m);
+                    PushTwinFaces(m, stack);
+                    RepairBoolNormals(m, R);
+                    kept.push_back(m);
+                }
+            }
+            pieces.swap(kept);
+        }
+        for (size_t k = pieces.size(); k-- > 0;) {
+            BoolFace* p = pieces[k];
+            if (p->flags & kFaceQueued) continue;
+            p->flags |= kFaceKept;
+            p->next = result;
+            result = p;
+        }
+    }
+    // Flood fill: uncut faces reached from kept pieces across the edges of cut faces.
+    if (getenv("DVX_TRACE")) {
+        fprintf(stderr, "split mode %d: %zu faces, stack %zu\n", mode, taken.size(), stack.size());
+        for (BoolFace* f : taken) {
+            fprintf(stderr, " face %p flags %x:", (void*)f, f->flags);
+            if (f->ring) forRing(f->ring, [&](BoolVertex* v) { fprintf(stderr, " (%g %g %g|%x %p)", v->p.x, v->p.y, v->p.z, v->flags, (void*)v->twin); });
+            fprintf(stderr, "\n");
+        }
+        for (BoolFace* f : stack) fprintf(stderr, " push %p\n", (void*)f);
+    }
+    while (!stack.empty()) {
+        BoolFace* f = stack.back();
+        stack.pop_back();
+        if (!(f->flags & kFaceUncut) || (f->flags & kFaceKept)) continue;
+        f->flags |= kFaceKept;
+        forRing(f->ring, [&](BoolVertex* v) {
+            BoolFace* t = v->twin;
+            if (t != nullptr && (t->flags & kFaceUncut) && !(t->flags & (kFaceKept | kFaceQueued))) {
+                t->flags |= kFaceQueued;
+                stack.push_back(t);
+            }
+        });
+        f->next = result;
+        result = f;
+    }
+    decideUncrossedShells(taken, mode, other, result);
+    // Faces lying on the other's surface are left to the coplanar share.
+    BoolFace** link = &result;
+    while (*link != nullptr) {
+        BoolFace* f = *link;
+        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (leaveCoplanar && liesOnOtherSurface(f, other))) *link = f->next;
+        else link = &f->next;
+    }
+    RemoveDuplicateVertices(&result);
+    return MakeBoolSolid(result);
+}
+
+}  // namespace
+
+void FreeBoolSegments(BoolSegment* list) {
+    while (list != nullptr) {
+        BoolSegment* next = list->next;
+        FreeSafe(list);
+        list = next;
+    }
+}
+
+BoolSolid* SplitBoolSolid(BoolSolid* solid, int32_t mode, bool keepCuts, BoolSolid** curves, BoolSolid* other,
+                          bool leaveCoplanar) {
+    BoolCut* cuts = nullptr;
+    BoolSolid* kept = SplitFacesByCuts(solid, mode, keepCuts, &cuts, other, leaveCoplanar);
+    if (keepCuts && curves != nullptr) *curves = CutsToBoolSolid(cuts);
+    return kept;
+}
+
+BoolSolid* BoolInsidePart(BoolSolid* a, BoolSolid* b, bool decideApart) {
+    LinkBoolTwins(a);
+    if (IntersectBoolSolids(a, b) || decideApart) return SplitBoolSolid(a, 0, false, nullptr, b);
+    return nullptr;
+}
+
+BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart) {
+    LinkBoolTwins(a);
+    if (IntersectBoolSolids(a, b) || decideApart) return SplitBoolSolid(a, 1, false, nullptr, b);
+    return CopyBoolSolid(nullptr, a);
+}
+
+bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
+    // Parity of the crossings of a ray; a ray that grazes an edge or a face plane is cast again elsewhere.
+    static const Point3d directions[] = {{0.5773502691896258, 0.5773502691896257, 0.5773502691896259},
+                                         {0.26726124191242440, 0.53452248382484879, 0.80178372573727319},
+                                         {-0.7071067811865476, 0.4082482904638631, 0.5773502691896258},
+                                         {0.1961161351381840, -0.9805806756909202, 0.0},
+                                         {-0.3015113445777636, -0.3015113445777636, 0.9045340337332909}};
+    for (const Point3d& dir : directions) {
+        int32_t count = 0;
+        bool grazed = false;
+        for (BoolFace* f = solid->faces; f != nullptr && !grazed; f = f->next) {
+            const Point3d n = normalOf(*f);
+            const double s = dot(n, dir);
+            const double h = planeValue(*f, p);
+            if (std::fabs(s) < 1e-9) {
+                if (std::fabs(h) < BOOL_TOLERANCE) grazed = true;
+                continue;
+            }
+            const double t = -h / s;
+            if (t < -BOOL_TOLERANCE) continue;
+            if (t < BOOL_TOLERANCE) {
+                // The point lies on this face's plane: on the face means on the surface, neither in nor out.
+                continue;
+            }
+            const Point3d x = p + dir * t;
+            MATRIX44 frame;
+            FrameOfBoolPlane(&frame, f);
+            Point3d q = x;
+            Transform_MATRIX44(&q.x, &q.x, &frame);
+            // Distance of the hit to the ring, in the plane: too near an edge is ambiguous.
+            bool inside = false;
+            double nearest = 1e300;
+            Point3d a0, b0;
+            forRing(f->ring, [&](BoolVertex* v) {
+                Point3d a = v->p, b = v->next->p;
+                Transform_MATRIX44(&a.x, &a.x, &frame);
+                Transform_MATRIX44(&b.x, &b.x, &frame);
+                if ((a.y > q.y) != (b.y > q.y)) {
+                    const double cx = a.x + (q.y - a.y) / (b.y - a.y) * (b.x - a.x);
+                    if (cx > q.x) inside = !inside;
+                }
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                const double l2 = ex * ex + ey * ey;
+                double u = l2 > 0 ? ((q.x - a.x) * ex + (q.y - a.y) * ey) / l2 : 0;
+                u = std::clamp(u, 0.0, 1.0);
+                const double dx = a.x + u * ex - q.x, dy = a.y + u * ey - q.y;
+                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+            });
+            (void)a0, (void)b0;
+            if (nearest < 10 * BOOL_TOLERANCE) {
+                grazed = true;
+                continue;
+            }
+            if (inside) ++count;
+        }
+        if (!grazed) return count % 2 == 1;
+    }
+    return false;
+}
+
+}  // namespace dalvex

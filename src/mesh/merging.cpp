@@ -1,0 +1,376 @@
+// Clean-up that changes the facet structure without moving a point: neighbouring coplanar facets merged into one
+// (holed where the union encloses something), points that only split a straight side removed, repeated indices
+// removed.
+#include <cstring>
+
+#include "dalvex/geometry.h"
+#include "dalvex/host.h"
+#include "dalvex/mesh.h"
+#include "dalvex/nurbs.h"
+#include "dalvex/sections.h"
+#include "dalvex/topology.h"
+#include "garbymgr/guards.h"
+#include "garbymgr/scratch.h"
+#include "geometry/vector.h"
+#include "mesh/holed_facets.h"
+#include "mesh/merging.h"
+#include "runtime/message_ids.h"
+#include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
+
+namespace dalvex {
+namespace {
+
+constexpr MessageId kMergeProgress = messageId(460, 1);
+
+int32_t positionIn(const ScratchMap<int32_t, int32_t>& at, int32_t point) {
+    const auto found = at.find(point);
+    return found == at.end() ? -1 : found->second;
+}
+
+// The loops left when two outer loops, a and b, are joined along the runs of sides that a walks forwards and b
+// backwards. Empty when they share no such run.
+void joinAlongSharedRuns(const Loop& a, const Loop& b, Loops& loops) {
+    const int32_t na = static_cast<int32_t>(a.size()), nb = static_cast<int32_t>(b.size());
+    ScratchMap<int32_t, int32_t> inB;
+    for (int32_t k = 0; k < nb; ++k) inB.emplace(b[k], k);
+    Scratch<uint8_t> shared(countOf(na), 0);  // side k -> k + 1 of a is walked back by b
+    int32_t sharedCount = 0;
+    for (int32_t k = 0; k < na; ++k) {
+        const int32_t p = positionIn(inB, a[k]), q = positionIn(inB, a[(k + 1) % na]);
+        if (p >= 0 && q >= 0 && (q + 1) % nb == p) {
+            shared[k] = 1;
+            ++sharedCount;
+        }
+    }
+    if (sharedCount == 0 || sharedCount == na) return;
+    // Runs: maximal stretches of shared sides, from a point where the side before is not shared.
+    struct Run {
+        int32_t first, last;  // positions in a of the first and last point
+    };
+    Scratch<Run> runs;
+    int32_t begin = 0;
+    while (shared[(begin + na - 1) % na] || !shared[begin]) begin = (begin + 1) % na;
+    for (int32_t step = 0, k = begin; step < na;) {
+        if (!shared[k]) {
+            k = (k + 1) % na;
+            ++step;
+            continue;
+        }
+        Run run{k, k};
+        while (step < na && shared[k]) {
+            k = (k + 1) % na;
+            ++step;
+            run.last = k;
+        }
+        runs.push_back(run);
+    }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const Run& R = runs[r];
+        const Run& S = runs[(r + 1) % runs.size()];
+        Loop loop;
+        for (int32_t k = positionIn(inB, a[S.first]);; k = (k + 1) % nb) {
+            loop.push_back(b[k]);
+            if (b[k] == a[R.last]) break;
+        }
+        for (int32_t k = (R.last + 1) % na; k != S.first; k = (k + 1) % na) loop.push_back(a[k]);
+        if (loop.size() >= 3) loops.push_back(std::move(loop));
+    }
+}
+
+bool samePolygon(const POINT3D* points, const Loop& a, const Loop& b) {
+    const int32_t n = static_cast<int32_t>(a.size());
+    if (static_cast<int32_t>(b.size()) != n || n == 0) return false;
+    for (int32_t shift = 0; shift < n; ++shift)
+        for (const int direction : {1, -1}) {
+            bool same = true;
+            for (int32_t k = 0; k < n && same; ++k)
+                same = samePoint(points[a[k]], points[b[((shift + direction * k) % n + n) % n]]);
+            if (same) return true;
+        }
+    return false;
+}
+
+bool reversedLoop(const Loop& a, const Loop& b) {
+    const int32_t n = static_cast<int32_t>(a.size());
+    if (static_cast<int32_t>(b.size()) != n || n == 0) return false;
+    int32_t start = -1;
+    for (int32_t k = 0; k < n && start < 0; ++k)
+        if (b[k] == a[0]) start = k;
+    if (start < 0) return false;
+    for (int32_t k = 0; k < n; ++k)
+        if (a[k] != b[((start - k) % n + n) % n]) return false;
+    return true;
+}
+
+bool sharesIndex(const Loop& a, const Loop& b) {
+    ScratchSet<int32_t> inA(a.begin(), a.end());
+    for (int32_t p : b)
+        if (inA.count(p)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool MergeFacets(const POINT3D* points, const int32_t* facetA, const int32_t* facetB, Loop& merged) {
+    Loops la, lb;
+    SplitHoledFacet(points, facetA, la);
+    SplitHoledFacet(points, facetB, lb);
+    size_t ia = la.size(), ib = lb.size();
+    for (size_t i = 0; i < la.size() && ia == la.size(); ++i)
+        for (size_t j = 0; j < lb.size(); ++j)
+            if (sharesIndex(la[i], lb[j])) {
+                ia = i;
+                ib = j;
+                break;
+            }
+    if (ia == la.size()) return false;
+    Loop outer;
+    Loops newHoles;
+    if (ia == 0 && ib == 0) {
+        Loops loops;
+        joinAlongSharedRuns(la[0], lb[0], loops);
+        if (loops.empty()) {
+            if (!samePolygon(points, la[0], lb[0])) return false;
+            outer = la[0];
+        } else {
+            putOuterLoopFirst(points, loops);
+            outer = std::move(loops[0]);
+            for (size_t k = 1; k < loops.size(); ++k) newHoles.push_back(std::move(loops[k]));
+        }
+    } else if ((ia > 0 && ib == 0) || (ia == 0 && ib > 0)) {
+        // One facet sits in a hole of the other: the outer loop is the holed facet's.
+        const bool aHoled = ia > 0;
+        const Loop& hole = aHoled ? la[ia] : lb[ib];
+        const Loop& inner = aHoled ? lb[0] : la[0];
+        outer = aHoled ? la[0] : lb[0];
+        if (!reversedLoop(hole, inner)) {
+            Loops loops;
+            joinAlongSharedRuns(hole, inner, loops);
+            if (loops.empty()) return false;
+            for (Loop& loop : loops) newHoles.push_back(std::move(loop));
+        }
+    } else {
+        return false;
+    }
+    Loops holes;
+    for (size_t k = 1; k < la.size(); ++k)
+        if (k != ia) holes.push_back(la[k]);
+    for (size_t k = 1; k < lb.size(); ++k)
+        if (k != ib) holes.push_back(lb[k]);
+    for (Loop& loop : newHoles) holes.push_back(std::move(loop));
+    BridgeHoles(points, outer, holes, merged);
+    return true;
+}
+
+namespace {
+
+// Planar facets with equal normals within 0.0001 per axis.
+bool coplanarPair(const GEN3D& shape, const int32_t* a, const int32_t* b) {
+    if (IsNotFacetteGauche(shape.mesh.points, a) != 1 || IsNotFacetteGauche(shape.mesh.points, b) != 1) return false;
+    POINT3D na, nb;
+    Normal_facet_REP3D(&na, &shape, a);
+    Normal_facet_REP3D(&nb, &shape, b);
+    return samePoint(na, nb);
+}
+
+bool isBridgeSide(const Loop& facet, const EDGE& edge) {
+    const int32_t n = static_cast<int32_t>(facet.size());
+    int32_t uses = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t from = facet[k], to = facet[(k + 1) % n];
+        if ((from == edge.first && to == edge.second) || (from == edge.second && to == edge.first)) ++uses;
+    }
+    return uses >= 2;
+}
+
+Scratch<int32_t> entryOf(const Loop& loop) {
+    Scratch<int32_t> entry;
+    entry.reserve(loop.size() + 1);
+    entry.push_back(static_cast<int32_t>(loop.size()));
+    entry.insert(entry.end(), loop.begin(), loop.end());
+    return entry;
+}
+
+void mergeCoplanarFacets(GEN3D& shape) {
+    REP3D& body = shape.mesh;
+    int32_t** facetEdges = nullptr;
+    int32_t** edgeFacets = nullptr;
+    Voisinage_aretes_facettes(&shape, &facetEdges, &edgeFacets);
+    Scratch<int32_t*> entries;
+    for (Facet facet : facets(body)) entries.push_back(facet.entry);
+    const int32_t facetCount = static_cast<int32_t>(entries.size());
+    // A group: the facets merged into one new facet. groupOf gives each facet's group, -1 when none.
+    struct Group {
+        Scratch<int32_t> members;
+        Loop facet;
+        bool alive = true;
+    };
+    Scratch<Group> groups;
+    Scratch<int32_t> groupOf(countOf(facetCount), -1);
+    Loop merged;
+    {
+        ProgressDisplay progress(body.edgeCount, kMergeProgress, 1);
+        for (int32_t e = 0; e < body.edgeCount; ++e) {
+            progress.step(e);
+            const int32_t* around = edgeFacets[e];
+            if (around == nullptr || around[0] != 2 || around[1] == around[2]) continue;
+            const int32_t f1 = around[1], f2 = around[2];
+            if (f1 < 0 || f2 < 0 || f1 >= facetCount || f2 >= facetCount) continue;
+            if (entries[f1][0] <= 2 || entries[f2][0] <= 2) continue;
+            const int32_t g1 = groupOf[f1], g2 = groupOf[f2];
+            if (g1 >= 0 && g1 == g2) continue;
+            const EDGE edge = body.edges[e];
+            if ((g1 >= 0 && isBridgeSide(groups[g1].facet, edge)) || (g2 >= 0 && isBridgeSide(groups[g2].facet, edge)))
+                continue;
+            if (!coplanarPair(shape, entries[f1], entries[f2])) continue;
+            if (g1 < 0 && g2 < 0) {
+                if (!MergeFacets(body.points, entries[f1], entries[f2], merged)) continue;
+                Group group;
+                group.members.push_back(f1);
+                group.members.push_back(f2);
+                group.facet = merged;
+                groupOf[f1] = groupOf[f2] = static_cast<int32_t>(groups.size());
+                groups.push_back(std::move(group));
+            } else if (g1 < 0 || g2 < 0) {
+                const int32_t g = g1 >= 0 ? g1 : g2, loose = g1 >= 0 ? f2 : f1;
+                const Scratch<int32_t> entry = entryOf(groups[g].facet);
+                if (!MergeFacets(body.points, entry.data(), entries[loose], merged)) continue;
+                groups[g].facet = merged;
+                groups[g].members.push_back(loose);
+                groupOf[loose] = g;
+            } else {
+                const int32_t first = g1 < g2 ? g1 : g2, second = g1 < g2 ? g2 : g1;
+                const Scratch<int32_t> a = entryOf(groups[first].facet), b = entryOf(groups[second].facet);
+                if (!MergeFacets(body.points, a.data(), b.data(), merged)) continue;
+                groups[first].facet = merged;
+                for (int32_t f : groups[second].members) {
+                    groups[first].members.push_back(f);
+                    groupOf[f] = first;
+                }
+                groups[second].members.clear();
+                groups[second].alive = false;
+            }
+        }
+    }
+    if (facetEdges != nullptr && facetCount > 0) Free(facetEdges[0]);
+    Free(facetEdges);
+    if (edgeFacets != nullptr && body.edgeCount > 0) Free(edgeFacets[0]);
+    Free(edgeFacets);
+    if (groups.empty()) return;
+    // Untouched facets first, in order, then the merged facets in the order they were made.
+    FacetListBuilder list;
+    list.reserve(body.facetListLength);
+    for (int32_t f = 0; f < facetCount; ++f)
+        if (groupOf[f] < 0) list.add(entries[f][0], entries[f] + 1);
+    for (const Group& group : groups)
+        if (group.alive) list.add(static_cast<int32_t>(group.facet.size()), group.facet.data());
+    Free(body.facets);
+    body.facets = nullptr;
+    list.finish(body);
+    Free(body.breaks);
+    body.breaks = nullptr;
+    Cree_aretes_forme(&shape);
+}
+
+void removeStraightSidePoints(GEN3D& shape) {
+    REP3D& body = shape.mesh;
+    const int32_t n = body.pointCount;
+    if (n <= 0) return;
+    int32_t** vertexEdges = Cree_pts_aretes(&shape);
+    Scratch<uint8_t> keep(countOf(n), 1);
+    bool any = false;
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t* list = vertexEdges[p];
+        const int32_t count = list != nullptr ? list[0] : 0;
+        if (count == 0 ||
+            (count == 2 && ColinearEdges(body.points, &body.edges[list[1]], &body.edges[list[2]], 0.001))) {
+            keep[p] = 0;
+            any = true;
+        }
+    }
+    FreeDblArray(reinterpret_cast<void**>(vertexEdges), n);
+    if (!any) return;
+    // An index from which the walk crosses a bridge stays, and so does its point.
+    for (ConstFacet facet : facets(std::as_const(body)))
+        for (int32_t k = 1; k <= facet.size(); ++k) {
+            const int32_t p = facet[k - 1];
+            int32_t next = -1;
+            if (!keep[p] && SuccPtInFac(k, facet.entry, &next)) keep[p] = 1;
+        }
+    FacetListBuilder list;
+    list.reserve(body.facetListLength);
+    for (ConstFacet facet : facets(std::as_const(body))) {
+        int32_t alive = 0;
+        for (int32_t p : facet) alive += keep[p];
+        int32_t* slots = list.open(alive);
+        for (int32_t p : facet)
+            if (keep[p]) *slots++ = p;
+    }
+    Free(body.facets);
+    body.facets = nullptr;
+    list.finish(body);
+    const int32_t before = body.pointCount;
+    compactPoints(shape, keep.data());
+    // A patch no longer matches points it lost: it would be sampled back over the wrong ones.
+    if (body.pointCount != before && body.patch != nullptr) {
+        Free_Patch_NURBS(body.patch);
+        body.patch = nullptr;
+    }
+    Cree_aretes_forme(&shape);
+}
+
+void dropRepeatedIndices(GEN3D& shape) {
+    REP3D& body = shape.mesh;
+    FacetListBuilder list;
+    list.reserve(body.facetListLength);
+    for (ConstFacet facet : facets(std::as_const(body))) {
+        const int32_t n = facet.size();
+        int32_t alive = 0;
+        for (int32_t k = 0; k < n; ++k) alive += facet[k] != facet[(k + 1) % n] ? 1 : 0;
+        int32_t* slots = list.open(alive);
+        for (int32_t k = 0; k < n; ++k)
+            if (facet[k] != facet[(k + 1) % n]) *slots++ = facet[k];
+    }
+    if (list.length() == body.facetListLength) {
+        Free(list.data());  // nothing dropped: the stored list stays as it was
+        return;
+    }
+    Free(body.facets);
+    body.facets = nullptr;
+    list.finish(body);
+}
+
+template <class Edit>
+void eachShape(GEN3D* tree, Edit edit) {
+    if (tree == nullptr) return;
+    if (isGroup(*tree)) {
+        for (GEN3D* child : children(*tree)) eachShape(child, edit);
+        return;
+    }
+    if (isShape(*tree)) edit(*tree);
+}
+
+}  // namespace
+}  // namespace dalvex
+
+using namespace dalvex;
+
+extern "C" {
+
+DALVEX_API void KillCoplanarEdges(GEN3D* tree) {
+    eachShape(tree, [](GEN3D& shape) {
+        if (shape.mesh.facetCount > 1) mergeCoplanarFacets(shape);
+    });
+}
+
+DALVEX_API void KillColinearEdges(GEN3D* tree) {
+    eachShape(tree, [](GEN3D& shape) { removeStraightSidePoints(shape); });
+}
+
+DALVEX_API void KillRedundantPtInFacets(GEN3D* tree) {
+    eachShape(tree, [](GEN3D& shape) {
+        if (shape.mesh.facetCount > 0) dropRepeatedIndices(shape);
+    });
+}
+}

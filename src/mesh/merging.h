@@ -1,0 +1,12 @@
+// Merging two neighbouring facets into one, for the coplanar clean-up and its callers.
+#pragma once
+
+#include "mesh/holed_facets.h"
+
+namespace dalvex {
+
+/// The union of two facets (either may have holes) in canonical holed form, in `merged` (indices only). False
+/// when they share no run of sides walked in opposite directions, nor sit one in the other's hole.
+bool MergeFacets(const POINT3D* points, const int32_t* facetA, const int32_t* facetB, Loop& merged);
+
+}  // namespace dalvex

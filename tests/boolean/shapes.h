@@ -1,0 +1,135 @@
+// Closed test solids built through the face builder, outward facing: boxes, prisms, star prisms, cylinders and
+// latitude-longitude spheres, each optionally turned and moved. Shared by the tests and the benchmark.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "dalvex.h"
+
+namespace booltest {
+
+struct Pose {
+    double angle[3] = {0, 0, 0};  // turns about x, then y, then z
+    double move[3] = {0, 0, 0};
+
+    POINT4D apply(double x, double y, double z) const {
+        double p[3] = {x, y, z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const double c = std::cos(angle[axis]), s = std::sin(angle[axis]);
+            const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+            const double a = p[i], b = p[j];
+            p[i] = c * a - s * b;
+            p[j] = s * a + c * b;
+        }
+        return POINT4D{static_cast<float>(p[0] + move[0]), static_cast<float>(p[1] + move[1]),
+                       static_cast<float>(p[2] + move[2]), 0};
+    }
+};
+
+using Ring = std::vector<POINT4D>;
+
+inline GEN3D* meshOf(const std::vector<Ring>& faces) {
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    ADDFACES* builder = dataBeginAddFaces(shape);
+    for (const Ring& r : faces) dataAddFaces(builder, r.data(), static_cast<int32_t>(r.size()));
+    dataCloseAddFaces(builder, nullptr);
+    return shape;
+}
+
+inline GEN3D* box(double x0, double y0, double z0, double x1, double y1, double z1, const Pose& pose = {}) {
+    auto P = [&](int i) {
+        return pose.apply(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+    };
+    // Counter-clockwise seen from outside.
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<Ring> faces;
+    for (const auto& q : quads) faces.push_back({P(q[0]), P(q[1]), P(q[2]), P(q[3])});
+    return meshOf(faces);
+}
+
+/// A prism over a plane outline (counter-clockwise in x, y) from z0 to z1.
+inline GEN3D* prism(const std::vector<std::pair<double, double>>& outline, double z0, double z1, const Pose& pose = {}) {
+    const size_t n = outline.size();
+    std::vector<Ring> faces;
+    Ring bottom, top;
+    for (size_t k = 0; k < n; ++k) {
+        top.push_back(pose.apply(outline[k].first, outline[k].second, z1));
+        bottom.push_back(pose.apply(outline[n - 1 - k].first, outline[n - 1 - k].second, z0));
+    }
+    faces.push_back(bottom);
+    faces.push_back(top);
+    for (size_t k = 0; k < n; ++k) {
+        const auto& a = outline[k];
+        const auto& b = outline[(k + 1) % n];
+        faces.push_back({pose.apply(a.first, a.second, z0), pose.apply(b.first, b.second, z0),
+                         pose.apply(b.first, b.second, z1), pose.apply(a.first, a.second, z1)});
+    }
+    return meshOf(faces);
+}
+
+inline std::vector<std::pair<double, double>> polygon(int sides, double radius, double cx = 0, double cy = 0,
+                                                      double phase = 0) {
+    std::vector<std::pair<double, double>> outline;
+    for (int k = 0; k < sides; ++k) {
+        const double t = phase + 2 * M_PI * k / sides;
+        outline.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t)});
+    }
+    return outline;
+}
+
+inline std::vector<std::pair<double, double>> star(int points, double outer, double inner) {
+    std::vector<std::pair<double, double>> outline;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double t = M_PI * k / points, r = k % 2 ? inner : outer;
+        outline.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    return outline;
+}
+
+/// A sphere of `around` x `down` quads (triangles at the poles).
+inline GEN3D* sphere(double radius, int around, int down, const Pose& pose = {}) {
+    auto P = [&](int i, int j) {
+        const double theta = M_PI * j / down, phi = 2 * M_PI * i / around;
+        return pose.apply(radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
+                          radius * std::cos(theta));
+    };
+    std::vector<Ring> faces;
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < around; ++i) {
+            const int i1 = (i + 1) % around;
+            if (j == 0) faces.push_back({P(i, 0), P(i, 1), P(i1, 1)});
+            else if (j == down - 1) faces.push_back({P(i, j), P(i, j + 1), P(i1, j)});
+            else faces.push_back({P(i, j), P(i, j + 1), P(i1, j + 1), P(i1, j)});
+        }
+    return meshOf(faces);
+}
+
+inline Pose randomPose(std::mt19937& rng, double spread) {
+    std::uniform_real_distribution<double> angle(0, 2 * M_PI), move(-spread, spread);
+    Pose p;
+    for (int k = 0; k < 3; ++k) p.angle[k] = angle(rng), p.move[k] = move(rng);
+    return p;
+}
+
+/// One random operand of the first family: a box, prism, star prism or sphere 20 to 200 units across.
+inline GEN3D* randomSolid(std::mt19937& rng, int kind) {
+    std::uniform_real_distribution<double> size(10, 100);
+    const Pose pose = randomPose(rng, 40);
+    switch (kind % 4) {
+        case 0: {
+            const double a = size(rng), b = size(rng), c = size(rng);
+            return box(-a, -b, -c, a, b, c, pose);
+        }
+        case 1: return prism(polygon(3 + static_cast<int>(rng() % 6), size(rng)), -size(rng), size(rng), pose);
+        case 2: {
+            const double r = size(rng);
+            return prism(star(5, r, r * 0.45), -size(rng), size(rng), pose);
+        }
+        default: return sphere(size(rng), 16 + static_cast<int>(rng() % 8), 8 + static_cast<int>(rng() % 4), pose);
+    }
+}
+
+}  // namespace booltest

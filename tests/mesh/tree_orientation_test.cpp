@@ -1,0 +1,106 @@
+// Turning geometry: one direction lands on the other for every pair of small integer directions, on either path
+// (objects projected or not), and the lay-on placement puts one facet onto another.
+#include <cmath>
+
+#include "repair_fixtures.h"
+
+using namespace repair_test;
+
+namespace {
+
+std::vector<POINT3D> smallDirections() {
+    std::vector<POINT3D> directions;
+    for (int x = -2; x <= 2; ++x)
+        for (int y = -2; y <= 2; ++y)
+            for (int z = -2; z <= 2; ++z)
+                if (x || y || z) directions.push_back({float(x), float(y), float(z)});
+    return directions;
+}
+
+double gap(const POINT3D& a, const POINT3D& b) {
+    return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
+                     double(a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace
+
+TEST_F(Repair, OrientTakesFromOntoToForEverySmallIntegerPair) {
+    const POINT3D centre{3, -2, 5};
+    const std::vector<POINT3D> directions = smallDirections();
+    int failures = 0;
+    for (const bool projected : {false, true}) {
+        for (const POINT3D& from : directions)
+            for (const POINT3D& to : directions) {
+                const double lf =
+                    std::sqrt(double(from.x) * from.x + double(from.y) * from.y + double(from.z) * from.z);
+                const double lt = std::sqrt(double(to.x) * to.x + double(to.y) * to.y + double(to.z) * to.z);
+                // A point at centre + from, and one off the axis to see that the turn is rigid.
+                const POINT3D points[2] = {{centre.x + from.x, centre.y + from.y, centre.z + from.z},
+                                           {centre.x + 1, centre.y + 2, centre.z + 3}};
+                GEN3D* curve = Cree_forme_courbe(points, 2, 1);
+                if (projected)
+                    curve->flags |= GEN3D_VISIBLE;
+                else
+                    curve->flags &= ~GEN3D_VISIBLE;
+                Orient_GEN3D(curve, &centre, &from, &to);
+                const POINT3D expected{float(centre.x + to.x * lf / lt), float(centre.y + to.y * lf / lt),
+                                       float(centre.z + to.z * lf / lt)};
+                if (gap(curve->mesh.points[0], expected) > 1e-4 * (1 + lf) ||
+                    std::fabs(gap(curve->mesh.points[1], centre) - std::sqrt(14.0)) > 1e-4 ||
+                    std::fabs(gap(curve->mesh.points[0], curve->mesh.points[1]) - gap(points[0], points[1])) > 1e-4) {
+                    if (++failures < 5)
+                        ADD_FAILURE() << (projected ? "projected " : "") << "from (" << from.x << ", " << from.y << ", "
+                                      << from.z << ") to (" << to.x << ", " << to.y << ", " << to.z << ")";
+                }
+                Free_GEN3D(curve);
+            }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(Repair, OrienterListeTurnsHalfAroundForOppositeDirections) {
+    POINT3D points[2] = {{2, 0, 0}, {1, 1, 0}};
+    const POINT3D centre{1, 0, 0}, from{1, 0, 0}, back{-1, 0, 0}, same{2, 0, 0};
+    EXPECT_TRUE(Orienter_liste(points, 2, &centre, &from, &back));
+    EXPECT_NEAR(points[0].x, 0, 1e-6);
+    EXPECT_NEAR(points[1].y, -1, 1e-6);  // half a turn about z through the centre
+    EXPECT_NEAR(points[1].z, 0, 1e-6);
+    const POINT3D before = points[0];
+    EXPECT_FALSE(Orienter_liste(points, 2, &centre, &from, &same));
+    EXPECT_EQ(points[0].x, before.x);
+}
+
+TEST_F(Repair, TheTrihedronTurnTakesBothDirectionsOver) {
+    const POINT3D c{0, 0, 0}, d1{1, 0, 0}, e1{0, 1, 0}, d2{0, 0, 1}, e2{1, 0, 0};
+    const POINT3D points[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    GEN3D* curve = Cree_forme_courbe(points, 3, 1);
+    Orient_GEN3D_Trihedron(curve, &c, &d1, &e1, &c, &d2, &e2);
+    EXPECT_LT(gap(curve->mesh.points[0], d2), 1e-5);
+    EXPECT_LT(gap(curve->mesh.points[1], e2), 1e-5);
+    EXPECT_LT(gap(curve->mesh.points[2], POINT3D{0, 1, 0}), 1e-5);  // d2 x e2, as d1 x e1 was z
+    Free_GEN3D(curve);
+}
+
+TEST_F(Repair, LayingOnPutsOneFacetOntoTheOther) {
+    GEN3D* a = makeCube(Placement());
+    GEN3D* b = makeCube(Placement{{1, 1, 0}, 0.6, 2, {10, 0, 0}});
+    const int32_t* top = a->mesh.facets + 5;     // z = 1 of a, normal +z
+    const int32_t* facet = b->mesh.facets + 10;  // a side of b
+    POINT3D translation, centre, d1, d2;
+    ASSERT_TRUE(Compute_Layon(a, top, b, facet, &translation, &centre, &d1, &d2));
+    Layon_GEN3D(a, &translation, &centre, &d1, &d2, 1);
+    POINT3D ca, na, cb, nb;
+    GC_Facet_REP3D(&ca, a, top);
+    Normal_facet_REP3D(&na, a, top);
+    GC_Facet_REP3D(&cb, b, facet);
+    Normal_facet_REP3D(&nb, b, facet);
+    EXPECT_LT(gap(ca, cb), 1e-4);
+    EXPECT_LT(gap(na, POINT3D{-nb.x, -nb.y, -nb.z}), 1e-4);  // face to face
+    EXPECT_NEAR(dvxtest::signedVolume(a), 1.0, 1e-4);
+    // A facet without a normal gives no placement.
+    GEN3D* flat = makeShape({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}});
+    EXPECT_FALSE(Compute_Layon(flat, flat->mesh.facets, b, facet, &translation, &centre, &d1, &d2));
+    Free_GEN3D(flat);
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}
