@@ -163,8 +163,8 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
     if (pl.d == -1) {
         pl.d = 0;
         int32_t ia = -1, ib = -1;
-        if (pl.type == 5 && CommonPtGEN3D(const_cast<GEN3D*>(object), const_cast<GEN3D*>(path), &ia, &ib) &&
-            ib >= 0 && ib < path->mesh.pointCount)
+        if (pl.type == 5 && CommonPtGEN3D(const_cast<GEN3D*>(object), const_cast<GEN3D*>(path), &ia, &ib) && ib >= 0 &&
+            ib < path->mesh.pointCount)
             pl.d = ib;
     }
     GEN3D* p = Copy_GEN3D(path);

@@ -85,6 +85,8 @@ void rehash(size_t capacity) {
     Slot* old = gIndex.slots;
     const size_t oldCapacity = gIndex.capacity;
     auto* slots = static_cast<Slot*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(Slot)));
+    // Inside the safe bracket a refused block comes back NULL (the emergency exit returned): keep the old table.
+    if (slots == nullptr) return;
     gIndex.slots = slots;
     gIndex.capacity = capacity;
     gIndex.used = gIndex.live;
@@ -101,6 +103,7 @@ void rehash(size_t capacity) {
 void insertKey(const void* key, WINDOW* window) {
     if ((gIndex.used + 1) * 2 > gIndex.capacity)
         rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
+    if (gIndex.capacity == 0 || (gIndex.used + 1) >= gIndex.capacity) return;
     size_t i = hashOf(key) & (gIndex.capacity - 1);
     size_t tomb = SIZE_MAX;
     while (gIndex.slots[i].key != nullptr) {
@@ -133,6 +136,7 @@ void rehashIds(size_t capacity) {
     IdCell* old = gIds.cells;
     const size_t oldCapacity = gIds.capacity;
     auto* cells = static_cast<IdCell*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(IdCell)));
+    if (cells == nullptr) return;  // refused inside the safe bracket: the old table stays
     for (size_t k = 0; k < oldCapacity; ++k) {
         if (old[k].state != 1) continue;
         size_t i = idHash(old[k].window, old[k].id) & (capacity - 1);
@@ -312,7 +316,12 @@ void registerObject(GEN3D* object) {
             r.offset = 0;
         } else {
             const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
-            r.base = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+            auto* grown = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+            if (grown == nullptr) {
+                garbyGoOutSafe();
+                return;
+            }
+            r.base = grown;
             r.capacity = capacity;
         }
     }
