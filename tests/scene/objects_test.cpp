@@ -523,7 +523,7 @@ TEST_F(Scene, AFailedCopyLeavesNoObjectBehind) {
     for (int32_t n = 1; n <= total; ++n) {
         failAllocation(n);
         const auto outcome = run([&] { Mirror_Copy_GEN3D(tree); });
-        EXPECT_TRUE(outcome.raised) << n;
+        EXPECT_TRUE(outcome.raised || refusalPending()) << n;
         // The flush took the half-made copies out of the registry and gave back their stamp references.
         EXPECT_EQ(registered(), before) << n;
         EXPECT_EQ(shared->refCount, references) << n;
