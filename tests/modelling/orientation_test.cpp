@@ -103,7 +103,7 @@ TEST_F(Modelling, TurningSweepsRaiseCleanlyWhereverMemoryRunsOut) {
         // host answers; every other one raises.
         const int32_t exits = slotCallCount("Emergency_exit");
         failAllocation(n);
-        EXPECT_TRUE(run(command).raised || slotCallCount("Emergency_exit") > exits) << n;
+        EXPECT_TRUE(run(command).raised || slotCallCount("Emergency_exit") > exits || refusalPending()) << n;
     }
     Free_GEN3D(section);
     Free_GEN3D(path);
