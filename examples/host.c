@@ -190,13 +190,18 @@ static const struct {
      "@@%19@@US@@Building the edges@@\n"
      "@@%32@@US@@Building the edge graph@@\n"
      "@@%33@@US@@Linking facets and edges@@\n"
+     "@@%34@@US@@Looking for the parts@@\n"
+     "@@%35@@US@@Building the parts@@\n"
+     "@@%108@@US@@Thickening@@\n"
      "@@%191@@US@@The solids do not meet cleanly@@\n"
      "@@%192@@US@@Coplanar faces cannot be combined@@\n"
      "@@%236@@US@@Making the copies@@\n"
+     "@@%266@@US@@Walking the mesh@@\n"
+     "@@%342@@US@@Cleaning the mesh@@\n"
      "@@%388@@US@@The attach point lies on the centre of the section@@\n"
      "@@%340@@US@@The movie cannot be written@@\n"
      "@@%363@@US@@The frame cannot be added to the movie@@\n"},
-    {"help.dv", "@@%1@@US@@The example host has no help@@\n"},
+    {"help.dv", "@@%1@@US@@The example host has no help@@\n@@%460@@US@@Merging facets@@\n"},
     {"intermsg.dv", "@@%1@@US@@Internal message@@\n"},
     {"zrvmenus.dv", "@@%1@@US@@File@@\n@@%1@@FR@@Fichier@@\n"},
     {"local.dv",
