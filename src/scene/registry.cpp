@@ -62,6 +62,7 @@ WindowRegistry* gWindows = nullptr;
 int32_t gWindowCount = 0, gWindowRoom = 0;
 int32_t gBatchDepth = 0;
 bool gBatchDirty = false;
+uint32_t gBatchRaises = 0;  // the raise count when the outermost batch began
 
 size_t hashOf(const void* key) {
     uint64_t x = reinterpret_cast<uintptr_t>(key);
@@ -85,6 +86,8 @@ void rehash(size_t capacity) {
     Slot* old = gIndex.slots;
     const size_t oldCapacity = gIndex.capacity;
     auto* slots = static_cast<Slot*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(Slot)));
+    // With no recovery point the emergency exit may return and the block come back NULL: keep the old table.
+    if (slots == nullptr) return;
     gIndex.slots = slots;
     gIndex.capacity = capacity;
     gIndex.used = gIndex.live;
@@ -101,6 +104,7 @@ void rehash(size_t capacity) {
 void insertKey(const void* key, WINDOW* window) {
     if ((gIndex.used + 1) * 2 > gIndex.capacity)
         rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
+    if (gIndex.capacity == 0 || gIndex.used + 1 >= gIndex.capacity) return;
     size_t i = hashOf(key) & (gIndex.capacity - 1);
     size_t tomb = SIZE_MAX;
     while (gIndex.slots[i].key != nullptr) {
@@ -133,6 +137,7 @@ void rehashIds(size_t capacity) {
     IdCell* old = gIds.cells;
     const size_t oldCapacity = gIds.capacity;
     auto* cells = static_cast<IdCell*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(IdCell)));
+    if (cells == nullptr) return;  // refused with no recovery point: the old table stays
     for (size_t k = 0; k < oldCapacity; ++k) {
         if (old[k].state != 1) continue;
         size_t i = idHash(old[k].window, old[k].id) & (capacity - 1);
@@ -150,6 +155,7 @@ IdCell* idCellFor(WINDOW* window, int32_t id) {
     if (IdCell* cell = findIdCell(window, id)) return cell;
     if ((gIds.used + 1) * 2 > gIds.capacity)
         rehashIds(gIds.capacity == 0 ? 64 : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2 : gIds.capacity);
+    if (gIds.capacity == 0 || gIds.used + 1 >= gIds.capacity) return nullptr;
     size_t i = idHash(window, id) & (gIds.capacity - 1);
     while (gIds.cells[i].state == 1) i = (i + 1) & (gIds.capacity - 1);
     if (gIds.cells[i].state == 0) ++gIds.used;
@@ -166,6 +172,7 @@ void linkId(const GEN3D* object) {
     WINDOW* window = slot->window;
     const int32_t id = object->id;
     IdCell* cell = idCellFor(window, id);
+    if (cell == nullptr) return;  // no room could be had: found by the registry scan instead
     slot = findSlot(object);
     const GEN3D* after = cell->last;
     while (after != nullptr && findSlot(after)->order > slot->order) after = findSlot(after)->previous;
@@ -290,42 +297,78 @@ void compactAll() {
     gBatchDirty = false;
 }
 
+// Room for one more key in the object index, so that inserting allocates nothing.
+void reserveKey() {
+    if ((gIndex.used + 1) * 2 > gIndex.capacity)
+        rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
+}
+
+// Room for one more cell in the id index, so that listing an object under its id allocates nothing.
+void reserveIdCell() {
+    if ((gIds.used + 1) * 2 > gIds.capacity)
+        rehashIds(gIds.capacity == 0 ? 64 : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2 : gIds.capacity);
+}
+
+// Room for one more entry and the terminator in a window's registry.
+void reserveEntry(WindowRegistry& r) {
+    if (r.offset + r.count + 1 < r.capacity) return;
+    if (r.offset > r.count) {
+        // Half the block lies before the entries: slide them back rather than grow.
+        std::memmove(r.base, r.at(), static_cast<size_t>(r.count + 1) * sizeof(GEN3D*));
+        r.offset = 0;
+    } else {
+        const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
+        auto* grown = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+        if (grown == nullptr) return;  // refused with no recovery point
+        r.base = grown;
+        r.capacity = capacity;
+    }
+    r.window->registry = r.at();
+}
+
+// A raise inside a batch skips its end: the next call into the registry ends it instead, so that objects that
+// left during it are dropped and later frees leave at once again.
+void settleAbandonedBatch() {
+    if (gBatchDepth == 0 || gBatchRaises == garbyRaiseCount()) return;
+    gBatchDepth = 0;
+    if (gBatchDirty) compactAll();
+}
+
 }  // namespace
 
 void registerObject(GEN3D* object) {
+    settleAbandonedBatch();
     WINDOW* window = gWindow;
     if (object == nullptr) return;
     setFlushObserver(releaseFlushedBlock);
-    // Untracked storage: the registry outlives the command, so it is grown inside a safe bracket.
+    // Room first, outside the bracket: the indexes and the registry are untracked, and a refused request then
+    // raises to the command's recovery point with nothing changed, instead of reaching the emergency exit
+    // half done.
+    reserveKey();
+    WindowRegistry* r = nullptr;
+    if (window != nullptr) {
+        r = &registryOf(window);
+        reserveEntry(*r);
+        reserveIdCell();
+    }
+    if (r != nullptr && r->offset + r->count + 1 >= r->capacity) return;  // no room could be had
     garbyEnterSafe();
+    insertKey(object, window);
     if (window == nullptr) {
         // Not listed anywhere, but indexed, so that a flush of its record still gives back its stamps.
-        insertKey(object, nullptr);
         garbyGoOutSafe();
         return;
     }
-    WindowRegistry& r = registryOf(window);
-    if (r.offset + r.count + 1 >= r.capacity) {
-        if (r.offset > r.count) {
-            // Half the block lies before the entries: slide them back rather than grow.
-            std::memmove(r.base, r.at(), static_cast<size_t>(r.count + 1) * sizeof(GEN3D*));
-            r.offset = 0;
-        } else {
-            const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
-            r.base = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
-            r.capacity = capacity;
-        }
-    }
-    insertKey(object, window);
     linkId(object);
-    GEN3D** entries = r.at();
-    entries[r.count++] = object;
-    entries[r.count] = nullptr;
-    window->registry = r.at();
+    GEN3D** entries = r->at();
+    entries[r->count++] = object;
+    entries[r->count] = nullptr;
+    window->registry = r->at();
     garbyGoOutSafe();
 }
 
 void unregisterObject(const GEN3D* object) {
+    settleAbandonedBatch();
     Slot* slot = findSlot(object);
     if (slot == nullptr || slot->leaving) return;
     if (slot->window == nullptr) return eraseSlot(slot);
@@ -350,6 +393,7 @@ void reindexObject(const GEN3D* object) {
     Slot* slot = findSlot(object);
     if (slot == nullptr || slot->window == nullptr || slot->leaving) return;
     if (slot->indexed && slot->id == object->id) return;
+    reserveIdCell();
     garbyEnterSafe();
     unlinkId(slot);
     linkId(object);
@@ -377,10 +421,11 @@ bool isRegisteredObject(const void* block) {
 }
 
 RegistryBatch::RegistryBatch() {
-    ++gBatchDepth;
+    settleAbandonedBatch();
+    if (gBatchDepth++ == 0) gBatchRaises = garbyRaiseCount();
 }
 RegistryBatch::~RegistryBatch() {
-    if (--gBatchDepth == 0 && gBatchDirty) compactAll();
+    if (gBatchDepth > 0 && --gBatchDepth == 0 && gBatchDirty) compactAll();
 }
 
 void releaseFlushedBlock(void* block) {
