@@ -86,6 +86,8 @@ void rehash(size_t capacity) {
     Slot* old = gIndex.slots;
     const size_t oldCapacity = gIndex.capacity;
     auto* slots = static_cast<Slot*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(Slot)));
+    // With no recovery point the emergency exit may return and the block come back NULL: keep the old table.
+    if (slots == nullptr) return;
     gIndex.slots = slots;
     gIndex.capacity = capacity;
     gIndex.used = gIndex.live;
@@ -102,6 +104,7 @@ void rehash(size_t capacity) {
 void insertKey(const void* key, WINDOW* window) {
     if ((gIndex.used + 1) * 2 > gIndex.capacity)
         rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
+    if (gIndex.capacity == 0 || gIndex.used + 1 >= gIndex.capacity) return;
     size_t i = hashOf(key) & (gIndex.capacity - 1);
     size_t tomb = SIZE_MAX;
     while (gIndex.slots[i].key != nullptr) {
@@ -134,6 +137,7 @@ void rehashIds(size_t capacity) {
     IdCell* old = gIds.cells;
     const size_t oldCapacity = gIds.capacity;
     auto* cells = static_cast<IdCell*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(IdCell)));
+    if (cells == nullptr) return;  // refused with no recovery point: the old table stays
     for (size_t k = 0; k < oldCapacity; ++k) {
         if (old[k].state != 1) continue;
         size_t i = idHash(old[k].window, old[k].id) & (capacity - 1);
@@ -151,6 +155,7 @@ IdCell* idCellFor(WINDOW* window, int32_t id) {
     if (IdCell* cell = findIdCell(window, id)) return cell;
     if ((gIds.used + 1) * 2 > gIds.capacity)
         rehashIds(gIds.capacity == 0 ? 64 : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2 : gIds.capacity);
+    if (gIds.capacity == 0 || gIds.used + 1 >= gIds.capacity) return nullptr;
     size_t i = idHash(window, id) & (gIds.capacity - 1);
     while (gIds.cells[i].state == 1) i = (i + 1) & (gIds.capacity - 1);
     if (gIds.cells[i].state == 0) ++gIds.used;
@@ -167,6 +172,7 @@ void linkId(const GEN3D* object) {
     WINDOW* window = slot->window;
     const int32_t id = object->id;
     IdCell* cell = idCellFor(window, id);
+    if (cell == nullptr) return;  // no room could be had: found by the registry scan instead
     slot = findSlot(object);
     const GEN3D* after = cell->last;
     while (after != nullptr && findSlot(after)->order > slot->order) after = findSlot(after)->previous;
@@ -312,7 +318,9 @@ void reserveEntry(WindowRegistry& r) {
         r.offset = 0;
     } else {
         const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
-        r.base = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+        auto* grown = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+        if (grown == nullptr) return;  // refused with no recovery point
+        r.base = grown;
         r.capacity = capacity;
     }
     r.window->registry = r.at();
@@ -343,6 +351,7 @@ void registerObject(GEN3D* object) {
         reserveEntry(*r);
         reserveIdCell();
     }
+    if (r != nullptr && r->offset + r->count + 1 >= r->capacity) return;  // no room could be had
     garbyEnterSafe();
     insertKey(object, window);
     if (window == nullptr) {
