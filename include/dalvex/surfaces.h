@@ -5,6 +5,7 @@
 #ifndef DALVEX_SURFACES_H
 #define DALVEX_SURFACES_H
 
+#include "dalvex/modelling.h"
 #include "dalvex/types.h"
 
 DALVEX_BEGIN_DECLS
@@ -54,6 +55,20 @@ typedef struct NFFD {
     NFFDPOINT* points;
     int32_t count;
 } NFFD;
+
+/** A polyline of a LINES_UV record: its points are owned by the record once added. */
+typedef struct LINE_UV {
+    int32_t count;
+    POINT3D* points;
+} LINE_UV;
+
+/** The u and v polylines of a surface, filled and freed by the host. */
+typedef struct LINES_UV {
+    int32_t uCount;
+    LINE_UV* uLines;
+    int32_t vCount;
+    LINE_UV* vLines;
+} LINES_UV;
 
 /** Constraint kinds of the direct manipulation records. */
 enum {
@@ -213,6 +228,11 @@ DALVEX_API GEN3D* Test_PATCH3(GEN3D* object);
 
 /* ---------------------------------------------------------------- creases */
 
+/// New copy of the mesh whose vertices on creases are split: flags holds two bytes per edge (1: the mesh breaks at
+/// that end of the edge). Each smooth sector around a split vertex gets its own copy of it (configurations of up
+/// to four facets; others stay shared). The copy's edges are rebuilt and it has no break data. Free with
+/// Free_GEN3D.
+DALVEX_API GEN3D* Casser(const GEN3D* mesh, const uint8_t* flags);
 /// Smoothness of an edge read from the mesh's 3-byte break records: bit 0 smooth at its first point, bit 1 at its
 /// second; 3 for an edge without facet. facetEdges and edgeFacets are the tables of Voisinage_aretes_facettes.
 DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
@@ -220,6 +240,13 @@ DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* fac
 /// facets turn by more than pi - threshold (coplanar neighbours break too). The object's 'asmo' attribute of class
 /// 'GENE', when present, replaces the threshold. The level is zeroed: on a NURBS-backed object, use a copy.
 DALVEX_API void Smooth_angle(GEN3D* mesh, double threshold);
+/// The angle test of one edge with two facets: the 3-byte records of the sides around it get continuity 1 where
+/// the facets meet smoothly (turning by less than pi - the crease angle, and not coplanar), else 0, and state 2
+/// (edge-state selector 0) or 1. The tables come from Init_Topo_param. Nothing on a mesh without 3-byte records.
+DALVEX_API void Test_angle(GEN3D* mesh, Topo_param* param, int32_t edge);
+/// A proposed crease angle: pi less the largest angle between the facets of an edge and 0.1, at least 0; 0 when no
+/// two facets turn. The tables come from Init_Topo_param.
+DALVEX_API float Get_angle_optimum(const GEN3D* mesh, const Topo_param* param);
 /// Every shape and curve of the tree loses its break data and gets level 0 (NURBS-backed ones keep their samples
 /// per span).
 DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
@@ -227,6 +254,19 @@ DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
 /// neighbours, less 0.1 (pi - 0.1 without inner point); for a group the smallest of its members, less 0.1 again;
 /// 0 for other objects. The int is not read.
 DALVEX_API double Get_angle_optimum_curve(const GEN3D* object, int32_t unused);
+
+/* ---------------------------------------------------------------- u and v polylines */
+
+/// New record holding uCount empty u lines and vCount empty v lines (tracked). Free with Free_LINES_UV.
+DALVEX_API LINES_UV* New_LINES_UV(int32_t uCount, int32_t vCount);
+/// Appends a copy of the line to the u lines; its point array (tracked) then belongs to the record.
+DALVEX_API void Ajouter_Line_U(const LINE_UV* line, LINES_UV* record);
+/// Appends a copy of the line to the v lines; its point array (tracked) then belongs to the record.
+DALVEX_API void Ajouter_Line_V(const LINE_UV* line, LINES_UV* record);
+/// Frees every line's points and sets both counts to 0 (the line arrays stay allocated).
+DALVEX_API void Reset_LINES_UV(LINES_UV* record);
+/// Frees the points, the line arrays and the record.
+DALVEX_API void Free_LINES_UV(LINES_UV* record);
 
 DALVEX_END_DECLS
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "boolean/bool_solid.h"
+#include "dalvex/triangulation.h"
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/spatial_index.h"
@@ -202,6 +203,17 @@ int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* 
                             BoolVertex** second) {
     BoolVertex* f = nullptr;
     BoolVertex* s = nullptr;
+    // Both ends on one edge first: the walk below pairs end points at the corners of different edges.
+    forRing(face->ring, [&](BoolVertex* v) {
+        if (f == nullptr && ClassifyPointOnSegment(start, &v->p, &v->next->p) != 0 &&
+            ClassifyPointOnSegment(end, &v->p, &v->next->p) != 0)
+            f = v;
+    });
+    if (f != nullptr) {
+        if (first) *first = f;
+        if (second) *second = f;
+        return 1;
+    }
     forRing(face->ring, [&](BoolVertex* v) {
         if (f == nullptr && (ClassifyPointOnSegment(start, &v->p, &v->next->p) == 1 ||
                              ClassifyPointOnSegment(end, &v->p, &v->next->p) == 1))
@@ -381,54 +393,25 @@ int32_t IsNonPlanarBoolFace(BoolFace* face) {
     return 0;
 }
 
-namespace {
-// Ear clipping of a ring projected on the plane of its largest normal component; NULL when no ear is found.
-BoolFace* triangulateRing(BoolFace* face) {
-    Scratch<BoolVertex*> ring;
-    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(v); });
-    Point3d n;
-    if (!RingNormal(face->ring, &n)) return nullptr;
-    const int drop = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-                     : std::fabs(n.y) >= std::fabs(n.z)                                  ? 1
-                                                                                          : 2;
-    const int ia = drop == 0 ? 1 : 0, ib = drop == 2 ? 1 : 2;
-    const double sign = component(n, drop) >= 0 ? 1 : -1;
-    auto area2 = [&](const Point3d& p, const Point3d& q, const Point3d& r) {
-        return sign * ((component(q, ia) - component(p, ia)) * (component(r, ib) - component(p, ib)) -
-                       (component(q, ib) - component(p, ib)) * (component(r, ia) - component(p, ia)));
-    };
-    Scratch<int32_t> left;
-    for (int32_t k = 0; k < static_cast<int32_t>(ring.size()); ++k) left.push_back(k);
-    BoolFace* list = nullptr;
-    while (left.size() > 3) {
-        bool clipped = false;
-        const size_t m = left.size();
-        for (size_t k = 0; k < m && !clipped; ++k) {
-            const Point3d& p = ring[left[(k + m - 1) % m]]->p;
-            const Point3d& q = ring[left[k]]->p;
-            const Point3d& r = ring[left[(k + 1) % m]]->p;
-            if (area2(p, q, r) <= 1e-12) continue;
-            bool empty = true;
-            for (size_t j = 0; j < m && empty; ++j) {
-                if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
-                const Point3d& x = ring[left[j]]->p;
-                if (area2(p, q, x) >= 0 && area2(q, r, x) >= 0 && area2(r, p, x) >= 0) empty = false;
-            }
-            if (!empty) continue;
-            const Point3d triangle[3] = {p, q, r};
-            list = BuildBoolFace(triangle, 3, list);
-            left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
-            clipped = true;
-        }
-        if (!clipped) return nullptr;
-    }
-    const Point3d last[3] = {ring[left[0]]->p, ring[left[1]]->p, ring[left[2]]->p};
-    return BuildBoolFace(last, 3, list);
-}
-}  // namespace
-
 BoolFace* TriangulateBoolFace(BoolFace* face) {
-    return triangulateRing(face);
+    Scratch<POINT3D> ring;
+    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(toFloat(v->p)); });
+    int32_t count = 0;
+    int32_t* map = nullptr;
+    int32_t* triangles = Trianguler(ring.data(), static_cast<int32_t>(ring.size()), &count, &map);
+    BoolFace* list = nullptr;
+    for (int32_t t = 0; t < count; ++t) {
+        Point3d corners[3];
+        for (int k = 0; k < 3; ++k) {
+            int32_t i = triangles[3 * t + k];
+            if (map != nullptr) i = map[i];
+            corners[k] = toDouble(ring[i]);
+        }
+        list = BuildBoolFace(corners, 3, list);
+    }
+    if (triangles != nullptr) Free(triangles);
+    if (map != nullptr) Free(map);
+    return count > 0 ? list : nullptr;
 }
 
 void FreeSegmentLists(BoolFace* list) {

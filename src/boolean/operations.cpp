@@ -1,7 +1,6 @@
 // The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
 // the punches by a ruled tool or a plane.
 #include <cmath>
-#include <cstdlib>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/boolean.h"
@@ -119,17 +118,18 @@ void prepareOperand(BoolSolid* s) {
     s->open = open ? 1 : 0;
 }
 
-// Every side of the mesh is used once in each direction.
+// Every side of the mesh is used as often in one direction as in the other: the mesh is closed and wound one
+// way. Where two solids touch along an edge the union uses that edge twice each way.
 bool closedAndWound(const GEN3D* mesh) {
     if (mesh == nullptr || !isShape(*mesh)) return true;
     ScratchMap<int64_t, int32_t> used;
     auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
     for (ConstFacet facet : facets(mesh->mesh))
-        for (const Side side : sides(facet))
-            if (++used[key(side.from, side.to)] > 1) return false;
+        for (const Side side : sides(facet)) ++used[key(side.from, side.to)];
     for (const auto& [k, n] : used) {
         const int32_t from = static_cast<int32_t>(k >> 32), to = static_cast<int32_t>(k & 0xffffffff);
-        if (used.find(key(to, from)) == used.end()) return false;
+        const auto back = used.find(key(to, from));
+        if (back == used.end() || back->second != n) return false;
     }
     return true;
 }
@@ -177,7 +177,7 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     ReleaseBoolSolid(result);
     freePools();
     // Two closed operands make a closed result; anything else is a failure, never a success.
-    if (checked && !closedAndWound(object) && !getenv("DVX_NOCHECK")) {
+    if (checked && !closedAndWound(object)) {
         Free_GEN3D(object);
         raiseBooleanFault();
     }

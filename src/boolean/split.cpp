@@ -3,8 +3,6 @@
 // over the uncut faces through the twin links.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
@@ -994,15 +992,6 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         }
     }
     // Flood fill: uncut faces reached from kept pieces across the edges of cut faces.
-    if (getenv("DVX_TRACE")) {
-        fprintf(stderr, "split mode %d: %zu faces, stack %zu\n", mode, taken.size(), stack.size());
-        for (BoolFace* f : taken) {
-            fprintf(stderr, " face %p flags %x:", (void*)f, f->flags);
-            if (f->ring) forRing(f->ring, [&](BoolVertex* v) { fprintf(stderr, " (%g %g %g|%x %p)", v->p.x, v->p.y, v->p.z, v->flags, (void*)v->twin); });
-            fprintf(stderr, "\n");
-        }
-        for (BoolFace* f : stack) fprintf(stderr, " push %p\n", (void*)f);
-    }
     while (!stack.empty()) {
         BoolFace* f = stack.back();
         stack.pop_back();
