@@ -6,6 +6,7 @@
 #define DALVEX_SURFACES_H
 
 #include "dalvex/modelling.h"
+#include "dalvex/triangulation.h"
 #include "dalvex/types.h"
 
 DALVEX_BEGIN_DECLS
@@ -362,6 +363,40 @@ DALVEX_API void Genere_surface_tribezier(const POINT3D* side1, const POINT3D* si
 /// records is smoothed at level 3), anything else copied. The tree is not changed. Free with Free_GEN3D; NULL for
 /// NULL.
 DALVEX_API GEN3D* Smooth_GEN3D(const GEN3D* object, int32_t n);
+
+/* ---------------------------------------------------------------- building the render mesh */
+
+/** Mode bits of Generate_New. GENERATE_USUAL is the one mode whose result is cached. */
+enum {
+    GENERATE_FACET_NORMALS = 0x1,
+    GENERATE_VERTEX_NORMALS = 0x2,
+    GENERATE_CREASES = 0x4,        /**< split along the object's crease data (smoothing it first at a level) */
+    GENERATE_MERGE_COPLANAR = 0x8, /**< merge coplanar facets, then drop straight-side points */
+    GENERATE_UNSHARED = 0x10,      /**< every facet gets its own copies of its points */
+    GENERATE_SMOOTH_BY_ANGLE = 0x20,
+    GENERATE_TRIANGULATE = 0x40,
+    GENERATE_NURBS = 0x100, /**< hand the NURBS curve and patch over (then no other bit applies) */
+    GENERATE_USUAL = 0x67
+};
+
+/** The render options a tool context may carry (renderOptions, with TOOLCONTEXT_RENDER_OPTIONS in its flags). */
+typedef struct GENERATE_OPTIONS {
+    uint8_t enable; /**< non-zero: the switches below apply */
+    uint8_t smooth; /**< smooth by angle (when the preference allows it) with `angle` */
+    uint8_t merge;  /**< merge coplanar facets */
+    float angle;    /**< radians */
+} GENERATE_OPTIONS;
+
+/** Called with the address of every markable point of the working copy; may change the point. */
+typedef void (*GeneratePointCallback)(POINT3D* point);
+
+/// New render mesh of an object under the mode bits. predicate chooses the facets that triangulation keeps (modes
+/// other than GENERATE_USUAL); callback (or NULL) may move points first, and then the cache is bypassed. In mode
+/// GENERATE_USUAL the result is kept in the derived-data cache until the object changes; a later call then
+/// answers cached = 1 with the cache's arrays (no edges, list length 0), valid until the next allocation. Groups,
+/// cameras and spots give an empty record. Free with Generate_Close.
+DALVEX_API Generate* Generate_New(const GEN3D* object, int32_t mode, FacetKeepTest predicate,
+                                  GeneratePointCallback callback);
 
 DALVEX_END_DECLS
 

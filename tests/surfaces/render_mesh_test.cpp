@@ -1,5 +1,6 @@
 // Closing a render mesh frees what it owns and leaves what the cache owns.
 #include "nurbs/support.h"
+#include "scene/fixtures.h"
 
 namespace {
 
@@ -31,6 +32,112 @@ TEST_F(RenderMesh, ClosingLeavesTheCachedArraysAlone) {
             for (void* b : owned) Free(b);
     }
     Generate_Close(nullptr);
+}
+
+struct ObjectFree {
+    void operator()(GEN3D* g) const { Free_GEN3D(g); }
+};
+using Object = std::unique_ptr<GEN3D, ObjectFree>;
+
+GEN3D* cubeWithEdges() {
+    GEN3D* cube = scene_test::makeBox(1, 1, 1);
+    Cree_aretes_forme(cube);
+    return cube;
+}
+
+TEST_F(RenderMesh, TheCachedMeshSurvivesAFlushedCommandAndDiesWithAChange) {
+    gPrefsPtr->smoothByAngle = 1;
+    gPrefsPtr->smoothAngle = 30;
+    const Object cube(cubeWithEdges());
+    Generate* first = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+    ASSERT_NE(first->points, nullptr);
+    EXPECT_EQ(first->cached, 1);
+    EXPECT_EQ(first->facetCount, 6) << "quadrilaterals are kept by the usual triangulation";
+    const POINT3D* points = first->points;
+    Generate_Close(first);
+    // A command that raises flushes its table: the cache's blocks are not in it.
+    EXPECT_TRUE(run([] {
+                    Alloc(1, 64);
+                    garbyTryToRaise("stop");
+                }).raised);
+    Generate* second = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+    EXPECT_EQ(second->cached, 1);
+    EXPECT_EQ(second->points, points);
+    EXPECT_EQ(second->facetCount, 6);
+    EXPECT_EQ(second->edgeCount, 0);
+    EXPECT_EQ(second->facetListLength, 0);
+    EXPECT_TRUE(second->vertexNormals && second->facetNormals);
+    Generate_Close(second);
+    // A point callback sees the points of a working copy: the cache is bypassed.
+    static int32_t calls = 0;
+    calls = 0;
+    Generate* moved = Generate_New(cube.get(), GENERATE_USUAL, nullptr, [](POINT3D* p) {
+        ++calls;
+        p->x += 10;
+    });
+    EXPECT_EQ(moved->cached, 0);
+    EXPECT_EQ(calls, 8);
+    EXPECT_GE(moved->points[0].x, 10);
+    Generate_Close(moved);
+    Generate* again = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+    EXPECT_EQ(again->points, points) << "the moved points were not cached";
+    EXPECT_LE(again->points[0].x, 1);
+    Generate_Close(again);
+    // A change of the cube moves its date on: the mesh is built again.
+    cube->mesh.points[0].x = -1;
+    Touch_GEN3D(cube.get(), false);
+    Generate* rebuilt = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+    EXPECT_EQ(rebuilt->cached, 1);
+    bool moved0 = false;
+    for (int32_t i = 0; i < rebuilt->pointCount; ++i) moved0 |= rebuilt->points[i].x == -1;
+    EXPECT_TRUE(moved0);
+    Generate_Close(rebuilt);
+}
+
+TEST_F(RenderMesh, SmoothingByAngleDecidesShadingAndSplits) {
+    gPrefsPtr->smoothByAngle = 1;
+    struct Case {
+        const char* name;
+        double angle;
+        int32_t mode;
+        uint8_t smooth;
+        int32_t points;
+    };
+    const Case cases[] = {
+        {"30 degrees: every edge breaks, flat facets", 30, GENERATE_USUAL, 0, 8},
+        {"100 degrees: every edge smooth, no split", 100, GENERATE_USUAL, 1, 8},
+        {"unshared vertices", 30, GENERATE_UNSHARED | GENERATE_FACET_NORMALS, 0, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPrefsPtr->smoothAngle = c.angle;
+        const Object cube(cubeWithEdges());
+        Generate* g = Generate_New(cube.get(), c.mode, nullptr, nullptr);
+        EXPECT_EQ(g->smoothShading, c.smooth);
+        EXPECT_EQ(g->pointCount, c.points);
+        EXPECT_EQ(g->facetCount, 6);
+        Generate_Close(g);
+    }
+    // Groups give an empty record.
+    const Object cube(cubeWithEdges());
+    const Object group(scene_test::makeGroup({cube.get(), cube.get()}));
+    Generate* g = Generate_New(group.get(), GENERATE_USUAL, nullptr, nullptr);
+    EXPECT_EQ(g->points, nullptr);
+    EXPECT_EQ(g->facetCount, 0);
+    Generate_Close(g);
+}
+
+TEST_F(RenderMesh, CreasesOfASmoothedMeshSplitItAlongTheirFlags) {
+    const Object cube(cubeWithEdges());
+    cube->mesh.breaks = static_cast<uint8_t*>(Alloc(cube->mesh.edgeCount, 3));
+    for (int32_t e = 0; e < 3 * cube->mesh.edgeCount; ++e) cube->mesh.breaks[e] = 1;
+    cube->mesh.uCount = 3;
+    Generate* g = Generate_New(cube.get(), GENERATE_CREASES | GENERATE_FACET_NORMALS, nullptr, nullptr);
+    EXPECT_EQ(g->facetCount, 54);
+    EXPECT_EQ(g->pointCount, 56) << "every edge smooth: nothing to split";
+    EXPECT_EQ(g->smoothShading, 1);
+    ASSERT_NE(g->facetNormals, nullptr);
+    Generate_Close(g);
 }
 
 }  // namespace
