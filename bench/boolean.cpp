@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "boolean/shapes.h"
-#include "garbymgr/garby.h"
 #include "dalvex.h"
+#include "garbymgr/garby.h"
 
 using namespace booltest;
 
@@ -156,7 +156,9 @@ void boxRelations() {
                 const double* y = intervals[j];
                 const double* z = intervals[k];
                 GEN3D* b = box(x[0], y[0], z[0], x[1], y[1], z[1]);
-                auto overlap = [](const double* s) { return std::max(0.0, std::min(20.0, s[1]) - std::max(0.0, s[0])); };
+                auto overlap = [](const double* s) {
+                    return std::max(0.0, std::min(20.0, s[1]) - std::max(0.0, s[0]));
+                };
                 const double vi = overlap(x) * overlap(y) * overlap(z);
                 const double va = 8000, vb = (x[1] - x[0]) * (y[1] - y[0]) * (z[1] - z[0]);
                 const double truth[4] = {va + vb - vi, vi, va - vi, vb - vi};
@@ -270,7 +272,8 @@ GEN3D* triangulated(int kind, int n, double scale) {
         auto P = [&](int i, int j) {
             const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / tube;
             const double R = scale, r = scale * 0.35;
-            return none.apply((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u), r * std::sin(v));
+            return none.apply((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u),
+                              r * std::sin(v));
         };
         for (int i = 0; i < around; ++i)
             for (int j = 0; j < tube; ++j) {
@@ -336,8 +339,10 @@ void SphereMinusSphere(benchmark::State& state) {
     for (auto _ : state) {
         bool raised;
         GEN3D* r = command(a, b, BOOL_FIRST_MINUS_SECOND, &raised);
-        if (r != nullptr) Free_GEN3D(r);
-        else state.SkipWithError("no result");
+        if (r != nullptr)
+            Free_GEN3D(r);
+        else
+            state.SkipWithError("no result");
     }
     Free_GEN3D(a);
     Free_GEN3D(b);
@@ -353,6 +358,7 @@ BENCHMARK(DrilledPlate)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     {
         Host host;
         const bool quick = std::getenv("BOOL_BENCH_QUICK") != nullptr;
@@ -362,7 +368,7 @@ int main(int argc, char** argv) {
         Tally plate;
         drilledPlate(&plate);
         plate.print("plate drilled 100 times in turn");
-        irregularMeshes(quick ? 6 : 60);
+        irregularMeshes(quick ? 6 : 24);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -116,8 +116,15 @@ DALVEX_API GEN3D* Repeat_On_GEN3D(const GEN3D* object, const GEN3D* path, const 
 /// New group holding, for every shape j of copies[0], the group of shape j of every copy in order (a single
 /// member stays ungrouped). The caller keeps the copies.
 DALVEX_API GEN3D* LineArrayToColumnGroup(GEN3D* const* copies, int32_t count);
-/// Sweeps a section along a path by translation, growing to scale times its size at the end; new tree or NULL.
-/// The turning modes (flags other than 0) are not available yet: they answer NULL.
+/// Copies of object along a path curve, each turned to follow the path (flags: 0x2 mitre, 0x4 frame, 0x10
+/// follow; type 1-3 the reference axis, 5 and above osculating planes), or set on the facets of a mesh path
+/// along their normals (sizeMode 1 total, 2 least, 3 largest, 4 start facet area as reference). start: the path
+/// index the object stands at (-1: find it); relative has no effect. New tree.
+DALVEX_API GEN3D* Orient_On_GEN3D(const GEN3D* object, const GEN3D* path, const POINT3D* ref, int32_t flags,
+                                  int32_t start, int32_t type, double scale, int32_t sizeMode, const int32_t* facet,
+                                  const POINT3D* direction, uint8_t relative, uint8_t columns);
+/// Sweeps a section along a path (flags 0 plain translation, else as Orient_On_GEN3D), growing to scale times
+/// its size at the end; new tree or NULL.
 DALVEX_API GEN3D* Sweep_GEN3D(const GEN3D* section, const GEN3D* path, uint8_t flags, double scale);
 
 /* ---------------------------------------------------------------- free-hand axes and slices */
@@ -168,10 +175,12 @@ DALVEX_API GEN3D** Couper(const GEN3D* object, const POINT3D* p0, const POINT3D*
 DALVEX_API GEN3D** Split_GEN3D(const GEN3D* object);
 /// The parts of Split_GEN3D as one new group (a single part alone), or NULL.
 DALVEX_API GEN3D* Split_Group_GEN3D(const GEN3D* object);
-/// Thickness of a mesh: an offset surface along the vertex normals, or in mode 1 the closed shell between the mesh
-/// and its offset (wound outward for a positive thickness). normals/borders: vertex normals and per-edge facet
-/// counts, or NULL to compute them. Groups give a group of their members' results; cameras and spots a copy.
-/// Curves (offset curves and tubes) are not available yet: NULL.
+/// Thickness. A curve gives its offset curve by thickness in its plane (mode 0) or a tube of `sides` sides and
+/// diameter thickness (other modes; normals[0], when given, the start plane's normal). A mesh gives an offset
+/// surface along its vertex normals, or in mode 1 the closed shell between the mesh and its offset (wound
+/// outward for a positive thickness); normals/borders: vertex normals and per-edge facet counts, or NULL to
+/// compute them. Groups give a group of their members' results; cameras and spots a copy. New tree, or NULL
+/// for a curve of one point or a tube of fewer than 3 sides.
 DALVEX_API GEN3D* Thick_REP3D(const GEN3D* object, double thickness, uint32_t sides, int32_t mode,
                               const POINT3D* normals, const int32_t* borders);
 /// Thick_REP3D with the normals computed.

@@ -70,6 +70,26 @@ typedef struct LINES_UV {
     LINE_UV* vLines;
 } LINES_UV;
 
+/** A render mesh, in this order of fields. When `cached` is 1 the points, the facet list and both normal arrays
+ *  belong to the derived-data cache. */
+typedef struct Generate {
+    int32_t reserved; /**< always 0 */
+    int32_t* facets;  /**< facet list: per facet its side count, then its point indices */
+    int32_t facetCount;
+    int32_t facetListLength;
+    POINT3D* points;
+    int32_t pointCount;
+    uint8_t smoothShading; /**< 1: shade with the vertex normals; 0: flat facets */
+    uint8_t cached;
+    EDGE* edges;
+    int32_t edgeCount;
+    POINT3D* vertexNormals; /**< one per point, or NULL */
+    POINT3D* facetNormals;  /**< one per facet, or NULL */
+    NURBS* nurbs;
+    Patch_NURBS* patch;
+    int32_t* pointMap; /**< per-point map of the triangulation, or NULL */
+} Generate;
+
 /** Constraint kinds of the direct manipulation records. */
 enum {
     MODIF_POSITION = 1,     /**< the point */
@@ -267,6 +287,42 @@ DALVEX_API void Ajouter_Line_V(const LINE_UV* line, LINES_UV* record);
 DALVEX_API void Reset_LINES_UV(LINES_UV* record);
 /// Frees the points, the line arrays and the record.
 DALVEX_API void Free_LINES_UV(LINES_UV* record);
+
+/* ---------------------------------------------------------------- Coons grids and patches */
+
+/** Blending types of the Coons functions: 1 linear, 2 quadratic, any other value cubic Hermite. */
+enum { COONS_LINEAR = 1, COONS_QUADRATIC = 2, COONS_CUBIC = 3 };
+
+/// New grid of r rows of c points filling four boundaries: row 0 is `bottom`, row r - 1 `top` (c points each);
+/// the other rows start with left[i] and end with right[i] (r points each). Inner points are blended with the row
+/// type down the rows and the column type along them, relative to the mean of the four corners. Free each row and
+/// the array with Free; NULL below 2 rows or columns.
+DALVEX_API POINT3D** Reseau_Coons_3D(const POINT3D* left, const POINT3D* right, const POINT3D* bottom,
+                                     const POINT3D* top, int32_t r, int32_t c, int32_t rowType, int32_t columnType);
+/// Fills the caller's grid of b rows of a points: row 0 from `bottom`, row b - 1 from `top` (a points), columns 0
+/// and a - 1 of the other rows from `left` and `right` (b points), inner points blended as Reseau_Coons_3D. With
+/// the Bezier flag each boundary is instead the four control points of a cubic Bezier, sampled through the
+/// window's first Bernstein table (set to the grid's step count; needs gWindow).
+DALVEX_API void Reseau_Coons_Bezier(POINT3D* grid, const POINT3D* bottom, const POINT3D* top, const POINT3D* left,
+                                    const POINT3D* right, int32_t a, int32_t b, int32_t rowType, int32_t columnType,
+                                    uint8_t bezier);
+/// Fills a closed border of n sides of a points each (a even; side j is points j a .. j a + a - 1, closed by the
+/// first point of side j + 1) with n quad grids of (a / 2 + 1)^2 points meeting at the mean of the side middles:
+/// grid j spans from the middle of side j through the vertex after it to the middle of side j + 1. A new array of
+/// n new grids (rows of a / 2 + 1 points); free each grid and the array with Free. NULL for an odd a or no side.
+DALVEX_API POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowType, int32_t columnType);
+/// New Coons patch of four curves: c1 and c3 run along u at the start and the end of v, c4 and c2 along v at the
+/// start and the end of u (opposite curves are raised to a common degree and their knots balanced on copies). The
+/// control net is blended as Reseau_Coons_3D, weights alike. Free with Free_Patch_NURBS; NULL when a curve cannot
+/// be evaluated.
+DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, const NURBS* c4, int32_t rowType,
+                                    int32_t columnType);
+
+/* ---------------------------------------------------------------- render mesh */
+
+/// Frees a render mesh: its edges, point map, NURBS and the record always; its points, facets and normals unless
+/// they belong to the cache. NULL does nothing.
+DALVEX_API void Generate_Close(Generate* record);
 
 DALVEX_END_DECLS
 

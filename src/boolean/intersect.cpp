@@ -43,9 +43,7 @@ struct EdgeKey {
     bool operator==(const EdgeKey&) const = default;
 };
 struct EdgeKeyHash {
-    size_t operator()(const EdgeKey& k) const {
-        return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b);
-    }
+    size_t operator()(const EdgeKey& k) const { return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b); }
 };
 bool lessKey(const PointKey& a, const PointKey& b) {
     if (a.x != b.x) return a.x < b.x;
@@ -63,13 +61,6 @@ Point3d unitDirection(const Point3d& from, const Point3d& to) {
     Point3d d = to - from;
     NormalizeDouble3(&d);
     return d;
-}
-// Float boxes widened past the tolerance index the faces; the overlap itself is decided in doubles.
-BOX widenedBox(const double* box) {
-    constexpr double margin = 0.001;
-    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
-               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
-               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
 }
 bool sameDirection(const Point3d& d0, const Point3d& d1) {
     return std::fabs(dot(d0, d1) - 1) < 0.0001;
@@ -137,10 +128,13 @@ void LinkBoolTwins(BoolSolid* solid) {
                 const Point3d& C = s.v->p;
                 const Point3d& D = s.v->next->p;
                 bool runs = false;
-                if (sameDouble3(A, C)) runs = sameDirection(unitDirection(B, A), unitDirection(D, C));
+                if (sameDouble3(A, C))
+                    runs = sameDirection(unitDirection(B, A), unitDirection(D, C));
                 else if (!sameDouble3(A, D)) {
-                    if (sameDouble3(B, C)) runs = sameDirection(unitDirection(A, B), unitDirection(D, C));
-                    else if (sameDouble3(B, D)) runs = sameDirection(unitDirection(A, B), unitDirection(C, D));
+                    if (sameDouble3(B, C))
+                        runs = sameDirection(unitDirection(A, B), unitDirection(D, C));
+                    else if (sameDouble3(B, D))
+                        runs = sameDirection(unitDirection(A, B), unitDirection(C, D));
                 } else {
                     runs = sameDirection(unitDirection(B, A), unitDirection(C, D));
                 }
@@ -155,6 +149,13 @@ void LinkBoolTwins(BoolSolid* solid) {
             partner->v->twin = r.face;
         }
     }
+}
+
+BOX IndexBoxOfFace(const double* box) {
+    constexpr double margin = 0.001;
+    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
+               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
+               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
 }
 
 void BoolFaceBox(BoolFace* face) {
@@ -276,8 +277,10 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
             if (!ClosestPointsOfLines(P, &dir, &v->p, &edge, &c0, &t, &c1, &u)) return;
             if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE) || count >= 2) return;
             Point3d point = c0;
-            if (std::fabs(u) < BOOL_TOLERANCE) point = v->p;
-            else if (std::fabs(u - 1) < BOOL_TOLERANCE) point = w->p;
+            if (std::fabs(u) < BOOL_TOLERANCE)
+                point = v->p;
+            else if (std::fabs(u - 1) < BOOL_TOLERANCE)
+                point = w->p;
             if (count == 1 && sameDouble3(point, found[0].p)) return;
             found[count++] = {point, t, v};
             return;
@@ -303,12 +306,18 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
     *s = BoolSegment{};
     s->other = b;
-    if (std::fabs(lo) < BOOL_TOLERANCE) s->start = *P, s->startVertex = low.v;
-    else if (lo < 0) s->start = *P, s->startVertex = nullptr;
-    else s->start = low.p, s->startVertex = low.v;
-    if (std::fabs(hi - 1) < BOOL_TOLERANCE) s->end = *Q, s->endVertex = high.v;
-    else if (hi > 1) s->end = *Q, s->endVertex = nullptr;
-    else s->end = high.p, s->endVertex = high.v;
+    if (std::fabs(lo) < BOOL_TOLERANCE)
+        s->start = *P, s->startVertex = low.v;
+    else if (lo < 0)
+        s->start = *P, s->startVertex = nullptr;
+    else
+        s->start = low.p, s->startVertex = low.v;
+    if (std::fabs(hi - 1) < BOOL_TOLERANCE)
+        s->end = *Q, s->endVertex = high.v;
+    else if (hi > 1)
+        s->end = *Q, s->endVertex = nullptr;
+    else
+        s->end = high.p, s->endVertex = high.v;
     if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2 ||
         LocateSegmentOnRing(&s->start, &s->end, b, nullptr, nullptr) == 2) {
         FreeSafe(s);
@@ -430,8 +439,10 @@ void SpliceTriangleFaces(BoolSolid* solid) {
             f->segments = nullptr;
             BoolFace* last = LastBoolFace(triangles);
             last->next = next;
-            if (previous == nullptr) solid->faces = triangles;
-            else previous->next = triangles;
+            if (previous == nullptr)
+                solid->faces = triangles;
+            else
+                previous->next = triangles;
             FreeBoolFace(f);
             previous = last;
         } else {
@@ -451,7 +462,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         Scratch<BOX> boxes;
         for (BoolFace* b = B->faces; b != nullptr; b = b->next) {
             others.push_back(b);
-            boxes.push_back(widenedBox(b->box));
+            boxes.push_back(IndexBoxOfFace(b->box));
         }
         BoxTree tree;
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
@@ -463,7 +474,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
             for (BoolFace* a = A->faces; a != nullptr; a = a->next, ++number) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
-                const BOX query = widenedBox(a->box);
+                const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
                     BoolFace* b = others[index];

@@ -68,8 +68,10 @@ void preparePath(GEN3D* p, const GEN3D* section, Attachment& a) {
 }
 
 GEN3D* placeCopies(const GEN3D* section, GEN3D* path, uint8_t flags, double scale, const Attachment& a) {
-    // The turning modes place their copies through the orientation of trees, which this build lacks.
-    if (flags != 0) return nullptr;
+    if (flags != 0) {
+        const POINT3D origin{};
+        return Orient_On_GEN3D(section, path, &a.ref, flags, a.d, 0, scale, 0, nullptr, &origin, 0, 1);
+    }
     return Repeat_On_GEN3D(section, path, &a.ref, scale, 0, 1);
 }
 

@@ -6,15 +6,19 @@
 #include "dalvex/geometry.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
+#include "dalvex/mesh.h"
 #include "dalvex/modelling.h"
+#include "dalvex/moves.h"
 #include "dalvex/nurbs.h"
+#include "dalvex/primitives.h"
 #include "dalvex/scene.h"
+#include "dalvex/sections.h"
 #include "dalvex/selection.h"
 #include "dalvex/topology.h"
+#include "dalvex/view.h"
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "dalvex/sections.h"
 #include "modelling/modelling_internal.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
@@ -140,6 +144,79 @@ GEN3D* shell(const GEN3D& mesh, const POINT3D* normals, const int32_t* borders, 
     return s;
 }
 
+// Working-plane coordinates of a point: u, v and w components (x, y, z without a view).
+struct WorkingAxes {
+    float* u;
+    float* v;
+    float* w;
+    explicit WorkingAxes(POINT3D& p) : u(nullptr), v(nullptr), w(nullptr) {
+        getCurWorkingCoords(&p, &u, &v, &w);
+        if (u == nullptr || v == nullptr || w == nullptr) u = &p.x, v = &p.y, w = &p.z;
+    }
+};
+
+// The curve moved sideways by d in its own plane: the second point of a square profile swept along it.
+GEN3D* offsetCurve(const GEN3D& curve, double d) {
+    const int32_t count = curve.mesh.pointCount;
+    GEN3D* c = copyWithoutSelection(&curve);
+    POINT3D n{};
+    Normale_liste(&n, curve.mesh.points, count);
+    if (!usable(n)) {
+        // A straight curve: across its first segment in the working plane.
+        POINT3D p0 = curve.mesh.points[0], p1 = curve.mesh.points[count > 1 ? 1 : 0];
+        const WorkingAxes a(p0), b(p1);
+        POINT3D offset{};
+        const WorkingAxes o(offset);
+        *o.u = *b.v - *a.v;
+        *o.v = *a.u - *b.u;
+        *o.w = 0;
+        // A segment along the view's normal has no side in the plane: the copy stays.
+        if (!isNull(offset)) {
+            offset = normalised(offset) * d;
+            Move_GEN3D(c, &offset);
+        }
+        return c;
+    }
+    const POINT3D x{1, 0, 0}, y{0, 1, 0};
+    POINT3D xs = x - n * (dot(x, n) / dot(n, n));
+    if (isNull(xs)) xs = POINT3D{0, 0, 1} - n * (n.z / dot(n, n));
+    xs = normalised(xs);
+    const POINT3D p0 = curve.mesh.points[0];
+    Orient_GEN3D_Trihedron(c, &p0, &xs, &n, &p0, &x, &y);
+    const POINT3D profilePoints[3] = {p0, p0 + point(d, 0, 0), p0 + point(d, d, 0)};
+    GEN3D* profile = newCurve(nullptr, profilePoints, 3, true);
+    GEN3D* swept = Sweep_GEN3D(profile, c, 0x10, 1.0);
+    Free_GEN3D(profile);
+    if (swept == nullptr || !isShape(*swept)) {
+        if (swept) Free_GEN3D(swept);
+        Orient_GEN3D_Trihedron(c, &p0, &x, &y, &p0, &xs, &n);
+        return c;
+    }
+    const bool open = (c->flags & GEN3D_OPEN) != 0;
+    Scratch<POINT3D> side;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = open ? 3 * i + 1 : count + i;
+        if (k < swept->mesh.pointCount) side.push_back(swept->mesh.points[k]);
+    }
+    GEN3D* result = newCurve(&curve, side.data(), int32_t(side.size()), open);
+    Orient_GEN3D_Trihedron(result, &p0, &x, &y, &p0, &xs, &n);
+    Free_GEN3D(swept);
+    Free_GEN3D(c);
+    return result;
+}
+
+// A tube: a circle of `sides` points of diameter `thickness` swept along the curve with mitred corners.
+GEN3D* tube(const GEN3D& curve, const POINT3D& normal, double thickness, uint32_t sides) {
+    if (sides < 3) return nullptr;
+    POINT3D* ring = Creer_cercle(&curve.mesh.points[0], &normal, thickness * 0.5, int32_t(sides));
+    if (ring == nullptr) return nullptr;
+    GEN3D* circle = newCurve(nullptr, ring, int32_t(sides), false);
+    Free(ring);
+    GEN3D* result = Sweep_GEN3D(circle, &curve, 0x2, 1.0);
+    Free_GEN3D(circle);
+    return result;
+}
+
 }  // namespace
 
 extern "C" GEN3D* Thick_REP3D(const GEN3D* object, double thickness, uint32_t sides, int32_t mode,
@@ -158,8 +235,16 @@ extern "C" GEN3D* Thick_REP3D(const GEN3D* object, double thickness, uint32_t si
         return group;
     }
     if (!isShapeOrCurve(*object)) return Copy_GEN3D(object);
-    // Curves are thickened by sweeps that turn their section, which this build does not have.
-    if (isCurve(*object)) return nullptr;
+    if (isCurve(*object)) {
+        // A single point has no side and no direction.
+        if (object->mesh.pointCount < 2) return nullptr;
+        if (mode == 0) return offsetCurve(*object, thickness);
+        if (normals != nullptr) return tube(*object, normals[0], thickness, sides);
+        POINT3D* t = Tangentes(object);
+        GEN3D* result = tube(*object, t[0], thickness, sides);
+        Free(t);
+        return result;
+    }
     if (normals != nullptr && borders != nullptr) return shell(*object, normals, borders, thickness, mode);
     int32_t* counts = nullptr;
     POINT3D* computed = Calcul_normale_sommets(object, &counts);

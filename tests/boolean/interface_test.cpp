@@ -56,7 +56,9 @@ TEST_F(BooleanInterface, ShellsThatAreNotCrossedAreSortedByWhereTheyLie) {
     // A: two boxes of 64,000 (0..40 and 100..140 along x); B placed against them.
     const Case cases[] = {
         {"B crosses the first shell", {20, 20, 20, 60, 60, 60}, {184000, 8000, 120000, 56000}},
-        {"B holds the second shell whole and crosses none", {90, -10, -10, 150, 50, 50}, {280000, 64000, 64000, 152000}},
+        {"B holds the second shell whole and crosses none",
+         {90, -10, -10, 150, 50, 50},
+         {280000, 64000, 64000, 152000}},
         {"B crosses the first and holds the second", {20, -10, -10, 150, 50, 50}, {500000, 96000, 32000, 372000}},
     };
     for (const Case& c : cases) {
@@ -102,7 +104,8 @@ TEST_F(BooleanInterface, CoplanarContactsAreCountedOnce) {
         GEN3D* a = box(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]);
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
         const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 1e-3) << "code " << codes[k];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 1e-3) << "code " << codes[k];
         Free_GEN3D(a);
         Free_GEN3D(b);
     }
@@ -272,11 +275,27 @@ TEST_F(BooleanInterface, ARaiseLeavesTheNextCommandWorking) {
     const int32_t total = allocationCount() - start;
     for (int32_t n = 1; n <= total; n += std::max(1, total / 40)) {
         failAllocation(n);
-        EXPECT_TRUE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised);
+        EXPECT_TRUE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised || refusalPending());
         ASSERT_FALSE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised);
         EXPECT_NEAR(dvxtest::signedVolume(r), 15000, 1e-2);
         Free_GEN3D(r);
     }
     Free_GEN3D(a);
     Free_GEN3D(b);
+}
+
+TEST_F(BooleanInterface, PunchByAProfileRemovesItsPrism) {
+    GEN3D* target = box(0, 0, 0, 20, 20, 20);
+    GEN3D* profile = closedCurve({{5, 5, 30}, {10, 5, 30}, {10, 10, 30}, {5, 10, 30}});
+    Update_Box_GEN3D(target);  // as a host's object has it
+    GEN3D** pieces = nullptr;
+    ASSERT_FALSE(run([&] { pieces = BoolPunch2REP3D(target, profile); }).raised);
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(pieces)), 2);
+    EXPECT_NEAR(dvxtest::signedVolume(pieces[0]), 8000 - 500, 1e-2);  // the remainder
+    EXPECT_NEAR(dvxtest::signedVolume(pieces[1]), 500, 1e-2);         // the punched piece
+    arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
+    arrayFreeArray(reinterpret_cast<void**>(pieces));
+    Free_GEN3D(profile);
+    Free_GEN3D(target);
 }

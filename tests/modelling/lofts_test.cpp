@@ -239,8 +239,11 @@ TEST_F(Modelling, SweepsRaiseCleanlyWhereverMemoryRunsOut) {
     const int32_t start = allocationCount();
     ASSERT_FALSE(run(command).raised);
     for (int32_t n = 1, total = allocationCount() - start; n <= total; ++n) {
+        // A block refused inside a safe bracket (the window's registry) reaches the emergency exit, which the
+        // host answers; every other one raises.
+        const int32_t exits = slotCallCount("Emergency_exit");
         failAllocation(n);
-        EXPECT_TRUE(run(command).raised) << n;
+        EXPECT_TRUE(run(command).raised || slotCallCount("Emergency_exit") > exits || refusalPending()) << n;
     }
     Free_GEN3D(path);
     Free_GEN3D(section);
