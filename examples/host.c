@@ -350,6 +350,41 @@ static void paint(GEN3D* object, uint8_t red, uint8_t green, uint8_t blue) {
 
 /* ------------------------------------------------------------------------------------------------- commands */
 
+/* A vertical cylinder: two n-gons from the circle primitive joined by quads, each facet wound outward. */
+static GEN3D* makeCylinder(const POINT3D* bottomCentre, double radius, double height, int32_t n) {
+    const POINT3D up = {0, 1, 0};
+    POINT3D* ring = Creer_cercle(bottomCentre, &up, radius, n);
+    GEN3D* cylinder = Init_GEN3D(GEN3D_SHAPE, NULL);
+    int32_t* bottom = Alloc(n, sizeof(int32_t));
+    int32_t* top = Alloc(n, sizeof(int32_t));
+    for (int32_t i = 0; i < n; ++i) {
+        const POINT3D above = {ring[i].x, ring[i].y + (float)height, ring[i].z};
+        bottom[i] = Cree_point_forme(cylinder, &ring[i]);
+        top[i] = Cree_point_forme(cylinder, &above);
+    }
+    /* turn > 0: the circle runs counterclockwise seen from above. Wind the bottom cap to face down, the top up,
+     * and the sides out. */
+    const double turn = (ring[0].z - bottomCentre->z) * (ring[1].x - bottomCentre->x) -
+                        (ring[0].x - bottomCentre->x) * (ring[1].z - bottomCentre->z);
+    int32_t* reversed = Alloc(n, sizeof(int32_t));
+    for (int32_t i = 0; i < n; ++i) reversed[i] = bottom[n - 1 - i];
+    Cree_facette_forme(cylinder, n, turn < 0 ? bottom : reversed);
+    for (int32_t i = 0; i < n; ++i) reversed[i] = top[n - 1 - i];
+    Cree_facette_forme(cylinder, n, turn < 0 ? reversed : top);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        const int32_t side[4] = {bottom[i], bottom[j], top[j], top[i]};
+        const int32_t flipped[4] = {bottom[i], top[i], top[j], bottom[j]};
+        Cree_facette_forme(cylinder, 4, turn < 0 ? flipped : side);
+    }
+    Free(reversed);
+    Free(top);
+    Free(bottom);
+    Free(ring);
+    Update_Box_GEN3D(cylinder);
+    return cylinder;
+}
+
 static bool buildBlock(void) {
     /* Its bottom face sits on the ground, centred at the origin; the primitive makes no edges. */
     const POINT3D base = {0, 0, 0};
@@ -361,6 +396,34 @@ static bool buildBlock(void) {
            block->mesh.facetCount, volume, area);
     addToScene(block);
     return check(near(volume, 64000, 1e-6) && near(area, 9600, 1e-6), "the block's volume and area");
+}
+
+/* Drills the block: the boolean difference of the block and a cylinder through it. The hole takes out the volume
+ * of a 24-sided prism, 24/2 r^2 sin(2 pi / 24) times the block's height. */
+static bool drillBlock(void) {
+    GEN3D* block = gScene[0];
+    const double radius = 12, height = 40;
+    const POINT3D below = {0, -10, 0};
+    GEN3D* drill = makeCylinder(&below, radius, height + 20, 24);
+    GEN3D* drilled = boolGEN3DwithGEN3D2(block, drill, BOOL_FIRST_MINUS_SECOND);
+    Free_GEN3D(drill);
+    if (!check(drilled != NULL, "the boolean difference")) return false;
+    paint(drilled, 90, 150, 210);
+    const double hole = 12.0 * radius * radius * sin(2 * M_PI / 24) * height;
+    const double volume = VolumeForme(drilled), expected = 40.0 * 40.0 * 40.0 - hole;
+    report("drilled block: %d points, %d facets, volume %.1f (40^3 - prism %.1f = %.1f), area %.1f",
+           drilled->mesh.pointCount, drilled->mesh.facetCount, volume, hole, expected, AireDeveloppeeForme(drilled));
+    /* The drilled block takes the block's place in the scene. The block is untracked: while a table is current,
+     * Free leaves alone what the table does not hold, so it goes inside a safe bracket. */
+    garbyValidGEN3D(drilled, gGarbage, NULL);
+    gScene[0] = drilled;
+    garbyEnterSafe();
+    Free_GEN3D(block);
+    garbyGoOutSafe();
+    /* The area loses the two 24-gons and gains the prism's 24 sides. */
+    const double area = 40.0 * 40.0 * 6 - hole / height * 2 + 24 * 2 * radius * sin(M_PI / 24) * height;
+    return check(near(volume, expected, 1e-4) && near(AireDeveloppeeForme(drilled), area, 1e-4) && IsClosed(drilled),
+                 "the drilled block's volume, area and closure");
 }
 
 static bool sampleSphere(void) {
@@ -418,8 +481,8 @@ static bool setWord(void) {
         return false;
     }
     /* A glyph point (x, y) lands at (x, y) scale^2 / unitsPerEm, and the origin is scaled too: a scale of 7 sets
-     * the word 49 units to the em, starting at (-100, 50). */
-    const POINT3D scale = {7, 7, 1}, origin = {-100 / scale.x, 50 / scale.y, 0};
+     * the word 49 units to the em, starting at (-80, 75). */
+    const POINT3D scale = {7, 7, 1}, origin = {-80 / scale.x, 75 / scale.y, 0};
     GEN3D* word = String_2_REP3D(font, "Dalvex", &origin, &scale);
     report("font %s (%s): %d glyphs, %d kerning pairs", fontPath(), font->names[1] != NULL ? font->names[1] : "?",
            font->numGlyphs, font->kerningCount);
@@ -476,7 +539,9 @@ static bool drawPicture(void) {
     PUSH_VIEW();
     New_view(PICTURE_WIDTH, PICTURE_HEIGHT, NULL);
     Make_recul(gScene);
-    /* From a little higher than level, a little closer than the framing. */
+    /* From higher than level, so that the hole shows, and a little closer than the framing. */
+    Move3D(MOVE3D_RAISE);
+    Move3D(MOVE3D_RAISE);
     Move3D(MOVE3D_RAISE);
     Move3D(MOVE3D_DOLLY_IN);
     Move3D(MOVE3D_DOLLY_IN);
@@ -519,6 +584,7 @@ static bool recordMovie(void) {
     PUSH_VIEW();
     New_view(PICTURE_WIDTH / 2, PICTURE_HEIGHT / 2, NULL);
     Make_recul(gScene);
+    Move3D(MOVE3D_RAISE);
     Move3D(MOVE3D_RAISE);
     Move3D(MOVE3D_DOLLY_IN);
     Move3D(MOVE3D_DOLLY_IN);
@@ -603,6 +669,7 @@ typedef struct Step {
 
 static const Step kSteps[] = {
     {"build a block", buildBlock, COMMAND_DONE},
+    {"drill the block: a boolean difference with a cylinder", drillBlock, COMMAND_DONE},
     {"sample a NURBS sphere", sampleSphere, COMMAND_DONE},
     {"set a word in a TrueType font", setWord, COMMAND_DONE},
     {"let a plug-in tool call the host through the bridge", runTool, COMMAND_DONE},

@@ -99,6 +99,34 @@ static void facetNormal(const POINT3D* points, const int32_t* facet, double norm
     }
 }
 
+/* A triangle or a quad is filled as a fan; a larger facet, which may be concave or enter holes along bridges, is
+ * triangulated by the library. */
+static void fillFacet(Image* image, const REP3D* mesh, const int32_t* facet, const SCREENPOINTF* screen,
+                      const uint8_t rgb[3]) {
+    const int32_t n = facet[0];
+    if (n <= 4) {
+        for (int32_t k = 2; k < n; ++k)
+            fillTriangle(image, &screen[facet[1]], &screen[facet[k]], &screen[facet[k + 1]], rgb);
+        return;
+    }
+    POINT3D* corners = Alloc(n, sizeof(POINT3D));
+    for (int32_t k = 0; k < n; ++k) corners[k] = mesh->points[facet[1 + k]];
+    int32_t count = 0;
+    int32_t* map = NULL;
+    int32_t* triangles = Trianguler(corners, n, &count, &map);
+    for (int32_t t = 0; t < count; ++t) {
+        int32_t at[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t position = triangles[3 * t + k];
+            at[k] = facet[1 + (map != NULL ? map[position] : position)];
+        }
+        fillTriangle(image, &screen[at[0]], &screen[at[1]], &screen[at[2]], rgb);
+    }
+    Free(map);
+    Free(triangles);
+    Free(corners);
+}
+
 static void drawShape(Image* image, const GEN3D* shape, SCREENPOINTF* screen) {
     const REP3D* mesh = &shape->mesh;
     const VIEW* view = GET_VIEW();
@@ -118,8 +146,7 @@ static void drawShape(Image* image, const GEN3D* shape, SCREENPOINTF* screen) {
         const double light = 0.3 + 0.7 * facing;
         const uint8_t rgb[3] = {(uint8_t)(shape->color[0] * light), (uint8_t)(shape->color[1] * light),
                                 (uint8_t)(shape->color[2] * light)};
-        for (int32_t k = 2; k < facet[0]; ++k)
-            fillTriangle(image, &screen[facet[1]], &screen[facet[k]], &screen[facet[k + 1]], rgb);
+        fillFacet(image, mesh, facet, screen, rgb);
     }
 }
 

@@ -14,12 +14,12 @@
 DALVEX_BEGIN_DECLS
 
 /** Operation codes of boolGEN3DwithGEN3D2. */
-#define BOOL_UNION 0u              /**< A and B together */
-#define BOOL_INTERSECTION 1u       /**< the space inside both */
-#define BOOL_SECOND_MINUS_FIRST 2u /**< B without A */
-#define BOOL_FIRST_INSIDE 3u       /**< the surface of A inside B (nothing when they do not cross) */
-#define BOOL_MERGE 4u              /**< the facets of A and of B in one mesh, nothing intersected */
-#define BOOL_FIRST_OUTSIDE 10u     /**< the surface of A outside B (all of A when they do not cross) */
+#define BOOL_UNION 0u               /**< A and B together */
+#define BOOL_INTERSECTION 1u        /**< the space inside both */
+#define BOOL_SECOND_MINUS_FIRST 2u  /**< B without A */
+#define BOOL_FIRST_INSIDE 3u        /**< the surface of A inside B (nothing when they do not cross) */
+#define BOOL_MERGE 4u               /**< the facets of A and of B in one mesh, nothing intersected */
+#define BOOL_FIRST_OUTSIDE 10u      /**< the surface of A outside B (all of A when they do not cross) */
 #define BOOL_FIRST_MINUS_SECOND 11u /**< A without B */
 
 /** Indices of the five parts of boolGEN3DwithGEN3D. */
@@ -55,6 +55,11 @@ DALVEX_API GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile);
  *  the part in front of the plane's normal side removed, then the cut-off part), or NULL when the points are
  *  collinear. The caller owns the array and the objects. */
 DALVEX_API GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2);
+
+/** The tool of a punch: profile (a curve, or a group of curves whose tools are united) swept straight along its
+ *  normal through the target of box `box` and centre `centre`, closed at both ends for a closed profile. A new
+ *  mesh owned by the caller, or NULL (a profile of two points or fewer, a straight profile, no curve). */
+DALVEX_API GEN3D* Boolean_ruled_prepare(const GEN3D* profile, const BOX* box, const POINT3D* centre);
 
 DALVEX_END_DECLS
 

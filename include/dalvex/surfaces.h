@@ -5,6 +5,7 @@
 #ifndef DALVEX_SURFACES_H
 #define DALVEX_SURFACES_H
 
+#include "dalvex/modelling.h"
 #include "dalvex/types.h"
 
 DALVEX_BEGIN_DECLS
@@ -54,6 +55,20 @@ typedef struct NFFD {
     NFFDPOINT* points;
     int32_t count;
 } NFFD;
+
+/** A polyline of a LINES_UV record: its points are owned by the record once added. */
+typedef struct LINE_UV {
+    int32_t count;
+    POINT3D* points;
+} LINE_UV;
+
+/** The u and v polylines of a surface, filled and freed by the host. */
+typedef struct LINES_UV {
+    int32_t uCount;
+    LINE_UV* uLines;
+    int32_t vCount;
+    LINE_UV* vLines;
+} LINES_UV;
 
 /** Constraint kinds of the direct manipulation records. */
 enum {
@@ -213,6 +228,11 @@ DALVEX_API GEN3D* Test_PATCH3(GEN3D* object);
 
 /* ---------------------------------------------------------------- creases */
 
+/// New copy of the mesh whose vertices on creases are split: flags holds two bytes per edge (1: the mesh breaks at
+/// that end of the edge). Each smooth sector around a split vertex gets its own copy of it (configurations of up
+/// to four facets; others stay shared). The copy's edges are rebuilt and it has no break data. Free with
+/// Free_GEN3D.
+DALVEX_API GEN3D* Casser(const GEN3D* mesh, const uint8_t* flags);
 /// Smoothness of an edge read from the mesh's 3-byte break records: bit 0 smooth at its first point, bit 1 at its
 /// second; 3 for an edge without facet. facetEdges and edgeFacets are the tables of Voisinage_aretes_facettes.
 DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* facetEdges, int32_t* const* edgeFacets);
@@ -220,6 +240,13 @@ DALVEX_API int32_t Is_lisse(int32_t edge, const GEN3D* mesh, int32_t* const* fac
 /// facets turn by more than pi - threshold (coplanar neighbours break too). The object's 'asmo' attribute of class
 /// 'GENE', when present, replaces the threshold. The level is zeroed: on a NURBS-backed object, use a copy.
 DALVEX_API void Smooth_angle(GEN3D* mesh, double threshold);
+/// The angle test of one edge with two facets: the 3-byte records of the sides around it get continuity 1 where
+/// the facets meet smoothly (turning by less than pi - the crease angle, and not coplanar), else 0, and state 2
+/// (edge-state selector 0) or 1. The tables come from Init_Topo_param. Nothing on a mesh without 3-byte records.
+DALVEX_API void Test_angle(GEN3D* mesh, Topo_param* param, int32_t edge);
+/// A proposed crease angle: pi less the largest angle between the facets of an edge and 0.1, at least 0; 0 when no
+/// two facets turn. The tables come from Init_Topo_param.
+DALVEX_API float Get_angle_optimum(const GEN3D* mesh, const Topo_param* param);
 /// Every shape and curve of the tree loses its break data and gets level 0 (NURBS-backed ones keep their samples
 /// per span).
 DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
@@ -227,6 +254,49 @@ DALVEX_API void Free_Smooth_GEN3D(GEN3D* tree);
 /// neighbours, less 0.1 (pi - 0.1 without inner point); for a group the smallest of its members, less 0.1 again;
 /// 0 for other objects. The int is not read.
 DALVEX_API double Get_angle_optimum_curve(const GEN3D* object, int32_t unused);
+
+/* ---------------------------------------------------------------- u and v polylines */
+
+/// New record holding uCount empty u lines and vCount empty v lines (tracked). Free with Free_LINES_UV.
+DALVEX_API LINES_UV* New_LINES_UV(int32_t uCount, int32_t vCount);
+/// Appends a copy of the line to the u lines; its point array (tracked) then belongs to the record.
+DALVEX_API void Ajouter_Line_U(const LINE_UV* line, LINES_UV* record);
+/// Appends a copy of the line to the v lines; its point array (tracked) then belongs to the record.
+DALVEX_API void Ajouter_Line_V(const LINE_UV* line, LINES_UV* record);
+/// Frees every line's points and sets both counts to 0 (the line arrays stay allocated).
+DALVEX_API void Reset_LINES_UV(LINES_UV* record);
+/// Frees the points, the line arrays and the record.
+DALVEX_API void Free_LINES_UV(LINES_UV* record);
+
+/* ---------------------------------------------------------------- Coons grids and patches */
+
+/** Blending types of the Coons functions: 1 linear, 2 quadratic, any other value cubic Hermite. */
+enum { COONS_LINEAR = 1, COONS_QUADRATIC = 2, COONS_CUBIC = 3 };
+
+/// New grid of r rows of c points filling four boundaries: row 0 is `bottom`, row r - 1 `top` (c points each);
+/// the other rows start with left[i] and end with right[i] (r points each). Inner points are blended with the row
+/// type down the rows and the column type along them, relative to the mean of the four corners. Free each row and
+/// the array with Free; NULL below 2 rows or columns.
+DALVEX_API POINT3D** Reseau_Coons_3D(const POINT3D* left, const POINT3D* right, const POINT3D* bottom,
+                                     const POINT3D* top, int32_t r, int32_t c, int32_t rowType, int32_t columnType);
+/// Fills the caller's grid of b rows of a points: row 0 from `bottom`, row b - 1 from `top` (a points), columns 0
+/// and a - 1 of the other rows from `left` and `right` (b points), inner points blended as Reseau_Coons_3D. With
+/// the Bezier flag each boundary is instead the four control points of a cubic Bezier, sampled through the
+/// window's first Bernstein table (set to the grid's step count; needs gWindow).
+DALVEX_API void Reseau_Coons_Bezier(POINT3D* grid, const POINT3D* bottom, const POINT3D* top, const POINT3D* left,
+                                    const POINT3D* right, int32_t a, int32_t b, int32_t rowType, int32_t columnType,
+                                    uint8_t bezier);
+/// Fills a closed border of n sides of a points each (a even; side j is points j a .. j a + a - 1, closed by the
+/// first point of side j + 1) with n quad grids of (a / 2 + 1)^2 points meeting at the mean of the side middles:
+/// grid j spans from the middle of side j through the vertex after it to the middle of side j + 1. A new array of
+/// n new grids (rows of a / 2 + 1 points); free each grid and the array with Free. NULL for an odd a or no side.
+DALVEX_API POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowType, int32_t columnType);
+/// New Coons patch of four curves: c1 and c3 run along u at the start and the end of v, c4 and c2 along v at the
+/// start and the end of u (opposite curves are raised to a common degree and their knots balanced on copies). The
+/// control net is blended as Reseau_Coons_3D, weights alike. Free with Free_Patch_NURBS; NULL when a curve cannot
+/// be evaluated.
+DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, const NURBS* c4, int32_t rowType,
+                                    int32_t columnType);
 
 DALVEX_END_DECLS
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "dalvex/types.h"
-#include "geometry/matrix44.h"
 #include "garbymgr/scratch.h"
+#include "geometry/matrix44.h"
 #include "geometry/vector.h"
 #include "runtime/tolerances.h"
 
@@ -151,8 +151,7 @@ double DistanceDouble3(const Point3d* p, const Point3d* q);
 void ProjectPointOnLineDouble(const Point3d* p, const Point3d* q, const Point3d* dir, Point3d* out);
 double DistancePointLineDouble(const Point3d* p, const Point3d* q, const Point3d* dir);
 int32_t IntersectLinePlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out, double* t);
-int32_t IntersectSegmentPlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out,
-                              double* t);
+int32_t IntersectSegmentPlane(const Point3d* start, const Point3d* dir, const BoolFace* plane, Point3d* out, double* t);
 int32_t ClosestPointsOfLines(const Point3d* p0, const Point3d* d0, const Point3d* q0, const Point3d* d1, Point3d* c0,
                              double* t0, Point3d* c1, double* t1);
 int32_t PointOnEdgeDouble(const Point3d* a, const Point3d* p, const Point3d* b);
@@ -170,6 +169,9 @@ inline bool sameDouble3(const Point3d& a, const Point3d& b) {
 // ---------------------------------------------------------------- twins and intersection
 void LinkBoolTwins(BoolSolid* solid);
 void BoolFaceBox(BoolFace* face);
+/// A face box (min x y z, max x y z) as a float box widened past the tolerance, for indexing only: overlaps are
+/// decided again in doubles.
+BOX IndexBoxOfFace(const double* box);
 void SortBoolFaces(BoolSolid* solid);
 bool IntersectBoolSolids(BoolSolid* a, BoolSolid* b);
 void IntersectBoolFaces(BoolFace* a, BoolFace* b);

@@ -132,9 +132,10 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
         for (;;) {
             BoolVertex* w = v->next;
             constexpr double m = 0.001;
-            const BOX query{static_cast<float>(std::min(v->p.x, w->p.x) - m), static_cast<float>(std::max(v->p.x, w->p.x) + m),
-                            static_cast<float>(std::min(v->p.y, w->p.y) - m), static_cast<float>(std::max(v->p.y, w->p.y) + m),
-                            static_cast<float>(std::min(v->p.z, w->p.z) - m), static_cast<float>(std::max(v->p.z, w->p.z) + m)};
+            const BOX query{
+                static_cast<float>(std::min(v->p.x, w->p.x) - m), static_cast<float>(std::max(v->p.x, w->p.x) + m),
+                static_cast<float>(std::min(v->p.y, w->p.y) - m), static_cast<float>(std::max(v->p.y, w->p.y) + m),
+                static_cast<float>(std::min(v->p.z, w->p.z) - m), static_cast<float>(std::max(v->p.z, w->p.z) + m)};
             tree.overlappingInOrder(query, found);
             // The nearest point on the edge goes in first; the edge then continues from it.
             int32_t nearest = -1;
@@ -165,7 +166,6 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
     }
 }
 
-
 int32_t IsConvexBoolFace(BoolFace* face) {
     if (face->flags & kFaceConvex) return 1;
     const Point3d normal = normalOf(*face);
@@ -175,8 +175,10 @@ int32_t IsConvexBoolFace(BoolFace* face) {
         double size;
         const double turn = turnAt(v, v->next, v->next->next, normal, &size);
         if (size < BOOL_TOLERANCE) return;
-        if (reference == 0) reference = turn;
-        else if ((turn > 0) != (reference > 0)) bad = true;
+        if (reference == 0)
+            reference = turn;
+        else if ((turn > 0) != (reference > 0))
+            bad = true;
     });
     if (bad) {
         face->flags &= ~kFaceConvex;
@@ -250,13 +252,17 @@ void ConvexifyBoolSolid(BoolSolid* solid) {
         BoolFace* pieces = splitFaceConvex(f, insideEdges);
         RemoveDuplicateVertices(&pieces);
         if (pieces == nullptr) {
-            if (previous == nullptr) solid->faces = next;
-            else previous->next = next;
+            if (previous == nullptr)
+                solid->faces = next;
+            else
+                previous->next = next;
         } else {
             BoolFace* last = LastBoolFace(pieces);
             last->next = next;
-            if (previous == nullptr) solid->faces = pieces;
-            else previous->next = pieces;
+            if (previous == nullptr)
+                solid->faces = pieces;
+            else
+                previous->next = pieces;
             previous = last;
         }
         f = next;

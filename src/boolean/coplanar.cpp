@@ -100,13 +100,6 @@ BoolFace* overlapFace(BoolFace* a, BoolFace* b, const BoolFace* plane) {
     return face;
 }
 
-BOX widened(const BoolFace* f) {
-    constexpr double m = 0.001;
-    return BOX{static_cast<float>(f->box[0] - m), static_cast<float>(f->box[3] + m),
-               static_cast<float>(f->box[1] - m), static_cast<float>(f->box[4] + m),
-               static_cast<float>(f->box[2] - m), static_cast<float>(f->box[5] + m)};
-}
-
 }  // namespace
 
 BoolFace* CombineCoplanarFaces(BoolFace* a, BoolFace* b, int32_t type) {
@@ -124,7 +117,7 @@ BoolSolid* CombineCoplanarBoolFaces(BoolSolid* A, BoolSolid* B, int32_t mode) {
         b->flags &= ~kFaceBoxValid;
         BoolFaceBox(b);
         others.push_back(b);
-        boxes.push_back(widened(b));
+        boxes.push_back(IndexBoxOfFace(b->box));
     }
     BoxTree tree;
     tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
@@ -133,12 +126,11 @@ BoolSolid* CombineCoplanarBoolFaces(BoolSolid* A, BoolSolid* B, int32_t mode) {
     for (BoolFace* a = A->faces; a != nullptr; a = a->next) {
         a->flags &= ~kFaceBoxValid;
         BoolFaceBox(a);
-        tree.overlappingInOrder(widened(a), found);
+        tree.overlappingInOrder(IndexBoxOfFace(a->box), found);
         for (int32_t index : found) {
             BoolFace* b = others[index];
             const bool equal = close(a->a, b->a) && close(a->b, b->b) && close(a->c, b->c) && close(a->d, b->d);
-            const bool opposite =
-                close(a->a, -b->a) && close(a->b, -b->b) && close(a->c, -b->c) && close(a->d, -b->d);
+            const bool opposite = close(a->a, -b->a) && close(a->b, -b->b) && close(a->c, -b->c) && close(a->d, -b->d);
             // Modes 1 and 2 (union, intersection) take the overlaps of faces facing one way; 3 and 4 (the
             // differences) those of faces facing each other, on the first or on the second operand's side.
             if (mode <= 2 ? !equal : !opposite) continue;

@@ -195,8 +195,10 @@ void SetNormalFromFace(BoolVertex* vertex, BoolFace* face) {
     forRing(face->ring, [&](BoolVertex* v) {
         if (found == nullptr && PointOnEdgeDouble(&v->p, &vertex->p, &v->next->p)) found = v;
     });
-    if (found != nullptr) InterpolateEdgeNormal(vertex, found, found->next);
-    else vertex->n = normalOf(*face);
+    if (found != nullptr)
+        InterpolateEdgeNormal(vertex, found, found->next);
+    else
+        vertex->n = normalOf(*face);
 }
 
 void RepairBoolNormals(BoolFace* list, BoolFace* reference) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "boolean/bool_solid.h"
+#include "dalvex/triangulation.h"
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/spatial_index.h"
@@ -42,9 +43,7 @@ struct EdgeKey {
     bool operator==(const EdgeKey&) const = default;
 };
 struct EdgeKeyHash {
-    size_t operator()(const EdgeKey& k) const {
-        return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b);
-    }
+    size_t operator()(const EdgeKey& k) const { return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b); }
 };
 bool lessKey(const PointKey& a, const PointKey& b) {
     if (a.x != b.x) return a.x < b.x;
@@ -62,13 +61,6 @@ Point3d unitDirection(const Point3d& from, const Point3d& to) {
     Point3d d = to - from;
     NormalizeDouble3(&d);
     return d;
-}
-// Float boxes widened past the tolerance index the faces; the overlap itself is decided in doubles.
-BOX widenedBox(const double* box) {
-    constexpr double margin = 0.001;
-    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
-               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
-               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
 }
 bool sameDirection(const Point3d& d0, const Point3d& d1) {
     return std::fabs(dot(d0, d1) - 1) < 0.0001;
@@ -136,10 +128,13 @@ void LinkBoolTwins(BoolSolid* solid) {
                 const Point3d& C = s.v->p;
                 const Point3d& D = s.v->next->p;
                 bool runs = false;
-                if (sameDouble3(A, C)) runs = sameDirection(unitDirection(B, A), unitDirection(D, C));
+                if (sameDouble3(A, C))
+                    runs = sameDirection(unitDirection(B, A), unitDirection(D, C));
                 else if (!sameDouble3(A, D)) {
-                    if (sameDouble3(B, C)) runs = sameDirection(unitDirection(A, B), unitDirection(D, C));
-                    else if (sameDouble3(B, D)) runs = sameDirection(unitDirection(A, B), unitDirection(C, D));
+                    if (sameDouble3(B, C))
+                        runs = sameDirection(unitDirection(A, B), unitDirection(D, C));
+                    else if (sameDouble3(B, D))
+                        runs = sameDirection(unitDirection(A, B), unitDirection(C, D));
                 } else {
                     runs = sameDirection(unitDirection(B, A), unitDirection(C, D));
                 }
@@ -154,6 +149,13 @@ void LinkBoolTwins(BoolSolid* solid) {
             partner->v->twin = r.face;
         }
     }
+}
+
+BOX IndexBoxOfFace(const double* box) {
+    constexpr double margin = 0.001;
+    return BOX{static_cast<float>(box[0] - margin), static_cast<float>(box[3] + margin),
+               static_cast<float>(box[1] - margin), static_cast<float>(box[4] + margin),
+               static_cast<float>(box[2] - margin), static_cast<float>(box[5] + margin)};
 }
 
 void BoolFaceBox(BoolFace* face) {
@@ -202,6 +204,17 @@ int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* 
                             BoolVertex** second) {
     BoolVertex* f = nullptr;
     BoolVertex* s = nullptr;
+    // Both ends on one edge first: the walk below pairs end points at the corners of different edges.
+    forRing(face->ring, [&](BoolVertex* v) {
+        if (f == nullptr && ClassifyPointOnSegment(start, &v->p, &v->next->p) != 0 &&
+            ClassifyPointOnSegment(end, &v->p, &v->next->p) != 0)
+            f = v;
+    });
+    if (f != nullptr) {
+        if (first) *first = f;
+        if (second) *second = f;
+        return 1;
+    }
     forRing(face->ring, [&](BoolVertex* v) {
         if (f == nullptr && (ClassifyPointOnSegment(start, &v->p, &v->next->p) == 1 ||
                              ClassifyPointOnSegment(end, &v->p, &v->next->p) == 1))
@@ -264,8 +277,10 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
             if (!ClosestPointsOfLines(P, &dir, &v->p, &edge, &c0, &t, &c1, &u)) return;
             if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE) || count >= 2) return;
             Point3d point = c0;
-            if (std::fabs(u) < BOOL_TOLERANCE) point = v->p;
-            else if (std::fabs(u - 1) < BOOL_TOLERANCE) point = w->p;
+            if (std::fabs(u) < BOOL_TOLERANCE)
+                point = v->p;
+            else if (std::fabs(u - 1) < BOOL_TOLERANCE)
+                point = w->p;
             if (count == 1 && sameDouble3(point, found[0].p)) return;
             found[count++] = {point, t, v};
             return;
@@ -291,12 +306,18 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
     *s = BoolSegment{};
     s->other = b;
-    if (std::fabs(lo) < BOOL_TOLERANCE) s->start = *P, s->startVertex = low.v;
-    else if (lo < 0) s->start = *P, s->startVertex = nullptr;
-    else s->start = low.p, s->startVertex = low.v;
-    if (std::fabs(hi - 1) < BOOL_TOLERANCE) s->end = *Q, s->endVertex = high.v;
-    else if (hi > 1) s->end = *Q, s->endVertex = nullptr;
-    else s->end = high.p, s->endVertex = high.v;
+    if (std::fabs(lo) < BOOL_TOLERANCE)
+        s->start = *P, s->startVertex = low.v;
+    else if (lo < 0)
+        s->start = *P, s->startVertex = nullptr;
+    else
+        s->start = low.p, s->startVertex = low.v;
+    if (std::fabs(hi - 1) < BOOL_TOLERANCE)
+        s->end = *Q, s->endVertex = high.v;
+    else if (hi > 1)
+        s->end = *Q, s->endVertex = nullptr;
+    else
+        s->end = high.p, s->endVertex = high.v;
     if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2 ||
         LocateSegmentOnRing(&s->start, &s->end, b, nullptr, nullptr) == 2) {
         FreeSafe(s);
@@ -381,54 +402,25 @@ int32_t IsNonPlanarBoolFace(BoolFace* face) {
     return 0;
 }
 
-namespace {
-// Ear clipping of a ring projected on the plane of its largest normal component; NULL when no ear is found.
-BoolFace* triangulateRing(BoolFace* face) {
-    Scratch<BoolVertex*> ring;
-    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(v); });
-    Point3d n;
-    if (!RingNormal(face->ring, &n)) return nullptr;
-    const int drop = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-                     : std::fabs(n.y) >= std::fabs(n.z)                                  ? 1
-                                                                                          : 2;
-    const int ia = drop == 0 ? 1 : 0, ib = drop == 2 ? 1 : 2;
-    const double sign = component(n, drop) >= 0 ? 1 : -1;
-    auto area2 = [&](const Point3d& p, const Point3d& q, const Point3d& r) {
-        return sign * ((component(q, ia) - component(p, ia)) * (component(r, ib) - component(p, ib)) -
-                       (component(q, ib) - component(p, ib)) * (component(r, ia) - component(p, ia)));
-    };
-    Scratch<int32_t> left;
-    for (int32_t k = 0; k < static_cast<int32_t>(ring.size()); ++k) left.push_back(k);
-    BoolFace* list = nullptr;
-    while (left.size() > 3) {
-        bool clipped = false;
-        const size_t m = left.size();
-        for (size_t k = 0; k < m && !clipped; ++k) {
-            const Point3d& p = ring[left[(k + m - 1) % m]]->p;
-            const Point3d& q = ring[left[k]]->p;
-            const Point3d& r = ring[left[(k + 1) % m]]->p;
-            if (area2(p, q, r) <= 1e-12) continue;
-            bool empty = true;
-            for (size_t j = 0; j < m && empty; ++j) {
-                if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
-                const Point3d& x = ring[left[j]]->p;
-                if (area2(p, q, x) >= 0 && area2(q, r, x) >= 0 && area2(r, p, x) >= 0) empty = false;
-            }
-            if (!empty) continue;
-            const Point3d triangle[3] = {p, q, r};
-            list = BuildBoolFace(triangle, 3, list);
-            left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
-            clipped = true;
-        }
-        if (!clipped) return nullptr;
-    }
-    const Point3d last[3] = {ring[left[0]]->p, ring[left[1]]->p, ring[left[2]]->p};
-    return BuildBoolFace(last, 3, list);
-}
-}  // namespace
-
 BoolFace* TriangulateBoolFace(BoolFace* face) {
-    return triangulateRing(face);
+    Scratch<POINT3D> ring;
+    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(toFloat(v->p)); });
+    int32_t count = 0;
+    int32_t* map = nullptr;
+    int32_t* triangles = Trianguler(ring.data(), static_cast<int32_t>(ring.size()), &count, &map);
+    BoolFace* list = nullptr;
+    for (int32_t t = 0; t < count; ++t) {
+        Point3d corners[3];
+        for (int k = 0; k < 3; ++k) {
+            int32_t i = triangles[3 * t + k];
+            if (map != nullptr) i = map[i];
+            corners[k] = toDouble(ring[i]);
+        }
+        list = BuildBoolFace(corners, 3, list);
+    }
+    if (triangles != nullptr) Free(triangles);
+    if (map != nullptr) Free(map);
+    return count > 0 ? list : nullptr;
 }
 
 void FreeSegmentLists(BoolFace* list) {
@@ -447,8 +439,10 @@ void SpliceTriangleFaces(BoolSolid* solid) {
             f->segments = nullptr;
             BoolFace* last = LastBoolFace(triangles);
             last->next = next;
-            if (previous == nullptr) solid->faces = triangles;
-            else previous->next = triangles;
+            if (previous == nullptr)
+                solid->faces = triangles;
+            else
+                previous->next = triangles;
             FreeBoolFace(f);
             previous = last;
         } else {
@@ -468,7 +462,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         Scratch<BOX> boxes;
         for (BoolFace* b = B->faces; b != nullptr; b = b->next) {
             others.push_back(b);
-            boxes.push_back(widenedBox(b->box));
+            boxes.push_back(IndexBoxOfFace(b->box));
         }
         BoxTree tree;
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
@@ -480,7 +474,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
             for (BoolFace* a = A->faces; a != nullptr; a = a->next, ++number) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
-                const BOX query = widenedBox(a->box);
+                const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
                     BoolFace* b = others[index];

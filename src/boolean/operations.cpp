@@ -1,7 +1,6 @@
 // The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
 // the punches by a ruled tool or a plane.
 #include <cmath>
-#include <cstdlib>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/boolean.h"
@@ -38,8 +37,10 @@ BoolSolid* BoolTrivialCase(BoolSolid* a, BoolSolid* b, int32_t code) {
     if (code == 1 && a->kind == kBoolCurves && b->kind == kBoolCurves) {
         BoolSolid* r = CopyBoolSolid(nullptr, a);
         BoolFace* extra = CopyBoolFaces(b->faces);
-        if (r->faces == nullptr) r->faces = extra;
-        else LastBoolFace(r->faces)->next = extra;
+        if (r->faces == nullptr)
+            r->faces = extra;
+        else
+            LastBoolFace(r->faces)->next = extra;
         return r;
     }
     if (a->kind == kBoolCurves || b->kind == kBoolCurves) return NewBoolSolid();
@@ -87,8 +88,10 @@ BoolSolid* BoolMerge(BoolSolid* a, BoolSolid* b) {
     if (BoolSolid* t = BoolTrivialCase(a, b, 6)) return t;
     BoolSolid* r = CopyBoolSolid(nullptr, a);
     BoolFace* extra = CopyBoolFaces(b->faces);
-    if (r->faces == nullptr) r->faces = extra;
-    else LastBoolFace(r->faces)->next = extra;
+    if (r->faces == nullptr)
+        r->faces = extra;
+    else
+        LastBoolFace(r->faces)->next = extra;
     return r;
 }
 
@@ -119,17 +122,18 @@ void prepareOperand(BoolSolid* s) {
     s->open = open ? 1 : 0;
 }
 
-// Every side of the mesh is used once in each direction.
+// Every side of the mesh is used as often in one direction as in the other: the mesh is closed and wound one
+// way. Where two solids touch along an edge the union uses that edge twice each way.
 bool closedAndWound(const GEN3D* mesh) {
     if (mesh == nullptr || !isShape(*mesh)) return true;
     ScratchMap<int64_t, int32_t> used;
     auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
     for (ConstFacet facet : facets(mesh->mesh))
-        for (const Side side : sides(facet))
-            if (++used[key(side.from, side.to)] > 1) return false;
+        for (const Side side : sides(facet)) ++used[key(side.from, side.to)];
     for (const auto& [k, n] : used) {
         const int32_t from = static_cast<int32_t>(k >> 32), to = static_cast<int32_t>(k & 0xffffffff);
-        if (used.find(key(to, from)) == used.end()) return false;
+        const auto back = used.find(key(to, from));
+        if (back == used.end() || back->second != n) return false;
     }
     return true;
 }
@@ -158,14 +162,29 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
                          a->kind == kBoolVolume && b->kind == kBoolVolume && !a->open && !b->open;
     BoolSolid* result = nullptr;
     switch (code) {
-        case BOOL_UNION: result = BoolUnion(a, b); break;
-        case BOOL_INTERSECTION: result = BoolIntersection(a, b); break;
-        case BOOL_SECOND_MINUS_FIRST: result = BoolSecondMinusFirst(a, b); break;
-        case BOOL_FIRST_INSIDE: result = BoolFirstInside(a, b); break;
-        case BOOL_MERGE: result = BoolMerge(a, b); break;
-        case BOOL_FIRST_OUTSIDE: result = BoolFirstOutside(a, b); break;
-        case BOOL_FIRST_MINUS_SECOND: result = BoolFirstMinusSecond(a, b); break;
-        default: break;
+        case BOOL_UNION:
+            result = BoolUnion(a, b);
+            break;
+        case BOOL_INTERSECTION:
+            result = BoolIntersection(a, b);
+            break;
+        case BOOL_SECOND_MINUS_FIRST:
+            result = BoolSecondMinusFirst(a, b);
+            break;
+        case BOOL_FIRST_INSIDE:
+            result = BoolFirstInside(a, b);
+            break;
+        case BOOL_MERGE:
+            result = BoolMerge(a, b);
+            break;
+        case BOOL_FIRST_OUTSIDE:
+            result = BoolFirstOutside(a, b);
+            break;
+        case BOOL_FIRST_MINUS_SECOND:
+            result = BoolFirstMinusSecond(a, b);
+            break;
+        default:
+            break;
     }
     ReleaseBoolSolid(a);
     ReleaseBoolSolid(b);
@@ -177,7 +196,7 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     ReleaseBoolSolid(result);
     freePools();
     // Two closed operands make a closed result; anything else is a failure, never a success.
-    if (checked && !closedAndWound(object) && !getenv("DVX_NOCHECK")) {
+    if (checked && !closedAndWound(object)) {
         Free_GEN3D(object);
         raiseBooleanFault();
     }
@@ -326,14 +345,26 @@ void PunchGEN3D(const GEN3D* target, const GEN3D* tool, bool profileIsCurve) {
 }  // namespace
 }  // namespace dalvex
 
+GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
+    if (target == nullptr || profile == nullptr) return nullptr;
+    GEN3D* tool = Boolean_ruled_prepare(profile, &target->box, &target->centre);
+    if (tool == nullptr) return nullptr;
+    punchResults = nullptr;
+    PunchGEN3D(target, tool, dataGroupHasStatus(profile, GEN3D_CURVE));
+    Free_GEN3D(tool);
+    void** results = punchResults;
+    punchResults = nullptr;
+    return reinterpret_cast<GEN3D**>(results);
+}
+
 GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
     if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr) return nullptr;
     const POINT3D n = cross(*p1 - *p0, *p2 - *p0);
     if (std::fabs(n.x) < 0.0001f && std::fabs(n.y) < 0.0001f && std::fabs(n.z) < 0.0001f) return nullptr;
     GEN3D* quad = Init_GEN3D(GEN3D_SHAPE, nullptr);
     const POINT3D p3 = *p2 + (*p0 - *p1);
-    const POINT4D corners[4] = {{p0->x, p0->y, p0->z, 0}, {p1->x, p1->y, p1->z, 0}, {p2->x, p2->y, p2->z, 0},
-                                {p3.x, p3.y, p3.z, 0}};
+    const POINT4D corners[4] = {
+        {p0->x, p0->y, p0->z, 0}, {p1->x, p1->y, p1->z, 0}, {p2->x, p2->y, p2->z, 0}, {p3.x, p3.y, p3.z, 0}};
     ADDFACES* builder = dataBeginAddFaces(quad);
     dataAddFaces(builder, corners, 4);
     dataCloseAddFaces(builder, nullptr);

@@ -152,8 +152,10 @@ BoolFace* BuildBoolFace(const Point3d* points, int32_t n, BoolFace* list) {
     for (int32_t i = 0; i < n; ++i) {
         BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
         v->p = points[i];
-        if (head == nullptr) head = v;
-        else last->next = v;
+        if (head == nullptr)
+            head = v;
+        else
+            last->next = v;
         last = v;
     }
     if (last != nullptr) last->next = head;
@@ -206,8 +208,10 @@ BoolVertex* copyRing(BoolVertex* ring, bool keepTwins) {
         BoolVertex* c = NewBoolVertex(v->edgeByte, v->flags, keepTwins ? v->twin : nullptr, nullptr);
         c->p = v->p;
         c->n = v->n;
-        if (head == nullptr) head = c;
-        else last->next = c;
+        if (head == nullptr)
+            head = c;
+        else
+            last->next = c;
         last = c;
     });
     // An open list stays open.
@@ -231,11 +235,13 @@ BoolFace* CopyBoolFaces(BoolFace* list) {
     BoolFace* head = nullptr;
     BoolFace* last = nullptr;
     for (BoolFace* f = list; f != nullptr; f = f->next) {
-        BoolFace* c = NewBoolFace(head == nullptr ? 1 : f->copyByte, f->flags & ~kFaceBoxValid, CopyBoolRing(f->ring),
-                                  nullptr);
+        BoolFace* c =
+            NewBoolFace(head == nullptr ? 1 : f->copyByte, f->flags & ~kFaceBoxValid, CopyBoolRing(f->ring), nullptr);
         c->a = f->a, c->b = f->b, c->c = f->c, c->d = f->d;
-        if (head == nullptr) head = c;
-        else last->next = c;
+        if (head == nullptr)
+            head = c;
+        else
+            last->next = c;
         last = c;
     }
     return head;
@@ -258,8 +264,10 @@ void CloneBoolSegments(BoolFace* oldFace, BoolFace* newFace) {
         c->startVertex = remap(s->startVertex);
         c->endVertex = remap(s->endVertex);
         c->next = nullptr;
-        if (last == nullptr) newFace->segments = c;
-        else last->next = c;
+        if (last == nullptr)
+            newFace->segments = c;
+        else
+            last->next = c;
         last = c;
     }
 }
@@ -275,8 +283,10 @@ BoolFace* CloneBoolFaces(BoolSolid* solid) {
         for (int k = 0; k < 6; ++k) c->box[k] = f->box[k];
         CloneBoolSegments(f, c);
         copies[f] = c;
-        if (head == nullptr) head = c;
-        else last->next = c;
+        if (head == nullptr)
+            head = c;
+        else
+            last->next = c;
         last = c;
     }
     for (BoolFace* c = head; c != nullptr; c = c->next)
@@ -290,8 +300,10 @@ BoolFace* CloneBoolFaces(BoolSolid* solid) {
 
 BoolSolid* CopyBoolSolid(BoolSolid* target, BoolSolid* source) {
     if (target == source) return target;
-    if (target == nullptr) target = NewBoolSolid();
-    else FreeBoolSolidFaces(target);
+    if (target == nullptr)
+        target = NewBoolSolid();
+    else
+        FreeBoolSolidFaces(target);
     target->faces = CopyBoolFaces(source->faces);
     target->kind = source->kind;
     return target;
@@ -335,8 +347,10 @@ void RemoveDuplicateVertices(BoolFace** list) {
             }
         }
         if (n <= 2) {
-            if (previous == nullptr) *list = next;
-            else previous->next = next;
+            if (previous == nullptr)
+                *list = next;
+            else
+                previous->next = next;
             f->next = nullptr;
         } else {
             previous = f;
@@ -357,8 +371,10 @@ BoolSolid* ConcatBoolSolids(BoolSolid* a, BoolSolid* b, BoolSolid* c) {
     BoolSolid* first = present[0];
     for (int32_t k = 1; k < count; ++k) {
         BoolSolid* s = present[k];
-        if (first->faces == nullptr) first->faces = s->faces;
-        else LastBoolFace(first->faces)->next = s->faces;
+        if (first->faces == nullptr)
+            first->faces = s->faces;
+        else
+            LastBoolFace(first->faces)->next = s->faces;
         s->faces = nullptr;
         ReleaseBoolSolid(s);
     }
@@ -383,8 +399,7 @@ BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace*
     if (facet[0] <= 2) return nullptr;
     POINT3D normal;
     Normal_facet(&normal, points, facet);
-    if (std::fabs(normal.x) < 0.0001f && std::fabs(normal.y) < 0.0001f && std::fabs(normal.z) < 0.0001f)
-        return nullptr;
+    if (std::fabs(normal.x) < 0.0001f && std::fabs(normal.y) < 0.0001f && std::fabs(normal.z) < 0.0001f) return nullptr;
     if (normal.x == NO_COORD || normal.y == NO_COORD || normal.z == NO_COORD) return nullptr;
     Scratch<Point3d> ring(static_cast<size_t>(facet[0]));
     for (int32_t k = 0; k < facet[0]; ++k) ring[k] = toDouble(points[facet[k + 1]]);

@@ -3,8 +3,6 @@
 // over the uncut faces through the twin links.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
@@ -102,8 +100,10 @@ BoolSegment* CopySegmentList(BoolSegment* list) {
         *c = *s;
         c->positive = c->negative = 0;
         c->next = nullptr;
-        if (head == nullptr) head = c;
-        else last->next = c;
+        if (head == nullptr)
+            head = c;
+        else
+            last->next = c;
         last = c;
     }
     return head;
@@ -126,8 +126,10 @@ BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
         auto add = [&](const Point3d& p) {
             BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
             v->p = p;
-            if (head == nullptr) head = v;
-            else tail->next = v;
+            if (head == nullptr)
+                head = v;
+            else
+                tail->next = v;
             tail = v;
         };
         for (BoolSegment* s = cuts->segments; s != nullptr; s = s->next) add(s->start);
@@ -135,8 +137,10 @@ BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
         if (tail != nullptr) {
             tail->next = head;
             BoolFace* face = NewBoolFace(0, 0, head, nullptr);
-            if (last == nullptr) solid->faces = face;
-            else last->next = face;
+            if (last == nullptr)
+                solid->faces = face;
+            else
+                last->next = face;
             last = face;
         }
         FreeBoolSegments(cuts->segments);
@@ -154,11 +158,16 @@ bool LocateSegmentOnEdge(const Point3d& start, const Point3d& end, BoolFace* fac
         const int32_t cs = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
         const int32_t ce = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
         if (cs != 0 && ce != 0) {
-            if (cs == 1 && ce == 2) *code = 1;
-            else if (cs == 2 && ce == 1) *code = 2;
-            else if (cs == 1 || ce == 2) *code = 4;
-            else if (ce == 1 || cs == 2) *code = 8;
-            else *code = 0;
+            if (cs == 1 && ce == 2)
+                *code = 1;
+            else if (cs == 2 && ce == 1)
+                *code = 2;
+            else if (cs == 1 || ce == 2)
+                *code = 4;
+            else if (ce == 1 || cs == 2)
+                *code = 8;
+            else
+                *code = 0;
             return true;
         }
         v = v->next;
@@ -244,8 +253,10 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
         }
         RepairChainFolds(head);
         BoolSegment* last = lastSegment(head);
-        if (sameDouble3(last->end, head->start)) *closed = newChain(head, *closed);
-        else *open = newChain(head, *open);
+        if (sameDouble3(last->end, head->start))
+            *closed = newChain(head, *closed);
+        else
+            *open = newChain(head, *open);
     }
 }
 
@@ -305,9 +316,12 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
             }
         if (found < ends.size()) {
             BoolChain* chain = ends[found].chain;
-            ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(found), ends.begin() + static_cast<std::ptrdiff_t>(found) + 2);
-            if (outputTail == nullptr) output = chain;
-            else outputTail->next = chain;
+            ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(found),
+                       ends.begin() + static_cast<std::ptrdiff_t>(found) + 2);
+            if (outputTail == nullptr)
+                output = chain;
+            else
+                outputTail->next = chain;
             outputTail = chain;
             passes = 0;
             continue;
@@ -475,7 +489,8 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         } while (v != from);
         return from;
     };
-    BoolVertex* e = along ? lastSegment(K->first)->endVertex : endVertexFrom(w, K->first->start, lastSegment(K->first)->end);
+    BoolVertex* e =
+        along ? lastSegment(K->first)->endVertex : endVertexFrom(w, K->first->start, lastSegment(K->first)->end);
     if (w == nullptr || e == nullptr) raiseBooleanFault();
     if (w == e && !along && distance(w->p, K->first->start) > distance(w->p, lastSegment(K->first)->end)) {
         // The chain comes back nearer the edge's start than it left: walk it the other way.
@@ -555,8 +570,10 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     }
     if (removed) {
         if (mode == 1) {
-            if (kept) lastOf(piece)->flags |= kVertexCut;
-            else Lend->flags |= kVertexCut;
+            if (kept)
+                lastOf(piece)->flags |= kVertexCut;
+            else
+                Lend->flags |= kVertexCut;
         } else if (!kept) {
             w->twin = nullptr;
         }
@@ -746,8 +763,10 @@ void NestHoleRings(BoolFace* F, BoolChain* chains, int32_t mode, BoolFace* refer
         bool bridged = true;
         for (HoleNode* top : root.children)
             if (bridged && !BridgeHoleToRing(top->ring, F->ring)) bridged = false;
-        if (bridged) state.made.push_back(F);
-        else F->flags |= kFaceQueued;
+        if (bridged)
+            state.made.push_back(F);
+        else
+            F->flags |= kFaceQueued;
         state.fUsed = true;
         for (HoleNode* top : root.children) EmitHoleTree(top, state);
     } else {
@@ -994,15 +1013,6 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         }
     }
     // Flood fill: uncut faces reached from kept pieces across the edges of cut faces.
-    if (getenv("DVX_TRACE")) {
-        fprintf(stderr, "split mode %d: %zu faces, stack %zu\n", mode, taken.size(), stack.size());
-        for (BoolFace* f : taken) {
-            fprintf(stderr, " face %p flags %x:", (void*)f, f->flags);
-            if (f->ring) forRing(f->ring, [&](BoolVertex* v) { fprintf(stderr, " (%g %g %g|%x %p)", v->p.x, v->p.y, v->p.z, v->flags, (void*)v->twin); });
-            fprintf(stderr, "\n");
-        }
-        for (BoolFace* f : stack) fprintf(stderr, " push %p\n", (void*)f);
-    }
     while (!stack.empty()) {
         BoolFace* f = stack.back();
         stack.pop_back();
@@ -1023,8 +1033,10 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     BoolFace** link = &result;
     while (*link != nullptr) {
         BoolFace* f = *link;
-        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (leaveCoplanar && liesOnOtherSurface(f, other))) *link = f->next;
-        else link = &f->next;
+        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (leaveCoplanar && liesOnOtherSurface(f, other)))
+            *link = f->next;
+        else
+            link = &f->next;
     }
     RemoveDuplicateVertices(&result);
     return MakeBoolSolid(result);

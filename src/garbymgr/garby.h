@@ -31,6 +31,10 @@ void garbySetOutOfMemoryText(const char* text);
 /// The text the allocator raises with: the copy above, or the empty text.
 const char* garbyOutOfMemoryText();
 
+/// Number of raises so far. A module whose state spans calls that may raise compares it to learn that a raise
+/// abandoned what it had begun (a destructor does not run across a raise).
+uint32_t garbyRaiseCount();
+
 /// Asks the system for memory (calloc when `clear`, else realloc of `old`), flushing the derived-data cache and
 /// asking once more on failure, then raising with the out-of-memory text. Answers NULL only when the raise
 /// returns. Tracks nothing.

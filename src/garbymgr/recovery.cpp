@@ -33,6 +33,7 @@ GarbyTable* gInlineStack[16];
 GarbyTable** gSafeStack = gInlineStack;
 int32_t gSafeCapacity = 16;
 int32_t gSafeDepth = 0;
+uint32_t gRaises = 0;
 
 struct TrashEntry {
     TrashCallback callback;
@@ -67,6 +68,10 @@ const char* garbyOutOfMemoryText() {
     return gOutOfMemory;
 }
 
+uint32_t garbyRaiseCount() {
+    return gRaises;
+}
+
 }  // namespace dalvex
 
 using namespace dalvex;
@@ -74,10 +79,12 @@ using namespace dalvex;
 int32_t garbyTryToRaise(const char* text) {
     if ((gStrataUse & 0xff) != 0) {
         gSafeDepth = 0;
+        ++gRaises;
         longjmp(gStrataJumping, 1);
     }
     if (gGarbage != nullptr) {
         gSafeDepth = 0;
+        ++gRaises;
         errSetStrError(text);
         longjmp(gGarbyJumping, 1);
     }

@@ -233,6 +233,23 @@ bool isConvexFacet(int32_t* facet, const POINT3D* points) {
     return true;
 }
 
+void finishPointEdit(GEN3D& object, int32_t pointsBefore) {
+    REP3D& mesh = object.mesh;
+    // A patch or curve that the points followed no longer describes them, and would overrun them when refreshed.
+    if (mesh.pointCount != pointsBefore && (mesh.patch || mesh.nurbs)) {
+        Free_Patch_NURBS(mesh.patch);
+        Free_NURBS(mesh.nurbs);
+        mesh.patch = nullptr;
+        mesh.nurbs = nullptr;
+        object.flags &= ~GEN3D_CTRL_POINTS;
+    }
+    reproject(&object);
+    // The edges are renumbered: the old break bytes would describe other edges.
+    Free(mesh.breaks);
+    mesh.breaks = nullptr;
+    Cree_aretes_forme(&object);
+}
+
 }  // namespace dalvex
 
 using namespace dalvex;
@@ -324,18 +341,7 @@ void convexifyMesh(GEN3D& object, bool withMarks) {
         }
         mesh.selection.count = selected;
     }
-    if (mesh.pointCount != oldCount && (mesh.patch || mesh.nurbs)) {
-        Free_Patch_NURBS(mesh.patch);
-        Free_NURBS(mesh.nurbs);
-        mesh.patch = nullptr;
-        mesh.nurbs = nullptr;
-        object.flags &= ~GEN3D_CTRL_POINTS;
-    }
-    reproject(&object);
-    // The edges are renumbered: the old break bytes would describe other edges.
-    Free(mesh.breaks);
-    mesh.breaks = nullptr;
-    Cree_aretes_forme(&object);
+    finishPointEdit(object, oldCount);
     cleanMeshTopology(&object, kBooleanCleanTolerance);
 }
 

@@ -16,4 +16,8 @@ bool isConvexFacet(int32_t* facet, const POINT3D* points);
 int32_t splitFacet(const int32_t* facet, Scratch<POINT3D>& points, Scratch<uint8_t>* marks,
                    Scratch<Scratch<int32_t>>& pieces);
 
+/// Ends an edit that changed a mesh's points and facets: drops the NURBS record when the point count changed,
+/// re-projects, drops the break bytes and rebuilds the edges.
+void finishPointEdit(GEN3D& object, int32_t pointsBefore);
+
 }  // namespace dalvex

@@ -8,6 +8,7 @@
 
 #include "dalvex/geometry.h"
 #include "dalvex/memory.h"
+#include "dalvex/modelling.h"
 #include "dalvex/stamps.h"
 #include "dalvex/surfaces.h"
 #include "dalvex/topology.h"
@@ -177,6 +178,28 @@ void Smooth_angle(GEN3D* shape, double threshold) {
     Free(m.breaks);
     m.breaks = flags;
     m.uCount = 0;
+}
+
+void Test_angle(GEN3D* shape, Topo_param* param, int32_t edge) {
+    // The records written are 3-byte ones: a mesh holding none (or 2-byte flags, level 0) is left alone.
+    if (!shape || !param || !shape->mesh.breaks || shape->mesh.uCount == 0 || edge < 0 ||
+        edge >= shape->mesh.edgeCount || !param->facetEdges || !param->edgeFacets || !param->facetNormals)
+        return;
+    const CreaseContext context{param->facetEdges, param->edgeFacets, param->facetNormals, param->edgeState,
+                                param->creaseAngle};
+    testAngleWith(*shape, context, edge);
+}
+
+float Get_angle_optimum(const GEN3D* shape, const Topo_param* param) {
+    if (!shape || !param || !param->edgeFacets || !param->facetNormals) return 0;
+    double largest = 0;
+    for (int32_t e = 0; e < shape->mesh.edgeCount; ++e) {
+        const int32_t* facets = param->edgeFacets[e];
+        if (facets[0] == 2)
+            largest = std::max(largest, RAngle(&param->facetNormals[facets[1]], &param->facetNormals[facets[2]]));
+    }
+    if (largest == 0) return 0;
+    return float(std::max(0.0, kPi - (largest + kAngleMargin)));
 }
 
 void Free_Smooth_GEN3D(GEN3D* tree) {

@@ -7,6 +7,7 @@
 #include "dalvex/mesh.h"
 #include "dalvex/topology.h"
 #include "geometry/vector.h"
+#include "mesh/mesh_edits.h"
 #include "scene/mesh.h"
 
 namespace dalvex {
@@ -213,22 +214,13 @@ void canonizeShape(GEN3D& shape) {
         BridgeHoles(body.points, loops[0], holes, facet);
         list.add(static_cast<int32_t>(facet.size()), facet.data());
     }
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-    // The edges are numbered anew, so the break records of the old edges no longer apply.
-    Free(body.breaks);
-    body.breaks = nullptr;
-    Cree_aretes_forme(&shape);
+    replaceFacetsAndEdges(shape, list);
 }
 
 }  // namespace
 
 extern "C" DALVEX_API void CanonizeFacets(GEN3D* tree) {
-    if (tree == nullptr) return;
-    if (isGroup(*tree)) {
-        for (GEN3D* child : children(*tree)) CanonizeFacets(child);
-        return;
-    }
-    if (isShape(*tree) && tree->mesh.facetCount > 0) canonizeShape(*tree);
+    eachShape(tree, [](GEN3D& shape) {
+        if (shape.mesh.facetCount > 0) canonizeShape(shape);
+    });
 }

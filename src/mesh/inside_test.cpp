@@ -19,17 +19,59 @@ struct OutlineEdge {
     float x0, y0, x1, y1;    // the ends, for the boundary test
 };
 
+// The edges are also listed by horizontal bands, each band holding the edges whose height range (widened by the
+// tolerance) meets it, so that a test at height y reads only the edges of y's band. The crossings found are the
+// same, met in the same order.
 struct Outline {
     OutlineEdge* edges = nullptr;
     int32_t count = 0;
     float xmin = kHugeFloat, xmax = -kHugeFloat, ymin = kHugeFloat, ymax = -kHugeFloat;
+    int32_t bands = 0;
+    double bandHeight = 1;
+    int32_t* bandStart = nullptr;  // bands + 1 offsets into bandEdges
+    int32_t* bandEdges = nullptr;  // edge numbers in ascending order within each band
 };
 
 Outline gOutline;
 
 void release() {
     FreeSafe(gOutline.edges);
+    FreeSafe(gOutline.bandStart);
+    FreeSafe(gOutline.bandEdges);
     gOutline = Outline{};
+}
+
+int32_t bandOf(double y) {
+    const Outline& o = gOutline;
+    const double b = std::floor((y - o.ymin) / o.bandHeight);
+    return b < 0 ? 0 : b >= o.bands ? o.bands - 1 : static_cast<int32_t>(b);
+}
+
+void indexBands() {
+    Outline& o = gOutline;
+    o.bands = o.count;
+    const double height = double(o.ymax) - o.ymin;
+    o.bandHeight = height > 0 ? height / o.bands : 1;
+    o.bandStart = static_cast<int32_t*>(AllocSafe(o.bands + 1, static_cast<int32_t>(sizeof(int32_t))));
+    for (int pass = 0; pass < 2; ++pass) {
+        Scratch<int32_t> at;
+        if (pass == 1) {
+            for (int32_t b = 0; b < o.bands; ++b) o.bandStart[b + 1] += o.bandStart[b];
+            o.bandEdges = static_cast<int32_t*>(
+                AllocSafe(o.bandStart[o.bands] > 0 ? o.bandStart[o.bands] : 1, static_cast<int32_t>(sizeof(int32_t))));
+            at.assign(o.bandStart, o.bandStart + o.bands);
+        }
+        for (int32_t i = 0; i < o.count; ++i) {
+            const int32_t low = bandOf(o.edges[i].ymin - 2 * kEdgeTolerance);
+            const int32_t high = bandOf(o.edges[i].ymax + 2 * kEdgeTolerance);
+            for (int32_t b = low; b <= high; ++b) {
+                if (pass == 0)
+                    ++o.bandStart[b + 1];
+                else
+                    o.bandEdges[at[b]++] = i;
+            }
+        }
+    }
 }
 
 template <typename PointAt>
@@ -54,6 +96,7 @@ void makeOutline(int32_t n, PointAt pointAt) {
         gOutline.ymin = std::fmin(gOutline.ymin, e.ymin);
         gOutline.ymax = std::fmax(gOutline.ymax, e.ymax);
     }
+    indexBands();
 }
 
 // Whether (x, y) lies within the tolerance of the segment of an edge.
@@ -80,31 +123,55 @@ bool inside(double x, double y) {
     if (o.xmin - x > t || x - o.xmax > t || o.ymin - y > t || y - o.ymax > t) return false;
     // A point on the boundary is inside; the crossings alone would call some of them outside (the top side of a
     // square, a lowest apex), so the boundary is tested first.
-    for (int32_t i = 0; i < o.count; ++i)
-        if (onEdge(o.edges[i], x, y)) return true;
+    const int32_t band = bandOf(y);
+    const int32_t* first = o.bandEdges + o.bandStart[band];
+    const int32_t* last = o.bandEdges + o.bandStart[band + 1];
+    for (const int32_t* i = first; i != last; ++i)
+        if (onEdge(o.edges[*i], x, y)) return true;
 
+    double local[16];
     Scratch<double> crossings;
-    for (int32_t i = 0; i < o.count; ++i) {
-        const OutlineEdge& e = o.edges[i];
+    int32_t few = 0;
+    bool spilled = false;
+    auto add = [&](double v) {
+        if (!spilled && few < 16) {
+            int32_t at = few++;
+            while (at > 0 && local[at - 1] > v) {
+                local[at] = local[at - 1];
+                --at;
+            }
+            local[at] = v;
+            return;
+        }
+        if (!spilled) {
+            crossings.assign(local, local + few);
+            spilled = true;
+        }
+        addCrossing(crossings, v);
+    };
+    for (const int32_t* i = first; i != last; ++i) {
+        const OutlineEdge& e = o.edges[*i];
         const bool vertical = std::fabs(double(e.xmin) - e.xmax) < t;
         if (std::fabs(double(e.ymin) - e.ymax) < t && std::fabs(y - e.ymin) < t) {
-            addCrossing(crossings, e.xmin);
-            addCrossing(crossings, e.xmax);
+            add(e.xmin);
+            add(e.xmax);
         }
         if (e.ymin - y > t || std::fabs(y - e.ymin) < t || y - e.ymax > t) continue;
         if (std::fabs(y - e.ymax) < t) {
-            addCrossing(crossings, vertical ? double(e.xmin) : (y - e.intercept) / e.slope);
+            add(vertical ? double(e.xmin) : (y - e.intercept) / e.slope);
             continue;
         }
         if (vertical) {
-            addCrossing(crossings, e.xmin);
+            add(e.xmin);
         } else {
             const double cx = (y - e.intercept) / e.slope;
-            if (cx >= e.xmin - t && cx <= e.xmax + t) addCrossing(crossings, cx);
+            if (cx >= e.xmin - t && cx <= e.xmax + t) add(cx);
         }
     }
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2)
-        if (x >= crossings[k] - t && x <= crossings[k + 1] + t) return true;
+    const double* values = spilled ? crossings.data() : local;
+    const size_t count = spilled ? crossings.size() : static_cast<size_t>(few);
+    for (size_t k = 0; k + 1 < count; k += 2)
+        if (x >= values[k] - t && x <= values[k + 1] + t) return true;
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "geometry/vector.h"
 #include "mesh/holed_facets.h"
 #include "mesh/merging.h"
+#include "mesh/mesh_edits.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -265,12 +266,7 @@ void mergeCoplanarFacets(GEN3D& shape) {
         if (groupOf[f] < 0) list.add(entries[f][0], entries[f] + 1);
     for (const Group& group : groups)
         if (group.alive) list.add(static_cast<int32_t>(group.facet.size()), group.facet.data());
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-    Free(body.breaks);
-    body.breaks = nullptr;
-    Cree_aretes_forme(&shape);
+    replaceFacetsAndEdges(shape, list);
 }
 
 void removeStraightSidePoints(GEN3D& shape) {
@@ -307,9 +303,7 @@ void removeStraightSidePoints(GEN3D& shape) {
         for (int32_t p : facet)
             if (keep[p]) *slots++ = p;
     }
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
+    replaceFacets(body, list);
     const int32_t before = body.pointCount;
     compactPoints(shape, keep.data());
     // A patch no longer matches points it lost: it would be sampled back over the wrong ones.
@@ -336,19 +330,7 @@ void dropRepeatedIndices(GEN3D& shape) {
         Free(list.data());  // nothing dropped: the stored list stays as it was
         return;
     }
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-}
-
-template <class Edit>
-void eachShape(GEN3D* tree, Edit edit) {
-    if (tree == nullptr) return;
-    if (isGroup(*tree)) {
-        for (GEN3D* child : children(*tree)) eachShape(child, edit);
-        return;
-    }
-    if (isShape(*tree)) edit(*tree);
+    replaceFacets(body, list);
 }
 
 }  // namespace

@@ -6,15 +6,7 @@
 #include "dalvex/types.h"
 #include "dalvex/view.h"
 
-// Not every neighbouring repair is in every build yet: these two are referenced weakly and stood in for here.
-#pragma weak KillColinearEdges
-#pragma weak KillRedundantPtInFacets
-
 namespace dalvex {
-
-/// Drops from every facet of the shapes of a tree each index equal to the one after it (cyclically); facets and
-/// their count stay. The stand-in of KillRedundantPtInFacets.
-void dropRepeatedIndices(GEN3D& tree);
 
 inline void orientFacetsFromFirst(GEN3D* mesh) {
     Orient_Facets_GEN3D(mesh, 0, nullptr);
@@ -26,13 +18,10 @@ inline void cleanTreeTopology(GEN3D* tree, double tolerance) {
     cleanTopology(tree, 0, tolerance);
 }
 inline void killColinearEdges(GEN3D* tree) {
-    if (KillColinearEdges) KillColinearEdges(tree);
+    KillColinearEdges(tree);
 }
 inline void killRedundantIndices(GEN3D* tree) {
-    if (KillRedundantPtInFacets)
-        KillRedundantPtInFacets(tree);
-    else
-        dropRepeatedIndices(*tree);
+    KillRedundantPtInFacets(tree);
 }
 
 /// Projects an edited mesh into its projected points when a view is current (a tree edited before any window has

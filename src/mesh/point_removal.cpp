@@ -7,6 +7,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
 #include "garbymgr/scratch.h"
+#include "mesh/mesh_edits.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
@@ -32,12 +33,6 @@ void projectWhenViewed(GEN3D& mesh) {
     if (gWindow != nullptr && GET_VIEW() != nullptr) Project_GEN3D(&mesh);
 }
 
-void replaceFacetList(REP3D& body, FacetListBuilder& list) {
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-}
-
 }  // namespace
 
 extern "C" {
@@ -54,7 +49,7 @@ DALVEX_API void KillFacetsREP3D(GEN3D* mesh, int32_t* const* doomed, int32_t cou
     FacetListBuilder list;
     for (const auto entry : facets(std::as_const(body)))
         if (!gone[static_cast<size_t>(entry.entry - body.facets)]) list.add(entry.size(), entry.begin());
-    replaceFacetList(body, list);
+    replaceFacets(body, list);
 }
 
 DALVEX_API POINT3D* KillPoints(const POINT3D* points, int32_t n, const int32_t* list, int32_t k) {
@@ -81,34 +76,28 @@ DALVEX_API void KillPtsREP3D(GEN3D* mesh, const int32_t* indices, const int32_t*
     for (int32_t pair = 0; pair < k; ++pair)
         if (indices[pair] >= 0 && indices[pair] < n) map[indices[pair]] = values[pair];
     if (body.facetCount > 0) killStrandedPoints(*mesh, map.data());
-    // New indices of the points that stay; a replaced point takes the one's complement of its target.
+    // The list is built in the old numbering (a replaced point becomes its target) and installed with the edges
+    // dropped before the points close up: compactPoints renumbers it, and a raise at any step leaves a sound mesh.
     Scratch<uint8_t> keep(countOf(n), 0);
-    for (int32_t i = 0, next = 0; i < n; ++i) {
-        if (map[i] == i) {
-            keep[i] = 1;
-            map[i] = next++;
-        } else if (map[i] != POINT_KILLED) {
-            map[i] = ~map[i];
-        }
-    }
-    const auto renumbered = [&](int32_t p) {
+    for (int32_t i = 0; i < n; ++i) keep[i] = map[i] == i ? 1 : 0;
+    const auto survivor = [&](int32_t p) {
         if (p < 0 || p >= n || map[p] == POINT_KILLED) return -1;
-        if (map[p] >= 0) return map[p];
-        const int32_t target = ~map[p];
+        const int32_t target = map[p];
         // A target that does not stay has no new index: the index goes as a killed one would.
-        return target >= 0 && target < n && keep[target] ? map[target] : -1;
+        return target >= 0 && target < n && keep[target] ? target : -1;
     };
     FacetListBuilder list;
     for (ConstFacet facet : facets(std::as_const(body))) {
         int32_t alive = 0;
-        for (int32_t p : facet) alive += renumbered(p) >= 0 ? 1 : 0;
+        for (int32_t p : facet) alive += survivor(p) >= 0 ? 1 : 0;
         if (alive <= 2) continue;
         int32_t* slots = list.open(alive);
         for (int32_t p : facet)
-            if (renumbered(p) >= 0) *slots++ = renumbered(p);
+            if (survivor(p) >= 0) *slots++ = survivor(p);
     }
+    resizeEdges(*mesh, 0);
+    replaceFacets(body, list);
     compactPoints(*mesh, keep.data());
-    replaceFacetList(body, list);
     Cree_aretes_forme(mesh);
     projectWhenViewed(*mesh);
 }
@@ -188,29 +177,25 @@ DALVEX_API void KillPtsGenFacetsREP3D(GEN3D* mesh, const int32_t* indices, int32
         if (chain.size() > 1 && chain.back() == chain.front()) chain.pop_back();
     }
     FreeDblArray(reinterpret_cast<void**>(vertexEdges), n);
-    // Renumbering: the kept points close up in order.
-    Scratch<int32_t> renumber(countOf(n), 0);
+    // The list is built in the old numbering and installed before the points close up (see KillPtsREP3D).
     Scratch<uint8_t> keep(countOf(n), 0);
-    for (int32_t i = 0, next = 0; i < n; ++i) {
-        keep[i] = killed[i] ? 0 : 1;
-        renumber[i] = killed[i] ? POINT_KILLED : next++;
-    }
+    for (int32_t i = 0; i < n; ++i) keep[i] = killed[i] ? 0 : 1;
     FacetListBuilder list;
     for (ConstFacet facet : facets(std::as_const(body))) {
         bool whole = true;
         for (int32_t p : facet) whole = whole && !killed[p];
         if (!whole) continue;
         int32_t* slots = list.open(facet.size());
-        for (int32_t p : facet) *slots++ = renumber[p];
+        for (int32_t p : facet) *slots++ = p;
     }
     // A border of fewer than three points closes nothing.
     if (chain.size() >= 3) {
         int32_t* slots = list.open(static_cast<int32_t>(chain.size()));
-        for (int32_t p : chain) *slots++ = renumber[p];
+        for (int32_t p : chain) *slots++ = p;
     }
-    // The old list is remapped by compactPoints along with the points, then replaced by the renumbered one.
+    resizeEdges(*mesh, 0);
+    replaceFacets(body, list);
     compactPoints(*mesh, keep.data());
-    replaceFacetList(body, list);
     Cree_aretes_forme(mesh);
     projectWhenViewed(*mesh);
 }

@@ -10,6 +10,7 @@
 #include "dalvex/welding.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
+#include "mesh/convexify.h"
 #include "mesh/peer_calls.h"
 #include "mesh/welding_steps.h"
 #include "scene/mesh.h"
@@ -137,19 +138,7 @@ void tessellateTree(GEN3D& node, int32_t mode, int32_t minSides) {
         fanFacets(node, minSides);
     const bool hadSelection = mesh.selection.count > 0;
     if (hadSelection) dropSelection(node);
-    // A patch or curve that the points followed no longer describes them, and would overrun them when refreshed.
-    if (mesh.pointCount != before && (mesh.patch || mesh.nurbs)) {
-        Free_Patch_NURBS(mesh.patch);
-        Free_NURBS(mesh.nurbs);
-        mesh.patch = nullptr;
-        mesh.nurbs = nullptr;
-        node.flags &= ~GEN3D_CTRL_POINTS;
-    }
-    reproject(&node);
-    // The edges are renumbered, so their break bytes would describe other edges.
-    Free(mesh.breaks);
-    mesh.breaks = nullptr;
-    Cree_aretes_forme(&node);
+    finishPointEdit(node, before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "garbymgr/scratch.h"
 #include "geometry/spatial_index.h"
 #include "geometry/tolerant_sort.h"
+#include "mesh/mesh_edits.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -181,13 +182,7 @@ void RebuildFacetList(GEN3D& mesh, FacetOverrides& overrides) {
             list.add(facet.size(), facet.begin());
         ++f;
     }
-    Free(body.facets);
-    body.facets = nullptr;
-    list.finish(body);
-    // The edges are numbered anew: break records of the old numbering would describe other edges.
-    Free(body.breaks);
-    body.breaks = nullptr;
-    Cree_aretes_forme(&mesh);
+    replaceFacetsAndEdges(mesh, list);
 }
 
 }  // namespace

@@ -121,18 +121,23 @@ template <class Turn, class TurnOne>
 void turnNode(GEN3D& node, Turn turn, TurnOne turnOne) {
     if (isShapeOrCurve(node)) turn(node.mesh.frame, 4);
     const bool projected = (node.flags & GEN3D_VISIBLE) != 0;
-    if (!projected || nurbsBacked(node)) {
+    const bool backed = nurbsBacked(node);
+    const auto markable = [&](bool controls) {
         const uint32_t saved = node.flags;
-        if (nurbsBacked(node)) node.flags |= GEN3D_CTRL_POINTS;
+        if (controls) node.flags |= GEN3D_CTRL_POINTS;
         const int32_t n = occurGetMax(&node);
         for (int32_t i = 0; i < n; ++i) {
             POINT3D* p = occurGetPoint(&node, i);
             if (p != nullptr) turnOne(*p);
         }
         node.flags = saved;
-        if (!nurbsBacked(node) || !projected) return;
-    }
-    if (isShapeOrCurve(node) && !nurbsBacked(node) && node.mesh.points != nullptr)
+    };
+    // A NURBS-driven object turns its control points whichever the path, since its samples are computed from
+    // them; its samples turn as well, so that they are right even before they are computed again.
+    if (backed) markable(true);
+    if (!projected)
+        markable(false);
+    else if (isShapeOrCurve(node) && node.mesh.points != nullptr)
         turn(node.mesh.points, node.mesh.pointCount);
 }
 

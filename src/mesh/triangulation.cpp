@@ -155,10 +155,97 @@ bool diagonalSeparates(const POINT3D* p) {
     return -((double(p[3].x) - p[0].x) * (double(p[1].x) - p[0].x)) > kTolerance;
 }
 
+// A uniform grid over the polygon of a pass: each cell lists the edges whose box meets it and the vertices in it,
+// so that the ear tests look only near the ear instead of at the whole outline.
+struct OutlineGrid {
+    double x0 = 0, y0 = 0, cell = 1;
+    int32_t size = 1;
+    Scratch<int32_t> edgeStart, edgeList, pointStart, pointList;
+    mutable Scratch<int32_t> seen;
+    mutable int32_t stamp = 0;
+
+    int32_t column(double v, double origin) const {
+        const double c = std::floor((v - origin) / cell);
+        return c < 0 ? 0 : c >= size ? size - 1 : static_cast<int32_t>(c);
+    }
+    template <typename Visit>
+    void cells(double xmin, double xmax, double ymin, double ymax, Visit&& visit) const {
+        const int32_t i0 = column(xmin - kTolerance, x0), i1 = column(xmax + kTolerance, x0);
+        const int32_t j0 = column(ymin - kTolerance, y0), j1 = column(ymax + kTolerance, y0);
+        for (int32_t j = j0; j <= j1; ++j)
+            for (int32_t i = i0; i <= i1; ++i) visit(j * size + i);
+    }
+
+    void build(const Scratch<POINT3D>& pts) {
+        const size_t n = pts.size();
+        double xmin = pts[0].x, xmax = xmin, ymin = pts[0].y, ymax = ymin;
+        for (const POINT3D& p : pts) {
+            xmin = std::fmin(xmin, p.x);
+            xmax = std::fmax(xmax, p.x);
+            ymin = std::fmin(ymin, p.y);
+            ymax = std::fmax(ymax, p.y);
+        }
+        size = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
+        if (size < 1) size = 1;
+        const double extent = std::fmax(xmax - xmin, ymax - ymin);
+        cell = extent > 0 ? extent / size * (1 + 1e-9) : 1;
+        x0 = xmin;
+        y0 = ymin;
+        const size_t cellCount = static_cast<size_t>(size) * static_cast<size_t>(size);
+        auto fill = [&](Scratch<int32_t>& start, Scratch<int32_t>& list, size_t items, auto boxOf) {
+            start.assign(cellCount + 1, 0);
+            for (size_t k = 0; k < items; ++k) {
+                double b[4];
+                boxOf(k, b);
+                cells(b[0], b[1], b[2], b[3], [&](int32_t c) { ++start[static_cast<size_t>(c) + 1]; });
+            }
+            for (size_t c = 0; c < cellCount; ++c) start[c + 1] += start[c];
+            list.assign(static_cast<size_t>(start[cellCount]), 0);
+            Scratch<int32_t> at(start.begin(), start.end() - 1);
+            for (size_t k = 0; k < items; ++k) {
+                double b[4];
+                boxOf(k, b);
+                cells(b[0], b[1], b[2], b[3], [&](int32_t c) { list[at[c]++] = static_cast<int32_t>(k); });
+            }
+        };
+        fill(edgeStart, edgeList, n, [&](size_t k, double* b) {
+            const POINT3D &p = pts[k], &q = pts[(k + 1) % n];
+            b[0] = std::fmin(p.x, q.x);
+            b[1] = std::fmax(p.x, q.x);
+            b[2] = std::fmin(p.y, q.y);
+            b[3] = std::fmax(p.y, q.y);
+        });
+        fill(pointStart, pointList, n, [&](size_t k, double* b) {
+            b[0] = b[1] = pts[k].x;
+            b[2] = b[3] = pts[k].y;
+        });
+        seen.assign(n, -1);
+    }
+
+    // Calls visit(k) once for every edge (or point) listed in the cells of the box, until visit returns true.
+    template <typename Visit>
+    bool any(const Scratch<int32_t>& start, const Scratch<int32_t>& list, double xmin, double xmax, double ymin,
+             double ymax, Visit&& visit) const {
+        ++stamp;
+        bool found = false;
+        cells(xmin, xmax, ymin, ymax, [&](int32_t c) {
+            for (int32_t at = start[c]; at < start[c + 1] && !found; ++at) {
+                const int32_t k = list[at];
+                if (seen[k] == stamp) continue;
+                seen[k] = stamp;
+                found = visit(k);
+            }
+        });
+        return found;
+    }
+};
+
 struct EarPass {
-    const Scratch<POINT3D>& pts;  // the polygon of the pass, in the XY plane
-    Scratch<int32_t>& ring;       // positions still in the polygon
-    double orientation;           // sign of the polygon's area
+    const Scratch<POINT3D>& pts;    // the polygon of the pass, in the XY plane
+    Scratch<int32_t>& ring;         // positions still in the polygon
+    const Scratch<uint8_t>& alive;  // per position: still in the polygon
+    const OutlineGrid& grid;
+    double orientation;  // sign of the polygon's area
 
     bool flat(const POINT3D& p0, const POINT3D& p1, const POINT3D& p2) const {
         if (std::fabs(double(p1.x) - p0.x) >= kTolerance) {
@@ -170,27 +257,28 @@ struct EarPass {
     }
 
     // A remaining vertex, other than the corners themselves, inside the triangle or on its boundary.
-    bool holdsAnotherVertex(size_t i0, size_t i1, size_t i2) const {
-        const POINT3D &a = pts[ring[i0]], &b = pts[ring[i1]], &c = pts[ring[i2]];
+    bool holdsAnotherVertex(int32_t c0, int32_t c1, int32_t c2) const {
+        const POINT3D &a = pts[c0], &b = pts[c1], &c = pts[c2];
         const double scale = std::fmax(std::fabs(cross2(a, b, c)), 1e-30) * 1e-9;
-        for (size_t h = 0; h < ring.size(); ++h) {
-            if (h == i0 || h == i1 || h == i2) continue;
-            const POINT3D& p = pts[ring[h]];
-            if (samePoint(p, a) || samePoint(p, b) || samePoint(p, c)) continue;
-            const double d0 = orientation * cross2(a, b, p), d1 = orientation * cross2(b, c, p),
-                         d2 = orientation * cross2(c, a, p);
-            if (d0 >= -scale && d1 >= -scale && d2 >= -scale) return true;
-        }
-        return false;
+        return grid.any(grid.pointStart, grid.pointList, std::fmin(a.x, std::fmin(b.x, c.x)),
+                        std::fmax(a.x, std::fmax(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)),
+                        std::fmax(a.y, std::fmax(b.y, c.y)), [&](int32_t h) {
+                            if (!alive[h] || h == c0 || h == c1 || h == c2) return false;
+                            const POINT3D& p = pts[h];
+                            if (samePoint(p, a) || samePoint(p, b) || samePoint(p, c)) return false;
+                            const double d0 = orientation * cross2(a, b, p), d1 = orientation * cross2(b, c, p),
+                                         d2 = orientation * cross2(c, a, p);
+                            return d0 >= -scale && d1 >= -scale && d2 >= -scale;
+                        });
     }
 
     bool crossesOutline(const POINT3D& p, const POINT3D& q) const {
         const size_t n = pts.size();
-        for (size_t k = 0; k < n; ++k) {
-            POINT3D at = {0, 0, 0};
-            if (Intersection_3D(&p, &q, &pts[k], &pts[(k + 1) % n], &at, false, true, true)) return true;
-        }
-        return false;
+        return grid.any(grid.edgeStart, grid.edgeList, std::fmin(p.x, q.x), std::fmax(p.x, q.x), std::fmin(p.y, q.y),
+                        std::fmax(p.y, q.y), [&](int32_t k) {
+                            POINT3D at = {0, 0, 0};
+                            return Intersection_3D(&p, &q, &pts[k], &pts[(k + 1) % n], &at, false, true, true);
+                        });
     }
 
     bool isEar(size_t i) const {
@@ -200,7 +288,7 @@ struct EarPass {
         // An ear turns the polygon's way and holds no other vertex: without these a vertex on the diagonal or a
         // hole inside the ear goes unseen and the triangles overlap.
         if (orientation * cross2(p0, p1, p2) <= 0) return false;
-        if (holdsAnotherVertex(i, i1, i2)) return false;
+        if (holdsAnotherVertex(ring[i], ring[i1], ring[i2])) return false;
         if (!Inside_seg_list_FLOAT((double(p0.x) + p1.x) / 4 + p2.x / 2.0, (double(p0.y) + p1.y) / 4 + p2.y / 2.0) ||
             !Inside_seg_list_FLOAT((double(p0.x) + p2.x) / 2, (double(p0.y) + p2.y) / 2))
             return false;
@@ -215,7 +303,10 @@ bool clipPass(const Scratch<POINT3D>& pts, Scratch<int32_t>& triangles) {
     for (size_t k = 0; k < pts.size(); ++k) area += cross2(POINT3D{0, 0, 0}, pts[k], pts[(k + 1) % pts.size()]);
     Scratch<int32_t> ring(pts.size());
     for (size_t k = 0; k < ring.size(); ++k) ring[k] = static_cast<int32_t>(k);
-    const EarPass pass{pts, ring, area >= 0 ? 1.0 : -1.0};
+    Scratch<uint8_t> alive(pts.size(), 1);
+    OutlineGrid grid;
+    grid.build(pts);
+    const EarPass pass{pts, ring, alive, grid, area >= 0 ? 1.0 : -1.0};
     Make_seg_list_POINT3D(pts.data(), static_cast<int32_t>(pts.size()));
     size_t i = 0, start = 0;
     bool ok = true;
@@ -226,6 +317,7 @@ bool clipPass(const Scratch<POINT3D>& pts, Scratch<int32_t>& triangles) {
             triangles.push_back(ring[(i + 1) % m]);
             triangles.push_back(ring[(i + 2) % m]);
             const size_t middle = (i + 1) % m;
+            alive[static_cast<size_t>(ring[middle])] = 0;
             ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(middle));
             if (middle < i) --i;
             if (i >= ring.size()) i = 0;

@@ -234,35 +234,6 @@ GEN3D* weldMeshes(const GEN3D* reference, GEN3D* const* meshes, int32_t* const* 
     return weld;
 }
 
-void dropRepeatedIndices(GEN3D& tree) {
-    if (isGroup(tree)) {
-        for (GEN3D* child : children(tree)) dropRepeatedIndices(*child);
-        return;
-    }
-    if (!isShape(tree)) return;
-    REP3D& mesh = tree.mesh;
-    Scratch<int32_t> list;
-    list.reserve(countOf(mesh.facetListLength));
-    for (ConstFacet facet : facets(static_cast<const REP3D&>(mesh))) {
-        const int32_t n = facet.size();
-        const size_t at = list.size();
-        list.push_back(0);
-        for (int32_t k = 0; k < n; ++k)
-            if (facet[k] != facet[(k + 1) % n]) list.push_back(facet[k]);
-        list[at] = static_cast<int32_t>(list.size() - at - 1);
-    }
-    if (static_cast<int32_t>(list.size()) == mesh.facetListLength) {
-        for (size_t i = 0; i < list.size(); ++i) mesh.facets[i] = list[i];
-        return;
-    }
-    const int32_t count = mesh.facetCount;
-    Free(mesh.facets);
-    mesh.facets = static_cast<int32_t*>(Alloc(list.empty() ? 1 : static_cast<int32_t>(list.size()), sizeof(int32_t)));
-    for (size_t i = 0; i < list.size(); ++i) mesh.facets[i] = list[i];
-    mesh.facetListLength = static_cast<int32_t>(list.size());
-    mesh.facetCount = count;
-}
-
 }  // namespace dalvex
 
 GEN3D* SouderDepliage(const GEN3D* reference, GEN3D** meshes, int32_t* const* tables) {

@@ -91,6 +91,20 @@ inline POINT3D euclidean(const H4& h) {
 inline bool samePoint(const POINT3D& a, const POINT3D& b) {
     return std::fabs(a.x - b.x) < kPoint && std::fabs(a.y - b.y) < kPoint && std::fabs(a.z - b.z) < kPoint;
 }
+/// The cell of a point in a grid of cells as wide as the point tolerance: a point equal to another lies in its
+/// cell or in one of the 26 around it. Used to index points that are matched by equality.
+struct PointCell {
+    int64_t x, y, z;
+    bool operator<(const PointCell& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z; }
+};
+inline int64_t cellCoordinate(double v) {
+    constexpr double kFar = 1e15;
+    const double c = std::floor(v / kPoint);
+    return std::isnan(c) ? 0 : int64_t(c < -kFar ? -kFar : c > kFar ? kFar : c);
+}
+inline PointCell cellOf(const POINT3D& p) {
+    return {cellCoordinate(p.x), cellCoordinate(p.y), cellCoordinate(p.z)};
+}
 inline bool sameKnot(double a, double b) {
     return std::fabs(a - b) < kKnot;
 }

@@ -52,18 +52,41 @@ Range emptyRange(const Patch_NURBS* s) {
     return {s->knotsU[s->knotCountU - 1], s->knotsU[0], s->knotsV[s->knotCountV - 1], s->knotsV[0]};
 }
 
-/// Collects the parameters of every sample of the whole-patch grid matching each pick.
+/// A sample of the whole-patch grid filed under its cell.
+struct SampleCell {
+    PointCell cell;
+    const POINT5D* sample;
+};
+
+/// Collects the parameters of every sample of the whole-patch grid matching each pick. The samples are indexed
+/// by cell once, so that each pick looks only at the samples around it.
 Range pickedRange(GEN3D* o, const POINT3D* picks, int32_t count) {
     const Patch_NURBS* s = o->mesh.patch;
     Range r = emptyRange(s);
     MAT grid;
     Calcul_Whole_Patch_NURBS(&grid, s, o->mesh.uCount, o->mesh.vCount);
+    Work<SampleCell> cells(grid.rows * grid.columns);
+    int32_t filed = 0;
+    for (int32_t row = 0; row < grid.rows; ++row)
+        for (int32_t k = 0; k < grid.columns; ++k) {
+            const POINT5D& q = grid.cells[row][k];
+            cells[filed++] = {cellOf(POINT3D{q.x, q.y, q.z}), &q};
+        }
+    const auto less = [](const SampleCell& a, const SampleCell& b) { return a.cell < b.cell; };
+    std::sort(cells.data(), cells.data() + filed, less);
     for (int32_t k = 0; k < count; ++k) {
-        int32_t n = 0;
-        double* params = All_Params_Pt_MAT(&grid, &picks[k], &n);
-        for (int32_t i = 0; i + 1 < n; i += 2)
-            r.add(snapped(params[i], s->knotsU, s->knotCountU), snapped(params[i + 1], s->knotsV, s->knotCountV));
-        Free(params);
+        const PointCell home = cellOf(picks[k]);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const SampleCell key{{home.x + dx, home.y + dy, home.z + dz}, nullptr};
+                    const auto [from, to] = std::equal_range(cells.data(), cells.data() + filed, key, less);
+                    for (const SampleCell* c = from; c != to; ++c) {
+                        const POINT5D& q = *c->sample;
+                        if (!samePoint(POINT3D{q.x, q.y, q.z}, picks[k])) continue;
+                        r.add(snapped(q.u, s->knotsU, s->knotCountU), snapped(q.v, s->knotsV, s->knotCountV));
+                    }
+                }
     }
     Free_Matrice_MAT(&grid);
     return r;

@@ -356,21 +356,8 @@ void Update_Occur_Limit(GEN3D* o, int32_t** ranges, int32_t* rangeCount, int32_t
 
 namespace {
 
-/// The cell of a point in a grid of cells of the point tolerance's width.
-struct Cell {
-    int64_t x, y, z;
-    bool operator<(const Cell& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z; }
-};
-int64_t cellCoordinate(double v) {
-    constexpr double kFar = 1e15;
-    const double c = std::floor(v / kPoint);
-    return std::isnan(c) ? 0 : int64_t(std::clamp(c, -kFar, kFar));
-}
-Cell cellOf(const POINT3D& p) {
-    return {cellCoordinate(p.x), cellCoordinate(p.y), cellCoordinate(p.z)};
-}
 struct BorderCell {
-    Cell cell;
+    PointCell cell;
     int32_t index;
 };
 
@@ -421,7 +408,7 @@ void Update_NURBS_Selection(GEN3D* o) {
         if (marked(k)) pending[count++] = k;
     for (int32_t at = 0; at < count; ++at) {
         const POINT3D x = s->controls[pending[at] % nu][pending[at] / nu];
-        const Cell home = cellOf(x);
+        const PointCell home = cellOf(x);
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
                 for (int64_t dz = -1; dz <= 1; ++dz) {

@@ -131,7 +131,9 @@ void compactPoints(GEN3D& object, const uint8_t* keep) {
     for (Facet facet : facets(mesh))
         for (int32_t& index : facet) index = remap(index);
     Free(map);
-    // Shrink without touching the counts again: the arrays are cut to the kept points.
+    // Shrink without touching the counts again: the arrays are cut to the kept points. The count goes down first,
+    // so that a raise during the cuts leaves arrays longer than the count, never shorter.
+    mesh.pointCount = kept;
     const bool hadProjected = mesh.projected != nullptr;
     mesh.points = resized(mesh.points, n, kept);
     if (hadProjected) mesh.projected = resized(mesh.projected, n, kept);
@@ -139,7 +141,6 @@ void compactPoints(GEN3D& object, const uint8_t* keep) {
         mesh.selection.marks = resized(mesh.selection.marks, n, kept);
         if (mesh.selection.count < 0) mesh.selection.count = 0;
     }
-    mesh.pointCount = kept;
 }
 
 }  // namespace dalvex

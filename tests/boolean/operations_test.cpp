@@ -80,7 +80,8 @@ TEST_F(Booleans, RandomSolidsKeepTheVolumeIdentities) {
         const double va = dvxtest::signedVolume(a), vb = dvxtest::signedVolume(b);
         bool r0 = false, r1 = false, r2 = false, r3 = false;
         const double vu = volumeOf(a, b, BOOL_UNION, &r0), vi = volumeOf(a, b, BOOL_INTERSECTION, &r1);
-        const double vd = volumeOf(a, b, BOOL_FIRST_MINUS_SECOND, &r2), ve = volumeOf(a, b, BOOL_SECOND_MINUS_FIRST, &r3);
+        const double vd = volumeOf(a, b, BOOL_FIRST_MINUS_SECOND, &r2),
+                     ve = volumeOf(a, b, BOOL_SECOND_MINUS_FIRST, &r3);
         ++total;
         if (!(r0 || r1 || r2 || r3)) {
             const double tolerance = 1e-4 * vu;

@@ -40,9 +40,7 @@ inline GEN3D* meshOf(const std::vector<Ring>& faces) {
 }
 
 inline GEN3D* box(double x0, double y0, double z0, double x1, double y1, double z1, const Pose& pose = {}) {
-    auto P = [&](int i) {
-        return pose.apply(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
-    };
+    auto P = [&](int i) { return pose.apply(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0); };
     // Counter-clockwise seen from outside.
     const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     std::vector<Ring> faces;
@@ -51,7 +49,8 @@ inline GEN3D* box(double x0, double y0, double z0, double x1, double y1, double 
 }
 
 /// A prism over a plane outline (counter-clockwise in x, y) from z0 to z1.
-inline GEN3D* prism(const std::vector<std::pair<double, double>>& outline, double z0, double z1, const Pose& pose = {}) {
+inline GEN3D* prism(const std::vector<std::pair<double, double>>& outline, double z0, double z1,
+                    const Pose& pose = {}) {
     const size_t n = outline.size();
     std::vector<Ring> faces;
     Ring bottom, top;
@@ -100,9 +99,12 @@ inline GEN3D* sphere(double radius, int around, int down, const Pose& pose = {})
     for (int j = 0; j < down; ++j)
         for (int i = 0; i < around; ++i) {
             const int i1 = (i + 1) % around;
-            if (j == 0) faces.push_back({P(i, 0), P(i, 1), P(i1, 1)});
-            else if (j == down - 1) faces.push_back({P(i, j), P(i, j + 1), P(i1, j)});
-            else faces.push_back({P(i, j), P(i, j + 1), P(i1, j + 1), P(i1, j)});
+            if (j == 0)
+                faces.push_back({P(i, 0), P(i, 1), P(i1, 1)});
+            else if (j == down - 1)
+                faces.push_back({P(i, j), P(i, j + 1), P(i1, j)});
+            else
+                faces.push_back({P(i, j), P(i, j + 1), P(i1, j + 1), P(i1, j)});
         }
     return meshOf(faces);
 }
@@ -123,12 +125,14 @@ inline GEN3D* randomSolid(std::mt19937& rng, int kind) {
             const double a = size(rng), b = size(rng), c = size(rng);
             return box(-a, -b, -c, a, b, c, pose);
         }
-        case 1: return prism(polygon(3 + static_cast<int>(rng() % 6), size(rng)), -size(rng), size(rng), pose);
+        case 1:
+            return prism(polygon(3 + static_cast<int>(rng() % 6), size(rng)), -size(rng), size(rng), pose);
         case 2: {
             const double r = size(rng);
             return prism(star(5, r, r * 0.45), -size(rng), size(rng), pose);
         }
-        default: return sphere(size(rng), 16 + static_cast<int>(rng() % 8), 8 + static_cast<int>(rng() % 4), pose);
+        default:
+            return sphere(size(rng), 16 + static_cast<int>(rng() % 8), 8 + static_cast<int>(rng() % 4), pose);
     }
 }
 

@@ -82,6 +82,17 @@ TEST_F(Convexify, TheLGainsOnePointWhereItsReflexSideMeetsTheOppositeSide) {
     Free_GEN3D(shape);
 }
 
+TEST_F(Convexify, ATinyFacetWhoseEveryVertexIsLevelStillSplits) {
+    // An L of side 0.006 in a plane x = 5: its raw normal is tiny, so the extreme is sought along x, where every
+    // vertex is level.
+    const float s = 0.003f;
+    GEN3D* shape = makeShape({{5, 0, 0}, {5, 2 * s, 0}, {5, 2 * s, s}, {5, s, s}, {5, s, 2 * s}, {5, 0, 2 * s}},
+                             {{0, 1, 2, 3, 4, 5}});
+    Convexify_GEN3D(shape, 0);
+    EXPECT_NEAR(dvxtest::surfaceArea(shape), 3 * s * s, 1e-9);
+    Free_GEN3D(shape);
+}
+
 TEST_F(Convexify, QuadsAndConvexFacetsAreLeftAlone) {
     const std::vector<POINT3D> points = {{0, 0, 0}, {2, 0, 0},    {1, 0.5f, 0}, {1, 2, 0}, {3, 0, 0},
                                          {4, 1, 0}, {3.5f, 2, 0}, {2.5f, 2, 0}, {2, 1, 0}};

@@ -104,3 +104,73 @@ TEST_F(Repair, LayingOnPutsOneFacetOntoTheOther) {
     Free_GEN3D(a);
     Free_GEN3D(b);
 }
+
+TEST_F(Repair, NurbsDrivenObjectsKeepTheirTurn) {
+    // A quarter turn about z: every point (x, y, z) goes to (-y, x, z), and stays there once the samples are
+    // computed again from the control points.
+    const POINT3D origin{0, 0, 0}, from{1, 0, 0}, to{0, 1, 0};
+    for (const bool projected : {false, true}) {
+        const POINT3D centre{5, 1, 2}, rim{6, 1, 2};
+        GEN3D* objects[] = {Update_Sphere_To_NURBS(&centre, 1, 4), Cercle_NURBS_to_REP3D(&centre, &rim, 4, 1)};
+        for (GEN3D* object : objects) {
+            ASSERT_NE(object, nullptr);
+            if (projected)
+                object->flags |= GEN3D_VISIBLE;
+            else
+                object->flags &= ~GEN3D_VISIBLE;
+            const std::vector<POINT3D> before(object->mesh.points, object->mesh.points + object->mesh.pointCount);
+            Orient_GEN3D(object, &origin, &from, &to);
+            Update_Forme(object);
+            ASSERT_EQ(object->mesh.pointCount, static_cast<int32_t>(before.size()));
+            double worst = 0;
+            for (size_t i = 0; i < before.size(); ++i)
+                worst = std::fmax(worst, gap(object->mesh.points[i], POINT3D{-before[i].y, before[i].x, before[i].z}));
+            EXPECT_LT(worst, 1e-4) << (projected ? "projected" : "not projected");
+            Free_GEN3D(object);
+        }
+    }
+}
+
+TEST_F(Repair, OnlySelectedPointsTurn) {
+    const POINT3D points[3] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    GEN3D* curve = Cree_forme_courbe(points, 3, 1);
+    curve->mesh.selection.marks = static_cast<uint8_t*>(Alloc(3, 1));
+    curve->mesh.selection.marks[0] = 0;
+    curve->mesh.selection.marks[1] = OCCUR_SELECTED;
+    curve->mesh.selection.marks[2] = 0;
+    curve->mesh.selection.count = 1;
+    const POINT3D origin{0, 0, 0}, from{1, 0, 0}, to{0, 0, 1};
+    Orient_Occur(curve, &origin, &from, &to);
+    EXPECT_LT(gap(curve->mesh.points[0], points[0]), 1e-6);
+    EXPECT_LT(gap(curve->mesh.points[1], POINT3D{0, 0, 2}), 1e-5);
+    EXPECT_LT(gap(curve->mesh.points[2], points[2]), 1e-6);
+    Free_GEN3D(curve);
+}
+
+TEST_F(Repair, AFacetIsTurnedTowardsTheEye) {
+    ASSERT_NE(PUSH_VIEW(), nullptr);
+    New_view(400, 300, nullptr);  // the default eye lies towards +z
+    GEN3D* square = makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {0, 3, 2, 1}});
+    int32_t* facing = square->mesh.facets;
+    int32_t* away = square->mesh.facets + 5;
+    EXPECT_TRUE(Oriente_facette_vers_oeil(square, facing));
+    EXPECT_EQ(std::vector<int32_t>(facing, facing + 5), (std::vector<int32_t>{4, 0, 1, 2, 3}));
+    EXPECT_FALSE(Oriente_facette_vers_oeil(square, away));
+    EXPECT_EQ(std::vector<int32_t>(away, away + 5), (std::vector<int32_t>{4, 0, 1, 2, 3}));  // first index kept
+    Free_GEN3D(square);
+    PULL_VIEW();
+}
+
+TEST_F(Repair, TheWorkingPlaneMoveIsUndoneByItsInverse) {
+    host().window.planeFrame[0] = POINT3D{0, 0, 1};
+    host().window.planeFrame[1] = POINT3D{1, 1, 1};
+    host().window.planeFrame[2] = POINT3D{1, 0, 0};
+    const POINT3D points[2] = {{1, 1, 3}, {4, 5, 6}};
+    GEN3D* curve = Cree_forme_courbe(points, 2, 1);
+    Orienter_forme_PlanW(curve);
+    EXPECT_LT(gap(curve->mesh.points[0], POINT3D{3, 1, 1}), 1e-5);  // (0, 0, 2) from the centre becomes (2, 0, 0)
+    DesOrienter_forme_PlanW(curve);
+    EXPECT_LT(gap(curve->mesh.points[0], points[0]), 1e-5);
+    EXPECT_LT(gap(curve->mesh.points[1], points[1]), 1e-5);
+    Free_GEN3D(curve);
+}

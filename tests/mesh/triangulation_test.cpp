@@ -191,6 +191,13 @@ TEST_F(Triangulation, IndexPolygonsBecomeFansWhenConvexAndEarsOtherwise) {
     }
     EXPECT_NEAR(area, 3, 1e-6);
 
+    // Turned the other way, after a flat corner is dropped, three reflex corners remain: no ear, no triangle,
+    // and nothing read outside the three.
+    const POINT3D clockwise[] = {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}, {1, 0, 0}};
+    gCorners = clockwise;
+    int32_t cw[] = {0, 1, 2, 3};
+    EXPECT_EQ(triangul(cw, 4, lTriangles, turnOf), 0);
+
     int32_t two[] = {0, 1};
     EXPECT_EQ(triangul(two, 2, lTriangles, turnOf), -1);
     const POINT3D line[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};

@@ -416,3 +416,43 @@ TEST_F(Shapes, InfluenceOfACurveSelectionIsThatOfItsPointsOneByOne) {
         }
     }
 }
+
+TEST_F(ShapeCommands, SubPatchCoversEverySampleMatchingThePicks) {
+    // On a sphere a pick on the seam or at a pole matches several samples; the sub-patch spans all of them,
+    // as the parameters listed for each pick say.
+    Object sphere(Update_Sphere_To_NURBS(ptr(POINT3D{1, 2, 3}), 2, 4));
+    const int C = sphere->mesh.pointsPerRow, R = sphere->mesh.pointCount / C;
+    MAT grid;
+    Calcul_Whole_Patch_NURBS(&grid, sphere->mesh.patch, sphere->mesh.uCount, sphere->mesh.vCount);
+    struct Case {
+        const char* name;
+        int a, b;  // sample indices of the two picks
+    };
+    const Case cases[] = {{"inner", 2 * C + 3, 4 * C + 9}, {"seam", 3 * C, 5 * C + 7}, {"pole", 0, 3 * C + 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.b, R * C);
+        const POINT3D picks[2] = {sphere->mesh.points[c.a], sphere->mesh.points[c.b]};
+        double umin = 1e9, umax = -1e9, vmin = 1e9, vmax = -1e9;
+        for (const POINT3D& pick : picks) {
+            int32_t n = 0;
+            double* params = All_Params_Pt_MAT(&grid, &pick, &n);
+            for (int i = 0; i + 1 < n; i += 2) {
+                umin = std::min(umin, params[i]), umax = std::max(umax, params[i]);
+                vmin = std::min(vmin, params[i + 1]), vmax = std::max(vmax, params[i + 1]);
+            }
+            Free(params);
+        }
+        Object sub(Sous_Patch_NURBS(sphere.get(), picks, 2));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_NE(sub->mesh.patch, nullptr);
+        Patch expected(Cut_Piece_Patch_NURBS(sphere->mesh.patch, umin, umax, vmin, vmax));
+        ASSERT_NE(expected, nullptr);
+        ASSERT_EQ(sub->mesh.patch->rowCount, expected->rowCount);
+        ASSERT_EQ(sub->mesh.patch->rowLength, expected->rowLength);
+        for (int i = 0; i < expected->rowCount; ++i)
+            for (int j = 0; j < expected->rowLength; ++j)
+                EXPECT_LT(dist(sub->mesh.patch->controls[i][j], expected->controls[i][j]), 1e-5) << i << " " << j;
+    }
+    Free_Matrice_MAT(&grid);
+}

@@ -95,3 +95,26 @@ TEST_F(Creases, ProposedCurveAngleIsTheSharpestCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Creases, ProposedMeshAngleFollowsTheSharpestTurn) {
+    const Object cube(scene_test::makeBox(2, 3, 4));
+    Topo_param param{};
+    Init_Topo_param(cube.get(), &param);
+    EXPECT_NEAR(Get_angle_optimum(cube.get(), &param), 3.14159265358979 - (1.5707963 + 0.1), 1e-5);
+    // The angle test writes only into 3-byte records: 2-byte flags are left alone.
+    Smooth_angle(cube.get(), 1);
+    std::vector<uint8_t> before(cube->mesh.breaks, cube->mesh.breaks + 2 * cube->mesh.edgeCount);
+    for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) Test_angle(cube.get(), &param, e);
+    EXPECT_EQ(std::vector<uint8_t>(cube->mesh.breaks, cube->mesh.breaks + 2 * cube->mesh.edgeCount), before);
+    Free_Topo_param(cube.get(), &param);
+
+    const Object flat(scene_test::makeGrid(3, 3));
+    Topo_param flatParam{};
+    Init_Topo_param(flat.get(), &flatParam);
+    EXPECT_EQ(Get_angle_optimum(flat.get(), &flatParam), 0);
+    Free_Topo_param(flat.get(), &flatParam);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// The boolean engine on whole families of operands, each result judged against a truth that does not come from
+// the engine: closed-form volumes (box relations, nested and apart solids, the drilled plate) or the identities
+// vol(A u B) + vol(A n B) = vol(A) + vol(B) and vol(A - B) = vol(A) - vol(A n B). Each case is right, raised
+// (the engine refused it) or wrong; then the timings: sphere minus sphere at two sizes and the drilled plate.
+// Release build, one core, a tracking table current.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "boolean/shapes.h"
+#include "dalvex.h"
+#include "garbymgr/garby.h"
+
+using namespace booltest;
+
+namespace {
+
+void noWait(MessageId, int32_t, int32_t, int32_t) {}
+void noStep(int32_t) {}
+void noClose() {}
+void noInval() {}
+
+struct Host {
+    WINDOW window{};
+    GarbyTable* table = nullptr;
+    Host() {
+        _DVEX_InitWait = noWait;
+        _DVEX_DoWait = noStep;
+        _DVEX_CloseWait = noClose;
+        _DVEX_dataInvalScene = noInval;
+        gWindow = &window;
+        table = garbyNew();
+        gGarbage = table;
+    }
+    ~Host() {
+        gGarbage = nullptr;
+        garbyFlushMemory(table);
+        gWindow = nullptr;
+    }
+};
+
+// One boolean as a host command: NULL with *raised set when it raised.
+GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
+    GarbyTable* const outer = gGarbage;
+    GarbyTable* const table = garbyNew();
+    gGarbage = table;
+    GEN3D* volatile result = nullptr;
+    *raised = false;
+    if (setjmp(gGarbyJumping) == 0) {
+        result = boolGEN3DwithGEN3D2(a, b, code);
+        garbyMergeTables(table, outer);
+        garbyRemove(table);
+    } else {
+        *raised = true;
+        garbyFlushMemory(table);
+    }
+    gGarbage = outer;
+    return result;
+}
+
+// Signed volume by the divergence theorem over a fan of each facet.
+double volume(const GEN3D* shape) {
+    if (shape == nullptr) return 0;
+    double v = 0;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        const POINT3D& p0 = shape->mesh.points[f[0]];
+        for (int32_t i = 1; i + 1 < n; ++i) {
+            const POINT3D& p1 = shape->mesh.points[f[i]];
+            const POINT3D& p2 = shape->mesh.points[f[i + 1]];
+            v += (double(p0.x) * (double(p1.y) * p2.z - double(p1.z) * p2.y) -
+                  double(p0.y) * (double(p1.x) * p2.z - double(p1.z) * p2.x) +
+                  double(p0.z) * (double(p1.x) * p2.y - double(p1.y) * p2.x)) /
+                 6;
+        }
+        f += n;
+    }
+    return v;
+}
+
+struct Tally {
+    int right = 0, raised = 0, wrong = 0;
+    void print(const char* name) const {
+        const int total = right + raised + wrong;
+        std::printf("%-40s %6d cases: right %6d (%.1f %%), raised %5d, wrong %5d\n", name, total, right,
+                    total ? 100.0 * right / total : 0.0, raised, wrong);
+    }
+};
+
+enum Verdict { kRight, kRaised, kWrong };
+
+// The four volumes of union, intersection and both differences, or a raise.
+bool fourVolumes(const GEN3D* a, const GEN3D* b, double v[4]) {
+    const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
+    bool anyRaised = false;
+    for (int k = 0; k < 4; ++k) {
+        bool raised;
+        GEN3D* r = command(a, b, codes[k], &raised);
+        anyRaised |= raised;
+        v[k] = volume(r);
+        if (r != nullptr) Free_GEN3D(r);
+    }
+    return !anyRaised;
+}
+
+Verdict judgeIdentities(const GEN3D* a, const GEN3D* b) {
+    double v[4];
+    if (!fourVolumes(a, b, v)) return kRaised;
+    const double va = volume(a), vb = volume(b), tolerance = 1e-4 * std::max(v[0], 1e-9);
+    const bool ok = std::fabs(v[0] + v[1] - va - vb) < tolerance && std::fabs(v[2] - (va - v[1])) < tolerance &&
+                    std::fabs(v[3] - (vb - v[1])) < tolerance;
+    return ok ? kRight : kWrong;
+}
+
+Verdict judgeKnown(const GEN3D* a, const GEN3D* b, const double truth[4]) {
+    double v[4];
+    if (!fourVolumes(a, b, v)) return kRaised;
+    for (int k = 0; k < 4; ++k)
+        if (std::fabs(v[k] - truth[k]) > 1e-4 * std::max(truth[0], 1e-9)) return kWrong;
+    return kRight;
+}
+
+void count(Tally& t, Verdict v) {
+    (v == kRight ? t.right : v == kRaised ? t.raised : t.wrong)++;
+}
+
+void randomFamily(int cases) {
+    std::mt19937 rng(2026);
+    Tally t;
+    for (int k = 0; k < cases; ++k) {
+        GEN3D* a = randomSolid(rng, static_cast<int>(rng() % 4));
+        GEN3D* b = randomSolid(rng, static_cast<int>(rng() % 4));
+        count(t, judgeIdentities(a, b));
+        Free_GEN3D(a);
+        Free_GEN3D(b);
+    }
+    t.print("random boxes, prisms, stars, spheres");
+}
+
+void boxRelations() {
+    // The 13 relations of an interval to [0, 20].
+    const double intervals[13][2] = {{-15, -5}, {-10, 0}, {-10, 10}, {-10, 20}, {-10, 30}, {0, 10}, {0, 20},
+                                     {0, 30},   {5, 15},  {10, 20},  {10, 30},  {20, 30},  {25, 35}};
+    Tally t;
+    GEN3D* a = box(0, 0, 0, 20, 20, 20);
+    for (int i = 0; i < 13; ++i)
+        for (int j = 0; j < 13; ++j)
+            for (int k = 0; k < 13; ++k) {
+                const double* x = intervals[i];
+                const double* y = intervals[j];
+                const double* z = intervals[k];
+                GEN3D* b = box(x[0], y[0], z[0], x[1], y[1], z[1]);
+                auto overlap = [](const double* s) {
+                    return std::max(0.0, std::min(20.0, s[1]) - std::max(0.0, s[0]));
+                };
+                const double vi = overlap(x) * overlap(y) * overlap(z);
+                const double va = 8000, vb = (x[1] - x[0]) * (y[1] - y[0]) * (z[1] - z[0]);
+                const double truth[4] = {va + vb - vi, vi, va - vi, vb - vi};
+                count(t, judgeKnown(a, b, truth));
+                Free_GEN3D(b);
+            }
+    Free_GEN3D(a);
+    t.print("axis-aligned boxes, 13 x 13 x 13 relations");
+}
+
+GEN3D* groupOf(GEN3D* x, GEN3D* y) {
+    GEN3D* members[3] = {x, y, nullptr};
+    GEN3D* g = Group_GEN3D(members);
+    Free_GEN3D(x);
+    Free_GEN3D(y);
+    return g;
+}
+
+double groupVolume(const GEN3D* g) {
+    double v = 0;
+    for (const GEN3D* c = g->firstChild; c != nullptr; c = c->next) v += volume(c);
+    return v;
+}
+
+void nestedApartShells() {
+    Tally t;
+    struct Case {
+        double a[6], b[6];
+    };
+    const Case cases[] = {{{0, 0, 0, 100, 100, 100}, {20, 20, 20, 60, 60, 60}},
+                          {{20, 20, 20, 60, 60, 60}, {0, 0, 0, 100, 100, 100}},
+                          {{0, 0, 0, 50, 50, 50}, {80, 80, 80, 120, 120, 120}},
+                          {{0, 0, 0, 100, 100, 100}, {10, 10, 10, 90, 90, 90}}};
+    for (const Case& c : cases) {
+        GEN3D* a = box(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]);
+        GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
+        double vi = 1;
+        for (int k = 0; k < 3; ++k) vi *= std::max(0.0, std::min(c.a[k + 3], c.b[k + 3]) - std::max(c.a[k], c.b[k]));
+        const double va = volume(a), vb = volume(b);
+        const double truth[4] = {va + vb - vi, vi, va - vi, vb - vi};
+        count(t, judgeKnown(a, b, truth));
+        Free_GEN3D(a);
+        Free_GEN3D(b);
+    }
+    // Several shells: two boxes in a group, one crossed by B, one apart from it; and one inside it.
+    for (int placement = 0; placement < 3; ++placement) {
+        GEN3D* a = groupOf(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
+        GEN3D* b = placement == 0   ? box(20, 20, 20, 60, 60, 60)
+                   : placement == 1 ? box(-10, -10, -10, 150, 50, 50)
+                                    : box(90, -10, -10, 150, 50, 50);
+        double truth[4];
+        const double va = groupVolume(a), vb = volume(b);
+        const double vi = placement == 0 ? 8000 : placement == 1 ? va : 64000;
+        truth[0] = va + vb - vi, truth[1] = vi, truth[2] = va - vi, truth[3] = vb - vi;
+        count(t, judgeKnown(a, b, truth));
+        Free_GEN3D(a);
+        Free_GEN3D(b);
+    }
+    t.print("nested, apart, several shells");
+}
+
+// A plate 200 x 200 x 10 drilled 100 times in turn by 24-sided cylinders, alternately overshooting and flush.
+double drilledPlate(Tally* t) {
+    GEN3D* plate = box(0, 0, 0, 200, 200, 10);
+    const double radius = 6;
+    const double holeArea = 0.5 * 24 * radius * radius * std::sin(2 * M_PI / 24);
+    const auto start = std::chrono::steady_clock::now();
+    bool failed = false;
+    int k = 0;
+    for (k = 0; k < 100 && !failed; ++k) {
+        const double cx = 10 + 20 * (k % 10), cy = 10 + 20 * (k / 10);
+        GEN3D* drill = k % 2 ? prism(polygon(24, radius, cx, cy), 0, 10) : prism(polygon(24, radius, cx, cy), -5, 15);
+        bool raised;
+        GEN3D* next = command(plate, drill, BOOL_FIRST_MINUS_SECOND, &raised);
+        Free_GEN3D(drill);
+        if (next == nullptr) {
+            failed = true;
+            break;
+        }
+        Free_GEN3D(plate);
+        plate = next;
+        const double truth = 400000 - (k + 1) * holeArea * 10;
+        if (t != nullptr) count(*t, std::fabs(volume(plate) - truth) < 1e-4 * 400000 ? kRight : kWrong);
+    }
+    if (failed && t != nullptr) t->raised += 100 - k;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Free_GEN3D(plate);
+    return seconds;
+}
+
+// Irregular triangle meshes: bumpy spheres, tori and gears against a turned copy.
+GEN3D* triangulated(int kind, int n, double scale) {
+    std::vector<Ring> faces;
+    auto add = [&](const POINT4D& a, const POINT4D& b, const POINT4D& c) { faces.push_back({a, b, c}); };
+    Pose none;
+    if (kind == 0) {  // bumpy sphere
+        const int down = n, around = 2 * n;
+        auto P = [&](int i, int j) {
+            const double th = M_PI * j / down, ph = 2 * M_PI * i / around;
+            const double r = scale * (1 + 0.08 * std::sin(5 * th) * std::sin(4 * ph));
+            return none.apply(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th));
+        };
+        for (int j = 0; j < down; ++j)
+            for (int i = 0; i < around; ++i) {
+                const int i1 = (i + 1) % around;
+                if (j > 0) add(P(i, j), P(i, j + 1), P(i1, j));
+                if (j < down - 1) add(P(i1, j), P(i, j + 1), P(i1, j + 1));
+            }
+    } else if (kind == 1) {  // torus
+        const int around = 2 * n, tube = n;
+        auto P = [&](int i, int j) {
+            const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / tube;
+            const double R = scale, r = scale * 0.35;
+            return none.apply((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u),
+                              r * std::sin(v));
+        };
+        for (int i = 0; i < around; ++i)
+            for (int j = 0; j < tube; ++j) {
+                const int i1 = (i + 1) % around, j1 = (j + 1) % tube;
+                add(P(i, j), P(i1, j), P(i1, j1));
+                add(P(i, j), P(i1, j1), P(i, j1));
+            }
+    } else {  // gear: teeth on a disc, fanned caps
+        const int teeth = std::max(6, n / 2), count = teeth * 4;
+        std::vector<std::pair<double, double>> outline;
+        for (int k = 0; k < count; ++k) {
+            const double t = 2 * M_PI * k / count, r = scale * ((k / 2) % 2 ? 0.8 : 1.0);
+            outline.push_back({r * std::cos(t), r * std::sin(t)});
+        }
+        const double h = scale * 0.3;
+        const POINT4D top = none.apply(0, 0, h), bottom = none.apply(0, 0, -h);
+        for (int k = 0; k < count; ++k) {
+            const auto& a = outline[k];
+            const auto& b = outline[(k + 1) % count];
+            const POINT4D a0 = none.apply(a.first, a.second, -h), b0 = none.apply(b.first, b.second, -h);
+            const POINT4D a1 = none.apply(a.first, a.second, h), b1 = none.apply(b.first, b.second, h);
+            add(a0, b0, b1);
+            add(a0, b1, a1);
+            add(top, a1, b1);
+            add(bottom, b0, a0);
+        }
+    }
+    return meshOf(faces);
+}
+
+GEN3D* turnedCopy(const GEN3D* shape, std::mt19937& rng) {
+    GEN3D* copy = Copy_GEN3D(shape);
+    const Pose pose = randomPose(rng, 15);
+    for (int32_t k = 0; k < copy->mesh.pointCount; ++k) {
+        POINT3D& p = copy->mesh.points[k];
+        const POINT4D q = pose.apply(p.x, p.y, p.z);
+        p = POINT3D{q.x, q.y, q.z};
+    }
+    return copy;
+}
+
+void irregularMeshes(int cases) {
+    std::mt19937 rng(99);
+    Tally t;
+    for (int k = 0; k < cases; ++k) {
+        const int n = 16 + static_cast<int>(rng() % 70);  // 500 to 15,000 facets
+        GEN3D* a = triangulated(k % 3, n, 60);
+        GEN3D* b = turnedCopy(a, rng);
+        count(t, judgeIdentities(a, b));
+        Free_GEN3D(a);
+        Free_GEN3D(b);
+    }
+    t.print("bumpy spheres, tori, gears vs turned copy");
+}
+
+void SphereMinusSphere(benchmark::State& state) {
+    Host host;
+    const int around = static_cast<int>(state.range(0)), down = around / 2;
+    Pose moved;
+    moved.move[0] = 80;
+    GEN3D* a = sphere(100, around, down);
+    GEN3D* b = sphere(100, around, down, moved);
+    for (auto _ : state) {
+        bool raised;
+        GEN3D* r = command(a, b, BOOL_FIRST_MINUS_SECOND, &raised);
+        if (r != nullptr)
+            Free_GEN3D(r);
+        else
+            state.SkipWithError("no result");
+    }
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}
+BENCHMARK(SphereMinusSphere)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
+
+void DrilledPlate(benchmark::State& state) {
+    Host host;
+    for (auto _ : state) benchmark::DoNotOptimize(drilledPlate(nullptr));
+}
+BENCHMARK(DrilledPlate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    {
+        Host host;
+        const bool quick = std::getenv("BOOL_BENCH_QUICK") != nullptr;
+        randomFamily(quick ? 50 : 1000);
+        boxRelations();
+        nestedApartShells();
+        Tally plate;
+        drilledPlate(&plate);
+        plate.print("plate drilled 100 times in turn");
+        irregularMeshes(quick ? 6 : 24);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

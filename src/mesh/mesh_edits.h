@@ -1,0 +1,38 @@
+// Steps that every facet editor of the mesh repair shares: walking the shapes of a tree, and installing a new
+// facet list with the edges renumbered.
+#pragma once
+
+#include "dalvex/memory.h"
+#include "dalvex/topology.h"
+#include "scene/mesh.h"
+
+namespace dalvex {
+
+/// Calls edit(shape) on every shape of the tree, children in order; other objects are passed over.
+template <class Edit>
+void eachShape(GEN3D* tree, Edit edit) {
+    if (tree == nullptr) return;
+    if (isGroup(*tree)) {
+        for (GEN3D* child : children(*tree)) eachShape(child, edit);
+        return;
+    }
+    if (isShape(*tree)) edit(*tree);
+}
+
+/// Gives the mesh the built list in place of its own.
+inline void replaceFacets(REP3D& body, FacetListBuilder& list) {
+    Free(body.facets);
+    body.facets = nullptr;
+    list.finish(body);
+}
+
+/// Gives the mesh the built list and rebuilds its edges. The edges are numbered anew, so the break records of
+/// the old numbering, which would describe other edges, are dropped.
+inline void replaceFacetsAndEdges(GEN3D& shape, FacetListBuilder& list) {
+    replaceFacets(shape.mesh, list);
+    Free(shape.mesh.breaks);
+    shape.mesh.breaks = nullptr;
+    Cree_aretes_forme(&shape);
+}
+
+}  // namespace dalvex

@@ -1,0 +1,97 @@
+// Open sections: borders are listed, closed into facets and reopened, the owner found by its leaf index.
+#include <vector>
+
+#include "dalvex.h"
+#include "host/host.h"
+#include "host/mesh_checker.h"
+#include "shapes.h"
+
+namespace {
+
+using Sections = dvxtest::HostTest;
+using meshtest::makeShape;
+
+int32_t countOf(GEN3D** objects) {
+    int32_t n = 0;
+    while (objects && objects[n]) ++n;
+    return n;
+}
+
+TEST_F(Sections, AnOpenGridClosesIntoOneMoreFacetAndReopens) {
+    GEN3D* grid = Creer_grille(&zero3D, 1, 1, 2, 2, PLANE_XY, true);
+    GEN3D** open = getOpenSections(grid);
+    GEN3D** closed = nullptr;
+    ASSERT_EQ(countOf(open), 1);
+    EXPECT_EQ(open[0]->mesh.uCount, 0);
+    const int32_t point[] = {0, 0};
+    GEN3D* capped = closeNearestSection(grid, &open, &closed, point);
+    EXPECT_EQ(countOf(open), 0);
+    EXPECT_EQ(countOf(closed), 1);
+    EXPECT_EQ(capped->mesh.facetCount, 5);
+    EXPECT_EQ(capped->mesh.pointCount, 9);
+    // The cap covers the grid: the closed sheet has twice its area and no volume.
+    EXPECT_TRUE(dvxtest::meshIsSound(capped, {.closed = true, .wound = true}));
+    EXPECT_NEAR(dvxtest::surfaceArea(capped), 8, 1e-4);
+    GEN3D* again = uncloseLastSection(capped, &open, &closed);
+    EXPECT_EQ(countOf(open), 1);
+    EXPECT_EQ(countOf(closed), 0);
+    EXPECT_EQ(again->mesh.facetCount, 4);
+    EXPECT_NEAR(dvxtest::surfaceArea(again), 4, 1e-4);
+    // Nothing closed: a plain copy.
+    GEN3D* same = uncloseLastSection(again, &open, &closed);
+    EXPECT_EQ(same->mesh.facetCount, 4);
+    Free_GEN3D(same);
+    Free_GEN3D(again);
+    Free_GEN3D(capped);
+    freeOpenSections(&open, &closed);
+    EXPECT_EQ(open, nullptr);
+    Free_GEN3D(grid);
+}
+
+TEST_F(Sections, AClosedPolylineBecomesAFacetAndBackACurve) {
+    GEN3D* curve = makeShape({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {}, GEN3D_CURVE);
+    Cree_aretes_forme(curve);
+    GEN3D** open = getOpenSections(curve);
+    GEN3D** closed = nullptr;
+    ASSERT_EQ(countOf(open), 1);
+    GEN3D* shape = closeNearestSection(curve, &open, &closed, nullptr);
+    EXPECT_TRUE(shape->flags & GEN3D_SHAPE);
+    EXPECT_EQ(shape->mesh.facetCount, 1);
+    EXPECT_NEAR(dvxtest::surfaceArea(shape), 2, 1e-5);
+    GEN3D* back = uncloseLastSection(shape, &open, &closed);
+    EXPECT_TRUE(back->flags & GEN3D_CURVE);
+    EXPECT_EQ(back->mesh.facetCount, 0);
+    EXPECT_EQ(back->mesh.facets, nullptr);
+    Free_GEN3D(back);
+    Free_GEN3D(shape);
+    freeOpenSections(&open, &closed);
+    // An open polyline has no section.
+    curve->flags |= GEN3D_OPEN;
+    EXPECT_EQ(getOpenSections(curve), nullptr);
+    Free_GEN3D(curve);
+}
+
+TEST_F(Sections, LeavesCountEveryNodeAndCloseAllClosesEachOwner) {
+    GEN3D* camera = Init_GEN3D(GEN3D_CAMERA, nullptr);
+    GEN3D* grid = Creer_grille(&zero3D, 1, 1, 1, 1, PLANE_XY, true);
+    GEN3D* members[] = {camera, grid, nullptr};
+    GEN3D* tree = Group_GEN3D(members);
+    GEN3D** open = getOpenSections(tree);
+    GEN3D** closed = nullptr;
+    ASSERT_EQ(countOf(open), 1);
+    EXPECT_EQ(open[0]->mesh.uCount, 1);
+    GEN3D* all = closeAllSections(tree, &open, &closed);
+    EXPECT_EQ(open, nullptr);
+    EXPECT_EQ(countOf(closed), 1);
+    ASSERT_TRUE(all->flags & GEN3D_GROUP);
+    const GEN3D* mesh = findREP3DbyIndex(all, 1);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->mesh.facetCount, 2);
+    Free_GEN3D(all);
+    freeOpenSections(&open, &closed);
+    Free_GEN3D(tree);
+    Free_GEN3D(camera);
+    Free_GEN3D(grid);
+}
+
+}  // namespace

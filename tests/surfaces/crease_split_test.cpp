@@ -1,0 +1,147 @@
+// Splitting vertices on creases: smooth sectors keep sharing their points, sectors across a crease do not, and the
+// shape stays where it was.
+#include <cmath>
+#include <set>
+
+#include "host/mesh_checker.h"
+#include "nurbs/support.h"
+#include "scene/fixtures.h"
+
+namespace {
+
+using CreaseSplit = nurbs_test::NurbsTest;
+
+struct ObjectFree {
+    void operator()(GEN3D* g) const { Free_GEN3D(g); }
+};
+using Object = std::unique_ptr<GEN3D, ObjectFree>;
+
+std::vector<std::vector<int32_t>> facetsOf(const GEN3D* g) {
+    std::vector<std::vector<int32_t>> out;
+    const int32_t* f = g->mesh.facets;
+    for (int32_t k = 0; k < g->mesh.facetCount; ++k) {
+        out.emplace_back(f + 1, f + 1 + f[0]);
+        f += f[0] + 1;
+    }
+    return out;
+}
+
+/// The facets with their corner positions, for comparing shapes whatever the point numbering.
+std::vector<std::vector<POINT3D>> cornersOf(const GEN3D* g) {
+    std::vector<std::vector<POINT3D>> out;
+    for (const auto& f : facetsOf(g)) {
+        out.emplace_back();
+        for (int32_t i : f) out.back().push_back(g->mesh.points[i]);
+    }
+    return out;
+}
+
+bool sharesPoint(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+    for (int32_t i : a)
+        for (int32_t j : b)
+            if (i == j) return true;
+    return false;
+}
+
+/// A hexagonal prism: caps 0 (bottom) and 1 (top), then six side quads.
+GEN3D* prism() {
+    std::vector<POINT3D> pts;
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < 6; ++k)
+            pts.push_back({float(std::cos(k * M_PI / 3)), float(std::sin(k * M_PI / 3)), float(2 * z)});
+    std::vector<std::vector<int32_t>> facets = {{5, 4, 3, 2, 1, 0}, {6, 7, 8, 9, 10, 11}};
+    for (int k = 0; k < 6; ++k) facets.push_back({k, (k + 1) % 6, 6 + (k + 1) % 6, 6 + k});
+    GEN3D* shape = scene_test::makeShape(pts, facets);
+    Update_Box_GEN3D(shape);
+    return shape;
+}
+
+TEST_F(CreaseSplit, FlagsDecideWhichSectorsShareTheirPoints) {
+    const Object cube(scene_test::makeBox(1, 2, 3));
+    const Object hex(prism());
+    std::vector<uint8_t> none(2 * cube->mesh.edgeCount, 0), all(2 * cube->mesh.edgeCount, 1);
+    std::vector<uint8_t> rims(2 * hex->mesh.edgeCount, 0);
+    for (int32_t e = 0; e < hex->mesh.edgeCount; ++e) {
+        const EDGE& edge = hex->mesh.edges[e];
+        const bool rim = hex->mesh.points[edge.first].z == hex->mesh.points[edge.second].z;
+        rims[2 * e] = rims[2 * e + 1] = rim;
+    }
+    struct Case {
+        const char* name;
+        const GEN3D* shape;
+        const uint8_t* flags;
+        int32_t points;
+        bool (*shared)(size_t a, size_t b);  // which facet pairs may share points
+    };
+    const Case cases[] = {
+        {"no crease", cube.get(), none.data(), 8, nullptr},
+        {"every edge a crease", cube.get(), all.data(), 24, [](size_t, size_t) { return false; }},
+        {"creased rims", hex.get(), rims.data(), 24, [](size_t a, size_t b) { return a >= 2 && b >= 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Object split(Casser(c.shape, c.flags));
+        ASSERT_NE(split, nullptr);
+        EXPECT_EQ(split->mesh.pointCount, c.points);
+        EXPECT_EQ(split->mesh.breaks, nullptr);
+        EXPECT_NE(split->mesh.projected, nullptr);
+        const auto before = cornersOf(c.shape), after = cornersOf(split.get());
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t f = 0; f < before.size(); ++f)
+            for (size_t i = 0; i < before[f].size(); ++i) {
+                EXPECT_EQ(before[f][i].x, after[f][i].x);
+                EXPECT_EQ(before[f][i].y, after[f][i].y);
+                EXPECT_EQ(before[f][i].z, after[f][i].z);
+            }
+        EXPECT_NEAR(dvxtest::surfaceArea(split.get()), dvxtest::surfaceArea(c.shape), 1e-4);
+        if (!c.shared) {
+            EXPECT_EQ(facetsOf(split.get()), facetsOf(c.shape));
+            continue;
+        }
+        const auto facets = facetsOf(split.get()), original = facetsOf(c.shape);
+        for (size_t a = 0; a < facets.size(); ++a)
+            for (size_t b = a + 1; b < facets.size(); ++b)
+                if (sharesPoint(original[a], original[b])) {
+                    EXPECT_EQ(sharesPoint(facets[a], facets[b]), c.shared(a, b)) << a << " " << b;
+                }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreaseSplit, CentreOfFourFacetsSplitsAlongItsCreases) {
+    struct Case {
+        const char* name;
+        int broken;  // creased edges at the centre, counted round it
+        int copies;  // distinct centre points afterwards
+    };
+    for (const Case& c : {Case{"straight crease", 2, 2}, Case{"three creases", 3, 3}, Case{"one crease", 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        const Object grid(scene_test::makeGrid(2, 2));
+        int32_t centre = -1;
+        for (int32_t i = 0; i < grid->mesh.pointCount; ++i)
+            if (grid->mesh.points[i].x == 1 && grid->mesh.points[i].y == 1) centre = i;
+        ASSERT_GE(centre, 0);
+        // The centre's edges towards -x, +x, +y: only the centre's end is flagged.
+        std::vector<uint8_t> flags(2 * grid->mesh.edgeCount, 0);
+        for (int32_t e = 0; e < grid->mesh.edgeCount; ++e) {
+            const EDGE& edge = grid->mesh.edges[e];
+            if (edge.first != centre && edge.second != centre) continue;
+            const POINT3D& o = grid->mesh.points[edge.first == centre ? edge.second : edge.first];
+            const bool creased =
+                (c.broken >= 1 && o.x == 0) || (c.broken >= 2 && o.x == 2) || (c.broken >= 3 && o.y == 2);
+            flags[2 * e + (edge.first == centre ? 0 : 1)] = creased;
+        }
+        const Object split(Casser(grid.get(), flags.data()));
+        std::set<int32_t> centres;
+        for (const auto& f : facetsOf(split.get()))
+            for (int32_t i : f)
+                if (split->mesh.points[i].x == 1 && split->mesh.points[i].y == 1) centres.insert(i);
+        EXPECT_EQ(int(centres.size()), c.copies);
+        EXPECT_EQ(split->mesh.pointCount, 9 + c.copies - 1);
+    }
+}
+
+}  // namespace
