@@ -271,3 +271,24 @@ TEST_F(Modelling, FreeHandAxesFollowTheGivenCoordinates) {
     EXPECT_EQ(first, 2);
     PULL_VIEW();
 }
+
+TEST_F(Modelling, CommandsRaiseCleanlyWhereverMemoryRunsOut) {
+    GEN3D* grid = makeGrid(3, 2);
+    GEN3D* curve = makeCurve({{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {2, 3, 1}}, true);
+    GEN3D* section = makeCurve(polygon(4, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), false);
+    GEN3D* guide = makeCurve({{1, 0, 0}, {2, 0, 1}, {1, 0, 2}}, true);
+    const POINT3D a{1, 0, 0}, b{1, 1, 0}, c{1, 0, 1};
+    auto command = [&] {
+        Free_GEN3D(Thick_GEN3D(grid, 0.3, 0, 1));
+        Free_GEN3D(Split_Group_GEN3D(grid));
+        Free_GEN3D(Extrude_GEN3D(section, guide, nullptr));
+        Free_GEN3D(Thick_GEN3D(curve, 0.4, 6, 1));
+        GEN3D** pieces = Couper(curve, &a, &b, &c);
+        for (GEN3D** p = pieces; p && *p; ++p) Free_GEN3D(*p);
+        Free(pieces);
+        int32_t count = 0;
+        Free(Lissage3D_flexible(curve, &count, 4));
+    };
+    expectEveryFailureHandled(command);
+    for (GEN3D* o : {grid, curve, section, guide}) Free_GEN3D(o);
+}
