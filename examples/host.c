@@ -190,13 +190,18 @@ static const struct {
      "@@%19@@US@@Building the edges@@\n"
      "@@%32@@US@@Building the edge graph@@\n"
      "@@%33@@US@@Linking facets and edges@@\n"
+     "@@%34@@US@@Looking for the parts@@\n"
+     "@@%35@@US@@Building the parts@@\n"
+     "@@%108@@US@@Thickening@@\n"
      "@@%191@@US@@The solids do not meet cleanly@@\n"
      "@@%192@@US@@Coplanar faces cannot be combined@@\n"
      "@@%236@@US@@Making the copies@@\n"
+     "@@%266@@US@@Walking the mesh@@\n"
+     "@@%342@@US@@Cleaning the mesh@@\n"
      "@@%388@@US@@The attach point lies on the centre of the section@@\n"
      "@@%340@@US@@The movie cannot be written@@\n"
      "@@%363@@US@@The frame cannot be added to the movie@@\n"},
-    {"help.dv", "@@%1@@US@@The example host has no help@@\n"},
+    {"help.dv", "@@%1@@US@@The example host has no help@@\n@@%460@@US@@Merging facets@@\n"},
     {"intermsg.dv", "@@%1@@US@@Internal message@@\n"},
     {"zrvmenus.dv", "@@%1@@US@@File@@\n@@%1@@FR@@Fichier@@\n"},
     {"local.dv",
@@ -424,6 +429,42 @@ static bool drillBlock(void) {
     const double area = 40.0 * 40.0 * 6 - hole / height * 2 + 24 * 2 * radius * sin(M_PI / 24) * height;
     return check(near(volume, expected, 1e-4) && near(AireDeveloppeeForme(drilled), area, 1e-4) && IsClosed(drilled),
                  "the drilled block's volume, area and closure");
+}
+
+/* A closed polyline of n points on a circle of a radius about a centre, in the plane of two unit axes. */
+static GEN3D* makeRing(const POINT3D* centre, double radius, const POINT3D* u, const POINT3D* v, int32_t n) {
+    GEN3D* ring = Init_GEN3D(GEN3D_CURVE, NULL);
+    for (int32_t i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, cu = radius * cos(a), cv = radius * sin(a);
+        const POINT3D p = {(float)(centre->x + cu * u->x + cv * v->x), (float)(centre->y + cu * u->y + cv * v->y),
+                           (float)(centre->z + cu * u->z + cv * v->z)};
+        Cree_point_forme(ring, &p);
+    }
+    Cree_aretes_courbe(ring);
+    Update_Box_GEN3D(ring);
+    return ring;
+}
+
+/* Sweeps a 12-sided profile round a 32-sided path, keeping it across the path: a ring torus. By Pappus its
+ * volume is the profile's area times the length of the path its centre follows. */
+static bool sweepProfile(void) {
+    const double pathRadius = 28, profileRadius = 7;
+    const POINT3D centre = {85, 8, 0}, x = {1, 0, 0}, y = {0, 1, 0}, z = {0, 0, 1};
+    GEN3D* path = makeRing(&centre, pathRadius, &x, &z, 32);
+    const POINT3D start = {(float)(centre.x + pathRadius), centre.y, centre.z};
+    GEN3D* profile = makeRing(&start, profileRadius, &x, &y, 12);
+    GEN3D* torus = Sweep_GEN3D(profile, path, 0x4, 1.0);
+    const double pathLength = Longueur_courbe(path->mesh.points, path->mesh.pointCount, true);
+    Free_GEN3D(profile);
+    Free_GEN3D(path);
+    if (!check(torus != NULL, "the sweep")) return false;
+    paint(torus, 120, 190, 110);
+    const double section = 3 * profileRadius * profileRadius; /* 12 / 2 r^2 sin(2 pi / 12) */
+    const double volume = VolumeForme(torus), expected = section * pathLength;
+    report("swept ring: %d points, %d facets, volume %.1f (Pappus: %.1f), area %.1f", torus->mesh.pointCount,
+           torus->mesh.facetCount, volume, expected, AireDeveloppeeForme(torus));
+    addToScene(torus);
+    return check(near(volume, expected, 0.02) && IsClosed(torus), "the swept ring's volume and closure");
 }
 
 static bool sampleSphere(void) {
@@ -670,6 +711,7 @@ typedef struct Step {
 static const Step kSteps[] = {
     {"build a block", buildBlock, COMMAND_DONE},
     {"drill the block: a boolean difference with a cylinder", drillBlock, COMMAND_DONE},
+    {"sweep a profile round a path", sweepProfile, COMMAND_DONE},
     {"sample a NURBS sphere", sampleSphere, COMMAND_DONE},
     {"set a word in a TrueType font", setWord, COMMAND_DONE},
     {"let a plug-in tool call the host through the bridge", runTool, COMMAND_DONE},

@@ -70,6 +70,26 @@ typedef struct LINES_UV {
     LINE_UV* vLines;
 } LINES_UV;
 
+/** A render mesh, in this order of fields. When `cached` is 1 the points, the facet list and both normal arrays
+ *  belong to the derived-data cache. */
+typedef struct Generate {
+    int32_t reserved; /**< always 0 */
+    int32_t* facets;  /**< facet list: per facet its side count, then its point indices */
+    int32_t facetCount;
+    int32_t facetListLength;
+    POINT3D* points;
+    int32_t pointCount;
+    uint8_t smoothShading; /**< 1: shade with the vertex normals; 0: flat facets */
+    uint8_t cached;
+    EDGE* edges;
+    int32_t edgeCount;
+    POINT3D* vertexNormals; /**< one per point, or NULL */
+    POINT3D* facetNormals;  /**< one per facet, or NULL */
+    NURBS* nurbs;
+    Patch_NURBS* patch;
+    int32_t* pointMap; /**< per-point map of the triangulation, or NULL */
+} Generate;
+
 /** Constraint kinds of the direct manipulation records. */
 enum {
     MODIF_POSITION = 1,     /**< the point */
@@ -297,6 +317,12 @@ DALVEX_API POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, in
 /// be evaluated.
 DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, const NURBS* c4, int32_t rowType,
                                     int32_t columnType);
+
+/* ---------------------------------------------------------------- render mesh */
+
+/// Frees a render mesh: its edges, point map, NURBS and the record always; its points, facets and normals unless
+/// they belong to the cache. NULL does nothing.
+DALVEX_API void Generate_Close(Generate* record);
 
 DALVEX_END_DECLS
 

@@ -3,23 +3,11 @@
 
 #include "dalvex/geometry.h"
 #include "dalvex/mesh.h"
-#include "dalvex/sections.h"
 #include "geometry/vector.h"
+#include "mesh/merging.h"
 #include "scene/mesh.h"
 
-namespace {
-
 using namespace dalvex;
-
-bool coplanarFacets(const GEN3D& mesh, const int32_t* a, const int32_t* b) {
-    if (IsNotFacetteGauche(mesh.mesh.points, a) != 1 || IsNotFacetteGauche(mesh.mesh.points, b) != 1) return false;
-    POINT3D na, nb;
-    Normal_facet_REP3D(&na, &mesh, a);
-    Normal_facet_REP3D(&nb, &mesh, b);
-    return samePoint(na, nb);
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -27,8 +15,8 @@ DALVEX_API bool NotCoplanarVertex(int32_t, const VERTEXSTAR* star, const GEN3D* 
     if (star == nullptr || mesh == nullptr) return false;
     for (int32_t i = 0; i < star->count; ++i)
         for (int32_t j = i + 1; j < star->count; ++j)
-            if (!coplanarFacets(*mesh, mesh->mesh.facets + star->entries[i].offset,
-                                mesh->mesh.facets + star->entries[j].offset))
+            if (!coplanarPair(*mesh, mesh->mesh.facets + star->entries[i].offset,
+                              mesh->mesh.facets + star->entries[j].offset))
                 return true;
     return false;
 }

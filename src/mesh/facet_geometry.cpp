@@ -14,18 +14,9 @@ struct Flat {
     double u, v;
 };
 
-Flat flatten(const POINT3D& p, int drop) {
-    switch (drop) {
-        case 0:
-            return {p.y, p.z};
-        case 1:
-            return {p.z, p.x};
-        default:
-            return {p.x, p.y};
-    }
-}
-
-Flat flatten(const Point3d& p, int drop) {
+// The two coordinates that stay when the axis `drop` is left out, in cyclic order.
+template <class P>
+Flat flatten(const P& p, int drop) {
     switch (drop) {
         case 0:
             return {p.y, p.z};

@@ -164,9 +164,6 @@ bool MergeFacets(const POINT3D* points, const int32_t* facetA, const int32_t* fa
     return true;
 }
 
-namespace {
-
-// Planar facets with equal normals within 0.0001 per axis.
 bool coplanarPair(const GEN3D& shape, const int32_t* a, const int32_t* b) {
     if (IsNotFacetteGauche(shape.mesh.points, a) != 1 || IsNotFacetteGauche(shape.mesh.points, b) != 1) return false;
     POINT3D na, nb;
@@ -174,6 +171,8 @@ bool coplanarPair(const GEN3D& shape, const int32_t* a, const int32_t* b) {
     Normal_facet_REP3D(&nb, &shape, b);
     return samePoint(na, nb);
 }
+
+namespace {
 
 bool isBridgeSide(const Loop& facet, const EDGE& edge) {
     const int32_t n = static_cast<int32_t>(facet.size());

@@ -131,6 +131,21 @@ bool insideCell(const POINT3D corner[8], const POINT3D& q) {
     return true;
 }
 
+/// Sample cells indexed by their boxes; the first cell (in index order) that holds a point.
+struct CellIndex {
+    BoxTree tree;
+    TrackedBuffer<int32_t> found;
+    explicit CellIndex(const TrackedBuffer<BOX>& boxes) { tree.build(boxes.data(), boxes.size()); }
+    /// The lowest cell index whose box meets q and for which holds(cell) is true, -1 when none.
+    template <class Holds>
+    int32_t first(const POINT3D& q, Holds&& holds) {
+        tree.overlappingInOrder(BOX{q.x, q.x, q.y, q.y, q.z, q.z}, found);
+        for (const int32_t e : found)
+            if (holds(e)) return e;
+        return -1;
+    }
+};
+
 /// Locates every point in the volume: the first containing sample cell in (i, j, k) order, else the middle cell;
 /// spans from the cell, Newton from the middle of the spans.
 void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, ProgressDisplay& progress) {
@@ -149,24 +164,16 @@ void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, Progr
                 BOX& b = boxes[(i * cb + j) * cc + k];
                 Limites_3D_liste(&b, c, 8);
             }
-    BoxTree tree;
-    tree.build(boxes.data(), boxes.size());
-    TrackedBuffer<int32_t> found;
+    CellIndex cells(boxes);
     for (int32_t n = 0; n < count; ++n) {
         progress.step(n);
         NFFDPOINT& p = points[n];
         const POINT3D q = *p.point;
-        const BOX probe{q.x, q.x, q.y, q.y, q.z, q.z};
-        tree.overlappingInOrder(probe, found);
-        int32_t cell = -1;
-        for (const int32_t e : found) {
+        const int32_t cell = cells.first(q, [&](int32_t e) {
             POINT3D c[8];
             corners(e / (cb * cc), e / cc % cb, e % cc, c);
-            if (insideCell(c, q)) {
-                cell = e;
-                break;
-            }
-        }
+            return insideCell(c, q);
+        });
         const int32_t ci = cell < 0 ? ca / 2 : cell / (cb * cc), cj = cell < 0 ? cb / 2 : cell / cc % cb,
                       ck = cell < 0 ? cc / 2 : cell % cc;
         const int32_t si = volume.degreeU + ci, sj = volume.degreeV + cj, sk = volume.degreeW + ck;
@@ -210,23 +217,16 @@ void placeOnPatch(const Patch_NURBS& patch, int32_t plane, NFFDPOINT* points, in
             quad(i, j, c);
             Limites_3D_liste(&boxes[i * cb + j], c, 4);
         }
-    BoxTree tree;
-    tree.build(boxes.data(), boxes.size());
-    TrackedBuffer<int32_t> found;
+    CellIndex cells(boxes);
     for (int32_t n = 0; n < count; ++n) {
         progress.step(n);
         NFFDPOINT& p = points[n];
         const POINT3D q = *p.point;
-        tree.overlappingInOrder(BOX{q.x, q.x, q.y, q.y, q.z, q.z}, found);
-        int32_t cell = -1;
-        for (const int32_t e : found) {
+        const int32_t cell = cells.first(q, [&](int32_t e) {
             POINT3D c[4];
             quad(e / cb, e % cb, c);
-            if (Pt3dInsideConvexFace(&q, c, 4)) {
-                cell = e;
-                break;
-            }
-        }
+            return Pt3dInsideConvexFace(&q, c, 4);
+        });
         const int32_t ci = cell < 0 ? ca / 2 : cell / cb, cj = cell < 0 ? cb / 2 : cell % cb;
         const int32_t si = patch.degreeU + ci, sj = patch.degreeV + cj;
         double u = (patch.knotsU[si] + patch.knotsU[si + 1]) / 2, v = (patch.knotsV[sj] + patch.knotsV[sj + 1]) / 2;

@@ -35,6 +35,9 @@ struct Index {
 };
 Index gIndex;
 uint64_t gRegistrations = 0;
+// Set when a request for the indexes' storage failed inside the registry's safe bracket, even where the index
+// could still take the entry: the command that asked is then failed like any other.
+bool gShortOfMemory = false;
 
 // Open-addressing map from (window, id) to the first and last live object of that id, in untracked memory.
 struct IdCell {
@@ -61,8 +64,8 @@ struct WindowRegistry {
 WindowRegistry* gWindows = nullptr;
 int32_t gWindowCount = 0, gWindowRoom = 0;
 int32_t gBatchDepth = 0;
-bool gBatchDirty = false;
 uint32_t gBatchRaises = 0;  // the raise count when the outermost batch began
+bool gBatchDirty = false;
 
 size_t hashOf(const void* key) {
     uint64_t x = reinterpret_cast<uintptr_t>(key);
@@ -82,10 +85,16 @@ Slot* findSlot(const void* key) {
     return nullptr;
 }
 
-void rehash(size_t capacity) {
+// Inside the registry's safe bracket a failed request does not jump: the host's emergency exit answers and the
+// request gives NULL. Every table here then stays as it was, and the caller does without the new entry.
+bool rehash(size_t capacity) {
     Slot* old = gIndex.slots;
     const size_t oldCapacity = gIndex.capacity;
     auto* slots = static_cast<Slot*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(Slot)));
+    if (slots == nullptr) {
+        gShortOfMemory = true;
+        return false;
+    }
     gIndex.slots = slots;
     gIndex.capacity = capacity;
     gIndex.used = gIndex.live;
@@ -97,11 +106,17 @@ void rehash(size_t capacity) {
         slots[i] = s;
     }
     FreeSafe(old);
+    return true;
 }
 
-void insertKey(const void* key, WINDOW* window) {
-    if ((gIndex.used + 1) * 2 > gIndex.capacity)
-        rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
+// Indexes a new key; false when the index could not make room (an empty slot must always remain).
+bool insertKey(const void* key, WINDOW* window) {
+    if ((gIndex.used + 1) * 2 > gIndex.capacity &&
+        !rehash(gIndex.capacity == 0                ? 64
+                : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2
+                                                    : gIndex.capacity) &&
+        gIndex.used + 2 > gIndex.capacity)
+        return false;
     size_t i = hashOf(key) & (gIndex.capacity - 1);
     size_t tomb = SIZE_MAX;
     while (gIndex.slots[i].key != nullptr) {
@@ -114,6 +129,7 @@ void insertKey(const void* key, WINDOW* window) {
         ++gIndex.used;
     gIndex.slots[i] = {key, window, false, false, 0, ++gRegistrations, nullptr, nullptr};
     ++gIndex.live;
+    return true;
 }
 
 size_t idHash(const WINDOW* window, int32_t id) {
@@ -130,10 +146,14 @@ IdCell* findIdCell(const WINDOW* window, int32_t id) {
     }
 }
 
-void rehashIds(size_t capacity) {
+bool rehashIds(size_t capacity) {
     IdCell* old = gIds.cells;
     const size_t oldCapacity = gIds.capacity;
     auto* cells = static_cast<IdCell*>(AllocSafe(static_cast<int32_t>(capacity), sizeof(IdCell)));
+    if (cells == nullptr) {
+        gShortOfMemory = true;
+        return false;
+    }
     for (size_t k = 0; k < oldCapacity; ++k) {
         if (old[k].state != 1) continue;
         size_t i = idHash(old[k].window, old[k].id) & (capacity - 1);
@@ -144,13 +164,19 @@ void rehashIds(size_t capacity) {
     gIds.capacity = capacity;
     gIds.used = gIds.live;
     FreeSafe(old);
+    return true;
 }
 
-// The cell of (window, id), made empty when absent. May allocate (before anything changes).
+// The cell of (window, id), made empty when absent; NULL when the index could not make room. May allocate
+// (before anything changes).
 IdCell* idCellFor(WINDOW* window, int32_t id) {
     if (IdCell* cell = findIdCell(window, id)) return cell;
-    if ((gIds.used + 1) * 2 > gIds.capacity)
-        rehashIds(gIds.capacity == 0 ? 64 : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2 : gIds.capacity);
+    if ((gIds.used + 1) * 2 > gIds.capacity &&
+        !rehashIds(gIds.capacity == 0              ? 64
+                   : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2
+                                                   : gIds.capacity) &&
+        gIds.used + 2 > gIds.capacity)
+        return nullptr;
     size_t i = idHash(window, id) & (gIds.capacity - 1);
     while (gIds.cells[i].state == 1) i = (i + 1) & (gIds.capacity - 1);
     if (gIds.cells[i].state == 0) ++gIds.used;
@@ -161,12 +187,14 @@ IdCell* idCellFor(WINDOW* window, int32_t id) {
 
 // Lists a registered object under its current id, among the others of that id in registration order (it is
 // almost always the newest, so the walk from the end stops at once).
-void linkId(const GEN3D* object) {
+// False when there was no room: the object then stays unindexed, and the search by id finds it by its scan.
+bool linkId(const GEN3D* object) {
     Slot* slot = findSlot(object);
-    if (slot == nullptr || slot->window == nullptr || slot->leaving || slot->indexed) return;
+    if (slot == nullptr || slot->window == nullptr || slot->leaving || slot->indexed) return true;
     WINDOW* window = slot->window;
     const int32_t id = object->id;
     IdCell* cell = idCellFor(window, id);
+    if (cell == nullptr) return false;
     slot = findSlot(object);
     const GEN3D* after = cell->last;
     while (after != nullptr && findSlot(after)->order > slot->order) after = findSlot(after)->previous;
@@ -183,6 +211,7 @@ void linkId(const GEN3D* object) {
         findSlot(before)->previous = object;
     else
         cell->last = object;
+    return true;
 }
 
 // Takes an object out of the id index. Allocates nothing: a flush calls it.
@@ -224,22 +253,26 @@ void adopt(WindowRegistry& r, GEN3D** registry) {
     r.capacity = r.count + (registry ? 1 : 0);
 }
 
-WindowRegistry& registryOf(WINDOW* window) {
+// The registry record of a window, made when the window is new; NULL when there was no room for it.
+WindowRegistry* registryOf(WINDOW* window) {
     for (int32_t k = 0; k < gWindowCount; ++k) {
         WindowRegistry& r = gWindows[k];
         if (r.window != window) continue;
         if ((r.base == nullptr ? nullptr : r.at()) != window->registry) adopt(r, window->registry);
-        return r;
+        return &r;
     }
     if (gWindowCount == gWindowRoom) {
-        gWindowRoom = gWindowRoom == 0 ? 4 : gWindowRoom * 2;
-        gWindows = static_cast<WindowRegistry*>(
-            ReallocSafe(gWindows, gWindowRoom * static_cast<int32_t>(sizeof(WindowRegistry))));
+        const int32_t room = gWindowRoom == 0 ? 4 : gWindowRoom * 2;
+        auto* grown =
+            static_cast<WindowRegistry*>(ReallocSafe(gWindows, room * static_cast<int32_t>(sizeof(WindowRegistry))));
+        if (grown == nullptr) return nullptr;
+        gWindows = grown;
+        gWindowRoom = room;
     }
     WindowRegistry& r = gWindows[gWindowCount++];
     r.window = window;
     adopt(r, window->registry);
-    return r;
+    return &r;
 }
 
 // An empty registry is freed and its window forgotten: the host may drop a window once its objects are gone.
@@ -291,31 +324,42 @@ void compactAll() {
     gBatchDirty = false;
 }
 
-// Room for one more key in the object index, so that inserting allocates nothing.
-void reserveKey() {
-    if ((gIndex.used + 1) * 2 > gIndex.capacity)
-        rehash(gIndex.capacity == 0 ? 64 : gIndex.live * 4 > gIndex.capacity ? gIndex.capacity * 2 : gIndex.capacity);
-}
+}  // namespace
 
-// Room for one more cell in the id index, so that listing an object under its id allocates nothing.
-void reserveIdCell() {
-    if ((gIds.used + 1) * 2 > gIds.capacity)
-        rehashIds(gIds.capacity == 0 ? 64 : gIds.live * 4 > gIds.capacity ? gIds.capacity * 2 : gIds.capacity);
-}
+namespace {
 
-// Room for one more entry and the terminator in a window's registry.
-void reserveEntry(WindowRegistry& r) {
-    if (r.offset + r.count + 1 < r.capacity) return;
-    if (r.offset > r.count) {
-        // Half the block lies before the entries: slide them back rather than grow.
-        std::memmove(r.base, r.at(), static_cast<size_t>(r.count + 1) * sizeof(GEN3D*));
-        r.offset = 0;
-    } else {
-        const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
-        r.base = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
-        r.capacity = capacity;
+// The registration itself, inside the safe bracket, where a failed request gives NULL instead of jumping.
+// Whatever cannot be had leaves the registry as it was; false then.
+bool enter(GEN3D* object, WINDOW* window) {
+    // Without a window the object is listed nowhere, but indexed, so that a flush of its record still gives back
+    // its stamps.
+    if (window == nullptr) return insertKey(object, nullptr);
+    WindowRegistry* known = registryOf(window);
+    if (known == nullptr) return false;
+    WindowRegistry& r = *known;
+    if (r.offset + r.count + 1 >= r.capacity) {
+        if (r.offset > r.count) {
+            // Half the block lies before the entries: slide them back rather than grow.
+            std::memmove(r.base, r.at(), static_cast<size_t>(r.count + 1) * sizeof(GEN3D*));
+            r.offset = 0;
+        } else {
+            const int32_t capacity = r.capacity < 16 ? 16 : r.capacity * 2;
+            auto** grown = static_cast<GEN3D**>(ReallocSafe(r.base, capacity * static_cast<int32_t>(sizeof(GEN3D*))));
+            if (grown == nullptr) return false;
+            r.base = grown;
+            r.capacity = capacity;
+        }
     }
-    r.window->registry = r.at();
+    if (!insertKey(object, window)) {
+        window->registry = r.at();
+        return false;
+    }
+    const bool indexed = linkId(object);
+    GEN3D** entries = r.at();
+    entries[r.count++] = object;
+    entries[r.count] = nullptr;
+    window->registry = r.at();
+    return indexed;
 }
 
 // A raise inside a batch skips its end: the next call into the registry ends it instead, so that objects that
@@ -330,32 +374,16 @@ void settleAbandonedBatch() {
 
 void registerObject(GEN3D* object) {
     settleAbandonedBatch();
-    WINDOW* window = gWindow;
     if (object == nullptr) return;
     setFlushObserver(releaseFlushedBlock);
-    // Room first, outside the bracket: the indexes and the registry are untracked, and a refused request then
-    // raises to the command's recovery point with nothing changed, instead of reaching the emergency exit
-    // half done.
-    reserveKey();
-    WindowRegistry* r = nullptr;
-    if (window != nullptr) {
-        r = &registryOf(window);
-        reserveEntry(*r);
-        reserveIdCell();
-    }
+    // Untracked storage: the registry outlives the command, so it is grown inside a safe bracket.
     garbyEnterSafe();
-    insertKey(object, window);
-    if (window == nullptr) {
-        // Not listed anywhere, but indexed, so that a flush of its record still gives back its stamps.
-        garbyGoOutSafe();
-        return;
-    }
-    linkId(object);
-    GEN3D** entries = r->at();
-    entries[r->count++] = object;
-    entries[r->count] = nullptr;
-    window->registry = r->at();
+    gShortOfMemory = false;
+    const bool entered = enter(object, gWindow) && !gShortOfMemory;
     garbyGoOutSafe();
+    // Out of the bracket, a registry that could not grow fails the command like any allocation; the flush of the
+    // object's record then takes it out of whatever it joined.
+    if (!entered) garbyTryToRaise(garbyOutOfMemoryText());
 }
 
 void unregisterObject(const GEN3D* object) {
@@ -371,7 +399,9 @@ void unregisterObject(const GEN3D* object) {
     }
     WINDOW* window = slot->window;
     eraseSlot(slot);
-    WindowRegistry& r = registryOf(window);
+    WindowRegistry* known = registryOf(window);
+    if (known == nullptr) return;
+    WindowRegistry& r = *known;
     // Objects tend to be freed newest first or oldest first: look from both ends.
     GEN3D** entries = r.at();
     for (int32_t lo = 0, hi = r.count - 1; lo <= hi; ++lo, --hi) {
@@ -384,11 +414,12 @@ void reindexObject(const GEN3D* object) {
     Slot* slot = findSlot(object);
     if (slot == nullptr || slot->window == nullptr || slot->leaving) return;
     if (slot->indexed && slot->id == object->id) return;
-    reserveIdCell();
     garbyEnterSafe();
+    gShortOfMemory = false;
     unlinkId(slot);
-    linkId(object);
+    const bool indexed = linkId(object) && !gShortOfMemory;
     garbyGoOutSafe();
+    if (!indexed) garbyTryToRaise(garbyOutOfMemoryText());
 }
 
 GEN3D* findRegistered(const WINDOW* window, int32_t id) {

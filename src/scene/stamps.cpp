@@ -22,14 +22,19 @@ void removeEntry(GEN3D* object, int32_t i) {
     if (n - 1 == 0) {
         FreeSafe(object->stamps);
         object->stamps = nullptr;
-    } else {
-        object->stamps = static_cast<STAMP**>(ReallocSafe(object->stamps, n * static_cast<int32_t>(sizeof(STAMP*))));
+    } else if (auto* shrunk =
+                   static_cast<STAMP**>(ReallocSafe(object->stamps, n * static_cast<int32_t>(sizeof(STAMP*))))) {
+        object->stamps = shrunk;  // else the larger block stays: it still holds the entries and their end
     }
 }
 
+// Untracked requests that fail with no table current give NULL once the host's emergency exit has answered:
+// the object's array then stays as it was.
 void append(GEN3D* object, STAMP* block) {
     const int32_t n = stampCount(object);
-    object->stamps = static_cast<STAMP**>(ReallocSafe(object->stamps, (n + 2) * static_cast<int32_t>(sizeof(STAMP*))));
+    auto* grown = static_cast<STAMP**>(ReallocSafe(object->stamps, (n + 2) * static_cast<int32_t>(sizeof(STAMP*))));
+    if (grown == nullptr) return;
+    object->stamps = grown;
     object->stamps[n] = block;
     object->stamps[n + 1] = nullptr;
     ++block->refCount;
@@ -51,6 +56,7 @@ using namespace dalvex;
 STAMP* stampNew(int32_t key1, int32_t key2, const void* data, int32_t length) {
     if (length < 0) length = 0;
     auto* block = static_cast<STAMP*>(AllocSafe(1, static_cast<int32_t>(sizeof(STAMP)) + length));
+    if (block == nullptr) return nullptr;
     block->key1 = key1;
     block->key2 = key2;
     block->length = length;
@@ -84,12 +90,18 @@ void stampSet(GEN3D* object, STAMP* block) {
 STAMP* stampInsert(GEN3D* object, int32_t key1, int32_t key2, const void* data, int32_t length) {
     STAMP* block = stampNew(key1, key2, data, length);
     stampSet(object, block);
+    if (block != nullptr && block->refCount == 0) {
+        // No array could take it: nothing holds the block.
+        FreeSafe(block);
+        return nullptr;
+    }
     return block;
 }
 
 void stampInsertToArray(GEN3D* const* objects, int32_t key1, int32_t key2, const void* data, int32_t length) {
     if (objects == nullptr || objects[0] == nullptr) return;
     STAMP* block = stampNew(key1, key2, data, length);
+    if (block == nullptr) return;
     for (GEN3D* object : entries(objects)) stampSet(object, block);
     if (block->refCount == 0) FreeSafe(block);
 }
@@ -137,6 +149,7 @@ STAMP** stampDuplicate(STAMP* const* stamps) {
     const int32_t n = entryCount(stamps);
     if (n == 0) return nullptr;
     auto* copy = static_cast<STAMP**>(AllocSafe(n + 1, static_cast<int32_t>(sizeof(STAMP*))));
+    if (copy == nullptr) return nullptr;
     for (int32_t i = 0; i < n; ++i) {
         copy[i] = stamps[i];
         ++copy[i]->refCount;

@@ -28,7 +28,7 @@ class Raises : public dvxtest::HostTest {
         EXPECT_GT(total, 0);
         for (int32_t n = 1; n <= total; ++n) {
             failAllocation(n);
-            EXPECT_TRUE(run(command).raised) << n;
+            EXPECT_TRUE(run(command).raised || refusalPending()) << n;
             stopFailing();
         }
         EXPECT_FALSE(run(command).raised);

@@ -171,6 +171,10 @@ void HostTest::stopFailing() {
     gRefusal.failAt = 0;
 }
 
+bool HostTest::refusalPending() const {
+    return gRefusal.failAt != 0;
+}
+
 int32_t HostTest::allocationCount() const {
     return gRefusal.requests;
 }

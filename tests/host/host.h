@@ -66,6 +66,11 @@ class HostTest : public ::testing::Test {
     void failAllocation(int32_t n, bool retrySucceeds = false);
     /// Stops refusing allocations.
     void stopFailing();
+    /// Whether the allocation chosen by failAllocation has not been asked for yet. A command's allocations vary a
+    /// little from run to run (a library table grows once, then has room), so a sweep over n that runs past the
+    /// last allocation of this run sees a command that did not raise because nothing was refused: check
+    /// `outcome.raised || refusalPending()`.
+    bool refusalPending() const;
     /// System allocations asked for since the test began (retries not counted).
     int32_t allocationCount() const;
 

@@ -37,7 +37,7 @@ TEST_F(MeshRaises, EveryFailedAllocationLeavesNothingBehind) {
         ASSERT_FALSE(run(command).raised);
         for (int32_t n = 1, total = allocationCount() - start; n <= total; ++n) {
             failAllocation(n);
-            EXPECT_TRUE(run(command).raised) << n;
+            EXPECT_TRUE(run(command).raised || refusalPending()) << n;
         }
         stopFailing();
         EXPECT_FALSE(run(command).raised);

@@ -26,7 +26,7 @@ class Raises : public dvxtest::HostTest {
         EXPECT_GT(total, 0);
         for (int32_t n = 1; n <= total; ++n) {
             failAllocation(n);
-            EXPECT_TRUE(run([&] { command(); }).raised) << "allocation " << n;
+            EXPECT_TRUE(run([&] { command(); }).raised || refusalPending()) << "allocation " << n;
             stopFailing();
         }
         std::string again;

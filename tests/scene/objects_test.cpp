@@ -299,6 +299,30 @@ TEST_F(Scene, AMirrorCopyLostToARaiseLeavesItsSourceFindable) {
     Free_GEN3D(mirror);
 }
 
+TEST_F(Scene, TheRegistryOutlivesEveryFailedAllocationOfACommand) {
+    // A command that makes and frees enough objects to grow the registry and its indexes. Wherever memory runs
+    // out (inside the registry's safe bracket the host's emergency exit answers instead of a jump), the registry
+    // stays whole: every object it lists is found by its id, and it empties when they are freed.
+    GEN3D* kept = Init_GEN3D(0, nullptr);
+    const auto command = [] {
+        GEN3D* made[300];
+        for (GEN3D*& object : made) object = Init_GEN3D(0, nullptr);
+        for (GEN3D* object : made) Free_GEN3D(object);
+    };
+    const int32_t start = allocationCount();
+    ASSERT_FALSE(run(command).raised);
+    for (int32_t n = 1, total = allocationCount() - start; n <= total; ++n) {
+        failAllocation(n);
+        run(command);
+        ASSERT_NE(gWindow->registry, nullptr) << n;
+        for (GEN3D** at = gWindow->registry; *at; ++at) ASSERT_EQ(Find_GEN3DById((*at)->id), *at) << n;
+        ASSERT_EQ(gWindow->registry[0], kept) << n;
+        ASSERT_EQ(gWindow->registry[1], nullptr) << n;
+    }
+    Free_GEN3D(kept);
+    EXPECT_EQ(gWindow->registry, nullptr);
+}
+
 TEST_F(Scene, FreeingAnArrayEmptiesTheRegistryInOrder) {
     std::vector<GEN3D*> objects;
     for (int k = 0; k < 50; ++k) objects.push_back(Init_GEN3D(0, nullptr));
@@ -523,7 +547,7 @@ TEST_F(Scene, AFailedCopyLeavesNoObjectBehind) {
     for (int32_t n = 1; n <= total; ++n) {
         failAllocation(n);
         const auto outcome = run([&] { Mirror_Copy_GEN3D(tree); });
-        EXPECT_TRUE(outcome.raised) << n;
+        EXPECT_TRUE(outcome.raised || refusalPending()) << n;
         // The flush took the half-made copies out of the registry and gave back their stamp references.
         EXPECT_EQ(registered(), before) << n;
         EXPECT_EQ(shared->refCount, references) << n;

@@ -85,6 +85,25 @@ TEST_F(Scene, StampBlocksAreSharedAndFreedWithTheirLastReference) {
     Free_GEN3D(b);
 }
 
+TEST_F(Scene, AStampThatFindsNoMemoryOutsideACommandIsLeftOut) {
+    // With no table current a failed untracked request does not jump: the host's emergency exit answers and the
+    // stamp is simply not set, whichever of its two blocks could not be had.
+    GEN3D* object = Init_GEN3D(0, nullptr);
+    stampInsert(object, fourcc("host"), fourcc("keep"), "1234", 4);
+    for (int32_t n : {1, 2}) {
+        SCOPED_TRACE(n);
+        GarbyTable* table = gGarbage;
+        gGarbage = nullptr;
+        failAllocation(n);
+        EXPECT_EQ(stampInsert(object, fourcc("host"), fourcc("lost"), "5678", 4), nullptr);
+        gGarbage = table;
+        EXPECT_EQ(stampFind(object, fourcc("host"), fourcc("lost")), nullptr);
+        ASSERT_NE(stampFind(object, fourcc("host"), fourcc("keep")), nullptr);
+        EXPECT_EQ(std::memcmp(stampGetData(object, fourcc("host"), fourcc("keep")), "1234", 4), 0);
+    }
+    Free_GEN3D(object);
+}
+
 TEST_F(Scene, AttributeChunksKeepSizesAndRivalry) {
     AttrChunk* chunk = chunkOf({{"colo", "WOOD", 1}});
     EXPECT_EQ(chunk->size, 32);
