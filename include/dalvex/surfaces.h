@@ -355,6 +355,14 @@ DALVEX_API void Insert_maillage(const int32_t* grid, int32_t rows, int32_t colum
 DALVEX_API void Genere_surface_tribezier(const POINT3D* side1, const POINT3D* side31, const POINT3D* side2,
                                          const int32_t* grid, GEN3D* result, Topo_param* parameters);
 
+/* ---------------------------------------------------------------- smoothed copies */
+
+/// New smoothed copy of a tree: groups member by member, curves by one Bezier segment per edge honouring their
+/// crease records (no edges), shapes by Lisser_forme at level n (0: the shape's own; a shape without crease
+/// records is smoothed at level 3), anything else copied. The tree is not changed. Free with Free_GEN3D; NULL for
+/// NULL.
+DALVEX_API GEN3D* Smooth_GEN3D(const GEN3D* object, int32_t n);
+
 DALVEX_END_DECLS
 
 #endif

@@ -213,3 +213,40 @@ TEST_F(Smoothing, AFailedSmoothingLeavesTheSourceAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Smoothing, SmoothedTreesKeepTheirMembersAndStayClosedWhenSmoothedTwice) {
+    const Object cubeObject(withEdges(scene_test::makeBox(1, 1, 1)));
+    const Object square(scene_test::makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false));
+    GEN3D* cube = cubeObject.get();
+    const Object group(scene_test::makeGroup({cube, square.get()}));  // copies of both
+    const Object once(Smooth_GEN3D(group.get(), 0));
+    ASSERT_NE(once, nullptr);
+    ASSERT_TRUE(once->flags & GEN3D_GROUP);
+    const GEN3D* shape = once->firstChild;
+    ASSERT_NE(shape, nullptr);
+    const GEN3D* curve = shape->next;
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(shape->mesh.facetCount, 54);
+    EXPECT_EQ(curve->mesh.pointCount, 12) << "a closed square at level 3";
+    EXPECT_EQ(curve->mesh.edgeCount, 0);
+    const Object twice(Smooth_GEN3D(once.get(), 0));
+    EXPECT_EQ(twice->firstChild->mesh.facetCount, 54 * 9);
+    EXPECT_TRUE(dvxtest::meshIsSound(twice->firstChild, {true, true}));
+    EXPECT_EQ(cube->mesh.breaks, nullptr);
+
+    // A shape with crease records: level 0 keeps its own level, another level replaces it for the copy only.
+    setRecords(cube, 1, 1, 2);
+    for (const auto& [n, facetsPerFace] : {std::pair{0, 4}, std::pair{4, 16}}) {
+        const Object copy(Smooth_GEN3D(cube, n));
+        EXPECT_EQ(copy->mesh.facetCount, 6 * facetsPerFace) << n;
+        EXPECT_TRUE(dvxtest::meshIsSound(copy.get(), {true, true}));
+        EXPECT_EQ(cube->mesh.uCount, 2);
+    }
+    const Object empty(Init_GEN3D(GEN3D_GROUP, nullptr));
+    const Object emptyCopy(Smooth_GEN3D(empty.get(), 0));
+    EXPECT_EQ(emptyCopy->firstChild, nullptr);
+}
+
+}  // namespace
