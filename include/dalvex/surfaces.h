@@ -341,6 +341,14 @@ DALVEX_API GEN3D* Forme_Coons(GEN3D* const* curves, int32_t count, int32_t rowTy
 /// points.
 DALVEX_API GEN3D** Coonsify_REP3D(const GEN3D* mesh);
 
+/* ---------------------------------------------------------------- Gordon surfaces */
+
+/// New patch P1 + P2 - P12, control point by control point and weight by weight, after P2 and P12 are turned
+/// (reversed in u or v, transposed) so that their corners match P1's and all three are raised to common degrees
+/// and knot vectors on copies. The inputs are not changed. Free with Free_Patch_NURBS; NULL for a NULL or empty
+/// patch or when the nets cannot be made alike.
+DALVEX_API Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2, const Patch_NURBS* p12);
+
 /* ---------------------------------------------------------------- render mesh */
 
 /// Frees a render mesh: its edges, point map, NURBS and the record always; its points, facets and normals unless
