@@ -319,6 +319,37 @@ DALVEX_API POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, in
 DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, const NURBS* c4, int32_t rowType,
                                     int32_t columnType);
 
+/* ---------------------------------------------------------------- Coons meshes of curve objects */
+
+/// New triangular Coons mesh of three curves that chain end to end into a loop: each copy is resampled to the
+/// largest point count n, and the n (n + 1) / 2 points are blended with the pairs of `type` (relative to the mean
+/// of the three corners) and joined by (n - 1)^2 triangles. The curves are not changed. Free with Free_GEN3D; NULL
+/// when a curve has fewer than 2 points or the curves do not close into a loop.
+DALVEX_API GEN3D* TriCoons_REP3D(const GEN3D* a, const GEN3D* b, const GEN3D* c, int32_t type);
+/// New Coons mesh filling a closed curve cut in four: a curve with a NURBS is cut at the quarters of its knot range
+/// and filled by Patch_Coons, sampled at the curve's samples per span; a polyline of n points is cut at multiples
+/// of (n + 1) / 4 and its four sides filled by a Coons grid (both types 0: the bicubic Hermite grid). Free with
+/// Free_GEN3D; NULL for an open curve or fewer than 4 points.
+DALVEX_API GEN3D* UniCoons_REP3D(const GEN3D* curve, int32_t rowType, int32_t columnType);
+/// New Coons mesh of count curves that chain end to end into a loop: 1 curve as UniCoons_REP3D, 3 as
+/// TriCoons_REP3D (row type), 4 as a quad grid (a patch when all four have NURBS), any other count as one quad
+/// grid per loop vertex around the mean of the curves' middles, welded into one mesh. The curves are not changed.
+/// Free with Free_GEN3D; NULL for no curve, a curve of fewer than 2 points, curves that do not close, or a weld
+/// that fails.
+DALVEX_API GEN3D* Forme_Coons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t columnType);
+/// Fills every facet of more than 4 points of a shape with UniCoons_REP3D(its closed outline, 3, 3). A new
+/// NULL-terminated array (Free) of new shapes (Free_GEN3D), in facet order; NULL when no facet has more than 4
+/// points.
+DALVEX_API GEN3D** Coonsify_REP3D(const GEN3D* mesh);
+
+/* ---------------------------------------------------------------- Gordon surfaces */
+
+/// New patch P1 + P2 - P12, control point by control point and weight by weight, after P2 and P12 are turned
+/// (reversed in u or v, transposed) so that their corners match P1's and all three are raised to common degrees
+/// and knot vectors on copies. The inputs are not changed. Free with Free_Patch_NURBS; NULL for a NULL or empty
+/// patch or when the nets cannot be made alike.
+DALVEX_API Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2, const Patch_NURBS* p12);
+
 /* ---------------------------------------------------------------- render mesh */
 
 /// Frees a render mesh: its edges, point map, NURBS and the record always; its points, facets and normals unless

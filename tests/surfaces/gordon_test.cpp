@@ -1,0 +1,66 @@
+// Boolean sums of patches: P1 + P2 - P12 whatever the way P2 and P12 run.
+#include "nurbs/support.h"
+
+using namespace nurbs_test;
+
+namespace {
+
+using Gordon = NurbsTest;
+
+/// A 3 x 4 net of degrees 2 x 3 over a wavy sheet, lifted by dz but for its corners (which the patches share).
+Patch sheet(float dz) {
+    std::vector<POINT4D> cells;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            cells.push_back(
+                {float(2 * i), float(3 * j + i),
+                 float(((i + j) % 2) * 1.5 + 0.3 * i * j) + ((i == 0 || i == 2) && (j == 0 || j == 3) ? 0 : dz), 1.0f});
+    std::vector<POINT4D*> rows{&cells[0], &cells[4], &cells[8]};
+    const double ku[] = {0, 0, 0, 1, 1, 1}, kv[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    return Patch(Editer_Patch_NURBS(2, 3, rows.data(), 3, 4, ku, kv));
+}
+
+/// Largest distance between the two surfaces over a grid of their parameter ranges, the second one read at
+/// the parameters that `map` gives.
+template <class Map>
+double gap(const Patch_NURBS* s, const Patch_NURBS* t, Map map) {
+    double worst = 0;
+    for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+            const double u = a / 10.0, v = b / 10.0;
+            const auto [tu, tv] = map(u, v);
+            const double su = s->knotsU[0] + u * (s->knotsU[s->knotCountU - 1] - s->knotsU[0]);
+            const double sv = s->knotsV[0] + v * (s->knotsV[s->knotCountV - 1] - s->knotsV[0]);
+            const double ou = t->knotsU[0] + tu * (t->knotsU[t->knotCountU - 1] - t->knotsU[0]);
+            const double ov = t->knotsV[0] + tv * (t->knotsV[t->knotCountV - 1] - t->knotsV[0]);
+            worst = std::max(worst, dist(patchAt(s, su, sv), patchAt(t, ou, ov)));
+        }
+    return worst;
+}
+
+TEST_F(Gordon, BooleanSumAddsPatchesWhateverTheirDirection) {
+    const Patch p = sheet(0), lifted = sheet(2);
+    auto same = [](double u, double v) { return std::pair{u, v}; };
+    {
+        const Patch s(BooleanSum(p.get(), p.get(), p.get()));
+        ASSERT_NE(s, nullptr);
+        EXPECT_LT(gap(s.get(), p.get(), same), 1e-4);
+    }
+    // P2 = the sheet lifted inside, P12 = the sheet: the sum is the lifted sheet, for each way P2 and P12 may run.
+    for (int code = 0; code < 8; ++code) {
+        SCOPED_TRACE(code);
+        Patch b(Affecter_Patch_NURBS(lifted.get())), c(Affecter_Patch_NURBS(p.get()));
+        if (code & 1) Renverser_Patch_NURBS_En_U(b.get());
+        if (code & 2) Renverser_Patch_NURBS_En_V(b.get());
+        if (code & 4) Renverser_Patch_NURBS_En_U(c.get());
+        if (code & 4) Renverser_Patch_NURBS_En_V(c.get());
+        const Patch before(Affecter_Patch_NURBS(b.get()));
+        const Patch s(BooleanSum(p.get(), b.get(), c.get()));
+        ASSERT_NE(s, nullptr);
+        EXPECT_LT(gap(s.get(), lifted.get(), same), 1e-3);
+        EXPECT_LT(gap(b.get(), before.get(), same), 1e-9);  // the inputs stay as they were
+    }
+    EXPECT_EQ(BooleanSum(p.get(), nullptr, p.get()), nullptr);
+}
+
+}  // namespace
