@@ -431,6 +431,42 @@ static bool drillBlock(void) {
                  "the drilled block's volume, area and closure");
 }
 
+/* A closed polyline of n points on a circle of a radius about a centre, in the plane of two unit axes. */
+static GEN3D* makeRing(const POINT3D* centre, double radius, const POINT3D* u, const POINT3D* v, int32_t n) {
+    GEN3D* ring = Init_GEN3D(GEN3D_CURVE, NULL);
+    for (int32_t i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, cu = radius * cos(a), cv = radius * sin(a);
+        const POINT3D p = {(float)(centre->x + cu * u->x + cv * v->x), (float)(centre->y + cu * u->y + cv * v->y),
+                           (float)(centre->z + cu * u->z + cv * v->z)};
+        Cree_point_forme(ring, &p);
+    }
+    Cree_aretes_courbe(ring);
+    Update_Box_GEN3D(ring);
+    return ring;
+}
+
+/* Sweeps a 12-sided profile round a 32-sided path, keeping it across the path: a ring torus. By Pappus its
+ * volume is the profile's area times the length of the path its centre follows. */
+static bool sweepProfile(void) {
+    const double pathRadius = 28, profileRadius = 7;
+    const POINT3D centre = {85, 8, 0}, x = {1, 0, 0}, y = {0, 1, 0}, z = {0, 0, 1};
+    GEN3D* path = makeRing(&centre, pathRadius, &x, &z, 32);
+    const POINT3D start = {(float)(centre.x + pathRadius), centre.y, centre.z};
+    GEN3D* profile = makeRing(&start, profileRadius, &x, &y, 12);
+    GEN3D* torus = Sweep_GEN3D(profile, path, 0x4, 1.0);
+    const double pathLength = Longueur_courbe(path->mesh.points, path->mesh.pointCount, true);
+    Free_GEN3D(profile);
+    Free_GEN3D(path);
+    if (!check(torus != NULL, "the sweep")) return false;
+    paint(torus, 120, 190, 110);
+    const double section = 3 * profileRadius * profileRadius; /* 12 / 2 r^2 sin(2 pi / 12) */
+    const double volume = VolumeForme(torus), expected = section * pathLength;
+    report("swept ring: %d points, %d facets, volume %.1f (Pappus: %.1f), area %.1f", torus->mesh.pointCount,
+           torus->mesh.facetCount, volume, expected, AireDeveloppeeForme(torus));
+    addToScene(torus);
+    return check(near(volume, expected, 0.02) && IsClosed(torus), "the swept ring's volume and closure");
+}
+
 static bool sampleSphere(void) {
     const POINT3D centre = {-70, 25, 0};
     const double radius = 25;
@@ -675,6 +711,7 @@ typedef struct Step {
 static const Step kSteps[] = {
     {"build a block", buildBlock, COMMAND_DONE},
     {"drill the block: a boolean difference with a cylinder", drillBlock, COMMAND_DONE},
+    {"sweep a profile round a path", sweepProfile, COMMAND_DONE},
     {"sample a NURBS sphere", sampleSphere, COMMAND_DONE},
     {"set a word in a TrueType font", setWord, COMMAND_DONE},
     {"let a plug-in tool call the host through the bridge", runTool, COMMAND_DONE},

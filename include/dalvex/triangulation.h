@@ -91,6 +91,17 @@ DALVEX_API int32_t SplitFacetAtReflexCorners(int32_t* facet, POINT3D** points, i
  *  they start from. The edges of a changed mesh are rebuilt and its break bytes dropped. Returns 0. */
 DALVEX_API int32_t Convexify_GEN3D(GEN3D* object, int32_t withMarks);
 
+/** A convex copy of an object tree, the original unchanged: a group becomes a new group of the converted children
+ *  in the same order, a mesh a new mesh whose facets are all convex (same surface; a face that cannot be cut
+ *  stays whole), a curve or any other object a plain copy. The caller owns the result (Free_GEN3D); NULL for NULL
+ *  or a mesh without a usable facet. Inconsistent geometry raises message 48899. */
+DALVEX_API GEN3D* Convex_GEN3D(const GEN3D* object);
+
+/** One facet of a mesh ([n, indices...] into its points) as a new mesh of convex facets covering it. The caller
+ *  owns the result (Free_GEN3D); NULL when the facet has fewer than three distinct points or an index out of
+ *  range. A facet whose points are all on one line raises message 48899. */
+DALVEX_API GEN3D* Convex_Facet(const GEN3D* mesh, const int32_t* facet);
+
 DALVEX_END_DECLS
 
 #endif

@@ -10,7 +10,31 @@
 
 namespace modelling_test {
 
-using Modelling = dvxtest::HostTest;
+class Modelling : public dvxtest::HostTest {
+  protected:
+    /// Fails each allocation of the command in turn: every failure raises, or, for a block refused inside a
+    /// safe bracket (the window's registry), reaches the emergency exit, which the host answers. The leak check
+    /// of the test host sees whatever a failure left behind.
+    template <typename Command>
+    void expectEveryFailureHandled(Command& command) {
+        // A first run grows the window's registry of objects, which later runs reuse.
+        ASSERT_FALSE(run(command).raised);
+        const int32_t start = allocationCount();
+        ASSERT_FALSE(run(command).raised);
+        for (int32_t n = 1, total = allocationCount() - start; n <= total; ++n) {
+            const int32_t exits = slotCallCount("Emergency_exit"), before = allocationCount();
+            failAllocation(n);
+            const bool raised = run(command).raised;
+            // The registry rehashes now and then, so a run may need one block fewer than the one measured: the
+            // refusal then never came, and the next run takes it.
+            if (!raised && allocationCount() - before < n) {
+                run(command);
+                continue;
+            }
+            EXPECT_TRUE(raised || slotCallCount("Emergency_exit") > exits) << n;
+        }
+    }
+};
 
 inline constexpr double kPi = 3.14159265358979323846;
 

@@ -234,17 +234,7 @@ TEST_F(Modelling, SweepsRaiseCleanlyWhereverMemoryRunsOut) {
         GEN3D* swept = Sweep_GEN3D(section, path, 0, 2.0);
         Free_GEN3D(swept);
     };
-    // A first run grows the window's registry of objects, which later runs reuse.
-    ASSERT_FALSE(run(command).raised);
-    const int32_t start = allocationCount();
-    ASSERT_FALSE(run(command).raised);
-    for (int32_t n = 1, total = allocationCount() - start; n <= total; ++n) {
-        // A block refused inside a safe bracket (the window's registry) reaches the emergency exit, which the
-        // host answers; every other one raises.
-        const int32_t exits = slotCallCount("Emergency_exit");
-        failAllocation(n);
-        EXPECT_TRUE(run(command).raised || slotCallCount("Emergency_exit") > exits || refusalPending()) << n;
-    }
+    expectEveryFailureHandled(command);
     Free_GEN3D(path);
     Free_GEN3D(section);
 }

@@ -95,16 +95,7 @@ TEST_F(Modelling, TurningSweepsRaiseCleanlyWhereverMemoryRunsOut) {
     GEN3D* path = ring(8, 3, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     GEN3D* section = ring(5, 1, {3, 0, 0}, {1, 0, 0}, {0, 0, 1});
     auto command = [&] { Free_GEN3D(Sweep_GEN3D(section, path, 0x2, 1.0)); };
-    ASSERT_FALSE(run(command).raised);
-    const int32_t start = allocationCount();
-    ASSERT_FALSE(run(command).raised);
-    for (int32_t n = 1, total = allocationCount() - start; n <= total; ++n) {
-        // A block refused inside a safe bracket (the window's registry) reaches the emergency exit, which the
-        // host answers; every other one raises.
-        const int32_t exits = slotCallCount("Emergency_exit");
-        failAllocation(n);
-        EXPECT_TRUE(run(command).raised || slotCallCount("Emergency_exit") > exits || refusalPending()) << n;
-    }
+    expectEveryFailureHandled(command);
     Free_GEN3D(section);
     Free_GEN3D(path);
 }
