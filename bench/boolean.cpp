@@ -162,7 +162,11 @@ void boxRelations() {
                 const double vi = overlap(x) * overlap(y) * overlap(z);
                 const double va = 8000, vb = (x[1] - x[0]) * (y[1] - y[0]) * (z[1] - z[0]);
                 const double truth[4] = {va + vb - vi, vi, va - vi, vb - vi};
-                count(t, judgeKnown(a, b, truth));
+                const Verdict verdict = judgeKnown(a, b, truth);
+                if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+                    std::printf("  %s: B = [%g,%g]x[%g,%g]x[%g,%g]\n", verdict == kRaised ? "raised" : "wrong", x[0],
+                                x[1], y[0], y[1], z[0], z[1]);
+                count(t, verdict);
                 Free_GEN3D(b);
             }
     Free_GEN3D(a);
