@@ -9,7 +9,6 @@
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "scene/builders.h"
-#include "scene/hash_index.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/objects.h"
