@@ -102,6 +102,9 @@ DALVEX_API POINT3D* RLissage(POINT3D* points, int32_t count, uint8_t open, int32
 /// attach: the section point that runs on the guide, or NULL (a shared point or the nearest edge line).
 /// New tree, or NULL (message 99331 in eventerror when the attach point lies on the section centre).
 DALVEX_API GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const POINT3D* attach);
+/// Straight extrusion of an object by distance along axis 1 (X), 2 (Y) or 3 (Z), its open sections closed when
+/// cap is non-zero. New tree, or NULL (message 99331 when an edge line of the object passes through its centre).
+DALVEX_API GEN3D* Extrude(const GEN3D* object, double distance, int32_t axis, uint8_t cap);
 /// Lofts the lines (shapes or curves of equal point and edge counts) of each level of a group by quads; mode 1
 /// an open sequence, 2 a closed one; *winding receives the quad orientation flag. New tree or NULL.
 DALVEX_API GEN3D* Geode(const GEN3D* group, int32_t mode, uint8_t* winding);
@@ -166,9 +169,9 @@ DALVEX_API int32_t Get_Arc(uint8_t second, int32_t row, int32_t a, int32_t b, in
 
 /* ---------------------------------------------------------------- cut, split and thickness */
 
-/// Cuts curves by the plane through p0, p1, p2: new NULL-terminated array of new open pieces (a group member's
-/// pieces grouped; an uncut curve gives one piece, a closed one a closed copy), or NULL when there is no curve.
-/// Shapes are not cut yet: they give nothing.
+/// Cuts objects by the plane through p0, p1, p2: new NULL-terminated array of new pieces (a group member's pieces
+/// grouped). Curves give open pieces (an uncut curve one piece, a closed one a closed copy); shapes the pieces of
+/// BoolPunchWithPlane; cameras and spots nothing. NULL when nothing gives a piece.
 DALVEX_API GEN3D** Couper(const GEN3D* object, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2);
 /// New NULL-terminated array of the edge-connected parts of a mesh (groups: of every member), in the order of
 /// each part's first facet; NULL for anything but shapes.

@@ -324,6 +324,45 @@ DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURB
 /// they belong to the cache. NULL does nothing.
 DALVEX_API void Generate_Close(Generate* record);
 
+/* ---------------------------------------------------------------- mesh smoothing */
+
+/** Codes of the first inner index of an edge's control block (Info_lissage). */
+enum { SMOOTH_NO_BLOCK = -1, SMOOTH_BLOCK_ONLY = -2 };
+
+/// New smoothed copy of a shape: every curved edge becomes a cubic Bezier sampled at the shape's level (3, every
+/// edge curved, when the shape has no 3-byte crease records), every facet a grid of small facets. The copy has
+/// level 0 and 2 break bytes per edge (1: the mesh breaks at that end). controlsOnly is 0 for every caller.
+/// Free with Free_GEN3D; NULL for a non-shape. The source is not changed.
+DALVEX_API GEN3D* Lisser_forme(const GEN3D* mesh, uint8_t controlsOnly);
+/// The smoothing of Lisser_forme under a caller's parameters (level, selection, tables of Init_Topo_param). With
+/// makeFlags the copy gets edges and parameters->resultFlags receives a new array of 2 bytes per edge (the
+/// caller frees it). Free the copy with Free_GEN3D; NULL for a non-shape or tables missing.
+DALVEX_API GEN3D* Lisser(const GEN3D* mesh, uint8_t controlsOnly, Topo_param* parameters);
+/// Control blocks of the edges of a mesh (4 points per edge into controls, edge count x 4) and, unless
+/// controlsOnly, their inner points appended to result; firstInner (one per edge) receives the result index of
+/// each edge's first inner point, SMOOTH_NO_BLOCK, or SMOOTH_BLOCK_ONLY.
+DALVEX_API void Info_lissage(const GEN3D* mesh, GEN3D* result, POINT3D* controls, int32_t* firstInner,
+                             uint8_t controlsOnly, Topo_param* parameters);
+/// Appends rows x columns quadrilaterals over a grid of (rows + 1) x (columns + 1) point indices (row-major); with
+/// makeFlags also the grid's inner edges, and *flags (2 bytes per edge of the mesh, or NULL) is replaced by a new
+/// array with flags 0, 0 for them.
+DALVEX_API void Insert_maillage(const int32_t* grid, int32_t rows, int32_t columns, GEN3D* mesh, uint8_t makeFlags,
+                                uint8_t** flags);
+/// Appends the cubic triangular patch of one facet at parameters->level: the control blocks (4 points each) of
+/// side 1 (point 1 to 2), of the third side (point 1 to 3) and of side 2 (point 2 to 3), and the facet grid of
+/// (level + 1)^2 indices whose row 0, column 0 and column level hold those sides. With makeFlags the inner edges
+/// are appended and parameters->resultFlags replaced by a new array.
+DALVEX_API void Genere_surface_tribezier(const POINT3D* side1, const POINT3D* side31, const POINT3D* side2,
+                                         const int32_t* grid, GEN3D* result, Topo_param* parameters);
+
+/* ---------------------------------------------------------------- smoothed copies */
+
+/// New smoothed copy of a tree: groups member by member, curves by one Bezier segment per edge honouring their
+/// crease records (no edges), shapes by Lisser_forme at level n (0: the shape's own; a shape without crease
+/// records is smoothed at level 3), anything else copied. The tree is not changed. Free with Free_GEN3D; NULL for
+/// NULL.
+DALVEX_API GEN3D* Smooth_GEN3D(const GEN3D* object, int32_t n);
+
 DALVEX_END_DECLS
 
 #endif

@@ -1,4 +1,5 @@
 // Cutting objects by the plane of three points.
+#include "dalvex/boolean.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/modelling.h"
@@ -95,6 +96,10 @@ void cutTree(const GEN3D& object, const POINT3D& p0, const POINT3D& p1, const PO
         }
     } else if (isCurve(object)) {
         cutCurve(object, p0, p1, p2, out);
+    } else if (isShape(object)) {
+        GEN3D** pieces = BoolPunchWithPlane(&object, &p0, &p1, &p2);
+        for (GEN3D** p = pieces; p && *p; ++p) out.push_back(*p);
+        Free(pieces);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "dalvex/nurbs_shapes.h"
 #include "dalvex/scaling.h"
 #include "dalvex/scene.h"
+#include "dalvex/sections.h"
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
@@ -195,4 +196,27 @@ extern "C" GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const 
     Free_GEN3D(s);
     Free_GEN3D(g);
     return result;
+}
+
+extern "C" GEN3D* Extrude(const GEN3D* object, double distance, int32_t axis, uint8_t cap) {
+    if (object == nullptr) return nullptr;
+    const float d = static_cast<float>(distance);
+    POINT3D offset{};
+    if (axis == AXIS_X) offset.x = d;
+    if (axis == AXIS_Y) offset.y = d;
+    if (axis == AXIS_Z) offset.z = d;
+    // The guide starts on the object's header centre; unless that is one of its points, the extrusion moves it
+    // onto the nearest edge line of the object.
+    const POINT3D line[2] = {object->centre, object->centre + offset};
+    GEN3D* guide = newCurve(nullptr, line, 2, true);
+    GEN3D* r = Extrude_GEN3D(object, guide, nullptr);
+    Free_GEN3D(guide);
+    // Nothing extruded (an edge line through the centre: message 99331) is nothing to cap.
+    if (!cap || r == nullptr) return r;
+    GEN3D** open = getOpenSections(r);
+    GEN3D** closed = nullptr;
+    GEN3D* capped = closeAllSections(r, &open, &closed);
+    freeOpenSections(&open, &closed);
+    Free_GEN3D(r);
+    return capped;
 }

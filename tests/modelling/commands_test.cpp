@@ -292,3 +292,46 @@ TEST_F(Modelling, CommandsRaiseCleanlyWhereverMemoryRunsOut) {
     expectEveryFailureHandled(command);
     for (GEN3D* o : {grid, curve, section, guide}) Free_GEN3D(o);
 }
+
+TEST_F(Modelling, ACappedExtrusionHasItsAreaTimesItsHeight) {
+    // A closed square of side 2, turned about z and moved away from the origin: the straight extrusion along z
+    // keeps its size, and capped it is a prism of area times height.
+    std::vector<POINT3D> corners = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    for (POINT3D& p : corners) p = tilt(p, 0, 0.7);
+    GEN3D* square = makeCurve(corners, false);
+    const std::vector<POINT3D> before = pointsOf(square);
+    GEN3D* prism = Extrude(square, 3.0, AXIS_Z, 1);
+    ASSERT_NE(prism, nullptr);
+    std::vector<const GEN3D*> list;
+    leaves(prism, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(dvxtest::meshIsSound(list[0], {true, true}));
+    EXPECT_NEAR(std::fabs(dvxtest::signedVolume(list[0])), 4 * 3, 1e-3);
+    EXPECT_TRUE(samePoints(pointsOf(square), before));
+    Free_GEN3D(prism);
+    // A single segment has its edge line through its centre: message 99331, nothing to cap.
+    GEN3D* segment = makeCurve({{0, 0, 0}, {1, 0, 0}}, true);
+    EXPECT_EQ(Extrude(segment, 2.0, AXIS_Z, 1), nullptr);
+    Free_GEN3D(segment);
+    Free_GEN3D(square);
+}
+
+TEST_F(Modelling, ThePiecesOfACutMeshAddUpToTheWhole) {
+    std::vector<POINT3D> pts;
+    for (int i = 0; i < 8; ++i) pts.push_back(tilt({float(2 * (i & 1)), float((i >> 1) & 1), float((i >> 2) & 1)}));
+    GEN3D* box = makeShape(pts, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+    const POINT3D a = tilt({0.5f, 0, 0}), b = tilt({0.5f, 1, 0}), c = tilt({0.5f, 0, 1});
+    GEN3D** pieces = Couper(box, &a, &b, &c);
+    ASSERT_NE(pieces, nullptr);
+    double volume = 0;
+    int count = 0;
+    for (GEN3D** p = pieces; *p; ++p, ++count) {
+        std::vector<const GEN3D*> list;
+        leaves(*p, list);
+        for (const GEN3D* s : list) volume += std::fabs(dvxtest::signedVolume(s));
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_NEAR(volume, std::fabs(dvxtest::signedVolume(box)), 1e-3);
+    freePieces(pieces);
+    Free_GEN3D(box);
+}
