@@ -1,13 +1,14 @@
 // Mesh builders: points, edges and facets one at a time, edges rebuilt from facets, curves from points, and the
 // removal of points and edges.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "dalvex/host.h"
 #include "dalvex/scene.h"
 #include "dalvex/topology.h"
+#include "garbymgr/scratch.h"
 #include "scene/builders.h"
-#include "scene/hash_index.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/objects.h"
@@ -66,35 +67,59 @@ int32_t appendPoint(GEN3D& mesh, const POINT3D& point) {
 void rebuildEdges(GEN3D& object, bool progress) {
     REP3D& mesh = object.mesh;
     const int32_t oldCount = mesh.edgeCount;
-    scene::KeyIndex known(mesh.pointCount * 2);
-    // Room for two edges per point, grown geometrically beyond, cut to the count at the end.
-    int32_t room = mesh.pointCount * 2 > 16 ? mesh.pointCount * 2 : 16, count = 0;
-    auto* list = static_cast<EDGE*>(Alloc(room, sizeof(EDGE)));
+    // Every side is put in the bucket of its lower end (a counting sort, so the work stays near the points'
+    // order instead of hopping through a hash table); sorting each bucket by (other end, position) finds the
+    // first occurrence of every edge, and the edges come out in the order of those first occurrences.
+    const int32_t pointCount = mesh.pointCount > 0 ? mesh.pointCount : 0;
+    Scratch<int32_t> start(static_cast<size_t>(pointCount) + 1, 0);
+    int32_t sideCount = 0;
+    for (ConstFacet facet : facets(std::as_const(mesh)))
+        for (const Side side : sides(facet)) {
+            if (side.from == side.to) continue;
+            const int32_t lo = side.from < side.to ? side.from : side.to;
+            if (lo < 0 || lo >= pointCount) continue;
+            ++start[static_cast<size_t>(lo) + 1];
+            ++sideCount;
+        }
+    for (int32_t p = 0; p < pointCount; ++p) start[p + 1] += start[p];
+    struct Entry {
+        int32_t other, position;
+    };
+    Scratch<Entry> bucket(static_cast<size_t>(sideCount));
+    Scratch<int32_t> fill(start.begin(), start.end() - 1);
+    Scratch<EDGE> sidesInOrder(static_cast<size_t>(sideCount));
     if (progress) _DVEX_InitWait(kEdgeProgress, 1, mesh.facetCount, 0);
-    int32_t number = 0;
+    int32_t number = 0, position = 0;
     for (ConstFacet facet : facets(std::as_const(mesh))) {
         if (progress) _DVEX_DoWait(number + 1);
         ++number;
         for (const Side side : sides(facet)) {
             if (side.from == side.to) continue;
-            if (known.insert(scene::unorderedKey(side.from, side.to), count) != count) continue;
-            if (count == room) {
-                room *= 2;
-                list = static_cast<EDGE*>(Realloc(list, room * static_cast<int32_t>(sizeof(EDGE))));
-            }
-            list[count++] = {side.from, side.to};
+            const int32_t lo = side.from < side.to ? side.from : side.to;
+            if (lo < 0 || lo >= pointCount) continue;
+            const int32_t hi = side.from < side.to ? side.to : side.from;
+            bucket[static_cast<size_t>(fill[lo]++)] = {hi, position};
+            sidesInOrder[static_cast<size_t>(position++)] = {side.from, side.to};
         }
     }
-    if (progress) _DVEX_CloseWait();
-    known.release();
-    Free(mesh.edges);
-    mesh.edges = nullptr;
-    mesh.edgeCount = 0;
-    if (count == 0) {
-        Free(list);
-    } else {
-        mesh.edges = static_cast<EDGE*>(Realloc(list, count * static_cast<int32_t>(sizeof(EDGE))));
+    Scratch<uint8_t> first(static_cast<size_t>(sideCount), 0);
+    for (int32_t p = 0; p < pointCount; ++p) {
+        Entry* b = bucket.data() + start[p];
+        Entry* e = bucket.data() + start[p + 1];
+        std::sort(b, e, [](const Entry& x, const Entry& y) {
+            return x.other != y.other ? x.other < y.other : x.position < y.position;
+        });
+        for (Entry* x = b; x < e; ++x)
+            if (x == b || x[-1].other != x->other) first[static_cast<size_t>(x->position)] = 1;
     }
+    int32_t count = 0;
+    for (int32_t k = 0; k < sideCount; ++k) count += first[static_cast<size_t>(k)];
+    EDGE* list = count > 0 ? static_cast<EDGE*>(Alloc(count, sizeof(EDGE))) : nullptr;
+    for (int32_t k = 0, at = 0; k < sideCount; ++k)
+        if (first[static_cast<size_t>(k)]) list[at++] = sidesInOrder[static_cast<size_t>(k)];
+    if (progress) _DVEX_CloseWait();
+    Free(mesh.edges);
+    mesh.edges = list;
     mesh.edgeCount = count;
     // The break bytes follow the new count: rebuilt from unchanged facets, the edges come out as they were and
     // keep their records; added edges take the default one.

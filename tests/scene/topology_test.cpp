@@ -429,3 +429,29 @@ TEST_F(Scene, FacetNormalsTurnToFaceTheEye) {
     while (PULL_VIEW() != nullptr) {
     }
 }
+
+TEST_F(Scene, RebuiltEdgesMatchTheEdgesMadeOneFacetAtATime) {
+    // Facets added one by one make their edges in order of first use, each in the direction first met; a rebuild
+    // from the same facets must give the same list, around a point of high degree (the apex, lowest index) too.
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    const int32_t n = 300;
+    const POINT3D apex{0, 0, 1};
+    Cree_point_forme(shape, &apex);
+    for (int32_t k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        const POINT3D p{static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0};
+        Cree_point_forme(shape, &p);
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t side[3] = {k % 3 == 0 ? 0 : 1 + k, k % 3 == 0 ? 1 + k : 1 + (k + 1) % n,
+                                 k % 3 == 0 ? 1 + (k + 1) % n : 0};
+        Cree_facette_forme(shape, 3, side);
+    }
+    const int32_t base[4] = {1, 1 + n / 3, 1 + 2 * n / 3, 1 + n / 2};
+    Cree_facette_forme(shape, 4, base);
+    const std::vector<EDGE> madeOneByOne = edgeList(shape);
+    ASSERT_EQ(madeOneByOne.size(), static_cast<size_t>(2 * n + 4));
+    Cree_aretes_forme(shape);
+    EXPECT_EQ(edgeList(shape), madeOneByOne);
+    Free_GEN3D(shape);
+}
