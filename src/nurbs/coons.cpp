@@ -9,22 +9,13 @@
 #include "dalvex/modelling.h"
 #include "dalvex/surfaces.h"
 #include "garbymgr/scratch.h"
+#include "nurbs/coons_internal.h"
 #include "nurbs/nurbs_internal.h"
 
 using namespace dalvex::nurbs;
 using dalvex::Scratch;
 
 namespace {
-
-struct Blend {
-    double f0, f1;
-};
-
-Blend blendOf(int32_t type, double t) {
-    if (type == 1) return {1 - t, t};
-    if (type == 2) return {(1 - t) * (1 - t), t * t};
-    return {2 * t * t * t - 3 * t * t + 1, -2 * t * t * t + 3 * t * t};
-}
 
 /// The Coons point from the two boundary pairs and the corners, all taken relative to `origin`.
 template <class P>
@@ -64,13 +55,6 @@ void boundary(const POINT3D* given, int32_t count, bool bezier, Scratch<POINT3D>
     if (count <= 2) return;
     Init_lissage(count - 1);
     Points_Bezier_courbe(given, 4, &out[1]);
-}
-
-/// Points from start to end in `steps` equal steps (steps + 1 points).
-void segmentPoints(const POINT3D& start, const POINT3D& end, int32_t steps, Scratch<POINT3D>& out) {
-    out.resize(size_t(steps) + 1);
-    const V3 a = v3(start), step = (v3(end) - a) / steps;
-    for (int32_t k = 0; k <= steps; ++k) out[size_t(k)] = point(a + step * k);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/welding.h"
 #include "garbymgr/scratch.h"
+#include "nurbs/coons_internal.h"
 #include "nurbs/nurbs_internal.h"
 #include "scene/mesh_arrays.h"
 
@@ -22,16 +23,6 @@ using namespace dalvex::nurbs;
 using dalvex::Scratch;
 
 namespace {
-
-struct Blend {
-    double f0, f1;
-};
-
-Blend blendOf(int32_t type, double t) {
-    if (type == 1) return {1 - t, t};
-    if (type == 2) return {(1 - t) * (1 - t), t * t};
-    return {2 * t * t * t - 3 * t * t + 1, -2 * t * t * t + 3 * t * t};
-}
 
 /// Curve objects owned by a construction, freed at its end.
 struct Curves {
@@ -180,13 +171,6 @@ GEN3D* quadCoons(Curves& k, int32_t rowType, int32_t columnType) {
                                            : hermiteGrid(left, right, bottom, top, r, c, {0, -1000000, 0},
                                                          {0, -1000000, 0}, {0, 1000000, 0}, {0, 1000000, 0});
     return gridShape(rows, r, c);
-}
-
-/// Points from start to end in `steps` equal steps (steps + 1 points).
-void segmentPoints(const POINT3D& start, const POINT3D& end, int32_t steps, Scratch<POINT3D>& out) {
-    out.resize(size_t(steps) + 1);
-    const V3 a = v3(start), step = (v3(end) - a) / steps;
-    for (int32_t k = 0; k <= steps; ++k) out[size_t(k)] = point(a + step * k);
 }
 
 /// Coons mesh of n curves around the mean of their middles: one quad grid per vertex of the loop, welded.
