@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_host.h"
 #include "boolean/shapes.h"
 #include "dalvex.h"
 #include "garbymgr/garby.h"
@@ -20,29 +21,7 @@ using namespace booltest;
 
 namespace {
 
-void noWait(MessageId, int32_t, int32_t, int32_t) {}
-void noStep(int32_t) {}
-void noClose() {}
-void noInval() {}
-
-struct Host {
-    WINDOW window{};
-    GarbyTable* table = nullptr;
-    Host() {
-        _DVEX_InitWait = noWait;
-        _DVEX_DoWait = noStep;
-        _DVEX_CloseWait = noClose;
-        _DVEX_dataInvalScene = noInval;
-        gWindow = &window;
-        table = garbyNew();
-        gGarbage = table;
-    }
-    ~Host() {
-        gGarbage = nullptr;
-        garbyFlushMemory(table);
-        gWindow = nullptr;
-    }
-};
+using benchhost::Host;
 
 // One boolean as a host command: NULL with *raised set when it raised.
 GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {

@@ -6,34 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_host.h"
 #include "dalvex.h"
 
 namespace {
 
-void noWait(MessageId, int32_t, int32_t, int32_t) {}
-void noStep(int32_t) {}
-void noClose() {}
-void noInval() {}
-
-// A host in miniature: slots bound, a window, a tracking table current.
-struct Host {
-    WINDOW window{};
-    GarbyTable* table = nullptr;
-    Host() {
-        _DVEX_InitWait = noWait;
-        _DVEX_DoWait = noStep;
-        _DVEX_CloseWait = noClose;
-        _DVEX_dataInvalScene = noInval;
-        gWindow = &window;
-        table = garbyNew();
-        gGarbage = table;
-    }
-    ~Host() {
-        gGarbage = nullptr;
-        garbyFlushMemory(table);
-        gWindow = nullptr;
-    }
-};
+using benchhost::Host;
 
 // A flat grid of quads, 100 to a row.
 GEN3D* grid(int64_t quads, double y = 0) {

@@ -6,33 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_host.h"
 #include "dalvex.h"
 
 namespace {
 
-void noWait(MessageId, int32_t, int32_t, int32_t) {}
-void noStep(int32_t) {}
-void noClose() {}
-void noInval() {}
-
-struct Host {
-    WINDOW window{};
-    GarbyTable* table = nullptr;
-    Host() {
-        _DVEX_InitWait = noWait;
-        _DVEX_DoWait = noStep;
-        _DVEX_CloseWait = noClose;
-        _DVEX_dataInvalScene = noInval;
-        gWindow = &window;
-        table = garbyNew();
-        gGarbage = table;
-    }
-    ~Host() {
-        gGarbage = nullptr;
-        garbyFlushMemory(table);
-        gWindow = nullptr;
-    }
-};
+using benchhost::Host;
 
 // A closed box whose six faces are n x n grids of quads, turned off the axes. With `loose`, every face has its
 // own points (the seams are coincident points, as a boolean leaves them); `reversed` winds every other quad the

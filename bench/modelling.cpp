@@ -6,35 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_host.h"
 #include "dalvex.h"
 
 namespace {
 
-void noWait(MessageId, int32_t, int32_t, int32_t) {}
-void noStep(int32_t) {}
-void noClose() {}
-void noInval() {}
-void noAnim(GEN3D*) {}
-
-struct Host {
-    WINDOW window{};
-    GarbyTable* table = nullptr;
-    Host() {
-        _DVEX_InitWait = noWait;
-        _DVEX_DoWait = noStep;
-        _DVEX_CloseWait = noClose;
-        _DVEX_dataInvalScene = noInval;
-        _DVEX_AnimDeleteAllAnimStamp = noAnim;
-        gWindow = &window;
-        table = garbyNew();
-        gGarbage = table;
-    }
-    ~Host() {
-        gGarbage = nullptr;
-        garbyFlushMemory(table);
-        gWindow = nullptr;
-    }
-};
+using benchhost::Host;
 
 constexpr int kSection = 10;  // quads per ring
 
