@@ -32,4 +32,14 @@ struct Host {
     }
 };
 
+/// Only a tracking table current for the life of a benchmark, as the host sets one around every command.
+struct Tracking {
+    GarbyTable* table = garbyNew();
+    Tracking() { gGarbage = table; }
+    ~Tracking() {
+        gGarbage = nullptr;
+        garbyFlushMemory(table);
+    }
+};
+
 }  // namespace benchhost

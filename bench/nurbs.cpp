@@ -4,19 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_host.h"
 #include "dalvex.h"
 
 namespace {
 
-/// A tracking table current for the life of a benchmark, as the host sets one around every command.
-struct Tracking {
-    GarbyTable* table = garbyNew();
-    Tracking() { gGarbage = table; }
-    ~Tracking() {
-        gGarbage = nullptr;
-        garbyFlushMemory(table);
-    }
-};
+using benchhost::Tracking;
 
 NURBS* rationalCubic(int n) {
     std::vector<POINT3D> points;

@@ -7,6 +7,7 @@
 
 #include "bench_host.h"
 #include "dalvex.h"
+#include "scene/grid.h"
 
 namespace {
 
@@ -14,19 +15,7 @@ using benchhost::Host;
 
 // A grid of quads, 100 to a row.
 GEN3D* grid(int64_t quads) {
-    const int rows = 100, columns = static_cast<int>(quads / rows);
-    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
-    ADDFACES* builder = dataBeginAddFaces(shape);
-    for (int i = 0; i < columns; ++i)
-        for (int j = 0; j < rows; ++j) {
-            const POINT4D quad[4] = {{float(i), float(j), 0, 1},
-                                     {float(i + 1), float(j), 0, 1},
-                                     {float(i + 1), float(j + 1), 0, 1},
-                                     {float(i), float(j + 1), 0, 1}};
-            dataAddFaces(builder, quad, 4);
-        }
-    dataCloseAddFaces(builder, nullptr);
-    return shape;
+    return scene_test::makeGrid(static_cast<int>(quads / 100), 100);
 }
 
 void FaceBuilder(benchmark::State& state) {
@@ -39,80 +28,61 @@ void FaceBuilder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void EdgeRebuilding(benchmark::State& state) {
+// Times `work` on a grid of the benchmark's size, made once outside the timed loop.
+template <typename Work>
+void onGrid(benchmark::State& state, Work work) {
     Host host;
     GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) Cree_aretes_forme(shape);
+    for (auto _ : state) work(shape);
     Free_GEN3D(shape);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void freeFacetEdgeTables(GEN3D* shape) {
+    int32_t **facetEdges, **edgeFacets;
+    Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
+    Free(facetEdges[0]);
+    Free(facetEdges);
+    Free(edgeFacets[0]);
+    Free(edgeFacets);
+}
+
+void EdgeRebuilding(benchmark::State& state) {
+    onGrid(state, [](GEN3D* shape) { Cree_aretes_forme(shape); });
 }
 
 void AdjacencyTables(benchmark::State& state) {
-    Host host;
-    GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) {
+    onGrid(state, [](GEN3D* shape) {
         int32_t** vertexFacets = Cree_pts_facettes(shape);
         int32_t** vertexEdges = Cree_pts_aretes(shape);
         int32_t* pairs = Cree_aretes_facettes(shape, vertexEdges);
-        int32_t **facetEdges, **edgeFacets;
-        Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
-        Free(facetEdges[0]);
-        Free(facetEdges);
-        Free(edgeFacets[0]);
-        Free(edgeFacets);
+        freeFacetEdgeTables(shape);
         Free(pairs);
         FreeDblArray(reinterpret_cast<void**>(vertexEdges), shape->mesh.pointCount);
         FreeDblArray(reinterpret_cast<void**>(vertexFacets), shape->mesh.pointCount);
-    }
-    Free_GEN3D(shape);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    });
 }
 
 void VertexToFacets(benchmark::State& state) {
-    Host host;
-    GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) FreeDblArray(reinterpret_cast<void**>(Cree_pts_facettes(shape)), shape->mesh.pointCount);
-    Free_GEN3D(shape);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    onGrid(state, [](GEN3D* shape) {
+        FreeDblArray(reinterpret_cast<void**>(Cree_pts_facettes(shape)), shape->mesh.pointCount);
+    });
 }
 
 void FacetEdgeTables(benchmark::State& state) {
-    Host host;
-    GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) {
-        int32_t **facetEdges, **edgeFacets;
-        Voisinage_aretes_facettes(shape, &facetEdges, &edgeFacets);
-        Free(facetEdges[0]);
-        Free(facetEdges);
-        Free(edgeFacets[0]);
-        Free(edgeFacets);
-    }
-    Free_GEN3D(shape);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    onGrid(state, freeFacetEdgeTables);
 }
 
 void VertexNormals(benchmark::State& state) {
-    Host host;
-    GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) Free(dataComputeVertexNormals(shape, false, nullptr));
-    Free_GEN3D(shape);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    onGrid(state, [](GEN3D* shape) { Free(dataComputeVertexNormals(shape, false, nullptr)); });
 }
 
 void CopyShape(benchmark::State& state) {
-    Host host;
-    GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) Free_GEN3D(Copy_GEN3D(shape));
-    Free_GEN3D(shape);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    onGrid(state, [](GEN3D* shape) { Free_GEN3D(Copy_GEN3D(shape)); });
 }
 
 void InvertFacets(benchmark::State& state) {
-    Host host;
-    GEN3D* shape = grid(state.range(0));
-    for (auto _ : state) Invert_Faces_GEN3D(shape);
-    Free_GEN3D(shape);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    onGrid(state, [](GEN3D* shape) { Invert_Faces_GEN3D(shape); });
 }
 
 void CreateAndFreeObjects(benchmark::State& state) {

@@ -4,18 +4,12 @@
 
 #include <random>
 
+#include "bench_host.h"
 #include "dalvex.h"
 
 namespace {
 
-struct Tracking {
-    GarbyTable* table = garbyNew();
-    Tracking() { gGarbage = table; }
-    ~Tracking() {
-        gGarbage = nullptr;
-        garbyFlushMemory(table);
-    }
-};
+using benchhost::Tracking;
 
 void quietInitWait(MessageId, int32_t, int32_t, int32_t) {}
 void quietDoWait(int32_t) {}

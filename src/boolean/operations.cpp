@@ -138,6 +138,28 @@ bool closedAndWound(const GEN3D* mesh) {
     return true;
 }
 
+// The operation of a code, or NULL for a code that names none.
+BoolSolid* (*operationOf(uint32_t code))(BoolSolid*, BoolSolid*) {
+    switch (code) {
+        case BOOL_UNION:
+            return BoolUnion;
+        case BOOL_INTERSECTION:
+            return BoolIntersection;
+        case BOOL_SECOND_MINUS_FIRST:
+            return BoolSecondMinusFirst;
+        case BOOL_FIRST_INSIDE:
+            return BoolFirstInside;
+        case BOOL_MERGE:
+            return BoolMerge;
+        case BOOL_FIRST_OUTSIDE:
+            return BoolFirstOutside;
+        case BOOL_FIRST_MINUS_SECOND:
+            return BoolFirstMinusSecond;
+        default:
+            return nullptr;
+    }
+}
+
 bool hasPoints(const GEN3D* object) {
     if (object == nullptr) return false;
     if (!isShapeOrCurve(*object)) return true;
@@ -160,32 +182,8 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     const bool checked = (code == BOOL_UNION || code == BOOL_INTERSECTION || code == BOOL_SECOND_MINUS_FIRST ||
                           code == BOOL_FIRST_MINUS_SECOND) &&
                          a->kind == kBoolVolume && b->kind == kBoolVolume && !a->open && !b->open;
-    BoolSolid* result = nullptr;
-    switch (code) {
-        case BOOL_UNION:
-            result = BoolUnion(a, b);
-            break;
-        case BOOL_INTERSECTION:
-            result = BoolIntersection(a, b);
-            break;
-        case BOOL_SECOND_MINUS_FIRST:
-            result = BoolSecondMinusFirst(a, b);
-            break;
-        case BOOL_FIRST_INSIDE:
-            result = BoolFirstInside(a, b);
-            break;
-        case BOOL_MERGE:
-            result = BoolMerge(a, b);
-            break;
-        case BOOL_FIRST_OUTSIDE:
-            result = BoolFirstOutside(a, b);
-            break;
-        case BOOL_FIRST_MINUS_SECOND:
-            result = BoolFirstMinusSecond(a, b);
-            break;
-        default:
-            break;
-    }
+    BoolSolid* (*const operation)(BoolSolid*, BoolSolid*) = operationOf(code);
+    BoolSolid* result = operation != nullptr ? operation(a, b) : nullptr;
     ReleaseBoolSolid(a);
     ReleaseBoolSolid(b);
     GEN3D* object = BoolSolidToGEN3D(result, true);

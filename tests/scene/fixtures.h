@@ -6,6 +6,7 @@
 #include "dalvex.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
+#include "scene/grid.h"
 
 namespace scene_test {
 
@@ -27,22 +28,6 @@ inline GEN3D* makeBox(float sx, float sy, float sz) {
     for (const auto& face : faces) dataAddFaces(builder, face, 4);
     dataCloseAddFaces(builder, nullptr);
     Update_Box_GEN3D(shape);
-    return shape;
-}
-
-/// A flat grid of n x m unit quads in the z = 0 plane.
-inline GEN3D* makeGrid(int n, int m) {
-    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
-    ADDFACES* builder = dataBeginAddFaces(shape);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < m; ++j) {
-            const POINT4D quad[4] = {{float(i), float(j), 0, 1},
-                                     {float(i + 1), float(j), 0, 1},
-                                     {float(i + 1), float(j + 1), 0, 1},
-                                     {float(i), float(j + 1), 0, 1}};
-            dataAddFaces(builder, quad, 4);
-        }
-    dataCloseAddFaces(builder, nullptr);
     return shape;
 }
 

@@ -192,11 +192,11 @@ TEST_F(Scene, GroupingMovesCommonAttributesUpAndUngroupingBringsThemBack) {
     for (int k = 0; k < 3; ++k) {
         AttrChunk* chunk = attrGetAttribute_GEN3D(parts[k], kAttr1, kAttr2);
         const float* colour = static_cast<float*>(attrGetAttributeValue(chunk, code("colo"), code("WOOD")));
-        const float* spec = static_cast<float*>(attrGetAttributeValue(chunk, code("spec"), code("GENE")));
+        const float* specular = static_cast<float*>(attrGetAttributeValue(chunk, code("spec"), code("GENE")));
         ASSERT_NE(colour, nullptr);
-        ASSERT_NE(spec, nullptr);
+        ASSERT_NE(specular, nullptr);
         EXPECT_EQ(*colour, float(k + 1));
-        EXPECT_EQ(*spec, 7);
+        EXPECT_EQ(*specular, 7);
         Free(chunk);
     }
     EXPECT_EQ(slotCallCount("AnimDeleteAllAnimStamp"), 3);
