@@ -466,7 +466,8 @@ BENCHMARK(DrilledPlate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    {
+    // BOOL_BENCH_TIMINGS=1: the timings only.
+    if (std::getenv("BOOL_BENCH_TIMINGS") == nullptr) {
         Host host;
         const bool quick = std::getenv("BOOL_BENCH_QUICK") != nullptr;
         randomFamily(quick ? 50 : 1000);

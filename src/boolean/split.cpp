@@ -7,6 +7,7 @@
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
 
 namespace dalvex {
 
@@ -835,14 +836,43 @@ bool samePlane(const BoolFace& a, const BoolFace& b, bool* opposite) {
     return false;
 }
 
+// The box of a face's ring, as an index box (its flags are not trusted here).
+BOX ringIndexBox(BoolFace* face) {
+    double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    forRing(face->ring, [&](BoolVertex* v) {
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(box[k], component(v->p, k));
+            box[k + 3] = std::max(box[k + 3], component(v->p, k));
+        }
+    });
+    return IndexBoxOfFace(box);
+}
+
+// The faces of the other solid indexed by their boxes: a face of A can only lie on the faces its box meets.
+struct OtherSurface {
+    Scratch<BoolFace*> faces;
+    BoxTree tree;
+    explicit OtherSurface(BoolSolid* other) {
+        Scratch<BOX> boxes;
+        for (BoolFace* b = other != nullptr ? other->faces : nullptr; b != nullptr; b = b->next) {
+            faces.push_back(b);
+            boxes.push_back(ringIndexBox(b));
+        }
+        tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
+    }
+};
+
 // Whether a face of A lies on a face of B (in its plane and over it): its share of the result is the coplanar
 // share's, which holds each such area once.
-bool liesOnOtherSurface(BoolFace* face, BoolSolid* other) {
-    if (other == nullptr) return false;
-    const Point3d p = interiorPoint(face);
-    for (BoolFace* b = other->faces; b != nullptr; b = b->next) {
+bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer<int32_t>& found) {
+    other.tree.overlappingInOrder(ringIndexBox(face), found);
+    bool havePoint = false;
+    Point3d p;
+    for (int32_t index : found) {
+        BoolFace* b = other.faces[index];
         bool opposite;
         if (!samePlane(*face, *b, &opposite)) continue;
+        if (!havePoint) p = interiorPoint(face), havePoint = true;
         if (PointInBoolFace(b, &p, 0) % 2 == 1) return true;
     }
     return false;
@@ -1030,10 +1060,13 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     }
     decideUncrossedShells(taken, mode, other, result);
     // Faces lying on the other's surface are left to the coplanar share.
+    const bool filter = leaveCoplanar && other != nullptr && result != nullptr;
+    OtherSurface surface(filter ? other : nullptr);
+    TrackedBuffer<int32_t> found;
     BoolFace** link = &result;
     while (*link != nullptr) {
         BoolFace* f = *link;
-        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (leaveCoplanar && liesOnOtherSurface(f, other)))
+        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (filter && liesOnOtherSurface(f, surface, found)))
             *link = f->next;
         else
             link = &f->next;
