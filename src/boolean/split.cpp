@@ -455,6 +455,51 @@ void clearChainFlags(BoolVertex* from, BoolVertex* last) {
     for (BoolVertex* v = from; v != nullptr && v != last; v = v->next) v->flags = 0;
 }
 
+// The side of the piece that lies to the right of the chain (seen from the outside of F), judged at the chain
+// itself by the face of the other solid that made a segment there: the piece lies on the positive side of that
+// face when the direction from the segment into the piece points along its normal. The far corners of a piece
+// may lie beyond the cutting face, where its plane no longer bounds the other solid. Answers 1 positive, -1
+// negative, 0 when no segment decides (each runs along its cutting face's normal).
+int32_t sideOfPieceAtChain(BoolFace* F, BoolSegment* chain) {
+    const Point3d n = normalOf(*F);
+    double best = 0, bestAny = 0;
+    for (BoolSegment* s = chain; s != nullptr; s = s->next) {
+        Point3d d = s->end - s->start;
+        const double l = length(d);
+        if (l < BOOL_TOLERANCE || s->other == nullptr) continue;
+        const Point3d into = cross(d, n) / l;  // to the right of the chain, within F's plane
+        const double v = dot(normalOf(*s->other), into);
+        // A segment made by one cutting face speaks for the other solid there; one on an edge of it may not.
+        if (s->positive + s->negative == 1 && std::fabs(v) > std::fabs(best)) best = v;
+        if (std::fabs(v) > std::fabs(bestAny)) bestAny = v;
+    }
+    const double v = std::fabs(best) > 1e-6 ? best : bestAny;
+    if (std::fabs(v) < 1e-9) return 0;
+    return v > 0 ? 1 : -1;
+}
+
+// Whether every closed chain of a face encloses a part of it that lies outside the other solid (where the other
+// solid's surface dips into the face, rather than passing through it). The part inside a chain lies to its
+// left when the chain runs counter-clockwise about the face normal.
+bool loopsLieOutside(BoolFace* F, BoolChain* chains) {
+    bool any = false;
+    for (BoolChain* c = chains; c != nullptr; c = c->next) {
+        Point3d area;
+        for (BoolSegment* s = c->first; s != nullptr; s = s->next) area = area + cross(s->start, s->end);
+        const double turn = dot(area, normalOf(*F));
+        const int32_t right = sideOfPieceAtChain(F, c->first);
+        if (right == 0 || std::fabs(turn) < 1e-12) return false;
+        const int32_t inner = turn > 0 ? -right : right;
+        if (inner < 0) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool keptBySide(int32_t side, int32_t mode) {
+    return mode == 1 ? side > 0 : side < 0;
+}
+
 BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut) {
     bool along = ClassifyChainOnRing(K->first, F);
     if (!along && K->first->next == nullptr) {
@@ -493,6 +538,13 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolVertex* e =
         along ? lastSegment(K->first)->endVertex : endVertexFrom(w, K->first->start, lastSegment(K->first)->end);
     if (w == nullptr || e == nullptr) raiseBooleanFault();
+    if (w == e && !along && ClassifyPointOnSegment(&lastSegment(K->first)->end, &w->p, &w->next->p) == 0 &&
+        sameDouble3(w->next->p, K->first->start) &&
+        ClassifyPointOnSegment(&lastSegment(K->first)->end, &w->next->p, &w->next->next->p) != 0) {
+        // The chain starts at a corner and comes back onto the edge that leaves that corner: a pocket on that
+        // edge.
+        w = e = w->next;
+    }
     if (w == e && !along && distance(w->p, K->first->start) > distance(w->p, lastSegment(K->first)->end)) {
         // The chain comes back nearer the edge's start than it left: walk it the other way.
         ReverseBoolChain(K);
@@ -518,16 +570,20 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (mode == 0) forRing(whole->ring, [](BoolVertex* v) { v->twin = nullptr; });
         return whole;
     }
+    const int32_t side = sideOfPieceAtChain(F, K->first);
     BoolVertex* L = RingFromChain(K->first);
     BoolVertex* Lend = lastOf(L);
     FreeBoolSegments(K->first);
     K->first = nullptr;
     BoolVertex* w1 = w->next;
     if (w == e) {
-        // The chain leaves and rejoins one edge: the pocket between them lies on the side the edge runs to
-        // from the chain's start.
-        const double s = planeValue(*cutting, end) - planeValue(*cutting, start);
-        kept = std::fabs(s) >= BOOL_TOLERANCE ? (mode == 1 ? s > 0 : s <= 0) : mode == 0;
+        // The chain leaves and rejoins one edge: the pocket between them is the piece, judged at the chain.
+        if (side != 0) {
+            kept = keptBySide(side, mode);
+        } else {
+            const double s = planeValue(*cutting, end) - planeValue(*cutting, start);
+            kept = std::fabs(s) >= BOOL_TOLERANCE ? (mode == 1 ? s > 0 : s <= 0) : mode == 0;
+        }
         if (kept) {
             piece = ReverseVertexList(L);  // end ... start, then along the edge back to end
             BoolVertex* startCopy = lastOf(piece);
@@ -541,7 +597,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         Lend->next = w1;
         if (!kept) clearChainFlags(Lhead, Lend);
     } else {
-        kept = SideOfCutPlane(w1, cutting, mode, e);
+        kept = side != 0 ? keptBySide(side, mode) : SideOfCutPlane(w1, cutting, mode, e);
         BoolVertex* e1 = e->next;
         if (kept) {
             // The kept piece: w1 ... e, then the chain backwards from its end to its start.
@@ -1023,7 +1079,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                 }
                 p->segments = nullptr;
                 Scratch<BoolFace*> made;
-                NestHoleRings(p, holes, mode, R, made);
+                NestHoleRings(p, holes, loopsLieOutside(R, holes) ? 1 - mode : mode, R, made);
                 for (BoolFace* m : made) {
                     m->next = nullptr;
                     setBox(m);
