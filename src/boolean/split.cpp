@@ -224,7 +224,15 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
             BoolSegment* s = *link;
             BoolVertex* first = nullptr;
             BoolVertex* second = nullptr;
-            const int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &first, &second);
+            int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &first, &second);
+            // On one edge by the loose distance of that test, a short segment may still leave the edge: it runs
+            // along the edge only when both its ends lie on the edge's line.
+            if (where == 1 && first != nullptr) {
+                const Point3d edge = first->next->p - first->p;
+                if (DistancePointLineDouble(&s->start, &first->p, &edge) >= BOOL_TOLERANCE ||
+                    DistancePointLineDouble(&s->end, &first->p, &edge) >= BOOL_TOLERANCE)
+                    where = 0;
+            }
             if (where == 1 || where == 2) {
                 for (BoolVertex* v : {first, second})
                     if (v != nullptr && (sameDouble3(v->p, s->start) || sameDouble3(v->p, s->end))) v->twin = nullptr;
