@@ -3,6 +3,8 @@
 // over the uncut faces through the twin links.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
@@ -215,6 +217,21 @@ void RepairChainFolds(BoolSegment* first) {
     }
 }
 
+// Whether a segment runs along a face's boundary. On one edge by the loose distance of the ring test, a short
+// segment may still leave the edge: it runs along the edge only when both its ends lie on the edge's line.
+bool liesAlongRing(BoolSegment* s, BoolFace* face, BoolVertex** first = nullptr, BoolVertex** second = nullptr) {
+    BoolVertex* f = nullptr;
+    BoolVertex* g = nullptr;
+    const int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &f, &g);
+    if (first != nullptr) *first = f, *second = g;
+    if (where == 1 && f != nullptr) {
+        const Point3d edge = f->next->p - f->p;
+        return DistancePointLineDouble(&s->start, &f->p, &edge) < BOOL_TOLERANCE &&
+               DistancePointLineDouble(&s->end, &f->p, &edge) < BOOL_TOLERANCE;
+    }
+    return where == 2;
+}
+
 void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
     *closed = *open = nullptr;
     auto* list = static_cast<BoolSegment*>(face->segments);
@@ -224,16 +241,7 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
             BoolSegment* s = *link;
             BoolVertex* first = nullptr;
             BoolVertex* second = nullptr;
-            int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &first, &second);
-            // On one edge by the loose distance of that test, a short segment may still leave the edge: it runs
-            // along the edge only when both its ends lie on the edge's line.
-            if (where == 1 && first != nullptr) {
-                const Point3d edge = first->next->p - first->p;
-                if (DistancePointLineDouble(&s->start, &first->p, &edge) >= BOOL_TOLERANCE ||
-                    DistancePointLineDouble(&s->end, &first->p, &edge) >= BOOL_TOLERANCE)
-                    where = 0;
-            }
-            if (where == 1 || where == 2) {
+            if (liesAlongRing(s, face, &first, &second)) {
                 for (BoolVertex* v : {first, second})
                     if (v != nullptr && (sameDouble3(v->p, s->start) || sameDouble3(v->p, s->end))) v->twin = nullptr;
                 *link = s->next;
@@ -299,8 +307,7 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         BoolSegment* s1 = chain->first;
         BoolSegment* sn = lastSegment(s1);
         bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
-        if (keep && !(sn->positive != 0 && sn->negative != 0))
-            keep = LocateSegmentOnRing(&sn->start, &sn->end, s1->other, nullptr, nullptr) == 0;
+        if (keep && !(sn->positive != 0 && sn->negative != 0)) keep = !liesAlongRing(sn, s1->other);
         if (!keep) {
             FreeBoolChains(chain);
         } else {
