@@ -1,6 +1,7 @@
 // Boolean solids: the three cell pools, list and ring helpers, copies, the face plane and conversion from and to
 // scene objects.
 #include <cmath>
+#include <cstring>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/containers.h"
@@ -11,6 +12,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/garby.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 
@@ -475,16 +477,175 @@ GEN3D* curvesToGEN3D(BoolSolid* solid) {
 }
 }  // namespace
 
+namespace {
+bool samePosition(const Point3d& a, const Point3d& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The clean-up of the result's topology at 0.001: vertices nearer each other than that, directly or through
+// others, take one position, so that the mesh sees each such cluster as one point whatever order its points come
+// in; the faces that collapse go.
+bool snapNearVertices(BoolSolid* solid) {
+    constexpr double reach = 0.001;
+    Scratch<BoolVertex*> vertices;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) { vertices.push_back(v); });
+    const int32_t n = static_cast<int32_t>(vertices.size());
+    Scratch<int32_t> root(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) root[i] = i;
+    auto find = [&](int32_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    PointGrid grid(reach);
+    bool any = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point3d& p = vertices[i]->p;
+        grid.near(toFloat(p), reach, [&](int32_t j, const POINT3D&, int32_t) {
+            const Point3d& q = vertices[j]->p;
+            if (distance(p, q) >= reach) return;
+            const int32_t a = find(i), b = find(j);
+            if (a == b) return;
+            root[std::max(a, b)] = std::min(a, b);
+            any = true;
+        });
+        grid.add(toFloat(p), i);
+    }
+    if (!any) return false;
+    // Only points that were apart pinch a ring; a ring that already passed twice through a point (a bridged
+    // hole) keeps its shape.
+    ScratchMap<BoolVertex*, Point3d> before;
+    for (int32_t i = 0; i < n; ++i)
+        if (!samePosition(vertices[i]->p, vertices[find(i)]->p)) {
+            before.emplace(vertices[i], vertices[i]->p);
+            before.emplace(vertices[find(i)], vertices[find(i)]->p);
+        }
+    auto original = [&](BoolVertex* v) {
+        const auto found = before.find(v);
+        return found != before.end() ? found->second : v->p;
+    };
+    for (int32_t i = 0; i < n; ++i) vertices[i]->p = vertices[find(i)]->p;
+    // A ring that now passes twice through one point is cut there into loops; loops of fewer than three corners
+    // go (a loop of two is a sliver whose two sides cancel).
+    BoolFace** link = &solid->faces;
+    Scratch<BoolVertex*> ring, stack;
+    while (*link != nullptr) {
+        BoolFace* f = *link;
+        ring.clear();
+        forRing(f->ring, [&](BoolVertex* v) {
+            if (ring.empty() || !samePosition(ring.back()->p, v->p)) ring.push_back(v);
+        });
+        while (ring.size() > 1 && samePosition(ring.back()->p, ring.front()->p)) ring.pop_back();
+        Scratch<BoolVertex*> loops;  // heads of the loops, the first the face's own
+        auto close = [&](size_t from) {
+            const size_t count = stack.size() - from;
+            if (count >= 3) {
+                for (size_t k = from; k + 1 < stack.size(); ++k) stack[k]->next = stack[k + 1];
+                stack.back()->next = stack[from];
+                loops.push_back(stack[from]);
+            }
+            stack.resize(from);
+        };
+        stack.clear();
+        for (BoolVertex* v : ring) {
+            size_t at = stack.size();
+            for (size_t k = stack.size(); before.count(v) != 0 && k-- > 0;)
+                if (samePosition(stack[k]->p, v->p) && !samePosition(original(stack[k]), original(v))) {
+                    at = k;
+                    break;
+                }
+            if (at < stack.size()) close(at);
+            stack.push_back(v);
+        }
+        close(0);
+        if (loops.empty()) {
+            *link = f->next;
+            continue;
+        }
+        f->ring = loops[0];
+        for (size_t k = 1; k < loops.size(); ++k) {
+            BoolFace* extra = NewBoolFace(f->copyByte, f->flags & ~kFaceBoxValid, loops[k], f->next);
+            extra->a = f->a, extra->b = f->b, extra->c = f->c, extra->d = f->d;
+            f->next = extra;
+        }
+        for (size_t k = 0; k < loops.size(); ++k) link = &(*link)->next;
+    }
+    return true;
+}
+
+void conformToCorners(BoolSolid* solid) {
+    Scratch<Point3d> corners;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) { corners.push_back(v->p); });
+    ConformBoolEdges(solid, corners);
+}
+}  // namespace
+
+namespace {
+struct FloatPointKey {
+    uint32_t x, y, z;
+    bool operator==(const FloatPointKey&) const = default;
+};
+struct FloatPointHash {
+    size_t operator()(const FloatPointKey& k) const {
+        uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
+        h ^= (k.y + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= (k.z + 0x165667B1ull) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h);
+    }
+};
+
+// The face builder shares an index between equal points by a tolerant order, which among many close points can
+// miss an equal one: points with the very same coordinates take one index here, and facets left with fewer
+// than three distinct corners go.
+void mergeEqualPoints(GEN3D* mesh) {
+    REP3D& m = mesh->mesh;
+    ScratchMap<FloatPointKey, int32_t, FloatPointHash> first;
+    Scratch<int32_t> renumber(static_cast<size_t>(m.pointCount));
+    int32_t count = 0;
+    for (int32_t i = 0; i < m.pointCount; ++i) {
+        const POINT3D& p = m.points[i];
+        FloatPointKey key{};
+        std::memcpy(&key.x, &p.x, 4), std::memcpy(&key.y, &p.y, 4), std::memcpy(&key.z, &p.z, 4);
+        const auto [at, added] = first.emplace(key, count);
+        if (added) m.points[count++] = p;
+        renumber[i] = at->second;
+    }
+    if (count == m.pointCount) return;
+    int32_t read = 0, write = 0, kept = 0;
+    for (int32_t k = 0; k < m.facetCount; ++k) {
+        const int32_t n = m.facets[read];
+        const int32_t start = write;
+        int32_t used = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t index = renumber[m.facets[read + 1 + i]];
+            if (used > 0 && m.facets[start + used] == index) continue;
+            m.facets[start + 1 + used++] = index;
+        }
+        while (used > 1 && m.facets[start + used] == m.facets[start + 1]) --used;
+        read += n + 1;
+        if (used < 3) continue;
+        m.facets[start] = used;
+        write = start + used + 1;
+        ++kept;
+    }
+    m.pointCount = count;
+    m.facetCount = kept;
+    m.facetListLength = write;
+    Cree_aretes_forme(mesh);
+}
+}  // namespace
+
 GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
     if (solid == nullptr || solid->faces == nullptr) return nullptr;
     if (solid->kind == kBoolCurves) return curvesToGEN3D(solid);
     if (finish) {
         // Pieces of neighbouring faces may end inside each other's edges (hole bridges, coplanar pieces): every
-        // vertex goes into the edges it lies on, so that the mesh closes.
-        Scratch<Point3d> corners;
-        for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-            forRing(f->ring, [&](BoolVertex* v) { corners.push_back(v->p); });
-        ConformBoolEdges(solid, corners);
+        // vertex goes into the edges it lies on, so that the mesh closes. Then the clean-up of near points, which
+        // may move a point onto another edge.
+        conformToCorners(solid);
+        if (snapNearVertices(solid)) conformToCorners(solid);
+        if (solid->faces == nullptr) return nullptr;
     }
     GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE, nullptr);
     ADDFACES* builder = dataBeginAddFaces(mesh);
@@ -505,6 +666,7 @@ GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
         dataAddFaces(builder, buffer.data(), static_cast<int32_t>(buffer.size()));
     }
     dataCloseAddFaces(builder, nullptr);
+    if (finish) mergeEqualPoints(mesh);
     return mesh;
 }
 

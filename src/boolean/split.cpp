@@ -3,8 +3,6 @@
 // over the uncut faces through the twin links.
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <string>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
