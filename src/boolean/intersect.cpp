@@ -281,6 +281,9 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         double t;
         BoolVertex* v;
     } found[2];
+    // A cut through a corner can cross the two edges there at points a hair apart: of all the crossings, those
+    // lowest and highest along the cut bound the segment (the face is convex); with two crossings these are
+    // the two.
     int32_t count = 0;
     const double span = length(dir);
     forRing(a->ring, [&](BoolVertex* v) {
@@ -295,7 +298,7 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         if (!parallel) {
             const double t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
             const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
-            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE) || count >= 2) return;
+            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE)) return;
             Point3d point = *P + dir * t;
             if (std::fabs(u) < BOOL_TOLERANCE) {
                 point = v->p;
@@ -308,7 +311,17 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
                 if (crossEdgeWithPlane(v->p, w->p, b, &onEdge, &along)) point = onEdge;
             }
             if (count == 1 && sameDouble3(point, found[0].p)) return;
-            found[count++] = {point, t, v};
+            if (count < 2) {
+                found[count++] = {point, t, v};
+            } else if (sameDouble3(point, found[0].p) || sameDouble3(point, found[1].p)) {
+                return;
+            } else {
+                const int lo = found[1].t < found[0].t ? 1 : 0, hi = 1 - lo;
+                if (t < found[lo].t)
+                    found[lo] = {point, t, v};
+                else if (t > found[hi].t)
+                    found[hi] = {point, t, v};
+            }
             return;
         }
         if (DistancePointLineDouble(P, &v->p, &edge) < BOOL_TOLERANCE && distance(v->p, *P) < span + BOOL_TOLERANCE &&
