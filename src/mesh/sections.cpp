@@ -276,7 +276,8 @@ GEN3D* closeAllSections(GEN3D* tree, GEN3D*** open, GEN3D*** closed) {
     if (tree == nullptr) return nullptr;
     GEN3D** sections = open ? *open : nullptr;
     int32_t leaf = 0;
-    GEN3D* result = closeAllInTree(*tree, leaf, sections);
+    // With nothing open the tree is copied as it stands (a group of one member stays a group).
+    GEN3D* result = arrayCount(sections) == 0 ? Copy_GEN3D(tree) : closeAllInTree(*tree, leaf, sections);
     if (open && closed) {
         for (int32_t i = 0; sections && sections[i]; ++i) appendTo(*closed, sections[i]);
         Free(*open);
