@@ -271,6 +271,11 @@ void CacheAddEntry(CacheDirectory* directory, CacheEntry* entry) {
     directory->totalSize += entry->size;
 }
 
+// The entry of a cache file of the directory, or NULL when the bookkeeping does not know the file.
+CacheEntry* CacheFindEntry(const CacheDirectory* directory, const char* path) {
+    return IndexFind(directory->index, path);
+}
+
 void FreeEntry(CacheEntry* entry) {
     FreeSafe(entry);
 }
@@ -429,7 +434,7 @@ void AdoptFile(const char* path) {
         unlink(path);
         return;
     }
-    if (IndexFind(owner->index, path) != nullptr) return;
+    if (CacheFindEntry(owner, path) != nullptr) return;
     // Appended for now; SortEntries puts the adopted entries in order once the scan is over.
     CacheEntry* entry = NewEntry(path, status.st_atime, status.st_mtime, status.st_size, header.expires);
     IndexInsert(owner->index, entry);
@@ -527,7 +532,7 @@ Document* ReadCacheFor(const URLParts* parts) {
     FileLines file;
     file.fd = OpenForReading(path);
     if (file.fd < 0) return nullptr;
-    CacheEntry* entry = IndexFind(directory->index, path);
+    CacheEntry* entry = CacheFindEntry(directory, path);
     if (entry == nullptr || CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
         CloseHandle(file.fd);
         if (entry != nullptr) {
@@ -611,7 +616,7 @@ int32_t IsCached(const URLParts* parts) {
     char path[sizeof gFileName];
     struct stat status {};
     if (!Locate(parts, &directory, path) || stat(path, &status) != 0) return 0;
-    CacheEntry* entry = IndexFind(directory->index, path);
+    CacheEntry* entry = CacheFindEntry(directory, path);
     if (entry == nullptr) {
         unlink(path);
         return 0;
@@ -644,7 +649,7 @@ void WriteCache(const Document* doc) {
     char* header = CacheHeader(doc, second);
     if (header == nullptr) return;
     // A rewrite replaces the old entry, so that its expiry or eviction cannot delete the new file.
-    if (CacheEntry* old = IndexFind(directory->index, path)) CacheRemoveEntry(directory, old);
+    if (CacheEntry* old = CacheFindEntry(directory, path)) CacheRemoveEntry(directory, old);
     while (directory->sizeLimit != 0 && directory->sizeLimit < directory->totalSize + size) {
         if (directory->entries == nullptr) {
             Free(header);
