@@ -185,7 +185,8 @@ bool toolFileName(const TOOLRECORD& tool, char* out, std::size_t capacity) {
         length = dot != nullptr && dot != source ? static_cast<std::size_t>(dot - source) : std::strlen(source);
     }
     if (length == 0 || length + 4 > capacity) return false;
-    std::memcpy(out, source, length);
+    // ".dv" brings the terminator.
+    std::memcpy(out, source, length);  // NOLINT(bugprone-not-null-terminated-result)
     std::memcpy(out + length, ".dv", 4);
     return true;
 }
