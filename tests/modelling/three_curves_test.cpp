@@ -436,6 +436,8 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
         GEN3D* rail1 = makeCurve(r1, true);
         GEN3D* rail2 = makeCurve(r2, true);
         GEN3D* section = makeCurve(place({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}, {0, 1, -1}}), false);
+        // A selected point must not keep the other points from being stretched.
+        ASSERT_TRUE(occurAddByIndex(section, 1));
         const std::vector<POINT3D> before = pointsOf(section);
         GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, 0);
         ASSERT_NE(loft, nullptr);
@@ -479,4 +481,23 @@ TEST_F(Modelling, DoubleProfileRefusesASectionThatDoesNotSpanTheRails) {
     }
     Free_GEN3D(rail1);
     Free_GEN3D(section);
+}
+
+TEST_F(Modelling, ThreeCurveCommandsSurviveEveryFailedAllocation) {
+    Prism p;
+    GEN3D* rail1 = makeCurve(xs({0, 1, 2, 3, 4}), true);
+    GEN3D* rail2 = makeCurve({{0, 2, 0}, {1, 2.5f, 0}, {2, 3, 0}, {3, 3.5f, 0}, {4, 4, 0}}, true);
+    GEN3D* square = makeCurve({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}, {0, 1, -1}}, false);
+    GEN3D* first = makeCurve(xs({0.5f, 1.5f, 2.5f}, 1), true);
+    GEN3D* second = makeCurve(xs({0, 3}), true);
+    auto command = [&] {
+        infos_psc infos{};
+        Free_GEN3D(Make_forme_psc(&infos, p.width, p.section, p.stations));
+        Free_GEN3D(Regler_maillage(&infos, 1, p.section, p.stations));
+        freeRecord(infos);
+        Free_GEN3D(Double_profile_prepare(square, rail1, rail2, 1, 0));
+        Free_GEN3D(Ortho_Geode_REP3D(first, second));
+    };
+    expectEveryFailureHandled(command);
+    for (GEN3D* o : {rail1, rail2, square, first, second}) Free_GEN3D(o);
 }
