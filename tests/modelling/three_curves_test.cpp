@@ -501,3 +501,59 @@ TEST_F(Modelling, ThreeCurveCommandsSurviveEveryFailedAllocation) {
     expectEveryFailureHandled(command);
     for (GEN3D* o : {rail1, rail2, square, first, second}) Free_GEN3D(o);
 }
+
+TEST_F(Modelling, RuledToolIsTheProfileSweptThroughTheTarget) {
+    // The path runs from the profile's centre through the target's centre and as far again: the prism's volume
+    // is the profile's area times twice that distance.
+    const BOX box{0, 1, 0, 1, 9, 11};
+    const POINT3D centre{0.5f, 0.5f, 10};
+    GEN3D* square = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false);
+    GEN3D* tool = Boolean_ruled_prepare(square, &box, &centre);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(dvxtest::meshIsSound(tool, {true, true}));
+    EXPECT_NEAR(dvxtest::signedVolume(tool), 20, 1e-3);
+    Free_GEN3D(tool);
+
+    // A group of two profiles gives the union of their two tools: apart, their volumes add up.
+    GEN3D* beside = makeCurve({{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}}, false);
+    GEN3D* pair[] = {square, beside, nullptr};
+    GEN3D* profiles = Group_GEN3D(pair);
+    const POINT3D between{2, 0.5f, 10};
+    tool = Boolean_ruled_prepare(profiles, &box, &between);
+    ASSERT_NE(tool, nullptr);
+    // Each tool runs from its own centre through the target's centre and on as far again.
+    const double each = 2 * std::sqrt(1.5 * 1.5 + 100);
+    EXPECT_NEAR(std::fabs(dvxtest::signedVolume(tool)), 2 * each, 1e-2);
+    Free_GEN3D(tool);
+    Free_GEN3D(profiles);
+    Free_GEN3D(beside);
+
+    // A profile inside the target's box is first moved out of it along its normal; the length stays twice the
+    // distance from the moved profile to the target's centre.
+    const BOX around{-1, 2, -1, 2, -1, 1};
+    const POINT3D middle{0.5f, 0.5f, 0};
+    tool = Boolean_ruled_prepare(square, &around, &middle);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_NEAR(std::fabs(dvxtest::signedVolume(tool)), 2 * 6, 1e-3);
+    EXPECT_GT(tool->box.zmax, 5.9);
+    Free_GEN3D(tool);
+
+    // A segment is swept across the working plane of the top view; without a view it gives nothing.
+    GEN3D* segment = makeCurve({{0, 0, 0}, {1, 0, 0}}, true);
+    EXPECT_EQ(Boolean_ruled_prepare(segment, &box, &centre), nullptr);
+    PUSH_VIEW();
+    New_view(400, 400, nullptr);
+    GET_VIEW()->plane = PLANE_XY;
+    tool = Boolean_ruled_prepare(segment, &box, &centre);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->mesh.facetCount, 1);
+    const double length = 2 * std::sqrt(0.25 + 100);  // from (0.5, 0, 0) through (0.5, 0.5, 10)
+    EXPECT_NEAR(dvxtest::surfaceArea(tool), length, 1e-3);
+    EXPECT_NEAR(tool->box.zmax - tool->box.zmin, length, 1e-3);
+    Free_GEN3D(tool);
+    GET_VIEW()->plane = 7;
+    EXPECT_EQ(Boolean_ruled_prepare(segment, &box, &centre), nullptr);
+    PULL_VIEW();
+    Free_GEN3D(segment);
+    Free_GEN3D(square);
+}
