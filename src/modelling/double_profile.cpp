@@ -76,21 +76,6 @@ void startAtTouch(GEN3D& rail, int32_t& i) {
     i = 0;
 }
 
-// The copies of a tree made by Repeat_On_GEN3D or Orient_On_GEN3D, taken out of their group.
-void takeCopies(GEN3D* made, Scratch<GEN3D*>& copies) {
-    if (made == nullptr) return;
-    if (!isGroup(*made)) {
-        copies.push_back(made);
-        return;
-    }
-    for (GEN3D* c : children(*made)) {
-        c->next = nullptr;
-        copies.push_back(c);
-    }
-    made->firstChild = nullptr;
-    Free_GEN3D(made);
-}
-
 GEN3D* loftCopies(const GEN3D& section, Scratch<GEN3D*>& copies, int32_t mode) {
     uint8_t winding = 0;
     const int32_t n = static_cast<int32_t>(copies.size());
@@ -156,9 +141,9 @@ extern "C" GEN3D* Double_profile_prepare(const GEN3D* section, const GEN3D* rail
     }
 
     const POINT3D origin{};
-    takeCopies(flags != 0 ? Orient_On_GEN3D(s, r1, &reference, flags, a.rail, 0, 1.0, 0, nullptr, &origin, 0, 0)
-                          : Repeat_On_GEN3D(s, r1, &reference, 1.0, 0, 0),
-               copies);
+    takeMembers(flags != 0 ? Orient_On_GEN3D(s, r1, &reference, flags, a.rail, 0, 1.0, 0, nullptr, &origin, 0, 0)
+                           : Repeat_On_GEN3D(s, r1, &reference, 1.0, 0, 0),
+                copies);
     if (copies.empty()) return done();
     tangents = Tangentes(r1);
     // A touching header centre is read on the first copy, whose centre stands on the rail.

@@ -123,18 +123,12 @@ GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis) 
     Move_GEN3D(slid, &slide);
     const POINT3D r = axis.attach + slide;
     GEN3D* repeated = Repeat_On_GEN3D(slid, guide, &r, 1.0, 0, 0);
+    // The copies are taken out of their group rather than copied out of it.
     Scratch<GEN3D*> copies;
-    if (repeated != nullptr && isGroup(*repeated) && n > 1) {
-        // The copies are taken out of their group rather than copied out of it.
-        for (GEN3D* c : children(*repeated)) {
-            c->next = nullptr;
-            copies.push_back(c);
-        }
-        repeated->firstChild = nullptr;
-        Free_GEN3D(repeated);
-    } else if (repeated != nullptr) {
+    if (repeated != nullptr && isGroup(*repeated) && n > 1)
+        takeMembers(repeated, copies);
+    else if (repeated != nullptr)
         copies.push_back(repeated);
-    }
     for (int32_t i = 0; i < n && i < int32_t(copies.size()); ++i) {
         const float s = static_cast<float>(distance(p[i], axis.foot(p[i])) / a);
         const POINT3D factors{s, s, s};
