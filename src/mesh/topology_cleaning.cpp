@@ -3,7 +3,6 @@
 // the edges, not by a scan of all points per edge.
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "dalvex/geometry.h"
 #include "dalvex/mesh.h"
@@ -216,34 +215,6 @@ void CleanShape(GEN3D* mesh, int32_t flag, double tolerance) {
         KillPtsREP3D(mesh, merges.killed.data(), merges.kept.data(), static_cast<int32_t>(merges.killed.size()));
 }
 
-// Gives the record its own copies of the body arrays it shares with the record it was copied from (the NURBS
-// records stay shared: the cleaning leaves them alone).
-void copyBodyArrays(GEN3D& object) {
-    REP3D& body = object.mesh;
-    const auto copy = [](auto*& array, int32_t count) {
-        using T = std::remove_reference_t<decltype(*array)>;
-        if (array == nullptr || count <= 0) return;
-        T* made = static_cast<T*>(Alloc(count, static_cast<int32_t>(sizeof(T))));
-        std::memcpy(made, array, sizeof(T) * static_cast<size_t>(count));
-        array = made;
-    };
-    copy(body.selection.marks, selectableCount(object));
-    copy(body.points, body.pointCount);
-    copy(body.projected, body.pointCount);
-    copy(body.edges, body.edgeCount);
-    copy(body.facets, body.facetListLength);
-    copy(body.breaks, body.edgeCount * breakStride(body));
-}
-
-void freeBodyArrays(const REP3D& body) {
-    Free(body.selection.marks);
-    Free(body.points);
-    Free(body.projected);
-    Free(body.edges);
-    Free(body.facets);
-    Free(body.breaks);
-}
-
 }  // namespace
 }  // namespace dalvex
 
@@ -253,15 +224,7 @@ extern "C" {
 
 DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
     if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0) return 0;
-    // The steps replace the body's arrays one after another and allocate between them. They work on a copy, which
-    // takes the shape's place only when every step is done: a raise in any step leaves the shape as it was,
-    // instead of pointing at arrays that the failed command's flush frees.
-    GEN3D work = *mesh;
-    copyBodyArrays(work);
-    CleanShape(&work, flag, tolerance);
-    const GEN3D old = *mesh;
-    *mesh = work;
-    freeBodyArrays(old.mesh);
+    editOnCopy(*mesh, [&](GEN3D& work) { CleanShape(&work, flag, tolerance); });
     return 0;
 }
 

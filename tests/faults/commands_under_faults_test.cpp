@@ -31,13 +31,20 @@ using modelling_test::polygon;
 /// At most this many refusals are tried per command; above it the positions are spread evenly over the run.
 constexpr int32_t kMostRuns = 1000;
 
-/// What the caller can see of an object: its points, facet list and edges. Compared before and after.
+/// The keys of the stamp every operand carries ("DVXT").
+constexpr int32_t kStampKey = 0x44565854;
+
+/// What the caller can see of an object: its points, facet list and edges, and the reference counts of its
+/// stamps (a copy left behind by a raise would hold a reference). Compared before and after.
 struct Snapshot {
     std::vector<POINT3D> points;
     std::vector<int32_t> facets;
     std::vector<int32_t> edges;
+    std::vector<int32_t> references;
 
     explicit Snapshot(const GEN3D* object) {
+        for (STAMP* const* stamp = object->stamps; stamp != nullptr && *stamp != nullptr; ++stamp)
+            references.push_back((*stamp)->refCount);
         const REP3D& mesh = object->mesh;
         if (mesh.points != nullptr) points.assign(mesh.points, mesh.points + mesh.pointCount);
         if (mesh.facets != nullptr) facets.assign(mesh.facets, mesh.facets + mesh.facetListLength);
@@ -51,7 +58,7 @@ struct Snapshot {
     bool operator==(const Snapshot& other) const {
         auto same = [](const POINT3D& a, const POINT3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         return std::equal(points.begin(), points.end(), other.points.begin(), other.points.end(), same) &&
-               facets == other.facets && edges == other.edges;
+               facets == other.facets && edges == other.edges && references == other.references;
     }
 };
 
@@ -90,6 +97,10 @@ class Faults : public peers::FetchTest {
             keepOutOfTables();
             return outcome;
         };
+        // Every operand carries a stamp, as the scene's objects do: copies share it by reference.
+        for (const GEN3D* operand : command.operands) {
+            stampInsert(const_cast<GEN3D*>(operand), kStampKey, kStampKey, "operand", 8);
+        }
         // A first run grows the library's own tables (registries, caches), which later runs reuse.
         ASSERT_FALSE(once().raised) << eventerror;
         const int32_t start = allocationCount();
@@ -136,6 +147,11 @@ class Faults : public peers::FetchTest {
                 EXPECT_TRUE(dvxtest::meshIsSound(command.operands[i])) << "operand " << i;
             }
             for (const GEN3D* object : command.changed) EXPECT_TRUE(dvxtest::meshIsSound(object));
+            // Nothing the raise left behind (a module's state, a file, a cache entry) spoils the next command.
+            if (outcome.raised) {
+                EXPECT_FALSE(once().raised) << "after the raise: " << eventerror;
+                command.expectSucceeded();
+            }
             if (HasFailure()) return;  // one position is enough to tell what went wrong
         }
         EXPECT_GT(raised, 0);
@@ -264,35 +280,97 @@ GEN3D* cubeToRepair(bool apart, bool reversed) {
     return repair_test::makeShape(points, facets);
 }
 
-// A repair changes the scene's object in place: the object is made again before each run, must be sound after
-// a raise, and after a whole run is repaired.
-void repairInPlace(Faults& test, bool apart, bool reversed, void (*repair)(GEN3D*)) {
-    GEN3D* cube = nullptr;
+// A repair changes the scene's object in place: the object is made again before each run (outside every table,
+// as the scene's objects are), must be sound after a raise, and after a whole run is repaired: `points` points
+// and `facets` facets (0: any number), closed, consistently wound and enclosing `volume`.
+void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32_t points, int32_t facets,
+                   double volume) {
+    GEN3D* shape = nullptr;
     Command command;
     command.reset = [&] {
-        Free_GEN3D(cube);
-        cube = cubeToRepair(apart, reversed);
-        garbyValidGEN3D(cube, test.testTable(), nullptr);
-        command.changed = {cube};
+        Free_GEN3D(shape);
+        shape = make();
+        garbyValidGEN3D(shape, test.testTable(), nullptr);
+        command.changed = {shape};
     };
-    command.body = [&] { repair(cube); };
+    command.body = [&] { repair(shape); };
     command.expectSucceeded = [&] {
-        EXPECT_EQ(cube->mesh.pointCount, 8);
-        EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
-        EXPECT_NEAR(dvxtest::signedVolume(cube), 1, 1e-5);
+        if (points > 0) {
+            EXPECT_EQ(shape->mesh.pointCount, points);
+        }
+        if (facets > 0) {
+            EXPECT_EQ(shape->mesh.facetCount, facets);
+        }
+        EXPECT_TRUE(dvxtest::meshIsSound(shape, {true, true}));
+        EXPECT_NEAR(dvxtest::signedVolume(shape), volume, 1e-5);
     };
     test.prove(command);
-    Free_GEN3D(cube);
+    Free_GEN3D(shape);
 }
 
 // Merging the coincident points of a cube stored face by face closes it.
 void topologyCleaning(Faults& test) {
-    repairInPlace(test, true, false, [](GEN3D* cube) { cleanTopology(cube, 0, 1e-4); });
+    repairInPlace(
+        test, [] { return cubeToRepair(true, false); }, [](GEN3D* cube) { cleanTopology(cube, 0, 1e-4); }, 8, 6, 1);
 }
 
 // Orienting the facets of a cube with two faces inside out turns them back.
 void facetOrientation(Faults& test) {
-    repairInPlace(test, false, true, [](GEN3D* cube) { Orient_Facets_GEN3D(cube, -1, nullptr); });
+    repairInPlace(
+        test, [] { return cubeToRepair(false, true); }, [](GEN3D* cube) { Orient_Facets_GEN3D(cube, -1, nullptr); }, 8,
+        6, 1);
+}
+
+// The unit cube with every face cut in two triangles along a diagonal.
+GEN3D* triangulatedCube() {
+    std::vector<POINT3D> points;
+    for (int i = 0; i < 8; ++i) points.push_back(repair_test::cubeCorner(i));
+    std::vector<std::vector<int32_t>> facets;
+    for (const auto& c : repair_test::cubeFaces()) {
+        facets.push_back({c[0], c[1], c[2]});
+        facets.push_back({c[0], c[2], c[3]});
+    }
+    return repair_test::makeShape(points, facets);
+}
+
+// Merging coplanar neighbours gives the cube its six square faces back.
+void coplanarMerge(Faults& test) {
+    repairInPlace(test, triangulatedCube, KillCoplanarEdges, 8, 6, 1);
+}
+
+// The unit cube with a point in the middle of each side of its top face, in both facets along that side.
+GEN3D* cubeWithSidePoints() {
+    std::vector<POINT3D> points;
+    for (int i = 0; i < 8; ++i) points.push_back(repair_test::cubeCorner(i));
+    // Top face corners 4, 5, 7, 6; the middles of sides 4-5, 5-7, 7-6, 6-4 are points 8 to 11.
+    const int top[4] = {4, 5, 7, 6};
+    for (int k = 0; k < 4; ++k) {
+        const POINT3D a = points[top[k]], b = points[top[(k + 1) % 4]];
+        points.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2});
+    }
+    std::vector<std::vector<int32_t>> facets = {{0, 2, 3, 1}, {4, 8, 5, 9, 7, 10, 6, 11}};
+    // The sides: 0-1-5-4 holds 4-5 (middle 8), 1-3-7-5 holds 5-7 (9), 3-2-6-7 holds 7-6 (10), 2-0-4-6 holds 6-4 (11).
+    facets.push_back({0, 1, 5, 8, 4});
+    facets.push_back({1, 3, 7, 9, 5});
+    facets.push_back({3, 2, 6, 10, 7});
+    facets.push_back({2, 0, 4, 11, 6});
+    return repair_test::makeShape(points, facets);
+}
+
+// Removing the points that only split a straight side leaves the eight corners.
+void straightSidePoints(Faults& test) {
+    repairInPlace(test, cubeWithSidePoints, KillColinearEdges, 8, 6, 1);
+}
+
+// An L-shaped prism (outline of area 3, height 1) whose two L faces are not convex.
+GEN3D* lPrism() {
+    return booltest::prism({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 0, 1);
+}
+
+// Splitting the L faces into convex pieces keeps the volume.
+void convexSplit(Faults& test) {
+    repairInPlace(
+        test, lPrism, [](GEN3D* prism) { Convexify_GEN3D(prism, 0); }, 0, 0, 3);
 }
 
 // A smoothed copy of a cube without crease records, at level 3: each face becomes 3 x 3 facets of a closed,
@@ -606,6 +684,9 @@ const Row kRows[] = {
     {"Sweep", sweep},
     {"TopologyCleaning", topologyCleaning},
     {"FacetOrientation", facetOrientation},
+    {"CoplanarFacetMerge", coplanarMerge},
+    {"StraightSidePointRemoval", straightSidePoints},
+    {"ConvexSplit", convexSplit},
     {"Smoothing", smoothing},
     {"CoonsSurface", coonsSurface},
     {"NurbsSampling", nurbsSampling},
