@@ -4,6 +4,7 @@
 
 #include "dalvex/memory.h"
 #include "dalvex/topology.h"
+#include "scene/body_copy.h"
 #include "scene/mesh.h"
 
 namespace dalvex {
@@ -17,25 +18,6 @@ void eachShape(GEN3D* tree, Edit edit) {
         return;
     }
     if (isShape(*tree)) edit(*tree);
-}
-
-/// Gives the shape's body its own copies of the arrays it shares with the record it was copied from (the NURBS
-/// records stay shared: no editor of the facets changes them).
-void copyBodyArrays(GEN3D& shape);
-/// Frees the arrays of a body, not its NURBS records.
-void freeBodyArrays(const REP3D& body);
-
-/// Runs edit(copy) on a copy of the shape and gives the shape the edited body only once the edit is done. The
-/// editors replace a body's arrays one after another and allocate in between: run on the shape itself, a raise
-/// would leave it half rebuilt, or holding arrays of the failed command that its flush frees.
-template <class Edit>
-void editOnCopy(GEN3D& shape, Edit edit) {
-    GEN3D work = shape;
-    copyBodyArrays(work);
-    edit(work);
-    const REP3D old = shape.mesh;
-    shape = work;
-    freeBodyArrays(old);
 }
 
 /// Gives the mesh the built list in place of its own.

@@ -1,7 +1,9 @@
-// Copies of a mesh body's arrays, for the editors that work on a copy of a shape.
-#include "mesh/mesh_edits.h"
+// Copies of a body's arrays, for the editors that work on a copy of a shape or curve.
+#include "scene/body_copy.h"
 
 #include <cstring>
+
+#include "dalvex/memory.h"
 
 #include "scene/mesh_arrays.h"
 
@@ -18,9 +20,9 @@ void ownCopy(T*& array, int32_t count) {
 
 }  // namespace
 
-void copyBodyArrays(GEN3D& shape) {
-    REP3D& body = shape.mesh;
-    ownCopy(body.selection.marks, selectableCount(shape));
+void copyBodyArrays(GEN3D& object) {
+    REP3D& body = object.mesh;
+    ownCopy(body.selection.marks, selectableCount(object));
     ownCopy(body.points, body.pointCount);
     ownCopy(body.projected, body.pointCount);
     ownCopy(body.edges, body.edgeCount);
