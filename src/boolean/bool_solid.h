@@ -208,5 +208,8 @@ void ConvexifyBoolSolid(BoolSolid* solid);
 /// Puts every given point that lies strictly inside an edge of the solid into that edge's ring, so that faces
 /// meet vertex to vertex.
 void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points);
+/// The same for the edges that no edge of another face runs back over, with the corners of those edges: where
+/// faces meet at points of their own, each takes the other's.
+void ConformUnpairedEdges(BoolSolid* solid);
 
 }  // namespace dalvex

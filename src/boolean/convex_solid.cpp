@@ -3,6 +3,7 @@
 // points where cuts end inside an edge are then put into the neighbouring face too, so that the solid stays
 // closed.
 #include <cmath>
+#include <cstring>
 
 #include "boolean/bool_solid.h"
 #include "garbymgr/guards.h"
@@ -116,7 +117,11 @@ bool SplitBoolFaceAtReflex(BoolFace* face, BoolVertex* v, BoolFace** first, Bool
 
 }  // namespace
 
-void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
+namespace {
+// Puts the given points that lie strictly inside an edge chosen by `examine` (called with the edge's start) into
+// that edge.
+template <class Examine>
+void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& examine) {
     if (points.empty()) return;
     Scratch<BOX> boxes;
     for (const Point3d& p : points) {
@@ -131,6 +136,11 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
         BoolVertex* v = f->ring;
         for (;;) {
             BoolVertex* w = v->next;
+            if (!examine(v)) {
+                v = w;
+                if (v == f->ring) break;
+                continue;
+            }
             constexpr double m = 0.001;
             const BOX query{
                 static_cast<float>(std::min(v->p.x, w->p.x) - m), static_cast<float>(std::max(v->p.x, w->p.x) + m),
@@ -164,6 +174,71 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
             if (v == f->ring) break;
         }
     }
+}
+
+// Directed edges by the exact coordinates of their ends, in an open-addressed table of working storage.
+class DirectedEdges {
+  public:
+    explicit DirectedEdges(int32_t count) {
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(count)) size *= 2;
+        slots_.assign(size, Slot{});
+    }
+    void insert(const Point3d& from, const Point3d& to) {
+        for (size_t i = hash(from, to) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                s = Slot{from, to, true};
+                return;
+            }
+            if (same(s.from, from) && same(s.to, to)) return;
+        }
+    }
+    bool contains(const Point3d& from, const Point3d& to) const {
+        for (size_t i = hash(from, to) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.used) return false;
+            if (same(s.from, from) && same(s.to, to)) return true;
+        }
+    }
+
+  private:
+    struct Slot {
+        Point3d from, to;
+        bool used = false;
+    };
+    static bool same(const Point3d& a, const Point3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+    static size_t hash(const Point3d& from, const Point3d& to) {
+        const double values[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (double v : values) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 0x100000001B3ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+    Scratch<Slot> slots_;
+};
+}  // namespace
+
+void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
+    conformEdges(solid, points, [](const BoolVertex*) { return true; });
+}
+
+void ConformUnpairedEdges(BoolSolid* solid) {
+    int32_t count = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) count += CountBoolRing(f->ring);
+    DirectedEdges edges(count);
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) { edges.insert(v->p, v->next->p); });
+    Scratch<Point3d> corners;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) {
+            if (!edges.contains(v->next->p, v->p)) corners.push_back(v->p), corners.push_back(v->next->p);
+        });
+    conformEdges(solid, corners, [&](const BoolVertex* v) { return !edges.contains(v->next->p, v->p); });
 }
 
 int32_t IsConvexBoolFace(BoolFace* face) {

@@ -42,9 +42,6 @@ struct EdgeKey {
     PointKey a, b;  // the lesser key first, so both directions meet
     bool operator==(const EdgeKey&) const = default;
 };
-struct EdgeKeyHash {
-    size_t operator()(const EdgeKey& k) const { return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b); }
-};
 bool lessKey(const PointKey& a, const PointKey& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
@@ -72,23 +69,42 @@ void LinkBoolTwins(BoolSolid* solid) {
     Scratch<EdgeEntry> entries;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
         forRing(f->ring, [&](BoolVertex* v) { entries.push_back({f, v, false}); });
-    // First pass: edges with the same two ends, in either order; the first entry in edge order wins.
-    ScratchMap<EdgeKey, Scratch<int32_t>, EdgeKeyHash> byEdge;
-    auto edgeKey = [](const EdgeEntry& e) {
-        PointKey a = keyOf(e.v->p), b = keyOf(e.v->next->p);
+    // First pass: edges with the same two ends, in either order; the first entry in edge order wins. Entries are
+    // grouped by the cells of their ends (sorted by cells, then by entry order).
+    const int32_t count = static_cast<int32_t>(entries.size());
+    Scratch<EdgeKey> keys(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        PointKey a = keyOf(entries[i].v->p), b = keyOf(entries[i].v->next->p);
         if (lessKey(b, a)) std::swap(a, b);
-        return EdgeKey{a, b};
-    };
-    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) byEdge[edgeKey(entries[i])].push_back(i);
+        keys[i] = EdgeKey{a, b};
+    }
+    Scratch<int32_t> order(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+        const EdgeKey& kx = keys[x];
+        const EdgeKey& ky = keys[y];
+        if (!(kx.a == ky.a)) return lessKey(kx.a, ky.a);
+        if (!(kx.b == ky.b)) return lessKey(kx.b, ky.b);
+        return x < y;
+    });
+    // groupOf[i]: the range of `order` holding the entries with i's key.
+    Scratch<int32_t> groupStart(static_cast<size_t>(count)), groupEnd(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count;) {
+        int32_t e = k + 1;
+        while (e < count && keys[order[e]] == keys[order[k]]) ++e;
+        for (int32_t m = k; m < e; ++m) groupStart[order[m]] = k, groupEnd[order[m]] = e;
+        k = e;
+    }
     Scratch<int32_t> unmatched;
-    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         EdgeEntry& r = entries[i];
         if (r.done) continue;
         r.done = true;
         const Point3d& A = r.v->p;
         const Point3d& B = r.v->next->p;
         EdgeEntry* partner = nullptr;
-        for (int32_t j : byEdge[edgeKey(r)]) {
+        for (int32_t m = groupStart[i]; m < groupEnd[i]; ++m) {
+            const int32_t j = order[m];
             EdgeEntry& s = entries[j];
             if (s.done) continue;
             const Point3d& C = s.v->p;

@@ -1,5 +1,6 @@
 // Boolean solids: the three cell pools, list and ring helpers, copies, the face plane and conversion from and to
 // scene objects.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -574,10 +575,7 @@ bool snapNearVertices(BoolSolid* solid) {
 }
 
 void conformToCorners(BoolSolid* solid) {
-    Scratch<Point3d> corners;
-    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-        forRing(f->ring, [&](BoolVertex* v) { corners.push_back(v->p); });
-    ConformBoolEdges(solid, corners);
+    ConformUnpairedEdges(solid);
 }
 }  // namespace
 
