@@ -357,17 +357,19 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     const Crossing& low = found[1].t < found[0].t ? found[1] : found[0];
     const Crossing& high = &low == &found[0] ? found[1] : found[0];
     const double lo = low.t, hi = high.t;
-    if (!(lo < 1 - BOOL_TOLERANCE && hi > 0 && hi >= BOOL_TOLERANCE)) return nullptr;
+    // The tolerance along the cut, as a parameter: on a short cut it still stands for the engine's distance.
+    const double near = span > 0 ? std::max(BOOL_TOLERANCE, BOOL_TOLERANCE / span) : BOOL_TOLERANCE;
+    if (!(lo < 1 - near && hi > 0 && hi >= near)) return nullptr;
     auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
     *s = BoolSegment{};
     s->other = b;
-    if (std::fabs(lo) < BOOL_TOLERANCE)
+    if (std::fabs(lo) < near)
         s->start = *P, s->startVertex = low.v;
     else if (lo < 0)
         s->start = *P, s->startVertex = nullptr;
     else
         s->start = low.p, s->startVertex = low.v;
-    if (std::fabs(hi - 1) < BOOL_TOLERANCE)
+    if (std::fabs(hi - 1) < near)
         s->end = *Q, s->endVertex = high.v;
     else if (hi > 1)
         s->end = *Q, s->endVertex = nullptr;
