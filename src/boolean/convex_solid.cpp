@@ -2,8 +2,8 @@
 // at the corner until it meets the opposite boundary, and the pieces are split again until none has one. The
 // points where cuts end inside an edge are then put into the neighbouring face too, so that the solid stays
 // closed.
+#include <array>
 #include <cmath>
-#include <cstring>
 
 #include "boolean/bool_solid.h"
 #include "garbymgr/guards.h"
@@ -176,51 +176,6 @@ void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& ex
     }
 }
 
-// Directed edges by the exact coordinates of their ends, in an open-addressed table of working storage.
-class DirectedEdges {
-  public:
-    explicit DirectedEdges(int32_t count) {
-        size_t size = 16;
-        while (size < 2 * static_cast<size_t>(count)) size *= 2;
-        slots_.assign(size, Slot{});
-    }
-    void insert(const Point3d& from, const Point3d& to) {
-        for (size_t i = hash(from, to) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            Slot& s = slots_[i];
-            if (!s.used) {
-                s = Slot{from, to, true};
-                return;
-            }
-            if (same(s.from, from) && same(s.to, to)) return;
-        }
-    }
-    bool contains(const Point3d& from, const Point3d& to) const {
-        for (size_t i = hash(from, to) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            const Slot& s = slots_[i];
-            if (!s.used) return false;
-            if (same(s.from, from) && same(s.to, to)) return true;
-        }
-    }
-
-  private:
-    struct Slot {
-        Point3d from, to;
-        bool used = false;
-    };
-    static bool same(const Point3d& a, const Point3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-    static size_t hash(const Point3d& from, const Point3d& to) {
-        const double values[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (double v : values) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 0x100000001B3ull;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
-    }
-    Scratch<Slot> slots_;
-};
 }  // namespace
 
 void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
@@ -230,15 +185,20 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
 void ConformUnpairedEdges(BoolSolid* solid) {
     int32_t count = 0;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) count += CountBoolRing(f->ring);
-    DirectedEdges edges(count);
+    // Directed edges by the exact coordinates of their ends.
+    ExactKeyTable<6> edges(static_cast<size_t>(count));
+    auto key = [](const Point3d& from, const Point3d& to) {
+        return std::array<double, 6>{from.x, from.y, from.z, to.x, to.y, to.z};
+    };
+    auto pairedBack = [&](const BoolVertex* v) { return edges.find(key(v->next->p, v->p).data()) >= 0; };
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-        forRing(f->ring, [&](BoolVertex* v) { edges.insert(v->p, v->next->p); });
+        forRing(f->ring, [&](BoolVertex* v) { edges.insert(key(v->p, v->next->p).data()); });
     Scratch<Point3d> corners;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
         forRing(f->ring, [&](BoolVertex* v) {
-            if (!edges.contains(v->next->p, v->p)) corners.push_back(v->p), corners.push_back(v->next->p);
+            if (!pairedBack(v)) corners.push_back(v->p), corners.push_back(v->next->p);
         });
-    conformEdges(solid, corners, [&](const BoolVertex* v) { return !edges.contains(v->next->p, v->p); });
+    conformEdges(solid, corners, [&](const BoolVertex* v) { return !pairedBack(v); });
 }
 
 int32_t IsConvexBoolFace(BoolFace* face) {
@@ -312,6 +272,7 @@ BoolFace* SplitBoolFaceConvex(BoolFace* face) {
 
 void ConvexifyBoolSolid(BoolSolid* solid) {
     if (solid == nullptr || solid->kind == kBoolCurves) return;
+    solid->twinsLinked = 0;
     ProgressDisplay progress(CountBoolFaces(solid->faces), 0, 1);
     Scratch<Point3d> insideEdges;
     BoolFace* previous = nullptr;

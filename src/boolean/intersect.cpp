@@ -65,7 +65,8 @@ bool sameDirection(const Point3d& d0, const Point3d& d1) {
 }  // namespace
 
 void LinkBoolTwins(BoolSolid* solid) {
-    if (solid == nullptr || solid->kind == kBoolCurves) return;
+    if (solid == nullptr || solid->kind == kBoolCurves || solid->twinsLinked) return;
+    solid->twinsLinked = 1;
     Scratch<EdgeEntry> entries;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
         forRing(f->ring, [&](BoolVertex* v) { entries.push_back({f, v, false}); });
@@ -487,6 +488,7 @@ void FreeSegmentLists(BoolFace* list) {
 }
 
 void SpliceTriangleFaces(BoolSolid* solid) {
+    solid->twinsLinked = 0;
     BoolFace* previous = nullptr;
     for (BoolFace* f = solid->faces; f != nullptr;) {
         BoolFace* next = f->next;
@@ -509,6 +511,8 @@ void SpliceTriangleFaces(BoolSolid* solid) {
 }
 
 bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
+    // Cutting A drops twin links along the cuts.
+    A->twinsLinked = 0;
     for (;;) {
         sweepAxis = static_cast<int>(sweepAxisCounter % 3);
         ++sweepAxisCounter;

@@ -1,6 +1,5 @@
 // Boolean solids: the three cell pools, list and ring helpers, copies, the face plane and conversion from and to
 // scene objects.
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -85,6 +84,8 @@ BoolSolid* NewBoolSolid() {
     s->refCount = 1;
     s->kind = kBoolVolume;
     s->faces = nullptr;
+    s->open = 0;
+    s->twinsLinked = 0;
     return s;
 }
 
@@ -104,7 +105,7 @@ void ReleaseBoolSolid(BoolSolid* solid) {
 }
 
 void FreeBoolSolidFaces(BoolSolid* solid) {
-    if (solid != nullptr) solid->faces = nullptr;
+    if (solid != nullptr) solid->faces = nullptr, solid->twinsLinked = 0;
 }
 void FreeBoolFace(BoolFace* face) {
     if (face != nullptr) face->next = nullptr;
@@ -318,6 +319,7 @@ BoolSolid* CopyBoolSolid(BoolSolid* target, BoolSolid* source) {
         FreeBoolSolidFaces(target);
     target->faces = CopyBoolFaces(source->faces);
     target->kind = source->kind;
+    target->twinsLinked = 0;
     return target;
 }
 
@@ -377,6 +379,7 @@ BoolSolid* ConcatBoolSolids(BoolSolid* a, BoolSolid* b, BoolSolid* c) {
     for (BoolSolid* s : {a, b, c})
         if (s != nullptr) {
             RemoveDuplicateVertices(&s->faces);
+            s->twinsLinked = 0;
             present[count++] = s;
         }
     if (count == 0) return nullptr;
@@ -442,6 +445,7 @@ void ObjectToBoolFaces(const GEN3D* object, BoolSolid* solid) {
         if (closed && n > 0) ring.push_back(ring.front());
         solid->faces = BuildBoolFace(ring.data(), static_cast<int32_t>(ring.size()), solid->faces);
         solid->kind = kBoolCurves;
+        solid->twinsLinked = 0;
         return;
     }
     if (mesh.points == nullptr || mesh.facets == nullptr) return;
@@ -451,6 +455,7 @@ void ObjectToBoolFaces(const GEN3D* object, BoolSolid* solid) {
         BoolFace* face = FacetToBoolFace(&list[at], mesh.points, solid->faces);
         if (face != nullptr) solid->faces = face;
     }
+    solid->twinsLinked = 0;
 }
 
 namespace {
@@ -492,19 +497,29 @@ bool snapNearVertices(BoolSolid* solid) {
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
         forRing(f->ring, [&](BoolVertex* v) { vertices.push_back(v); });
     const int32_t n = static_cast<int32_t>(vertices.size());
-    Scratch<int32_t> root(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) root[i] = i;
+    // Each distinct position once: most are shared by several faces.
+    ExactKeyTable<3> positions(static_cast<size_t>(n));
+    Scratch<int32_t> positionOf(static_cast<size_t>(n));
+    Scratch<Point3d> distinct;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point3d& p = vertices[i]->p;
+        const double key[3] = {p.x, p.y, p.z};
+        positionOf[i] = positions.insert(key);
+        if (positionOf[i] == static_cast<int32_t>(distinct.size())) distinct.push_back(p);
+    }
+    const int32_t m = static_cast<int32_t>(distinct.size());
+    Scratch<int32_t> root(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) root[i] = i;
     auto find = [&](int32_t i) {
         while (root[i] != i) i = root[i] = root[root[i]];
         return i;
     };
     PointGrid grid(reach);
     bool any = false;
-    for (int32_t i = 0; i < n; ++i) {
-        const Point3d& p = vertices[i]->p;
+    for (int32_t i = 0; i < m; ++i) {
+        const Point3d& p = distinct[i];
         grid.near(toFloat(p), reach, [&](int32_t j, const POINT3D&, int32_t) {
-            const Point3d& q = vertices[j]->p;
-            if (distance(p, q) >= reach) return;
+            if (distance(p, distinct[j]) >= reach) return;
             const int32_t a = find(i), b = find(j);
             if (a == b) return;
             root[std::max(a, b)] = std::min(a, b);
@@ -517,15 +532,19 @@ bool snapNearVertices(BoolSolid* solid) {
     // hole) keeps its shape.
     ScratchMap<BoolVertex*, Point3d> before;
     for (int32_t i = 0; i < n; ++i)
-        if (!samePosition(vertices[i]->p, vertices[find(i)]->p)) {
+        if (find(positionOf[i]) != positionOf[i] || root[positionOf[i]] != positionOf[i])
             before.emplace(vertices[i], vertices[i]->p);
-            before.emplace(vertices[find(i)], vertices[find(i)]->p);
-        }
+    // Clusters that took in another point: their own points may pinch too.
+    Scratch<uint8_t> grown(static_cast<size_t>(m), 0);
+    for (int32_t i = 0; i < m; ++i)
+        if (find(i) != i) grown[find(i)] = 1;
+    for (int32_t i = 0; i < n; ++i)
+        if (grown[positionOf[i]]) before.emplace(vertices[i], vertices[i]->p);
     auto original = [&](BoolVertex* v) {
         const auto found = before.find(v);
         return found != before.end() ? found->second : v->p;
     };
-    for (int32_t i = 0; i < n; ++i) vertices[i]->p = vertices[find(i)]->p;
+    for (int32_t i = 0; i < n; ++i) vertices[i]->p = distinct[find(positionOf[i])];
     // A ring that now passes twice through one point is cut there into loops; loops of fewer than three corners
     // go (a loop of two is a sliver whose two sides cancel).
     BoolFace** link = &solid->faces;

@@ -1022,6 +1022,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                             bool leaveCoplanar) {
     BoolFace* takenList = solid->faces;
     solid->faces = CopyBoolFaces(takenList);
+    solid->twinsLinked = 0;
     Scratch<BoolFace*> taken;
     for (BoolFace* f = takenList; f != nullptr; f = f->next) {
         if (f->segments != nullptr) {
