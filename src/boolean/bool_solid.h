@@ -121,6 +121,8 @@ class ExactKeyTable {
         return -1;
     }
     int32_t size() const { return static_cast<int32_t>(keys_.size()); }
+    /// The key numbered i.
+    const double* keyOf(int32_t i) const { return keys_[static_cast<size_t>(i)].v; }
 
   private:
     struct Key {

@@ -38,10 +38,6 @@ PointKey keyOf(const Point3d& p) {
     return {static_cast<int64_t>(std::llround(p.x * cell)), static_cast<int64_t>(std::llround(p.y * cell)),
             static_cast<int64_t>(std::llround(p.z * cell))};
 }
-struct EdgeKey {
-    PointKey a, b;  // the lesser key first, so both directions meet
-    bool operator==(const EdgeKey&) const = default;
-};
 bool lessKey(const PointKey& a, const PointKey& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
@@ -73,28 +69,23 @@ void LinkBoolTwins(BoolSolid* solid) {
     // First pass: edges with the same two ends, in either order; the first entry in edge order wins. Entries are
     // grouped by the cells of their ends (sorted by cells, then by entry order).
     const int32_t count = static_cast<int32_t>(entries.size());
-    Scratch<EdgeKey> keys(static_cast<size_t>(count));
+    // Group numbers by an exact table of the two cells; each group lists its entries in entry order.
+    ExactKeyTable<6> cells(static_cast<size_t>(count));
+    Scratch<int32_t> groupOf(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         PointKey a = keyOf(entries[i].v->p), b = keyOf(entries[i].v->next->p);
         if (lessKey(b, a)) std::swap(a, b);
-        keys[i] = EdgeKey{a, b};
+        const double key[6] = {double(a.x), double(a.y), double(a.z), double(b.x), double(b.y), double(b.z)};
+        groupOf[i] = cells.insert(key);
     }
+    const int32_t groups = cells.size();
+    Scratch<int32_t> groupStart(static_cast<size_t>(groups) + 1, 0);
+    for (int32_t i = 0; i < count; ++i) ++groupStart[static_cast<size_t>(groupOf[i]) + 1];
+    for (int32_t g = 0; g < groups; ++g) groupStart[g + 1] += groupStart[g];
     Scratch<int32_t> order(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-        const EdgeKey& kx = keys[x];
-        const EdgeKey& ky = keys[y];
-        if (!(kx.a == ky.a)) return lessKey(kx.a, ky.a);
-        if (!(kx.b == ky.b)) return lessKey(kx.b, ky.b);
-        return x < y;
-    });
-    // groupOf[i]: the range of `order` holding the entries with i's key.
-    Scratch<int32_t> groupStart(static_cast<size_t>(count)), groupEnd(static_cast<size_t>(count));
-    for (int32_t k = 0; k < count;) {
-        int32_t e = k + 1;
-        while (e < count && keys[order[e]] == keys[order[k]]) ++e;
-        for (int32_t m = k; m < e; ++m) groupStart[order[m]] = k, groupEnd[order[m]] = e;
-        k = e;
+    {
+        Scratch<int32_t> fill(groupStart.begin(), groupStart.end() - 1);
+        for (int32_t i = 0; i < count; ++i) order[fill[groupOf[i]]++] = i;
     }
     Scratch<int32_t> unmatched;
     for (int32_t i = 0; i < count; ++i) {
@@ -104,7 +95,7 @@ void LinkBoolTwins(BoolSolid* solid) {
         const Point3d& A = r.v->p;
         const Point3d& B = r.v->next->p;
         EdgeEntry* partner = nullptr;
-        for (int32_t m = groupStart[i]; m < groupEnd[i]; ++m) {
+        for (int32_t m = groupStart[groupOf[i]]; m < groupStart[groupOf[i] + 1]; ++m) {
             const int32_t j = order[m];
             EdgeEntry& s = entries[j];
             if (s.done) continue;

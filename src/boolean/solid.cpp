@@ -599,57 +599,56 @@ void conformToCorners(BoolSolid* solid) {
 }  // namespace
 
 namespace {
-struct FloatPointKey {
-    uint32_t x, y, z;
-    bool operator==(const FloatPointKey&) const = default;
-};
-struct FloatPointHash {
-    size_t operator()(const FloatPointKey& k) const {
-        uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-        h ^= (k.y + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= (k.z + 0x165667B1ull) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return static_cast<size_t>(h);
+// The mesh of a cleaned result: its positions are exact after the clean-up, so equal points are found by an
+// exact table; each facet is wound to agree with its face's plane, which faces out of the result (a complemented
+// face keeps its ring and flips its plane).
+GEN3D* finishedMesh(BoolSolid* solid) {
+    int32_t corners = 0, faces = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
+        const int32_t n = CountBoolRing(f->ring);
+        if (n >= 3) corners += n, ++faces;
     }
-};
-
-// The face builder shares an index between equal points by a tolerant order, which among many close points can
-// miss an equal one: points with the very same coordinates take one index here, and facets left with fewer
-// than three distinct corners go.
-void mergeEqualPoints(GEN3D* mesh) {
-    REP3D& m = mesh->mesh;
-    ScratchMap<FloatPointKey, int32_t, FloatPointHash> first;
-    Scratch<int32_t> renumber(static_cast<size_t>(m.pointCount));
-    int32_t count = 0;
-    for (int32_t i = 0; i < m.pointCount; ++i) {
-        const POINT3D& p = m.points[i];
-        FloatPointKey key{};
-        std::memcpy(&key.x, &p.x, 4), std::memcpy(&key.y, &p.y, 4), std::memcpy(&key.z, &p.z, 4);
-        const auto [at, added] = first.emplace(key, count);
-        if (added) m.points[count++] = p;
-        renumber[i] = at->second;
-    }
-    if (count == m.pointCount) return;
-    int32_t read = 0, write = 0, kept = 0;
-    for (int32_t k = 0; k < m.facetCount; ++k) {
-        const int32_t n = m.facets[read];
-        const int32_t start = write;
-        int32_t used = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t index = renumber[m.facets[read + 1 + i]];
-            if (used > 0 && m.facets[start + used] == index) continue;
-            m.facets[start + 1 + used++] = index;
-        }
-        while (used > 1 && m.facets[start + used] == m.facets[start + 1]) --used;
-        read += n + 1;
-        if (used < 3) continue;
-        m.facets[start] = used;
-        write = start + used + 1;
+    ExactKeyTable<3> points(static_cast<size_t>(corners));
+    Scratch<int32_t> list;
+    list.reserve(static_cast<size_t>(corners + faces));
+    Scratch<int32_t> ring;
+    int32_t kept = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
+        ring.clear();
+        forRing(f->ring, [&](BoolVertex* v) {
+            const POINT3D p = toFloat(v->p);
+            const double key[3] = {p.x, p.y, p.z};
+            const int32_t index = points.insert(key);
+            if (ring.empty() || ring.back() != index) ring.push_back(index);
+        });
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+        if (ring.size() < 3) continue;
+        Point3d n;
+        if (RingNormal(f->ring, &n) && dot(n, normalOf(*f)) < 0) std::reverse(ring.begin(), ring.end());
+        list.push_back(static_cast<int32_t>(ring.size()));
+        list.insert(list.end(), ring.begin(), ring.end());
         ++kept;
     }
-    m.pointCount = count;
+    GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    REP3D& m = mesh->mesh;
+    Free(m.points);
+    Free(m.facets);
+    Free(m.projected);
+    Free(m.selection.marks);
+    m.selection = {0, nullptr};
+    m.projected = nullptr;
+    m.pointCount = points.size();
+    m.points = m.pointCount > 0 ? static_cast<POINT3D*>(Alloc(m.pointCount, sizeof(POINT3D))) : nullptr;
+    for (int32_t i = 0; i < m.pointCount; ++i) {
+        const double* k = points.keyOf(i);
+        m.points[i] = POINT3D{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])};
+    }
     m.facetCount = kept;
-    m.facetListLength = write;
+    m.facetListLength = static_cast<int32_t>(list.size());
+    m.facets = list.empty() ? nullptr : static_cast<int32_t*>(Alloc(m.facetListLength, sizeof(int32_t)));
+    if (!list.empty()) std::memcpy(m.facets, list.data(), list.size() * sizeof(int32_t));
     Cree_aretes_forme(mesh);
+    return mesh;
 }
 }  // namespace
 
@@ -664,6 +663,7 @@ GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
         if (snapNearVertices(solid)) conformToCorners(solid);
         if (solid->faces == nullptr) return nullptr;
     }
+    if (finish) return finishedMesh(solid);
     GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE, nullptr);
     ADDFACES* builder = dataBeginAddFaces(mesh);
     Scratch<POINT4D> buffer;
@@ -674,16 +674,9 @@ GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
             buffer.push_back(POINT4D{p.x, p.y, p.z, (v->flags & kVertexBridge) ? 1.0f : 0.0f});
         });
         if (buffer.size() < 3) continue;
-        // A complemented face keeps its ring and flips its plane; with finish the facet is wound to agree with
-        // the plane, which faces out of the result.
-        if (finish) {
-            Point3d n;
-            if (RingNormal(f->ring, &n) && dot(n, normalOf(*f)) < 0) std::reverse(buffer.begin(), buffer.end());
-        }
         dataAddFaces(builder, buffer.data(), static_cast<int32_t>(buffer.size()));
     }
     dataCloseAddFaces(builder, nullptr);
-    if (finish) mergeEqualPoints(mesh);
     return mesh;
 }
 
