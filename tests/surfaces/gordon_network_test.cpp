@@ -298,3 +298,25 @@ TEST_F(GordonNetwork, ClosedFamilyIsOpenedIntoATube) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GordonNetwork, AFailedAllocationAnywhereLeavesNothingBehind) {
+    std::vector<Object> u, v;
+    polylineNetwork(u, v, 1.0);
+    const auto fu = family(u), fv = family(v);
+    Network n(kXs, kYs, 0.5);
+    n.gather();
+    const auto both = [&] {
+        Free_GEN3D(Forme_Gordon(fu.data(), fv.data(), 3, 3));
+        Free_Patch_NURBS(Gordon_Surface(n.pu.data(), 3, n.pv.data(), 5));
+    };
+    const int32_t start = allocationCount();
+    ASSERT_FALSE(run(both).raised);
+    for (int32_t k = 1, total = allocationCount() - start; k <= total; ++k) {
+        failAllocation(k);
+        EXPECT_TRUE(run(both).raised) << k;
+    }
+}
+
+}  // namespace
