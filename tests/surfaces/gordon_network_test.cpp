@@ -311,11 +311,16 @@ TEST_F(GordonNetwork, AFailedAllocationAnywhereLeavesNothingBehind) {
         Free_GEN3D(Forme_Gordon(fu.data(), fv.data(), 3, 3));
         Free_Patch_NURBS(Gordon_Surface(n.pu.data(), 3, n.pv.data(), 5));
     };
+    ASSERT_FALSE(run(both).raised);  // the interpolation keeps a work matrix from its first use on
     const int32_t start = allocationCount();
     ASSERT_FALSE(run(both).raised);
     for (int32_t k = 1, total = allocationCount() - start; k <= total; ++k) {
         failAllocation(k);
-        EXPECT_TRUE(run(both).raised) << k;
+        // Either the refused allocation raises, or this run asked for fewer blocks than the counted one (a block
+        // grown in place by the system is no request) and the refusal was never reached.
+        const bool raised = run(both).raised;
+        EXPECT_TRUE(raised || refusalPending()) << k << " of " << total;
+        stopFailing();
     }
 }
 
