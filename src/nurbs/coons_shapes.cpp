@@ -312,7 +312,7 @@ GEN3D* TriCoons_REP3D(const GEN3D* a, const GEN3D* b, const GEN3D* c, int32_t ty
             points[at++] = point(origin + (s1 + s2 + s3 - kk) / 2);
         }
     Scratch<int32_t> facets;
-    facets.reserve(size_t(4 * (n - 1) * (n - 1)));
+    facets.reserve(size_t(4) * (n - 1) * (n - 1));
     int32_t start = 0;
     for (int32_t r = 0; r + 1 < n; ++r) {
         const int32_t len = n - r, below = start + len;
