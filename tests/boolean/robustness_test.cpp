@@ -70,19 +70,6 @@ void freeResults(GEN3D** pieces) {
     arrayFreeArray(reinterpret_cast<void**>(pieces));
 }
 
-GEN3D* squareProfile(double x0, double y0, double x1, double y1, double z) {
-    GEN3D* curve = Init_GEN3D(GEN3D_CURVE, nullptr);
-    const POINT3D corners[4] = {{float(x0), float(y0), float(z)},
-                                {float(x1), float(y0), float(z)},
-                                {float(x1), float(y1), float(z)},
-                                {float(x0), float(y1), float(z)}};
-    curve->mesh.pointCount = 4;
-    curve->mesh.points = static_cast<POINT3D*>(Alloc(4, sizeof(POINT3D)));
-    for (int k = 0; k < 4; ++k) curve->mesh.points[k] = corners[k];
-    Cree_aretes_forme(curve);
-    return curve;
-}
-
 }  // namespace
 
 TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
@@ -128,7 +115,7 @@ TEST_F(BooleanRobustness, PunchOfAPartialSelectionIsWeldedToTheRest) {
     for (int32_t k = 0; k < target->mesh.pointCount; ++k)
         if (target->mesh.points[k].z > 19) occurAddByIndex(target, k);
     ASSERT_TRUE(occurHasFacet(target));
-    GEN3D* profile = squareProfile(5, 5, 10, 10, 30);
+    GEN3D* profile = closedCurve({{5, 5, 30}, {10, 5, 30}, {10, 10, 30}, {5, 10, 30}});
     GEN3D** pieces = nullptr;
     ASSERT_FALSE(run([&] { pieces = BoolPunch2REP3D(target, profile); }).raised);
     ASSERT_NE(pieces, nullptr);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,17 @@ inline GEN3D* sphere(double radius, int around, int down, const Pose& pose = {})
                 faces.push_back({P(i, j), P(i, j + 1), P(i1, j + 1), P(i1, j)});
         }
     return meshOf(faces);
+}
+
+/// A closed curve through the points (its edges built).
+inline GEN3D* closedCurve(std::initializer_list<POINT3D> points) {
+    GEN3D* curve = Init_GEN3D(GEN3D_CURVE, nullptr);
+    curve->mesh.pointCount = static_cast<int32_t>(points.size());
+    curve->mesh.points = static_cast<POINT3D*>(Alloc(curve->mesh.pointCount, sizeof(POINT3D)));
+    int32_t k = 0;
+    for (const POINT3D& p : points) curve->mesh.points[k++] = p;
+    Cree_aretes_forme(curve);
+    return curve;
 }
 
 inline Pose randomPose(std::mt19937& rng, double spread) {
