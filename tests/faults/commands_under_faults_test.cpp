@@ -213,6 +213,58 @@ void booleanDifference(Faults& test) {
     booleanOf(test, BOOL_FIRST_MINUS_SECOND, 8 - 2.625);
 }
 
+// The interactive boolean in its two steps: the five parts, then the union of the outer parts.
+void interactiveBoolean(Faults& test) {
+    const Owned a(booltest::box(0, 0, 0, 2, 2, 2)), b(booltest::box(1, 0.5, 0.25, 3, 2.5, 2.25));
+    double volume = 0;
+    int32_t parts = 0;
+    Command command;
+    command.body = [&] {
+        int32_t count = 0;
+        GEN3D** pieces = boolGEN3DwithGEN3D(a.object, b.object, &count);
+        parts = count;
+        for (int32_t i = 0; pieces != nullptr && i < count; ++i) Free_GEN3D(pieces[i]);
+        Free(pieces);
+        GEN3D* curves = nullptr;
+        GEN3D* joined = boolREP3DdoIT(BOOL_PART_A_OUTSIDE_B, BOOL_PART_B_OUTSIDE_A, &curves);
+        volume = joined != nullptr ? volumeOfTree(joined) : 0;
+        Free_GEN3D(joined);
+        Free_GEN3D(curves);
+    };
+    command.operands = {a.object, b.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(parts, 5);
+        EXPECT_NEAR(volume, 16 - 2.625, 1e-4);
+    };
+    test.prove(command);
+}
+
+// A box cut by the plane z = 0.5: the pieces share its volume.
+void planeCut(Faults& test) {
+    const Owned box(booltest::box(0, 0, 0, 2, 2, 2));
+    const POINT3D p0{0, 0, 0.5f}, p1{1, 0, 0.5f}, p2{0, 1, 0.5f};
+    double total = 0;
+    int32_t pieces = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D** cut = Couper(box.object, &p0, &p1, &p2);
+        total = 0;
+        pieces = 0;
+        for (int32_t i = 0; cut != nullptr && cut[i] != nullptr; ++i) {
+            total += std::fabs(volumeOfTree(cut[i]));
+            ++pieces;
+            Free_GEN3D(cut[i]);
+        }
+        Free(cut);
+    };
+    command.operands = {box.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(pieces, 2);
+        EXPECT_NEAR(total, 8, 1e-4);
+    };
+    test.prove(command);
+}
+
 // A capped straight extrusion of a closed square of side 2 by 3: a prism of volume 12.
 void extrusion(Faults& test) {
     const Owned square(makeCurve({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, false));
@@ -255,6 +307,55 @@ void sweep(Faults& test) {
     test.prove(command);
 }
 
+// A square section carried along a straight guide that widens it: a consistently wound tube.
+void guidedExtrusion(Faults& test) {
+    const Owned section(makeCurve({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, false));
+    const Owned guide(makeCurve({{1, 0, 0}, {1.5f, 0, 1}, {2, 0, 2}}, true));
+    bool sound = false;
+    int32_t facets = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* tube = Extrude_GEN3D(section.object, guide.object, nullptr);
+        std::vector<const GEN3D*> shapes;
+        leaves(tube, shapes);
+        sound = !shapes.empty();
+        facets = 0;
+        for (const GEN3D* shape : shapes) {
+            sound = sound && dvxtest::meshIsSound(shape, {false, true});
+            facets += shape->mesh.facetCount;
+        }
+        Free_GEN3D(tube);
+    };
+    command.operands = {section.object, guide.object};
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(sound);
+        EXPECT_GE(facets, 4 * 2);
+    };
+    test.prove(command);
+}
+
+// The closed shell between a flat 3 x 2 grid and its offset by 0.5: volume 3.
+void thickness(Faults& test) {
+    const Owned grid(modelling_test::makeGrid(3, 2));
+    double volume = 0;
+    bool closed = false;
+    Command command;
+    command.body = [&] {
+        GEN3D* shell = Thick_GEN3D(grid.object, 0.5, 0, 1);
+        std::vector<const GEN3D*> shapes;
+        leaves(shell, shapes);
+        closed = shapes.size() == 1 && dvxtest::meshIsSound(shapes[0], {true, true});
+        volume = shell != nullptr ? std::fabs(volumeOfTree(shell)) : 0;
+        Free_GEN3D(shell);
+    };
+    command.operands = {grid.object};
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(closed);
+        EXPECT_NEAR(volume, 3, 1e-4);
+    };
+    test.prove(command);
+}
+
 // The unit cube, each face with its own four points (24 in all) when `apart`, faces 1 and 4 turned inside out
 // when `reversed`.
 GEN3D* cubeToRepair(bool apart, bool reversed) {
@@ -280,21 +381,28 @@ GEN3D* cubeToRepair(bool apart, bool reversed) {
     return repair_test::makeShape(points, facets);
 }
 
-// A repair changes the scene's object in place: the object is made again before each run (outside every table,
-// as the scene's objects are), must be sound after a raise, and after a whole run is repaired: `points` points
-// and `facets` facets (0: any number), closed, consistently wound and enclosing `volume`.
-void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32_t points, int32_t facets,
-                   double volume) {
-    GEN3D* shape = nullptr;
+// An edit of one of the scene's objects in place: the object is made again before each run (outside every table,
+// as the scene's objects are), must be sound after a raise, and passes `check` after a whole run.
+void editInPlace(Faults& test, GEN3D* (*make)(), void (*edit)(GEN3D*), std::function<void(const GEN3D*)> check) {
+    GEN3D* object = nullptr;
     Command command;
     command.reset = [&] {
-        Free_GEN3D(shape);
-        shape = make();
-        garbyValidGEN3D(shape, test.testTable(), nullptr);
-        command.changed = {shape};
+        Free_GEN3D(object);
+        object = make();
+        garbyValidGEN3D(object, test.testTable(), nullptr);
+        command.changed = {object};
     };
-    command.body = [&] { repair(shape); };
-    command.expectSucceeded = [&] {
+    command.body = [&] { edit(object); };
+    command.expectSucceeded = [&] { check(object); };
+    test.prove(command);
+    Free_GEN3D(object);
+}
+
+// A repair in place: afterwards `points` points and `facets` facets (0: any number), closed, consistently wound
+// and enclosing `volume`.
+void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32_t points, int32_t facets,
+                   double volume) {
+    editInPlace(test, make, repair, [=](const GEN3D* shape) {
         if (points > 0) {
             EXPECT_EQ(shape->mesh.pointCount, points);
         }
@@ -303,9 +411,7 @@ void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32
         }
         EXPECT_TRUE(dvxtest::meshIsSound(shape, {true, true}));
         EXPECT_NEAR(dvxtest::signedVolume(shape), volume, 1e-5);
-    };
-    test.prove(command);
-    Free_GEN3D(shape);
+    });
 }
 
 // Merging the coincident points of a cube stored face by face closes it.
@@ -371,6 +477,67 @@ GEN3D* lPrism() {
 void convexSplit(Faults& test) {
     repairInPlace(
         test, lPrism, [](GEN3D* prism) { Convexify_GEN3D(prism, 0); }, 0, 0, 3);
+}
+
+// The unit cube and one point that no facet uses.
+GEN3D* cubeWithStrayPoint() {
+    GEN3D* cube = cubeToRepair(false, false);
+    const POINT3D stray{5, 5, 5};
+    Cree_point_forme(cube, &stray);
+    return cube;
+}
+
+// Removing the stray point leaves the cube.
+void pointRemoval(Faults& test) {
+    repairInPlace(
+        test, cubeWithStrayPoint, [](GEN3D* cube) { RemoveOnePoint(cube, 8); }, 8, 6, 1);
+}
+
+// Removing the top face of the cube leaves an open box of five faces.
+void facetRemoval(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); },
+        [](GEN3D* cube) {
+            int32_t* top = cube->mesh.facets + 5;  // the second facet, {4, 5, 7, 6}
+            KillFacetsREP3D(cube, &top, 1);
+        },
+        [](const GEN3D* box) {
+            EXPECT_EQ(box->mesh.facetCount, 5);
+            EXPECT_TRUE(dvxtest::meshIsSound(box, {false, true}));
+        });
+}
+
+// The edges of a cube whose edge list was dropped, built again from its facets: twelve.
+void edgeRebuild(Faults& test) {
+    editInPlace(
+        test,
+        [] {
+            GEN3D* cube = cubeToRepair(false, false);
+            Free(cube->mesh.edges);
+            cube->mesh.edges = nullptr;
+            cube->mesh.edgeCount = 0;
+            return cube;
+        },
+        Cree_aretes_forme,
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.edgeCount, 12);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
+        });
+}
+
+// Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
+void creaseFlags(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); },
+        [](GEN3D* cube) { Smooth_angle(cube, M_PI - 30 * M_PI / 180); },
+        [](const GEN3D* cube) {
+            ASSERT_NE(cube->mesh.breaks, nullptr);
+            for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) {
+                EXPECT_EQ(cube->mesh.breaks[2 * e], 1) << e;
+                EXPECT_EQ(cube->mesh.breaks[2 * e + 1], 1) << e;
+            }
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
+        });
 }
 
 // A smoothed copy of a cube without crease records, at level 3: each face becomes 3 x 3 facets of a closed,
@@ -461,6 +628,91 @@ void nurbsSampling(Faults& test) {
         EXPECT_GT(points, 20);
         EXPECT_LT(worst, 1e-4);
     };
+    test.prove(command);
+}
+
+// A NURBS curve object sampled again at another density, in place: its samples stay on the curve, whose ends
+// they keep.
+void nurbsResampling(Faults& test) {
+    GEN3D* curve = nullptr;
+    const std::vector<POINT3D> controls = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 1}, {6, 1, 2}};
+    Command command;
+    command.reset = [&] {
+        Free_GEN3D(curve);
+        curve = NURBS_to_REP3D_2(Creer_NURBS(3, controls.data(), 5), 4);
+        garbyValidGEN3D(curve, test.testTable(), nullptr);
+        command.changed = {curve};
+    };
+    command.body = [&] { Discretise_NURBS_REP3D(curve, 9); };
+    command.expectSucceeded = [&] {
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->mesh.pointCount, 2 * 9 + 1) << "two spans of nine steps";
+        const POINT3D& first = curve->mesh.points[0];
+        const POINT3D& last = curve->mesh.points[curve->mesh.pointCount - 1];
+        EXPECT_LT(modelling_test::dist(first, controls.front()), 1e-5);
+        EXPECT_LT(modelling_test::dist(last, controls.back()), 1e-5);
+    };
+    test.prove(command);
+    Free_GEN3D(curve);
+}
+
+// A Coons patch of four NURBS sides of the rectangle [0, 4] x [0, 3] at z = 2, sampled into a mesh in that plane.
+void coonsPatch(Faults& test) {
+    auto side = [](POINT3D a, POINT3D b) {
+        const POINT3D points[3] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, b};
+        return Creer_NURBS(2, points, 3);
+    };
+    const POINT3D a{0, 0, 2}, b{4, 0, 2}, c{4, 3, 2}, d{0, 3, 2};
+    NURBS* c1 = side(a, b);
+    NURBS* c2 = side(b, c);
+    NURBS* c3 = side(d, c);
+    NURBS* c4 = side(a, d);
+    int32_t points = 0;
+    double farthest = 1e9;
+    Command command;
+    command.body = [&] {
+        GEN3D* mesh = PATCH_NURBS_to_REP3D_2(Patch_Coons(c1, c2, c3, c4, COONS_LINEAR, COONS_LINEAR), 4, 4);
+        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
+        farthest = 0;
+        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, std::fabs(mesh->mesh.points[i].z - 2.0));
+        Free_GEN3D(mesh);
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_GT(points, 9);
+        EXPECT_LT(farthest, 1e-4);
+    };
+    test.prove(command);
+    for (NURBS* curve : {c1, c2, c3, c4}) Free_NURBS(curve);
+}
+
+// The render mesh of a fresh copy of a cube in the usual mode, which the derived-data cache keeps: facets
+// covering the six faces, area 6.
+void renderMesh(Faults& test) {
+    const Owned cube(booltest::box(0, 0, 0, 1, 1, 1));
+    double area = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* copy = Copy_GEN3D(cube.object);
+        Generate* mesh = Generate_New(copy, GENERATE_USUAL, nullptr, nullptr);
+        area = 0;
+        for (int32_t at = 0, f = 0; mesh != nullptr && f < mesh->facetCount; ++f) {
+            // Each facet as a fan about its first point.
+            const int32_t n = mesh->facets[at];
+            const POINT3D& o = mesh->points[mesh->facets[at + 1]];
+            for (int32_t k = 2; k < n; ++k) {
+                const POINT3D& p = mesh->points[mesh->facets[at + k]];
+                const POINT3D& q = mesh->points[mesh->facets[at + k + 1]];
+                const double u[3] = {p.x - o.x, p.y - o.y, p.z - o.z}, v[3] = {q.x - o.x, q.y - o.y, q.z - o.z};
+                const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                area += std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
+            }
+            at += 1 + n;
+        }
+        Generate_Close(mesh);
+        Free_GEN3D(copy);
+    };
+    command.operands = {cube.object};
+    command.expectSucceeded = [&] { EXPECT_NEAR(area, 6, 1e-5); };
     test.prove(command);
 }
 
@@ -680,16 +932,27 @@ void messageFiles(Faults& test) {
 const Row kRows[] = {
     {"BooleanUnionOfTwoBoxes", booleanUnion},
     {"BooleanDifferenceOfTwoBoxes", booleanDifference},
+    {"InteractiveBoolean", interactiveBoolean},
+    {"PlaneCut", planeCut},
     {"Extrusion", extrusion},
+    {"GuidedExtrusion", guidedExtrusion},
+    {"Thickness", thickness},
     {"Sweep", sweep},
     {"TopologyCleaning", topologyCleaning},
     {"FacetOrientation", facetOrientation},
     {"CoplanarFacetMerge", coplanarMerge},
     {"StraightSidePointRemoval", straightSidePoints},
     {"ConvexSplit", convexSplit},
+    {"PointRemoval", pointRemoval},
+    {"FacetRemoval", facetRemoval},
+    {"EdgeRebuild", edgeRebuild},
+    {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
     {"CoonsSurface", coonsSurface},
     {"NurbsSampling", nurbsSampling},
+    {"NurbsResampling", nurbsResampling},
+    {"CoonsPatch", coonsPatch},
+    {"RenderMesh", renderMesh},
     {"BmpPictureWriteAndRead", pictureFile},
     {"TrueTypeTextShape", textShape},
     {"MovieWrite", movieFile},
