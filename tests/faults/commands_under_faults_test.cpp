@@ -4,6 +4,7 @@
 // the command then succeeds with a result checked against an independent truth.
 #include <gtest/gtest.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "garbymgr/garby.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
+#include "media/media_support.h"
 #include "mesh/repair_fixtures.h"
 #include "modelling/fixtures.h"
 #include "plixovem.h"
@@ -356,6 +358,51 @@ void thickness(Faults& test) {
     test.prove(command);
 }
 
+// Three closed squares stacked along z, lofted as an open sequence: a tube of 3 x 4 points and 2 x 4 quads.
+void loft(Faults& test) {
+    GEN3D* rings[4] = {};
+    for (int k = 0; k < 3; ++k) {
+        rings[k] = makeCurve(polygon(4, 1 + 0.2 * k, {0, 0, float(k)}, {1, 0, 0}, {0, 1, 0}), false);
+    }
+    const Owned group(Group_GEN3D(rings));
+    for (int k = 0; k < 3; ++k) Free_GEN3D(rings[k]);
+    int32_t points = 0, facets = 0;
+    bool wound = false;
+    Command command;
+    command.body = [&] {
+        uint8_t winding = 0;
+        GEN3D* tube = Geode(group.object, 1, &winding);
+        points = tube != nullptr ? tube->mesh.pointCount : 0;
+        facets = tube != nullptr ? tube->mesh.facetCount : 0;
+        wound = tube != nullptr && dvxtest::meshIsSound(tube, {false, true});
+        Free_GEN3D(tube);
+    };
+    command.operands = {group.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(points, 12);
+        EXPECT_EQ(facets, 8);
+        EXPECT_TRUE(wound);
+    };
+    test.prove(command);
+}
+
+// Two unit cubes side by side welded into one mesh: their shared face's points are merged, 12 points in all.
+void weld(Faults& test) {
+    const Owned left(booltest::box(0, 0, 0, 1, 1, 1)), right(booltest::box(1, 0, 0, 2, 1, 1));
+    int32_t points = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* objects[] = {left.object, right.object};
+        GEN3D** welded = Weld_REP3D(objects, 2);
+        points = welded != nullptr && welded[0] != nullptr ? welded[0]->mesh.pointCount : 0;
+        for (int32_t i = 0; welded != nullptr && welded[i] != nullptr; ++i) Free_GEN3D(welded[i]);
+        Free(welded);
+    };
+    command.operands = {left.object, right.object};
+    command.expectSucceeded = [&] { EXPECT_EQ(points, 12); };
+    test.prove(command);
+}
+
 // The unit cube, each face with its own four points (24 in all) when `apart`, faces 1 and 4 turned inside out
 // when `reversed`.
 GEN3D* cubeToRepair(bool apart, bool reversed) {
@@ -685,6 +732,41 @@ void coonsPatch(Faults& test) {
     for (NURBS* curve : {c1, c2, c3, c4}) Free_NURBS(curve);
 }
 
+// A Gordon patch through three straight u curves and three straight v curves of the square [0, 2]^2 at z = 1,
+// sampled into a mesh in that plane.
+void gordonSurface(Faults& test) {
+    // Of degree 1, so that the middle crossing lies at a knot of both curves.
+    auto line = [](POINT3D a, POINT3D b) {
+        const POINT3D points[3] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, b};
+        return Creer_NURBS(1, points, 3);
+    };
+    NURBS* u[3];
+    NURBS* v[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = line({0, float(k), 1}, {2, float(k), 1});
+        v[k] = line({float(k), 0, 1}, {float(k), 2, 1});
+    }
+    int32_t points = 0;
+    double farthest = 1e9;
+    Command command;
+    command.body = [&] {
+        GEN3D* mesh = PATCH_NURBS_to_REP3D_2(Gordon_Surface(u, 3, v, 3), 3, 3);
+        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
+        farthest = 0;
+        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, std::fabs(mesh->mesh.points[i].z - 1.0));
+        Free_GEN3D(mesh);
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_GT(points, 9);
+        EXPECT_LT(farthest, 1e-4);
+    };
+    test.prove(command);
+    for (int k = 0; k < 3; ++k) {
+        Free_NURBS(u[k]);
+        Free_NURBS(v[k]);
+    }
+}
+
 // The render mesh of a fresh copy of a cube in the usual mode, which the derived-data cache keeps: facets
 // covering the six faces, area 6.
 void renderMesh(Faults& test) {
@@ -743,6 +825,33 @@ void pictureFile(Faults& test) {
     test.prove(command);
 }
 
+// A picture written as TGA and as PICT row by row: ImageMagick reads back the same pixels.
+void pictureFormats(Faults& test) {
+    const int32_t width = 11, height = 5;
+    std::vector<uint8_t> rows(size_t(width) * height * 3);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i < rows.size() / 2 ? 200 : i * 13);
+    const std::string tga = test.files / "picture.tga", pict = test.files / "picture.pict";
+    bool written = false;
+    Command command;
+    command.body = [&] {
+        written = true;
+        for (const auto& [path, format] : {std::pair{tga, PICINFO_TGA}, std::pair{pict, PICINFO_PICT}}) {
+            PicSpool* spool = SpoolBeginPICINFO(path.c_str(), format, width, height);
+            written = written && spool != nullptr;
+            for (int32_t y = 0; y < height && spool != nullptr; ++y) {
+                written = SpoolRowPICINFO(spool, &rows[size_t(y) * width * 3]) && written;
+            }
+            if (spool != nullptr) written = SpoolClosePICINFO(spool) && written;
+        }
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(media_test::magickPixels(tga) == media_test::Bytes(rows.begin(), rows.end()));
+        EXPECT_TRUE(media_test::magickPixels(pict, "PICT") == media_test::Bytes(rows.begin(), rows.end()));
+    };
+    test.prove(command);
+}
+
 // A word set in a TrueType font read for the command: one outline group holding a curve per contour, two
 // contours at least for the two letters.
 void textShape(Faults& test) {
@@ -763,11 +872,11 @@ void textShape(Faults& test) {
     test.prove(command);
 }
 
-// A movie of three compressed frames: a RIFF AVI file that ffprobe reads with its three frames.
-void movieFile(Faults& test) {
+// A movie of three frames in the codec: a RIFF AVI file that ffprobe reads with its three frames.
+void movieFile(Faults& test, int32_t codec) {
     test.host().prefs.movieRate = 10;
     test.host().prefs.movieQuality = 80;
-    test.host().prefs.movieCompressor = MOVIE_CODEC_MJPG;
+    test.host().prefs.movieCompressor = codec;
     const std::string path = test.files / "turntable.avi";
     DVX_MEMORY frame = CreateDIB(16, 8, 24, nullptr);
     auto* bytes = static_cast<uint8_t*>(dvxLockMemory(frame));
@@ -801,6 +910,14 @@ void movieFile(Faults& test) {
     };
     test.prove(command);
     dvxFreeMemory(frame);
+}
+
+void compressedMovie(Faults& test) {
+    movieFile(test, MOVIE_CODEC_MJPG);
+}
+
+void uncompressedMovie(Faults& test) {
+    movieFile(test, MOVIE_CODEC_DIB);
 }
 
 // A local document fetched by its file:// URL.
@@ -847,6 +964,25 @@ void httpFetchThroughTheCache(Faults& test) {
         EXPECT_TRUE(fetched == content) << fetched.size() << " bytes fetched";
         EXPECT_TRUE(cached == content) << cached.size() << " bytes from the cache";
     };
+    test.prove(command);
+}
+
+// A document fetched from a loopback FTP server.
+void ftpFetch(Faults& test) {
+    peers::FtpServer server;
+    ASSERT_GT(server.port, 0);
+    const std::string content(4000, 'f');
+    peers::writeFile(server.root / "file.txt", content);
+    const std::string url = server.url("/file.txt");
+    std::string body;
+    Command command;
+    command.body = [&] {
+        Document* doc = peers::load(url, 1);
+        body = peers::body(doc);
+        DestroyDocument(doc);
+    };
+    command.afterRaise = [] { net_close_opened(); };
+    command.expectSucceeded = [&] { EXPECT_TRUE(body == content) << body.size() << " bytes fetched"; };
     test.prove(command);
 }
 
@@ -929,6 +1065,28 @@ void messageFiles(Faults& test) {
     gTargetContext = nullptr;
 }
 
+// A catalogue list of the current directory read in the versioned layout: its three entries.
+void catalogueList(Faults& test) {
+    peers::writeFile(test.files / "CAT.LIS", "#CATLIS\n#VERS 1\nchair\n@table\n@http://host/lamp\n");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(test.files.path.c_str()), 0);
+    int32_t count = 0;
+    std::string last;
+    Command command;
+    command.body = [&] {
+        CatListEntry* entries = ioGetCatListContent(&count);
+        last = entries != nullptr && count > 0 ? entries[count - 1].name : "";
+        Free(entries);
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(last, "http://host/lamp");
+    };
+    test.prove(command);
+    EXPECT_EQ(chdir(previous), 0);
+}
+
 const Row kRows[] = {
     {"BooleanUnionOfTwoBoxes", booleanUnion},
     {"BooleanDifferenceOfTwoBoxes", booleanDifference},
@@ -937,6 +1095,8 @@ const Row kRows[] = {
     {"Extrusion", extrusion},
     {"GuidedExtrusion", guidedExtrusion},
     {"Thickness", thickness},
+    {"Loft", loft},
+    {"Weld", weld},
     {"Sweep", sweep},
     {"TopologyCleaning", topologyCleaning},
     {"FacetOrientation", facetOrientation},
@@ -952,14 +1112,19 @@ const Row kRows[] = {
     {"NurbsSampling", nurbsSampling},
     {"NurbsResampling", nurbsResampling},
     {"CoonsPatch", coonsPatch},
+    {"GordonSurface", gordonSurface},
     {"RenderMesh", renderMesh},
     {"BmpPictureWriteAndRead", pictureFile},
     {"TrueTypeTextShape", textShape},
-    {"MovieWrite", movieFile},
+    {"PictureTgaAndPictWrite", pictureFormats},
+    {"CompressedMovieWrite", compressedMovie},
+    {"UncompressedMovieWrite", uncompressedMovie},
     {"FileUrlFetch", fileFetch},
     {"HttpFetchThroughTheCache", httpFetchThroughTheCache},
+    {"FtpFetch", ftpFetch},
     {"BridgeCallFromAPlugInTool", bridgeCall},
     {"MessageFileLoad", messageFiles},
+    {"CatalogueList", catalogueList},
 };
 
 class EveryCommand : public Faults, public ::testing::WithParamInterface<Row> {};
