@@ -114,7 +114,8 @@ class Faults : public peers::FetchTest {
         for (const GEN3D* operand : command.operands) before.emplace_back(operand);
 
         const int32_t runs = std::min(total, kMostRuns);
-        std::printf("%d allocations, %d refusals tried\n", total, runs);
+        RecordProperty("allocations", total);
+        RecordProperty("refusals", runs);
         int32_t raised = 0;
         for (int32_t k = 0; k < runs; ++k) {
             // Evenly spread over 1 .. total, both ends included.
@@ -265,6 +266,63 @@ void planeCut(Faults& test) {
         EXPECT_NEAR(total, 8, 1e-4);
     };
     test.prove(command);
+}
+
+// Two of the scene's objects grouped, the group copied and the copy taken apart again: two members, whose
+// stamps the operands share by reference.
+void grouping(Faults& test) {
+    const Owned cube(booltest::box(0, 0, 0, 1, 1, 1)),
+        ring(makeCurve(polygon(5, 1, {3, 0, 0}, {1, 0, 0}, {0, 1, 0}), false));
+    int32_t members = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* const objects[] = {cube.object, ring.object, nullptr};
+        GEN3D* group = Group_GEN3D(objects);
+        GEN3D* copy = Copy_GEN3D(group);
+        GEN3D** parts = Ungroup_GEN3D(copy);
+        members = 0;
+        for (int32_t i = 0; parts != nullptr && parts[i] != nullptr; ++i) {
+            ++members;
+            Free_GEN3D(parts[i]);
+        }
+        Free(parts);
+        Free_GEN3D(copy);
+        Free_GEN3D(group);
+    };
+    command.operands = {cube.object, ring.object};
+    command.expectSucceeded = [&] { EXPECT_EQ(members, 2); };
+    test.prove(command);
+}
+
+// A copy of a sphere framed by the view and projected: every point in sight, and the point nearest the eye
+// used by some facets.
+void viewFraming(Faults& test) {
+    ASSERT_NE(PUSH_VIEW(), nullptr);
+    New_view(640, 480, nullptr);
+    const Owned sphere(booltest::sphere(2, 12, 6, booltest::Pose{{0, 0, 0}, {10, -4, 3}}));
+    bool inSight = false;
+    int32_t nearFacets = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* copy = Copy_GEN3D(sphere.object);
+        GEN3D* framed[] = {copy, nullptr};
+        Make_recul(framed);
+        Project_GEN3D(copy);
+        inSight = true;
+        for (int32_t i = 0; i < copy->mesh.pointCount; ++i)
+            inSight = inSight && Is_point_visible(&copy->mesh.points[i]);
+        int32_t* near = Proche_F_O(copy);
+        nearFacets = near != nullptr ? near[0] : 0;
+        Free(near);
+        Free_GEN3D(copy);
+    };
+    command.operands = {sphere.object};
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(inSight);
+        EXPECT_GE(nearFacets, 3);
+    };
+    test.prove(command);
+    PULL_VIEW();
 }
 
 // A capped straight extrusion of a closed square of side 2 by 3: a prism of volume 12.
@@ -1088,6 +1146,8 @@ void catalogueList(Faults& test) {
 }
 
 const Row kRows[] = {
+    {"Grouping", grouping},
+    {"ViewFraming", viewFraming},
     {"BooleanUnionOfTwoBoxes", booleanUnion},
     {"BooleanDifferenceOfTwoBoxes", booleanDifference},
     {"InteractiveBoolean", interactiveBoolean},
