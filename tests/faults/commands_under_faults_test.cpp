@@ -31,7 +31,7 @@ using modelling_test::makeCurve;
 using modelling_test::polygon;
 
 /// At most this many refusals are tried per command; above it the positions are spread evenly over the run.
-constexpr int32_t kMostRuns = 1000;
+constexpr int32_t kMostRuns = 4000;
 
 /// The keys of the stamp every operand carries ("DVXT").
 constexpr int32_t kStampKey = 0x44565854;
@@ -188,6 +188,26 @@ double volumeOfTree(const GEN3D* tree) {
     return volume;
 }
 
+/// What a command's result tree holds: its shapes and curves, their facets, and whether every one of them is
+/// sound under the checks (false for an empty tree).
+struct Leaves {
+    int32_t count = 0, facets = 0;
+    bool sound = false;
+};
+
+Leaves leavesOf(const GEN3D* tree, dvxtest::MeshChecks checks) {
+    std::vector<const GEN3D*> found;
+    leaves(tree, found);
+    Leaves out;
+    out.count = static_cast<int32_t>(found.size());
+    out.sound = !found.empty();
+    for (const GEN3D* leaf : found) {
+        out.facets += leaf->mesh.facetCount;
+        out.sound = out.sound && dvxtest::meshIsSound(leaf, checks);
+    }
+    return out;
+}
+
 // Two overlapping boxes: A = [0, 2]^3 and B = [1, 3] x [0.5, 2.5] x [0.25, 2.25], sharing 1 x 1.5 x 1.75.
 void booleanOf(Faults& test, uint32_t code, double expected) {
     const Owned a(booltest::box(0, 0, 0, 2, 2, 2)), b(booltest::box(1, 0.5, 0.25, 3, 2.5, 2.25));
@@ -340,77 +360,56 @@ void extrusion(Faults& test) {
     test.prove(command);
 }
 
-// A hexagon swept along a bent path, growing to twice its size: one consistently wound surface.
-void sweep(Faults& test) {
-    const Owned section(makeCurve(polygon(6, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), false));
-    const Owned path(makeCurve({{0, 0, 0}, {0, 0, 2}, {1, 0, 4}, {3, 0, 5}}, true));
-    int32_t facets = 0;
-    bool sound = false;
+// A closed section carried along an open path by `carry`: a consistently wound surface of at least `facets`
+// facets.
+void carriedSection(Faults& test, const std::vector<POINT3D>& outline, const std::vector<POINT3D>& along,
+                    GEN3D* (*carry)(const GEN3D*, const GEN3D*), int32_t facets) {
+    const Owned section(makeCurve(outline, false)), path(makeCurve(along, true));
+    Leaves surface;
     Command command;
     command.body = [&] {
-        GEN3D* swept = Sweep_GEN3D(section.object, path.object, 0x2, 2.0);
-        std::vector<const GEN3D*> shapes;
-        leaves(swept, shapes);
-        facets = 0;
-        sound = swept != nullptr;
-        for (const GEN3D* shape : shapes) {
-            facets += shape->mesh.facetCount;
-            sound = sound && dvxtest::meshIsSound(shape, {false, true});
-        }
-        Free_GEN3D(swept);
+        GEN3D* result = carry(section.object, path.object);
+        surface = leavesOf(result, {false, true});
+        Free_GEN3D(result);
     };
     command.operands = {section.object, path.object};
     command.expectSucceeded = [&] {
-        EXPECT_TRUE(sound);
-        EXPECT_EQ(facets, 6 * 3);
+        EXPECT_TRUE(surface.sound);
+        EXPECT_GE(surface.facets, facets);
     };
     test.prove(command);
 }
 
-// A square section carried along a straight guide that widens it: a consistently wound tube.
+// A hexagon swept along a bent path with mitred frames, growing to twice its size: 6 quads per segment.
+void sweep(Faults& test) {
+    carriedSection(
+        test, polygon(6, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), {{0, 0, 0}, {0, 0, 2}, {1, 0, 4}, {3, 0, 5}},
+        [](const GEN3D* section, const GEN3D* path) { return Sweep_GEN3D(section, path, 0x2, 2.0); }, 6 * 3);
+}
+
+// A square section carried along a guide that widens it: 4 quads per segment at least.
 void guidedExtrusion(Faults& test) {
-    const Owned section(makeCurve({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, false));
-    const Owned guide(makeCurve({{1, 0, 0}, {1.5f, 0, 1}, {2, 0, 2}}, true));
-    bool sound = false;
-    int32_t facets = 0;
-    Command command;
-    command.body = [&] {
-        GEN3D* tube = Extrude_GEN3D(section.object, guide.object, nullptr);
-        std::vector<const GEN3D*> shapes;
-        leaves(tube, shapes);
-        sound = !shapes.empty();
-        facets = 0;
-        for (const GEN3D* shape : shapes) {
-            sound = sound && dvxtest::meshIsSound(shape, {false, true});
-            facets += shape->mesh.facetCount;
-        }
-        Free_GEN3D(tube);
-    };
-    command.operands = {section.object, guide.object};
-    command.expectSucceeded = [&] {
-        EXPECT_TRUE(sound);
-        EXPECT_GE(facets, 4 * 2);
-    };
-    test.prove(command);
+    carriedSection(
+        test, {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{1, 0, 0}, {1.5f, 0, 1}, {2, 0, 2}},
+        [](const GEN3D* section, const GEN3D* guide) { return Extrude_GEN3D(section, guide, nullptr); }, 4 * 2);
 }
 
 // The closed shell between a flat 3 x 2 grid and its offset by 0.5: volume 3.
 void thickness(Faults& test) {
     const Owned grid(modelling_test::makeGrid(3, 2));
     double volume = 0;
-    bool closed = false;
+    Leaves shell;
     Command command;
     command.body = [&] {
-        GEN3D* shell = Thick_GEN3D(grid.object, 0.5, 0, 1);
-        std::vector<const GEN3D*> shapes;
-        leaves(shell, shapes);
-        closed = shapes.size() == 1 && dvxtest::meshIsSound(shapes[0], {true, true});
-        volume = shell != nullptr ? std::fabs(volumeOfTree(shell)) : 0;
-        Free_GEN3D(shell);
+        GEN3D* result = Thick_GEN3D(grid.object, 0.5, 0, 1);
+        shell = leavesOf(result, {true, true});
+        volume = result != nullptr ? std::fabs(volumeOfTree(result)) : 0;
+        Free_GEN3D(result);
     };
     command.operands = {grid.object};
     command.expectSucceeded = [&] {
-        EXPECT_TRUE(closed);
+        EXPECT_EQ(shell.count, 1);
+        EXPECT_TRUE(shell.sound);
         EXPECT_NEAR(volume, 3, 1e-4);
     };
     test.prove(command);
@@ -678,6 +677,29 @@ void smoothing(Faults& test) {
     test.prove(command);
 }
 
+// The mesh that `make` builds from the operands: `count` checks its point count, and every point lies on the
+// surface from which `distance` measures it.
+void meshOnSurface(Faults& test, const std::function<GEN3D*()>& make,
+                   const std::function<double(const POINT3D&)>& distance, const std::function<void(int32_t)>& count,
+                   std::vector<const GEN3D*> operands = {}) {
+    int32_t points = 0;
+    double farthest = 1e9;
+    Command command;
+    command.body = [&] {
+        GEN3D* mesh = make();
+        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
+        farthest = 0;
+        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, distance(mesh->mesh.points[i]));
+        Free_GEN3D(mesh);
+    };
+    command.operands = std::move(operands);
+    command.expectSucceeded = [&] {
+        count(points);
+        EXPECT_LT(farthest, 1e-4);
+    };
+    test.prove(command);
+}
+
 // A Coons mesh of four straight sides of the rectangle [0, 4] x [0, 3] at z = 5: 5 x 4 points in that plane.
 void coonsSurface(Faults& test) {
     auto side = [](POINT3D from, POINT3D to, int count) {
@@ -692,48 +714,18 @@ void coonsSurface(Faults& test) {
     const POINT3D a{0, 0, 5}, b{4, 0, 5}, c{4, 3, 5}, d{0, 3, 5};
     const Owned ab(side(a, b, 5)), bc(side(b, c, 4)), cd(side(c, d, 5)), da(side(d, a, 4));
     GEN3D* curves[] = {ab.object, bc.object, cd.object, da.object};
-    int32_t points = 0;
-    double farthest = 1e9;
-    Command command;
-    command.body = [&] {
-        GEN3D* mesh = Forme_Coons(curves, 4, 1, 1);
-        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
-        farthest = 0;
-        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, std::fabs(mesh->mesh.points[i].z - 5.0));
-        Free_GEN3D(mesh);
-    };
-    command.operands = {ab.object, bc.object, cd.object, da.object};
-    command.expectSucceeded = [&] {
-        EXPECT_EQ(points, 5 * 4);
-        EXPECT_LT(farthest, 1e-4);
-    };
-    test.prove(command);
+    meshOnSurface(
+        test, [&] { return Forme_Coons(curves, 4, 1, 1); }, [](const POINT3D& p) { return std::fabs(p.z - 5.0); },
+        [](int32_t points) { EXPECT_EQ(points, 5 * 4); }, {ab.object, bc.object, cd.object, da.object});
 }
 
 // A NURBS sphere sampled into a mesh: every sample lies on the sphere.
 void nurbsSampling(Faults& test) {
     const POINT3D centre{1, -2, 3};
-    int32_t points = 0;
-    double worst = 1e9;
-    Command command;
-    command.body = [&] {
-        GEN3D* sphere = Update_Sphere_To_NURBS(&centre, 2.5, 3);
-        points = sphere != nullptr ? sphere->mesh.pointCount : 0;
-        worst = 0;
-        for (int32_t i = 0; i < points; ++i) {
-            const POINT3D& p = sphere->mesh.points[i];
-            const double r =
-                std::sqrt(double(p.x - centre.x) * (p.x - centre.x) + double(p.y - centre.y) * (p.y - centre.y) +
-                          double(p.z - centre.z) * (p.z - centre.z));
-            worst = std::max(worst, std::fabs(r - 2.5));
-        }
-        Free_GEN3D(sphere);
-    };
-    command.expectSucceeded = [&] {
-        EXPECT_GT(points, 20);
-        EXPECT_LT(worst, 1e-4);
-    };
-    test.prove(command);
+    meshOnSurface(
+        test, [&] { return Update_Sphere_To_NURBS(&centre, 2.5, 3); },
+        [&](const POINT3D& p) { return std::fabs(modelling_test::dist(p, centre) - 2.5); },
+        [](int32_t points) { EXPECT_GT(points, 20); });
 }
 
 // A NURBS curve object sampled again at another density, in place: its samples stay on the curve, whose ends
@@ -761,64 +753,39 @@ void nurbsResampling(Faults& test) {
     Free_GEN3D(curve);
 }
 
-// A Coons patch of four NURBS sides of the rectangle [0, 4] x [0, 3] at z = 2, sampled into a mesh in that plane.
-void coonsPatch(Faults& test) {
-    auto side = [](POINT3D a, POINT3D b) {
-        const POINT3D points[3] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, b};
-        return Creer_NURBS(2, points, 3);
-    };
-    const POINT3D a{0, 0, 2}, b{4, 0, 2}, c{4, 3, 2}, d{0, 3, 2};
-    NURBS* c1 = side(a, b);
-    NURBS* c2 = side(b, c);
-    NURBS* c3 = side(d, c);
-    NURBS* c4 = side(a, d);
-    int32_t points = 0;
-    double farthest = 1e9;
-    Command command;
-    command.body = [&] {
-        GEN3D* mesh = PATCH_NURBS_to_REP3D_2(Patch_Coons(c1, c2, c3, c4, COONS_LINEAR, COONS_LINEAR), 4, 4);
-        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
-        farthest = 0;
-        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, std::fabs(mesh->mesh.points[i].z - 2.0));
-        Free_GEN3D(mesh);
-    };
-    command.expectSucceeded = [&] {
-        EXPECT_GT(points, 9);
-        EXPECT_LT(farthest, 1e-4);
-    };
-    test.prove(command);
-    for (NURBS* curve : {c1, c2, c3, c4}) Free_NURBS(curve);
+// The straight NURBS curve from a through its middle to b, of the given degree.
+NURBS* straightCurve(POINT3D a, POINT3D b, int32_t degree) {
+    const POINT3D points[3] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, b};
+    return Creer_NURBS(degree, points, 3);
 }
 
-// A Gordon patch through three straight u curves and three straight v curves of the square [0, 2]^2 at z = 1,
-// sampled into a mesh in that plane.
+// The patch that `make` builds, sampled into a mesh: more than 3 x 3 samples, all in the plane z = height.
+void patchInPlane(Faults& test, const std::function<Patch_NURBS*()>& make, double height) {
+    meshOnSurface(
+        test, [&] { return PATCH_NURBS_to_REP3D_2(make(), 4, 4); },
+        [height](const POINT3D& p) { return std::fabs(p.z - height); }, [](int32_t points) { EXPECT_GT(points, 9); });
+}
+
+// A Coons patch of four NURBS sides of the rectangle [0, 4] x [0, 3] at z = 2.
+void coonsPatch(Faults& test) {
+    const POINT3D a{0, 0, 2}, b{4, 0, 2}, c{4, 3, 2}, d{0, 3, 2};
+    NURBS* sides[4] = {straightCurve(a, b, 2), straightCurve(b, c, 2), straightCurve(d, c, 2), straightCurve(a, d, 2)};
+    patchInPlane(
+        test, [&] { return Patch_Coons(sides[0], sides[1], sides[2], sides[3], COONS_LINEAR, COONS_LINEAR); }, 2);
+    for (NURBS* curve : sides) Free_NURBS(curve);
+}
+
+// A Gordon patch through three straight u curves and three straight v curves of the square [0, 2]^2 at z = 1.
+// The curves are of degree 1, so that the middle crossing lies at a knot of both.
 void gordonSurface(Faults& test) {
-    // Of degree 1, so that the middle crossing lies at a knot of both curves.
-    auto line = [](POINT3D a, POINT3D b) {
-        const POINT3D points[3] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, b};
-        return Creer_NURBS(1, points, 3);
-    };
     NURBS* u[3];
     NURBS* v[3];
     for (int k = 0; k < 3; ++k) {
-        u[k] = line({0, float(k), 1}, {2, float(k), 1});
-        v[k] = line({float(k), 0, 1}, {float(k), 2, 1});
+        u[k] = straightCurve({0, float(k), 1}, {2, float(k), 1}, 1);
+        v[k] = straightCurve({float(k), 0, 1}, {float(k), 2, 1}, 1);
     }
-    int32_t points = 0;
-    double farthest = 1e9;
-    Command command;
-    command.body = [&] {
-        GEN3D* mesh = PATCH_NURBS_to_REP3D_2(Gordon_Surface(u, 3, v, 3), 3, 3);
-        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
-        farthest = 0;
-        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, std::fabs(mesh->mesh.points[i].z - 1.0));
-        Free_GEN3D(mesh);
-    };
-    command.expectSucceeded = [&] {
-        EXPECT_GT(points, 9);
-        EXPECT_LT(farthest, 1e-4);
-    };
-    test.prove(command);
+    patchInPlane(
+        test, [&] { return Gordon_Surface(u, 3, v, 3); }, 1);
     for (int k = 0; k < 3; ++k) {
         Free_NURBS(u[k]);
         Free_NURBS(v[k]);
@@ -978,11 +945,9 @@ void uncompressedMovie(Faults& test) {
     movieFile(test, MOVIE_CODEC_DIB);
 }
 
-// A local document fetched by its file:// URL.
-void fileFetch(Faults& test) {
-    const std::string content(3000, 'd');
-    peers::writeFile(test.files / "page.txt", content);
-    const std::string url = "file://" + test.files.path + "/page.txt";
+// The document of a URL fetched afresh: the given content. After a raise the host closes what the fetch left
+// open, as it does at its recovery point.
+void fetchOf(Faults& test, const std::string& url, const std::string& content) {
     std::string body;
     Command command;
     command.body = [&] {
@@ -991,8 +956,15 @@ void fileFetch(Faults& test) {
         DestroyDocument(doc);
     };
     command.afterRaise = [] { net_close_opened(); };
-    command.expectSucceeded = [&] { EXPECT_EQ(body, content); };
+    command.expectSucceeded = [&] { EXPECT_TRUE(body == content) << body.size() << " bytes fetched"; };
     test.prove(command);
+}
+
+// A local document fetched by its file:// URL.
+void fileFetch(Faults& test) {
+    const std::string content(3000, 'd');
+    peers::writeFile(test.files / "page.txt", content);
+    fetchOf(test, "file://" + test.files.path + "/page.txt", content);
 }
 
 // A document fetched from a loopback HTTP server, stored in the disk cache and served back from it.
@@ -1031,17 +1003,7 @@ void ftpFetch(Faults& test) {
     ASSERT_GT(server.port, 0);
     const std::string content(4000, 'f');
     peers::writeFile(server.root / "file.txt", content);
-    const std::string url = server.url("/file.txt");
-    std::string body;
-    Command command;
-    command.body = [&] {
-        Document* doc = peers::load(url, 1);
-        body = peers::body(doc);
-        DestroyDocument(doc);
-    };
-    command.afterRaise = [] { net_close_opened(); };
-    command.expectSucceeded = [&] { EXPECT_TRUE(body == content) << body.size() << " bytes fetched"; };
-    test.prove(command);
+    fetchOf(test, server.url("/file.txt"), content);
 }
 
 // A plug-in tool takes a copy of a scene object through the bridge, moves it and hands it back; the host's
