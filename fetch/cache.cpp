@@ -81,6 +81,7 @@ void IndexReserve(EntryIndex& index) {
     if (2 * (index.count + 1) > index.capacity) {
         EntryIndex grown;
         grown.capacity = index.capacity == 0 ? 64 : 2 * index.capacity;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
         grown.slots = static_cast<CacheEntry**>(AllocSafe(static_cast<int32_t>(grown.capacity), sizeof(CacheEntry*)));
         for (int64_t i = 0; i < index.capacity; ++i) {
             if (index.slots[i] != nullptr) grown.slots[Probe(grown, index.slots[i]->path)] = index.slots[i];
@@ -293,6 +294,7 @@ void CacheRemoveEntry(CacheDirectory* directory, CacheEntry* entry) {
 void SortEntries(CacheDirectory* directory) {
     const int64_t count = directory->index.count;
     if (count < 2) return;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
     CacheEntry** order = static_cast<CacheEntry**>(AllocSafe(static_cast<int32_t>(count), sizeof(CacheEntry*)));
     int64_t n = 0;
     for (CacheEntry* entry = directory->entries; entry != nullptr; entry = entry->next) order[n++] = entry;
@@ -346,7 +348,8 @@ char* AbsoluteDirectory(const char* path) {
         if (getcwd(current, sizeof current) == nullptr) return nullptr;
         const size_t head = strlen(current), tail = strlen(expanded);
         if (head + 1 + tail > kLongestPath) return nullptr;
-        memcpy(joined, current, head);
+        // The terminator comes with the tail.
+        memcpy(joined, current, head);  // NOLINT(bugprone-not-null-terminated-result)
         joined[head] = '/';
         memcpy(joined + head + 1, expanded, tail + 1);
     }

@@ -76,7 +76,8 @@ URLParts* ParseURL(const char* text) {
     // Only a colon before the first slash ends a protocol name; "/a:b" and "//h:80/x" have none.
     if (colon != nullptr && slash != nullptr && colon > slash) colon = nullptr;
     if (colon != nullptr) parts->protocol = CopyRange(s, colon);
-    if (slash != nullptr && slash[1] == '/' && ((colon == nullptr && s == slash) || colon + 1 == slash)) {
+    if (slash != nullptr && slash[1] == '/' &&
+        ((colon == nullptr && s == slash) || (colon != nullptr && colon + 1 == slash))) {
         const char* host = slash + 2;
         const char* path = strchr(host, '/');
         if (path != nullptr) {

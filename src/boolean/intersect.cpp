@@ -258,6 +258,22 @@ int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* 
     return straightRun(s, f) ? 2 : 0;
 }
 
+namespace {
+// Where the edge (v, w) crosses a plane, computed from the lesser end point whichever way the edge is walked, so
+// that the faces on both sides of an edge, and the other solid crossing it, find the very same point. The
+// parameter t runs from v to w.
+int32_t crossEdgeWithPlane(const Point3d& v, const Point3d& w, const BoolFace* plane, Point3d* out, double* t) {
+    const bool flip = w.x < v.x || (w.x == v.x && (w.y < v.y || (w.y == v.y && w.z < v.z)));
+    const Point3d& from = flip ? w : v;
+    const Point3d& to = flip ? v : w;
+    const Point3d dir = to - from;
+    double u = 0;
+    if (!IntersectSegmentPlane(&from, &dir, plane, out, &u)) return 0;
+    *t = flip ? 1 - u : u;
+    return 1;
+}
+}  // namespace
+
 BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, const Point3d* Q) {
     const Point3d dir = *Q - *P;
     struct Crossing {
@@ -270,17 +286,27 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     forRing(a->ring, [&](BoolVertex* v) {
         BoolVertex* w = v->next;
         const Point3d edge = w->p - v->p;
-        Point3d c0, c1;
-        double t = 0, u = 0;
-        const bool parallel = length(cross(dir, edge)) < BOOL_TOLERANCE;
+        // Closest points of the cut line and the edge's line; the lines are parallel when the sine of their
+        // angle is below the tolerance, however short either is.
+        const double dd = dot(dir, dir), de = dot(dir, edge), ee = dot(edge, edge);
+        const Point3d r = *P - v->p;
+        const double denominator = dd * ee - de * de;
+        const bool parallel = !(denominator > BOOL_TOLERANCE * BOOL_TOLERANCE * dd * ee);
         if (!parallel) {
-            if (!ClosestPointsOfLines(P, &dir, &v->p, &edge, &c0, &t, &c1, &u)) return;
+            const double t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
+            const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
             if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE) || count >= 2) return;
-            Point3d point = c0;
-            if (std::fabs(u) < BOOL_TOLERANCE)
+            Point3d point = *P + dir * t;
+            if (std::fabs(u) < BOOL_TOLERANCE) {
                 point = v->p;
-            else if (std::fabs(u - 1) < BOOL_TOLERANCE)
+            } else if (std::fabs(u - 1) < BOOL_TOLERANCE) {
                 point = w->p;
+            } else {
+                // The point where the edge crosses b's plane: the same point b finds on this edge.
+                Point3d onEdge;
+                double along;
+                if (crossEdgeWithPlane(v->p, w->p, b, &onEdge, &along)) point = onEdge;
+            }
             if (count == 1 && sameDouble3(point, found[0].p)) return;
             found[count++] = {point, t, v};
             return;
@@ -349,10 +375,9 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
     int32_t count = 0;
     BoolVertex* v = b->ring;
     do {
-        const Point3d dir = v->next->p - v->p;
         Point3d p;
         double t;
-        if (IntersectSegmentPlane(&v->p, &dir, a, &p, &t)) {
+        if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t)) {
             if (count == 0 || !sameDouble3(p, crossing[0])) crossing[count++] = p;
         }
         v = v->next;

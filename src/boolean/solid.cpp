@@ -9,6 +9,7 @@
 #include "dalvex/messages.h"
 #include "dalvex/scene.h"
 #include "dalvex/topology.h"
+#include "garbymgr/garby.h"
 #include "garbymgr/scratch.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
@@ -16,11 +17,16 @@
 namespace dalvex {
 
 namespace {
-// The pools of the operation in progress. A raise flushes them with the command's table, so a new operation
-// forgets the old handles rather than freeing them.
+// The pools of the operation in progress. A raise flushes them with the command's table: handles made before
+// the last raise are forgotten, never freed nor read.
 LIST* vertexPool = nullptr;
 LIST* facePool = nullptr;
 LIST* solidPool = nullptr;
+uint32_t poolsRaiseCount = 0;
+
+void forgetPoolsAfterRaise() {
+    if (vertexPool != nullptr && poolsRaiseCount != garbyRaiseCount()) vertexPool = facePool = solidPool = nullptr;
+}
 }  // namespace
 
 void raiseBooleanFault() {
@@ -34,12 +40,14 @@ void raiseCoplanarFault() {
 
 void NewBoolPools() {
     vertexPool = facePool = solidPool = nullptr;
+    poolsRaiseCount = garbyRaiseCount();
     vertexPool = listNew(sizeof(BoolVertex), 400);
     facePool = listNew(sizeof(BoolFace), 100);
     solidPool = listNew(sizeof(BoolSolid), 5);
 }
 
 void FreeBoolPools() {
+    forgetPoolsAfterRaise();
     LIST* lists[3] = {vertexPool, facePool, solidPool};
     vertexPool = facePool = solidPool = nullptr;
     for (LIST* list : lists)
@@ -47,6 +55,7 @@ void FreeBoolPools() {
 }
 
 bool BoolPoolsAlive() {
+    forgetPoolsAfterRaise();
     return vertexPool != nullptr;
 }
 

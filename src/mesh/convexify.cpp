@@ -353,7 +353,7 @@ void convexifyTree(GEN3D& object, bool withMarks) {
     if (isGroup(object)) {
         for (GEN3D* child : children(object)) convexifyTree(*child, withMarks);
     } else if (isShape(object)) {
-        convexifyMesh(object, withMarks);
+        editOnCopy(object, [&](GEN3D& shape) { convexifyMesh(shape, withMarks); });
     }
 }
 

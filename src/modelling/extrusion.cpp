@@ -15,6 +15,7 @@
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "modelling/modelling_internal.h"
+#include "modelling/sweep_internal.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 
@@ -122,25 +123,30 @@ GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis) 
     Move_GEN3D(slid, &slide);
     const POINT3D r = axis.attach + slide;
     GEN3D* repeated = Repeat_On_GEN3D(slid, guide, &r, 1.0, 0, 0);
+    // The copies are taken out of their group rather than copied out of it.
     Scratch<GEN3D*> copies;
-    if (repeated != nullptr && isGroup(*repeated) && n > 1) {
-        GEN3D** list = Ungroup_GEN3D(repeated);
-        for (GEN3D** c = list; c && *c; ++c) copies.push_back(*c);
-        Free(list);
-        Free_GEN3D(repeated);
-    } else if (repeated != nullptr) {
+    if (repeated != nullptr && isGroup(*repeated) && n > 1)
+        takeMembers(repeated, copies);
+    else if (repeated != nullptr)
         copies.push_back(repeated);
-    }
     for (int32_t i = 0; i < n && i < int32_t(copies.size()); ++i) {
         const float s = static_cast<float>(distance(p[i], axis.foot(p[i])) / a);
         const POINT3D factors{s, s, s};
         Expand_GEN3D(copies[i], &p[i], &factors);
     }
-    GEN3D* columns = LineArrayToColumnGroup(copies.data(), int32_t(copies.size()));
     const int32_t mode = (guide->flags & GEN3D_OPEN) ? 1 : 2;
     uint8_t winding = 0;
+    const bool patches = guide->mesh.nurbs != nullptr && dataGroupHasNurbs(section);
+    if (!patches && !copies.empty() && isShapeOrCurve(*copies[0])) {
+        // A single line: its copies are the one level to loft, with no column group made of them.
+        GEN3D* result = loftLines(copies.data(), int32_t(copies.size()), mode, &winding);
+        for (GEN3D* c : copies) Free_GEN3D(c);
+        Free_GEN3D(slid);
+        return result;
+    }
+    GEN3D* columns = LineArrayToColumnGroup(copies.data(), int32_t(copies.size()));
     GEN3D* result = nullptr;
-    if (guide->mesh.nurbs == nullptr || !dataGroupHasNurbs(section)) {
+    if (!patches) {
         result = columns ? Geode(columns, mode, &winding) : nullptr;
     } else if (!isGroup(*section)) {
         // The patch branch slides its own polygons: it is given the section as it came.

@@ -7,6 +7,7 @@
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "modelling/modelling_internal.h"
+#include "modelling/sweep_internal.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
@@ -148,19 +149,24 @@ void loftLevels(GEN3D* first, int32_t mode, uint8_t* winding, Scratch<GEN3D*>& r
     }
     Scratch<GEN3D*> lines;
     for (GEN3D* node = first; node; node = node->next) lines.push_back(node);
-    const int32_t l = static_cast<int32_t>(lines.size());
-    if (l < 2) return;
-    GEN3D* result;
-    if (lines[0]->mesh.nurbs != nullptr) {
-        if (mode == 2) lines.push_back(lines[0]);
-        result = Geode2_Patch_REP3D(lines.data(), static_cast<int32_t>(lines.size()), nullptr, 2);
-    } else {
-        result = geodeMesh(lines.data(), l, mode, winding);
-    }
-    if (result != nullptr) results.push_back(result);
+    if (GEN3D* result = loftLines(lines.data(), static_cast<int32_t>(lines.size()), mode, winding))
+        results.push_back(result);
 }
 
 }  // namespace
+
+namespace dalvex {
+
+GEN3D* loftLines(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding) {
+    if (l < 2) return nullptr;
+    if (lines[0]->mesh.nurbs == nullptr) return geodeMesh(lines, l, mode, winding);
+    // A closed sequence of NURBS lines comes back to its first line.
+    Scratch<GEN3D*> sections(lines, lines + l);
+    if (mode == 2) sections.push_back(lines[0]);
+    return Geode2_Patch_REP3D(sections.data(), static_cast<int32_t>(sections.size()), nullptr, 2);
+}
+
+}  // namespace dalvex
 
 extern "C" GEN3D* Geode(const GEN3D* group, int32_t mode, uint8_t* winding) {
     // Only a group has levels to loft (a single line given alone is no loft).

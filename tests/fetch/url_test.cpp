@@ -38,6 +38,8 @@ const UrlCase kUrls[] = {
     // A colon after the first slash is part of the path, not a protocol's end.
     {"/a:b", nullptr, nullptr, 0, "/a:b", nullptr, nullptr, nullptr, "file:/a:b"},
     {"//h:80/x", nullptr, "h", 80, "/x", nullptr, nullptr, nullptr, "file://h:80/x"},
+    // Two slashes after a name without colon start a path, not a host (the colon was once stepped past as NULL).
+    {"1//", nullptr, nullptr, 0, "1//", nullptr, nullptr, nullptr, "file:1//"},
     {"news:comp.lang", "news", nullptr, 0, "comp.lang", nullptr, nullptr, nullptr, "news:comp.lang"},
     {"relative/page.html#top", nullptr, nullptr, 0, "relative/page.html", "top", nullptr, nullptr,
      "file:relative/page.html#top"},
