@@ -617,7 +617,7 @@ GEN3D* finishedMesh(BoolSolid* solid) {
     }
     ExactKeyTable<3> points(static_cast<size_t>(corners));
     Scratch<int32_t> list;
-    list.reserve(static_cast<size_t>(corners + faces));
+    list.reserve(static_cast<size_t>(corners) + faces);
     Scratch<int32_t> ring;
     int32_t kept = 0;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
