@@ -21,6 +21,7 @@
 #include "host/mesh_checker.h"
 #include "media/media_support.h"
 #include "mesh/repair_fixtures.h"
+#include "mesh/shapes.h"
 #include "modelling/fixtures.h"
 #include "plixovem.h"
 
@@ -583,6 +584,21 @@ void convexSplit(Faults& test) {
         test, lPrism, [](GEN3D* prism) { Convexify_GEN3D(prism, 0); }, 0, 0, 3);
 }
 
+// A square of side 10 with a triangular hole of area 1, held by one facet that reaches the hole by a long bridge.
+GEN3D* squareWithHole() {
+    return meshtest::makeShape({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {6, 6, 0}, {7, 6, 0}, {8, 8, 0}},
+                               {{0, 4, 6, 5, 4, 0, 1, 2, 3}});
+}
+
+// Rewriting the holed facet with its shortest bridge keeps its area.
+void canonicalHoledFacets(Faults& test) {
+    editInPlace(test, squareWithHole, CanonizeFacets, [](const GEN3D* square) {
+        EXPECT_EQ(square->mesh.facetCount, 1);
+        EXPECT_NEAR(dvxtest::surfaceArea(square), 99, 1e-4);
+        EXPECT_TRUE(dvxtest::meshIsSound(square));
+    });
+}
+
 // The unit cube and one point that no facet uses.
 GEN3D* cubeWithStrayPoint() {
     GEN3D* cube = cubeToRepair(false, false);
@@ -1125,6 +1141,7 @@ const Row kRows[] = {
     {"CoplanarFacetMerge", coplanarMerge},
     {"StraightSidePointRemoval", straightSidePoints},
     {"ConvexSplit", convexSplit},
+    {"CanonicalHoledFacets", canonicalHoledFacets},
     {"PointRemoval", pointRemoval},
     {"FacetRemoval", facetRemoval},
     {"EdgeRebuild", edgeRebuild},
