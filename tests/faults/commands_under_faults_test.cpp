@@ -627,6 +627,21 @@ void facetRemoval(Faults& test) {
         });
 }
 
+// Removing a corner of the cube with its three faces closes the hole with one facet along its six-point border.
+void cornerRemoval(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); },
+        [](GEN3D* cube) {
+            const int32_t corner = 7;
+            KillPtsGenFacetsREP3D(cube, &corner, 1);
+        },
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.pointCount, 7);
+            EXPECT_EQ(cube->mesh.facetCount, 4);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, false}));
+        });
+}
+
 // The edges of a cube whose edge list was dropped, built again from its facets: twelve.
 void edgeRebuild(Faults& test) {
     editInPlace(
@@ -1144,6 +1159,7 @@ const Row kRows[] = {
     {"CanonicalHoledFacets", canonicalHoledFacets},
     {"PointRemoval", pointRemoval},
     {"FacetRemoval", facetRemoval},
+    {"CornerRemoval", cornerRemoval},
     {"EdgeRebuild", edgeRebuild},
     {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
