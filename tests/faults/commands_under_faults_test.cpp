@@ -6,7 +6,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -87,7 +87,8 @@ class Faults : public peers::FetchTest {
 
     peers::TempDir files;
 
-    /// Runs the command once plainly, then with each refusal in turn, then plainly again.
+    /// Runs the command plainly twice, then with each of its allocations refused in turn (a plain run after each
+    /// raise), then plainly once more.
     void prove(Command& command) {
         // The scene's objects belong to no command: what a command leaves in them moves out of its table.
         auto keepOutOfTables = [&] {
@@ -172,7 +173,7 @@ struct Row {
     Builder build;
 };
 
-/// A box [x0, x1] x [y0, y1] x [z0, z1] kept as one of the scene's objects until the test ends.
+/// One of the scene's objects, made outside every command and freed when the row ends.
 struct Owned {
     GEN3D* object = nullptr;
     explicit Owned(GEN3D* made) : object(made) {}
