@@ -267,7 +267,9 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
                 Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
             }
         }
-        if (!(curveObject && (pl.flags & kMitre))) run.apply(copy, i, pl.scale, *p, !follow);
+        // A copy made from the object carries the whole factor; one made from the previous copy (a curve in
+        // follow mode) grows by the step from the previous factor.
+        if (!(curveObject && (pl.flags & kMitre))) run.apply(copy, i, pl.scale, *p, !(curveObject && follow));
         if (curveObject && (pl.flags & kMitre) && !straight) {
             const POINT3D next = i == n - 1 ? pts[0] : pts[i + 1];
             const POINT3D prev = i == 0 ? pts[n - 1] : pts[i - 1];
@@ -312,7 +314,13 @@ GEN3D* orientOnSurface(const GEN3D* object, const GEN3D* surface, const POINT3D&
     Scratch<const int32_t*> list;
     for (ConstFacet facet : facets(surface->mesh)) list.push_back(facet.entry);
     double reference = -1.0;
-    if (sizeMode == 1) reference = AireDeveloppeeForme(surface);
+    if (sizeMode == 1) {
+        // The placed object's own facet area: each copy then takes the area of its facet.
+        Scratch<GEN3D*> shapes;
+        collectLeaves(const_cast<GEN3D*>(object), shapes);
+        reference = 0;
+        for (const GEN3D* shape : shapes) reference += AireDeveloppeeForme(shape);
+    }
     if (sizeMode == 2) reference = 32000.0;
     if (sizeMode == 3) reference = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {

@@ -120,18 +120,25 @@ GEN3D* shell(const GEN3D& mesh, const POINT3D* normals, const int32_t* borders, 
             int32_t* slots = list.open(facet.size());
             for (int32_t i = 0; i < facet.size(); ++i) slots[i] = facet[i] + n;
         }
-        // Each border edge gets a side, in the direction its facet walks it, so that the shell is wound alike.
+        // Each border edge gets a side, in edge order, in the direction its facet walks it (the stored direction
+        // is not the facet's for lofts, welds and inverted meshes), so that the shell is wound alike.
+        const int32_t edgeCount = mesh.mesh.edgeCount;
         ScratchMap<uint64_t, int32_t> edgeOf;
-        edgeOf.reserve(countOf(mesh.mesh.edgeCount));
-        for (int32_t e = 0; e < mesh.mesh.edgeCount; ++e)
+        edgeOf.reserve(countOf(edgeCount));
+        for (int32_t e = 0; e < edgeCount; ++e)
             edgeOf.emplace(sideKey(mesh.mesh.edges[e].first, mesh.mesh.edges[e].second), e);
+        Scratch<EDGE> walked(mesh.mesh.edges, mesh.mesh.edges + edgeCount);
         for (ConstFacet facet : facets(mesh.mesh)) {
             for (const Side side : sides(facet)) {
                 const auto found = edgeOf.find(sideKey(side.from, side.to));
-                if (found == edgeOf.end() || borders[found->second] != 1) continue;
-                const int32_t quad[4] = {side.from, side.to, side.to + n, side.from + n};
-                list.add(4, quad);
+                if (found != edgeOf.end()) walked[countOf(found->second)] = EDGE{side.from, side.to};
             }
+        }
+        for (int32_t e = 0; e < edgeCount; ++e) {
+            if (borders[e] != 1) continue;
+            const EDGE& side = walked[countOf(e)];
+            const int32_t quad[4] = {side.first, side.second, side.second + n, side.first + n};
+            list.add(4, quad);
         }
         Free(s->mesh.facets);
         s->mesh.facets = nullptr;

@@ -99,3 +99,60 @@ TEST_F(Modelling, TurningSweepsRaiseCleanlyWhereverMemoryRunsOut) {
     Free_GEN3D(section);
     Free_GEN3D(path);
 }
+
+TEST_F(Modelling, FollowingCopiesOfAMeshEachCarryTheirFactor) {
+    // A unit square across a straight path of two equal segments, growing to twice its size: made from the
+    // square itself, every copy is scaled by its own factor 1, 1.5 and 2.
+    GEN3D* square = makeShape({{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0.5f, 0.5f}, {0, -0.5f, 0.5f}}, {{0, 1, 2, 3}});
+    GEN3D* path = makeCurve({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, true);
+    const POINT3D ref{0, 0, 0}, none{0, 0, 0};
+    GEN3D* copies = Orient_On_GEN3D(square, path, &ref, 0x10, 0, 1, 2.0, 0, nullptr, &none, 0, 0);
+    std::vector<const GEN3D*> list;
+    leaves(copies, list);
+    ASSERT_EQ(list.size(), 3u);
+    const double sizes[3] = {1.0, 1.5, 2.0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(list[i]->box.ymax - list[i]->box.ymin, sizes[i], 1e-5) << i;
+        EXPECT_NEAR(list[i]->box.zmax - list[i]->box.zmin, sizes[i], 1e-5) << i;
+        EXPECT_NEAR(0.5 * (list[i]->box.xmin + list[i]->box.xmax), i, 1e-5) << i;
+    }
+    Free_GEN3D(copies);
+    Free_GEN3D(path);
+    Free_GEN3D(square);
+}
+
+TEST_F(Modelling, CopiesOnASurfaceTakeTheSizeTheirModeAsks) {
+    // A unit square (area 1) set on two facets of areas 4 and 9 of a tilted surface; each copy's area is its
+    // facet's area times the object's over the mode's reference area.
+    std::vector<POINT3D> pts = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {5, 0, 0}, {8, 0, 0}, {8, 3, 0}, {5, 3, 0}};
+    GEN3D* surface = makeShape(tilted(pts), {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    GEN3D* square = makeShape({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}, {{0, 1, 2, 3}});
+    const std::vector<POINT3D> before = pointsOf(square);
+    const POINT3D ref{0, 0, 0}, up{0, 0, 1};
+    const int32_t* second = surface->mesh.facets + 5;
+    struct Case {
+        int32_t mode;
+        double onFour, onNine;
+    };
+    const Case cases[] = {
+        {0, 1, 1},        // no scaling
+        {1, 4, 9},        // the object's own area: each copy takes its facet's area
+        {2, 1, 9.0 / 4},  // the least facet
+        {3, 4.0 / 9, 1},  // the largest facet
+        {4, 4.0 / 9, 1},  // the start facet (the second)
+        {7, 1, 1},        // no such mode: the copies keep their size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GEN3D* copies = Orient_On_GEN3D(square, surface, &ref, 0, -1, 3, 1.0, c.mode, second, &up, 0, 0);
+        std::vector<const GEN3D*> list;
+        leaves(copies, list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_NEAR(AireDeveloppeeForme(list[0]), c.onFour, 1e-4);
+        EXPECT_NEAR(AireDeveloppeeForme(list[1]), c.onNine, 1e-4);
+        Free_GEN3D(copies);
+    }
+    EXPECT_TRUE(samePoints(pointsOf(square), before));
+    Free_GEN3D(square);
+    Free_GEN3D(surface);
+}
