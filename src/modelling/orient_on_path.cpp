@@ -152,6 +152,16 @@ void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D
     Update_Box_GEN3D(tree);
 }
 
+// Turns a copy by the one rotation that Orienter_liste takes from `from` onto `to`, the rotation that turned
+// the corner's legs: the axis-by-axis path that Orient_GEN3D takes for objects not yet drawn reaches the same
+// direction with another roll, and the mitre would then be stretched across the wrong axis.
+void turnAsList(GEN3D* copy, const POINT3D& centre, const POINT3D& from, const POINT3D& to) {
+    const uint32_t drawn = copy->flags & GEN3D_VISIBLE;
+    copy->flags |= GEN3D_VISIBLE;
+    Orient_GEN3D(copy, &centre, &from, &to);
+    copy->flags = (copy->flags & ~GEN3D_VISIBLE) | drawn;
+}
+
 struct Placement {
     int32_t flags, type, d;
     double scale;
@@ -280,7 +290,7 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
             if (!usableNormal(l)) l = np;
             const POINT3D down{0, -1, 0};
             Orienter_liste(turned, 3, &origin, &l, &down);
-            Orient_GEN3D(copy, &c, &l, &down);
+            turnAsList(copy, c, l, down);
             const double a = Angle_2D(&turned[1], &turned[0], PLANE_XZ);
             const double half = std::sin(a * 0.5);
             if (i == 0) {
@@ -299,7 +309,7 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
                                               dims.z >= kPointTolerance ? std::fabs(wz) / dims.z : 1.0);
                 Expand_GEN3D(copy, &c, &factors);
             }
-            Orient_GEN3D(copy, &c, &down, &l);
+            turnAsList(copy, c, down, l);
         }
         out.push_back(copy);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dalvex/geometry.h"
+#include "dalvex/host.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/mesh.h"
@@ -157,7 +158,9 @@ struct WorkingAxes {
     float* v;
     float* w;
     explicit WorkingAxes(POINT3D& p) : u(nullptr), v(nullptr), w(nullptr) {
-        getCurWorkingCoords(&p, &u, &v, &w);
+        // Without a window or a view there is no working plane to ask for.
+        if (gWindow != nullptr && gWindow->views != nullptr && gWindow->viewCount > 0)
+            getCurWorkingCoords(&p, &u, &v, &w);
         if (u == nullptr || v == nullptr || w == nullptr) u = &p.x, v = &p.y, w = &p.z;
     }
 };
@@ -167,8 +170,7 @@ GEN3D* offsetCurve(const GEN3D& curve, double d) {
     const int32_t count = curve.mesh.pointCount;
     GEN3D* c = copyWithoutSelection(&curve);
     POINT3D n{};
-    Normale_liste(&n, curve.mesh.points, count);
-    if (!usable(n)) {
+    if (!pathPlaneNormal(curve.mesh.points, count, n)) {
         // A straight curve: across its first segment in the working plane.
         POINT3D p0 = curve.mesh.points[0], p1 = curve.mesh.points[count > 1 ? 1 : 0];
         const WorkingAxes a(p0), b(p1);
