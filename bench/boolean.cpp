@@ -422,12 +422,15 @@ void irregularMeshes(int cases) {
     std::mt19937 rng(99);
     Tally t;
     for (int k = 0; k < cases; ++k) {
-        const int n = 16 + static_cast<int>(rng() % 70);  // 500 to 15,000 facets
-        GEN3D* a = triangulated(k % 3, n, 60);
+        // 500 to 15,000 facets: a bumpy sphere has about 4 n^2 of them, a torus 4 n^2, a gear 8 n.
+        const int kind = k % 3;
+        const double facets = 500 + static_cast<double>(rng() % 14501);
+        const int n = kind == 2 ? static_cast<int>(facets / 8) : static_cast<int>(std::lround(std::sqrt(facets / 4)));
+        GEN3D* a = triangulated(kind, n, 60);
         GEN3D* b = turnedCopy(a, rng);
         const Verdict verdict = judgeIdentities(a, b);
         if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
-            std::printf("  irregular case %d (kind %d, n %d, %d facets): %s\n", k, k % 3, n, a->mesh.facetCount,
+            std::printf("  irregular case %d (kind %d, n %d, %d facets): %s\n", k, kind, n, a->mesh.facetCount,
                         verdict == kRaised ? "raised" : "wrong");
         count(t, verdict);
         Free_GEN3D(a);
