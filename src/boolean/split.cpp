@@ -290,7 +290,11 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         BoolSegment* s1 = chain->first;
         BoolSegment* sn = lastSegment(s1);
         bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
-        if (keep && !(sn->positive != 0 && sn->negative != 0))
+        // Along an edge of the cutting face the chain is a cut when the other solid's surface goes on across
+        // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
+        // other solid lies in this face's plane: the chain then borders that contact.
+        const bool borderOfContact = (face->flags & kFaceCoplanar) && sn->positive + sn->negative == 1;
+        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact)
             keep = LocateSegmentOnRing(&sn->start, &sn->end, s1->other, nullptr, nullptr) == 0;
         if (!keep) {
             FreeBoolChains(chain);
@@ -454,12 +458,17 @@ void clearChainFlags(BoolVertex* from, BoolVertex* last) {
     for (BoolVertex* v = from; v != nullptr && v != last; v = v->next) v->flags = 0;
 }
 
+// Whether a chain runs along the face's boundary: every segment on one ring edge, or its one segment along the
+// ring.
+bool ChainLiesAlongRing(BoolChain* K, BoolFace* F) {
+    if (ClassifyChainOnRing(K->first, F)) return true;
+    if (K->first->next != nullptr) return false;
+    const int32_t where = LocateSegmentOnRing(&K->first->start, &K->first->end, F, nullptr, nullptr);
+    return where == 1 || where == 2;
+}
+
 BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut) {
-    bool along = ClassifyChainOnRing(K->first, F);
-    if (!along && K->first->next == nullptr) {
-        const int32_t where = LocateSegmentOnRing(&K->first->start, &K->first->end, F, nullptr, nullptr);
-        along = where == 1 || where == 2;
-    }
+    const bool along = ChainLiesAlongRing(K, F);
     *alongOut = along;
     bool removed = false;
     if (!along) {
@@ -848,41 +857,60 @@ bool liesOnOtherSurface(BoolFace* face, BoolSolid* other) {
     return false;
 }
 
-// Faces of A joined through twins into shells; a shell with no cut face is kept or dropped by where it lies.
-void decideUncrossedShells(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
+// Uncut faces that the flood fill did not reach, joined through twins into regions: no face of the other solid
+// crosses a region, so one point of it off the other's surface decides whether the whole region is kept. A shell
+// that nothing cut is one region. Where the other solid is open only its cuts tell the sides apart, so there the
+// unreached regions of a cut shell are dropped.
+void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
+    const int32_t count = static_cast<int32_t>(taken.size());
     ScratchMap<BoolFace*, int32_t> index;
-    for (int32_t k = 0; k < static_cast<int32_t>(taken.size()); ++k) index[taken[k]] = k;
-    Scratch<int32_t> shell(taken.size(), -1);
+    for (int32_t k = 0; k < count; ++k) index[taken[k]] = k;
+    // Walks the faces joined to `from` through twins, among those that `joins` accepts; `mark` labels them.
     Scratch<int32_t> stack;
-    for (int32_t k = 0; k < static_cast<int32_t>(taken.size()); ++k) {
-        if (shell[k] >= 0) continue;
-        Scratch<int32_t> members;
-        bool touched = false;
-        shell[k] = k;
-        stack.push_back(k);
+    Scratch<int32_t> members;
+    auto gather = [&](int32_t from, Scratch<int32_t>& label, int32_t mark, auto&& joins) {
+        members.clear();
+        label[from] = mark;
+        stack.push_back(from);
         while (!stack.empty()) {
             const int32_t i = stack.back();
             stack.pop_back();
             members.push_back(i);
-            BoolFace* f = taken[i];
-            if (!(f->flags & kFaceUncut) || (f->flags & kFaceKept)) touched = true;
-            forRing(f->ring, [&](BoolVertex* v) {
+            forRing(taken[i]->ring, [&](BoolVertex* v) {
                 if (v->twin == nullptr) return;
                 const auto found = index.find(v->twin);
-                if (found == index.end() || shell[found->second] >= 0) return;
-                shell[found->second] = k;
+                if (found == index.end() || label[found->second] >= 0 || !joins(found->second)) return;
+                label[found->second] = mark;
                 stack.push_back(found->second);
             });
         }
-        if (touched) continue;
-        // A point of the shell off the other's surface decides.
-        BoolFace* probe = taken[members[0]];
+    };
+    auto reached = [&](int32_t k) { return (taken[k]->flags & (kFaceUncut | kFaceKept)) != kFaceUncut; };
+    Scratch<int32_t> shell(taken.size(), -1);
+    Scratch<uint8_t> touched;
+    for (int32_t k = 0; k < count; ++k) {
+        if (shell[k] >= 0) continue;
+        const int32_t id = static_cast<int32_t>(touched.size());
+        gather(k, shell, id, [](int32_t) { return true; });
+        bool cut = false;
+        for (int32_t i : members) cut = cut || reached(i);
+        touched.push_back(cut ? 1 : 0);
+    }
+    const bool closedOther = other != nullptr && !other->open;
+    Scratch<int32_t> region(taken.size(), -1);
+    for (int32_t k = 0; k < count; ++k) {
+        if (region[k] >= 0 || reached(k)) continue;
+        gather(k, region, k, [&](int32_t i) { return !reached(i); });
+        if (touched[shell[k]] && !closedOther) continue;
+        BoolFace* probe = nullptr;
         for (int32_t i : members)
-            if (!(taken[i]->flags & kFaceCoplanar)) {
-                probe = taken[i];
-                break;
-            }
-        const bool inside = other != nullptr && !other->open && PointInBoolSolid(other, interiorPoint(probe));
+            if (probe == nullptr && !(taken[i]->flags & kFaceCoplanar)) probe = taken[i];
+        // A region lying wholly on the other's surface is left to the coplanar share.
+        if (probe == nullptr) {
+            if (touched[shell[k]]) continue;
+            probe = taken[members[0]];
+        }
+        const bool inside = closedOther && PointInBoolSolid(other, interiorPoint(probe));
         if (inside != (mode == 0)) continue;
         for (int32_t i : members) {
             BoolFace* f = taken[i];
@@ -910,13 +938,21 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
     Scratch<BoolFace*> stack;
+    // A piece on the other's surface lies on neither side: the faces across its edges are not decided by it.
+    auto pushTwins = [&](BoolFace* piece) {
+        if (!(piece->flags & kFaceCoplanar) || !liesOnOtherSurface(piece, other)) PushTwinFaces(piece, stack);
+    };
     for (BoolFace* F : taken) {
         F->next = nullptr;
         if (F->flags & kFaceUncut) continue;
         BoolChain* closed;
         BoolChain* open;
         ChainBoolSegments(F, &closed, &open);
-        if (closed == nullptr && open == nullptr) continue;
+        if (closed == nullptr && open == nullptr) {
+            // Every segment lay along the boundary: nothing of the other solid crosses the face.
+            makeUncut(F);
+            continue;
+        }
         if (keepCuts) {
             for (BoolChain* c = open; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
             for (BoolChain* c = closed; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
@@ -926,6 +962,17 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         Scratch<BoolFace*> pieces;  // front of the piece list first
         if (open != nullptr) {
             OrderCutsAlongRing(F, &open);
+            // A chain along the boundary divides nothing: the face is split by the others, or is uncut.
+            for (BoolChain** link = &open; *link != nullptr;) {
+                BoolChain* chain = *link;
+                if (ChainLiesAlongRing(chain, F)) {
+                    *link = chain->next;
+                    chain->next = nullptr;
+                    FreeBoolChains(chain);
+                } else {
+                    link = &chain->next;
+                }
+            }
             if (open == nullptr) {
                 if (closed == nullptr) {
                     makeUncut(F);
@@ -944,7 +991,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                         setFacePlane(piece, R);
                         setBox(piece);
                         pieces.insert(pieces.begin(), piece);
-                        PushTwinFaces(piece, stack);
+                        pushTwins(piece);
                         if (!RingsDiffer(piece->ring, F->ring)) {
                             FreeBoolChains(chain);
                             chain = nullptr;
@@ -955,7 +1002,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                     setFacePlane(F, R);
                     setBox(F);
                     pieces.insert(pieces.begin(), F);
-                    PushTwinFaces(F, stack);
+                    pushTwins(F);
                     F->flags = (F->flags | kFaceKept) & ~kFaceConvex;
                 }
                 for (BoolFace* p : pieces) {
@@ -997,7 +1044,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                 for (BoolFace* m : made) {
                     m->next = nullptr;
                     setBox(m);
-                    PushTwinFaces(m, stack);
+                    pushTwins(m);
                     RepairBoolNormals(m, R);
                     kept.push_back(m);
                 }
@@ -1028,7 +1075,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         f->next = result;
         result = f;
     }
-    decideUncrossedShells(taken, mode, other, result);
+    decideUnreachedRegions(taken, mode, other, result);
     // Faces lying on the other's surface are left to the coplanar share.
     BoolFace** link = &result;
     while (*link != nullptr) {
