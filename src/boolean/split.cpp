@@ -92,6 +92,21 @@ void FreeBoolChains(BoolChain* chain) {
     }
 }
 
+// Frees the chains of a list that the test picks.
+template <class Test>
+void dropChainsWhere(BoolChain** list, Test&& test) {
+    for (BoolChain** link = list; *link != nullptr;) {
+        BoolChain* chain = *link;
+        if (test(chain)) {
+            *link = chain->next;
+            chain->next = nullptr;
+            FreeBoolChains(chain);
+        } else {
+            link = &chain->next;
+        }
+    }
+}
+
 BoolSegment* CopySegmentList(BoolSegment* list) {
     BoolSegment* head = nullptr;
     BoolSegment* last = nullptr;
@@ -957,22 +972,19 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
             for (BoolChain* c = open; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
             for (BoolChain* c = closed; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
         }
+        // A closed chain along the boundary only outlines the face: it is no hole and divides nothing.
+        dropChainsWhere(&closed, [&](BoolChain* chain) { return ClassifyChainOnRing(chain->first, F); });
+        if (closed == nullptr && open == nullptr) {
+            makeUncut(F);
+            continue;
+        }
         BoolFace* R = NewBoolFace(0, F->flags & ~kFaceBoxValid, CopyBoolRing(F->ring), nullptr);
         setFacePlane(R, F);
         Scratch<BoolFace*> pieces;  // front of the piece list first
         if (open != nullptr) {
             OrderCutsAlongRing(F, &open);
             // A chain along the boundary divides nothing: the face is split by the others, or is uncut.
-            for (BoolChain** link = &open; *link != nullptr;) {
-                BoolChain* chain = *link;
-                if (ChainLiesAlongRing(chain, F)) {
-                    *link = chain->next;
-                    chain->next = nullptr;
-                    FreeBoolChains(chain);
-                } else {
-                    link = &chain->next;
-                }
-            }
+            dropChainsWhere(&open, [&](BoolChain* chain) { return ChainLiesAlongRing(chain, F); });
             if (open == nullptr) {
                 if (closed == nullptr) {
                     makeUncut(F);

@@ -1,0 +1,113 @@
+// Operands that touch: faces, edges and corners shared in part or whole, faces flush with the other operand, and
+// boxes in every relation of their intervals. Each result is closed and wound and has the volume of the
+// arithmetic of the boxes' intervals; none may raise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "boolean/shapes.h"
+#include "host/host.h"
+#include "host/mesh_checker.h"
+
+using namespace booltest;
+
+namespace {
+
+// Every side runs as often one way as the other: closed and wound, where boxes that share only an edge or a corner
+// make a union that uses that edge or corner twice.
+bool sidesBalanced(const GEN3D* shape) {
+    std::map<std::pair<int32_t, int32_t>, int32_t> used;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        for (int32_t i = 0; i < n; ++i) ++used[{f[i], f[(i + 1) % n]}];
+        f += n;
+    }
+    for (const auto& [side, count] : used) {
+        const auto back = used.find({side.second, side.first});
+        if (back == used.end() || back->second != count) return false;
+    }
+    return true;
+}
+
+class TouchingOperands : public dvxtest::HostTest {
+  protected:
+    // Checks the four volumes of union, intersection, A minus B and B minus A for boxes a and b (min, max).
+    void expectBoxArithmetic(const double* a, const double* b) {
+        GEN3D* ga = box(a[0], a[1], a[2], a[3], a[4], a[5]);
+        GEN3D* gb = box(b[0], b[1], b[2], b[3], b[4], b[5]);
+        double vi = 1, va = 1, vb = 1;
+        for (int k = 0; k < 3; ++k) {
+            vi *= std::max(0.0, std::min(a[k + 3], b[k + 3]) - std::max(a[k], b[k]));
+            va *= a[k + 3] - a[k];
+            vb *= b[k + 3] - b[k];
+        }
+        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
+        const double truth[4] = {va + vb - vi, vi, va - vi, vb - vi};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "code " << codes[k]);
+            GEN3D* r = nullptr;
+            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(ga, gb, codes[k]); });
+            ASSERT_FALSE(outcome.raised) << outcome.text;
+            if (truth[k] < 1e-9) {
+                EXPECT_EQ(r, nullptr);
+            } else {
+                ASSERT_NE(r, nullptr);
+                EXPECT_TRUE(dvxtest::meshIsSound(r));
+                EXPECT_TRUE(sidesBalanced(r));
+                EXPECT_NEAR(dvxtest::signedVolume(r), truth[k], 1e-4 * truth[0]);
+            }
+            if (r != nullptr) Free_GEN3D(r);
+        }
+        Free_GEN3D(ga);
+        Free_GEN3D(gb);
+    }
+};
+
+// The thirteen relations of an interval to [0, 20]: apart, touching, crossing, flush, inside, equal.
+constexpr double kIntervals[13][2] = {{-15, -5}, {-10, 0}, {-10, 10}, {-10, 20}, {-10, 30}, {0, 10}, {0, 20},
+                                      {0, 30},   {5, 15},  {10, 20},  {10, 30},  {20, 30},  {25, 35}};
+
+}  // namespace
+
+TEST_F(TouchingOperands, BoxesSharingPartOfAFaceGiveTheirArithmetic) {
+    struct Case {
+        const char* name;
+        double b[6];
+    };
+    // A is [0, 20]^3; each B is the smallest case of a fault: the faces of A and B in one plane, facing each
+    // other or one way, cover one another in part, in a strip, in half, or share four sides with A.
+    const Case cases[] = {
+        {"a corner square of a face touched from outside", {-10, -10, -10, 0, 10, 10}},
+        {"a strip of a face touched from outside", {-10, -10, -10, 0, 10, 20}},
+        {"half a face touched from outside", {-10, 0, 10, 0, 20, 20}},
+        {"inside, flush with five faces", {0, 0, 0, 10, 20, 20}},
+        {"crossing, flush with four faces", {-10, 0, 0, 10, 20, 20}},
+        {"inside, flush with four faces", {5, 0, 0, 15, 20, 20}},
+        {"touching along an edge", {-10, -10, 0, 0, 0, 20}},
+        {"touching at a corner", {-10, -10, -10, 0, 0, 0}},
+    };
+    const double a[6] = {0, 0, 0, 20, 20, 20};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBoxArithmetic(a, c.b);
+    }
+}
+
+TEST_F(TouchingOperands, BoxesInEveryRelationOfTwoIntervals) {
+    // A slice of the 13 x 13 x 13 relations: every relation along x and y, three along z (touching, crossing,
+    // flush inside).
+    const double a[6] = {0, 0, 0, 20, 20, 20};
+    const int zRelations[3] = {1, 2, 9};
+    for (int i = 0; i < 13; ++i)
+        for (int j = 0; j < 13; ++j)
+            for (int k : zRelations) {
+                const double b[6] = {kIntervals[i][0], kIntervals[j][0], kIntervals[k][0],
+                                     kIntervals[i][1], kIntervals[j][1], kIntervals[k][1]};
+                SCOPED_TRACE(testing::Message() << "B = [" << b[0] << "," << b[3] << "]x[" << b[1] << "," << b[4]
+                                                << "]x[" << b[2] << "," << b[5] << "]");
+                expectBoxArithmetic(a, b);
+            }
+}
