@@ -487,6 +487,28 @@ static bool sampleSphere(void) {
                  "the sphere's volume and area");
 }
 
+/* Smooths a cube: each facet becomes a grid of Bezier patches that pass through the cube's corners and meet the
+ * next with a common tangent, so the copy is a closed rounded solid that bulges out of the cube between its
+ * corners and stays inside the ball through them. */
+static bool smoothCube(void) {
+    const double side = 30;
+    const POINT3D base = {0, 0, 70};
+    GEN3D* cube = Creer_cube(side, side, side, &base);
+    Cree_aretes_forme(cube);
+    GEN3D* rounded = Smooth_GEN3D(cube, 0);
+    Free_GEN3D(cube);
+    if (!check(rounded != NULL, "the smoothing")) return false;
+    paint(rounded, 200, 90, 120);
+    const double volume = VolumeForme(rounded), ball = 4.0 / 3.0 * M_PI * pow(side * sqrt(3.0) / 2, 3);
+    report(
+        "smoothed cube: %d points, %d facets, volume %.1f (between the cube %.1f and the ball through its corners "
+        "%.1f)",
+        rounded->mesh.pointCount, rounded->mesh.facetCount, volume, side * side * side, ball);
+    addToScene(rounded);
+    return check(volume > side * side * side && volume < ball && IsClosed(rounded),
+                 "the smoothed cube's volume and closure");
+}
+
 static const char* fontPath(void) {
     const char* chosen = getenv("DALVEX_DEMO_FONT");
     return chosen != NULL ? chosen : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -712,6 +734,7 @@ static const Step kSteps[] = {
     {"build a block", buildBlock, COMMAND_DONE},
     {"drill the block: a boolean difference with a cylinder", drillBlock, COMMAND_DONE},
     {"sweep a profile round a path", sweepProfile, COMMAND_DONE},
+    {"smooth a cube", smoothCube, COMMAND_DONE},
     {"sample a NURBS sphere", sampleSphere, COMMAND_DONE},
     {"set a word in a TrueType font", setWord, COMMAND_DONE},
     {"let a plug-in tool call the host through the bridge", runTool, COMMAND_DONE},
