@@ -859,17 +859,52 @@ bool samePlane(const BoolFace& a, const BoolFace& b, bool* opposite) {
     return false;
 }
 
+double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
+    const Point3d e = b - a;
+    const double l2 = dot(e, e);
+    const double u = l2 > 0 ? std::clamp(dot(p - a, e) / l2, 0.0, 1.0) : 0.0;
+    return distance(p, a + e * u);
+}
+
 // Whether a face of A lies on a face of B (in its plane and over it): its share of the result is the coplanar
-// share's, which holds each such area once.
+// share's, which holds each such area once. The point tested is one off every edge of the faces in its plane,
+// where the crossing count cannot tell; the faces of one plane meet along edges, often through a face's centre.
 bool liesOnOtherSurface(BoolFace* face, BoolSolid* other) {
     if (other == nullptr) return false;
-    const Point3d p = interiorPoint(face);
+    Scratch<BoolFace*> inPlane;
     for (BoolFace* b = other->faces; b != nullptr; b = b->next) {
         bool opposite;
-        if (!samePlane(*face, *b, &opposite)) continue;
-        if (PointInBoolFace(b, &p, 0) % 2 == 1) return true;
+        if (samePlane(*face, *b, &opposite)) inPlane.push_back(b);
     }
-    return false;
+    if (inPlane.empty()) return false;
+    auto onSomeEdge = [&](const Point3d& p) {
+        bool near = false;
+        for (BoolFace* b : inPlane)
+            forRing(b->ring, [&](BoolVertex* v) {
+                if (!near && distanceToSegment(p, v->p, v->next->p) < 10 * BOOL_TOLERANCE) near = true;
+            });
+        return near;
+    };
+    auto covered = [&](const Point3d& p) {
+        for (BoolFace* b : inPlane)
+            if (PointInBoolFace(b, &p, 0) % 2 == 1) return true;
+        return false;
+    };
+    const Point3d first = interiorPoint(face);
+    if (!onSomeEdge(first)) return covered(first);
+    // Other points inside the face: the centres of its fan triangles that turn with the face.
+    Scratch<BoolVertex*> ring;
+    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(v); });
+    const Point3d n = normalOf(*face);
+    for (size_t k = 1; k + 1 < ring.size(); ++k) {
+        const Point3d& p = ring[0]->p;
+        const Point3d& q = ring[k]->p;
+        const Point3d& r = ring[k + 1]->p;
+        if (dot(cross(q - p, r - p), n) <= 1e-9) continue;
+        const Point3d centre = (p + q + r) / 3;
+        if (!onSomeEdge(centre)) return covered(centre);
+    }
+    return covered(first);
 }
 
 // Uncut faces that the flood fill did not reach, joined through twins into regions: no face of the other solid

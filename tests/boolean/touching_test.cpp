@@ -111,3 +111,26 @@ TEST_F(TouchingOperands, BoxesInEveryRelationOfTwoIntervals) {
                 expectBoxArithmetic(a, b);
             }
 }
+
+TEST_F(TouchingOperands, PlateDrilledByOvershootingAndFlushCylinders) {
+    // The bench's plate in small: the drills alternate between passing through and being exactly as thick as
+    // the plate, whose caps then lie on the plate's faces (whose earlier holes were split into convex faces).
+    GEN3D* plate = box(0, 0, 0, 200, 40, 10);
+    const double radius = 6, hole = 0.5 * 24 * radius * radius * std::sin(2 * M_PI / 24) * 10;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const double cx = 10 + 20 * (k % 10), cy = 10 + 20 * (k / 4 % 2);
+        GEN3D* drill = k % 2 ? prism(polygon(24, radius, cx, cy), 0, 10) : prism(polygon(24, radius, cx, cy), -5, 15);
+        GEN3D* next = nullptr;
+        const dvxtest::Outcome outcome =
+            run([&] { next = boolGEN3DwithGEN3D2(plate, drill, BOOL_FIRST_MINUS_SECOND); });
+        Free_GEN3D(drill);
+        ASSERT_FALSE(outcome.raised) << outcome.text;
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(next, {.closed = true, .wound = true}));
+        EXPECT_NEAR(dvxtest::signedVolume(next), 80000 - (k + 1) * hole, 0.05);
+        Free_GEN3D(plate);
+        plate = next;
+    }
+    Free_GEN3D(plate);
+}
