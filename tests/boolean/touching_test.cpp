@@ -134,3 +134,37 @@ TEST_F(TouchingOperands, PlateDrilledByOvershootingAndFlushCylinders) {
     }
     Free_GEN3D(plate);
 }
+
+TEST_F(TouchingOperands, ASliverFacetKeepsItsOperandClosed) {
+    // A box whose floor holds a sliver of area 3e-5 in a dent of its edge (as a boolean leaves beside a hole):
+    // the sliver belongs to the closed surface and must not open it.
+    auto P = [](double x, double y, double z) {
+        return POINT4D{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0};
+    };
+    const std::vector<Ring> faces = {
+        {P(0, 0, 0), P(0, 20, 0), P(20, 20, 0), P(20, 0, 0), P(10.0136, 0, 0), P(10.006, 0.004, 0), P(10, 0, 0)},
+        {P(10, 0, 0), P(10.006, 0.004, 0), P(10.0136, 0, 0)},
+        {P(0, 0, 0), P(10, 0, 0), P(10.0136, 0, 0), P(20, 0, 0), P(20, 0, 20), P(0, 0, 20)},
+        {P(0, 0, 20), P(20, 0, 20), P(20, 20, 20), P(0, 20, 20)},
+        {P(0, 20, 0), P(0, 20, 20), P(20, 20, 20), P(20, 20, 0)},
+        {P(0, 0, 0), P(0, 0, 20), P(0, 20, 20), P(0, 20, 0)},
+        {P(20, 0, 0), P(20, 20, 0), P(20, 20, 20), P(20, 0, 20)},
+    };
+    GEN3D* a = meshOf(faces);
+    ASSERT_TRUE(dvxtest::meshIsSound(a, {.closed = true, .wound = true}));
+    GEN3D* b = box(5, 5, -5, 15, 15, 5);
+    const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
+    const double truth[4] = {8500, 500, 7500, 500};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "code " << codes[k]);
+        GEN3D* r = nullptr;
+        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
+        ASSERT_FALSE(outcome.raised) << outcome.text;
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true}));
+        EXPECT_NEAR(dvxtest::signedVolume(r), truth[k], 0.01);
+        Free_GEN3D(r);
+    }
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}
