@@ -1,8 +1,11 @@
-// Speed of free-form deformation: locating 10,000 to 100,000 points in a lattice, and a full deformation (a
-// direct move of the lattice and the update of every embedded point), with a tracking table current.
+// Speed of free-form deformation (locating 10,000 to 100,000 points in a lattice, and a full deformation: a direct
+// move of the lattice and the update of every embedded point), of smoothed copies and of the render mesh over
+// meshes of 10,000 to 100,000 facets, with a tracking table current.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "bench_host.h"
 #include "dalvex.h"
@@ -59,6 +62,61 @@ void FullDeformation(benchmark::State& state) {
     Free_GEN3D(shape);
 }
 BENCHMARK(FullDeformation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// A wavy sheet of about `facets` quadrilaterals (a square grid), with its edges.
+GEN3D* sheet(int facets) {
+    const int side = int(std::lround(std::sqrt(double(facets)))) + 1;
+    std::vector<POINT3D> cells(size_t(side) * size_t(side));
+    std::vector<POINT3D*> rows(static_cast<size_t>(side));
+    for (int i = 0; i < side; ++i) {
+        rows[size_t(i)] = &cells[size_t(i) * size_t(side)];
+        for (int j = 0; j < side; ++j)
+            rows[size_t(i)][j] = {float(j), float(i), float(2 * std::sin(j * 0.05) * std::cos(i * 0.07))};
+    }
+    return RectMeshREP3D(rows.data(), side, side);
+}
+
+void SmoothedCopy(benchmark::State& state) {
+    benchhost::Host host;
+    GEN3D* shape = sheet(int(state.range(0)));
+    for (auto _ : state) {
+        GEN3D* smoothed = Smooth_GEN3D(shape, 2);
+        benchmark::DoNotOptimize(smoothed);
+        Free_GEN3D(smoothed);
+    }
+    state.SetItemsProcessed(state.iterations() * shape->mesh.facetCount);
+    Free_GEN3D(shape);
+}
+BENCHMARK(SmoothedCopy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// The usual render mesh of a shape that changed since the last one: built again on every call.
+void RenderMeshAfterAChange(benchmark::State& state) {
+    benchhost::Host host;
+    GEN3D* shape = sheet(int(state.range(0)));
+    for (auto _ : state) {
+        Touch_GEN3D(shape, false);
+        Generate* g = Generate_New(shape, GENERATE_USUAL, nullptr, nullptr);
+        benchmark::DoNotOptimize(g);
+        Generate_Close(g);
+    }
+    state.SetItemsProcessed(state.iterations() * shape->mesh.facetCount);
+    Free_GEN3D(shape);
+}
+BENCHMARK(RenderMeshAfterAChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// The usual render mesh of an unchanged shape: answered from the cache, whatever the mesh's size.
+void CachedRenderMesh(benchmark::State& state) {
+    benchhost::Host host;
+    GEN3D* shape = sheet(int(state.range(0)));
+    Generate_Close(Generate_New(shape, GENERATE_USUAL, nullptr, nullptr));
+    for (auto _ : state) {
+        Generate* g = Generate_New(shape, GENERATE_USUAL, nullptr, nullptr);
+        benchmark::DoNotOptimize(g);
+        Generate_Close(g);
+    }
+    Free_GEN3D(shape);
+}
+BENCHMARK(CachedRenderMesh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

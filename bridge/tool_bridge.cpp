@@ -45,7 +45,8 @@ const bool toolNamesEmpty = [] {
     return true;
 }();
 
-#define PLIXOVEM_COUNT_SLOT(name) +1
+// Each slot adds one to a sum: the expansion is a bare "+1" by design.
+#define PLIXOVEM_COUNT_SLOT(name) +1  // NOLINT(bugprone-macro-parentheses)
 static_assert(0 PLIXOVEM_BOUND_SLOTS(PLIXOVEM_COUNT_SLOT) == PLIXOVEM_BOUND_SLOT_COUNT);
 static_assert(0 PLIXOVEM_BOUND_SLOTS(PLIXOVEM_COUNT_SLOT)
                   PLIXOVEM_UNBOUND_SLOTS(PLIXOVEM_COUNT_SLOT) == PLIXOVEM_SLOT_COUNT);

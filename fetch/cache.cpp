@@ -81,6 +81,7 @@ void IndexReserve(EntryIndex& index) {
     if (2 * (index.count + 1) > index.capacity) {
         EntryIndex grown;
         grown.capacity = index.capacity == 0 ? 64 : 2 * index.capacity;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
         grown.slots = static_cast<CacheEntry**>(AllocSafe(static_cast<int32_t>(grown.capacity), sizeof(CacheEntry*)));
         for (int64_t i = 0; i < index.capacity; ++i) {
             if (index.slots[i] != nullptr) grown.slots[Probe(grown, index.slots[i]->path)] = index.slots[i];
@@ -270,6 +271,11 @@ void CacheAddEntry(CacheDirectory* directory, CacheEntry* entry) {
     directory->totalSize += entry->size;
 }
 
+// The entry of a cache file of the directory, or NULL when the bookkeeping does not know the file.
+CacheEntry* CacheFindEntry(const CacheDirectory* directory, const char* path) {
+    return IndexFind(directory->index, path);
+}
+
 void FreeEntry(CacheEntry* entry) {
     FreeSafe(entry);
 }
@@ -288,6 +294,7 @@ void CacheRemoveEntry(CacheDirectory* directory, CacheEntry* entry) {
 void SortEntries(CacheDirectory* directory) {
     const int64_t count = directory->index.count;
     if (count < 2) return;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
     CacheEntry** order = static_cast<CacheEntry**>(AllocSafe(static_cast<int32_t>(count), sizeof(CacheEntry*)));
     int64_t n = 0;
     for (CacheEntry* entry = directory->entries; entry != nullptr; entry = entry->next) order[n++] = entry;
@@ -341,7 +348,8 @@ char* AbsoluteDirectory(const char* path) {
         if (getcwd(current, sizeof current) == nullptr) return nullptr;
         const size_t head = strlen(current), tail = strlen(expanded);
         if (head + 1 + tail > kLongestPath) return nullptr;
-        memcpy(joined, current, head);
+        // The terminator comes with the tail.
+        memcpy(joined, current, head);  // NOLINT(bugprone-not-null-terminated-result)
         joined[head] = '/';
         memcpy(joined + head + 1, expanded, tail + 1);
     }
@@ -426,7 +434,7 @@ void AdoptFile(const char* path) {
         unlink(path);
         return;
     }
-    if (IndexFind(owner->index, path) != nullptr) return;
+    if (CacheFindEntry(owner, path) != nullptr) return;
     // Appended for now; SortEntries puts the adopted entries in order once the scan is over.
     CacheEntry* entry = NewEntry(path, status.st_atime, status.st_mtime, status.st_size, header.expires);
     IndexInsert(owner->index, entry);
@@ -524,7 +532,7 @@ Document* ReadCacheFor(const URLParts* parts) {
     FileLines file;
     file.fd = OpenForReading(path);
     if (file.fd < 0) return nullptr;
-    CacheEntry* entry = IndexFind(directory->index, path);
+    CacheEntry* entry = CacheFindEntry(directory, path);
     if (entry == nullptr || CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
         CloseHandle(file.fd);
         if (entry != nullptr) {
@@ -608,7 +616,7 @@ int32_t IsCached(const URLParts* parts) {
     char path[sizeof gFileName];
     struct stat status {};
     if (!Locate(parts, &directory, path) || stat(path, &status) != 0) return 0;
-    CacheEntry* entry = IndexFind(directory->index, path);
+    CacheEntry* entry = CacheFindEntry(directory, path);
     if (entry == nullptr) {
         unlink(path);
         return 0;
@@ -641,7 +649,7 @@ void WriteCache(const Document* doc) {
     char* header = CacheHeader(doc, second);
     if (header == nullptr) return;
     // A rewrite replaces the old entry, so that its expiry or eviction cannot delete the new file.
-    if (CacheEntry* old = IndexFind(directory->index, path)) CacheRemoveEntry(directory, old);
+    if (CacheEntry* old = CacheFindEntry(directory, path)) CacheRemoveEntry(directory, old);
     while (directory->sizeLimit != 0 && directory->sizeLimit < directory->totalSize + size) {
         if (directory->entries == nullptr) {
             Free(header);

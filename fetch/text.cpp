@@ -194,7 +194,8 @@ char* ExpandTilde(const char* path) {
         if (home == nullptr) return nullptr;
         const size_t homeLength = strlen(home), restLength = strlen(tilde + 1);
         if (homeLength + restLength >= kPathBufferSize) return nullptr;
-        memcpy(gExpandedPath, home, homeLength);
+        // The terminator comes with the rest of the path.
+        memcpy(gExpandedPath, home, homeLength);  // NOLINT(bugprone-not-null-terminated-result)
         memcpy(gExpandedPath + homeLength, tilde + 1, restLength + 1);
         return gExpandedPath;
     }

@@ -93,7 +93,8 @@ DALVEX_API void CanonizeFacets(GEN3D* tree);
 /* ---------------------------------------------------------------- holed facets, merging, adjacency */
 
 /** New pointer array of new shapes, each with one holed facet made from nested closed curves (islands give further
- *  shapes); one closed curve gives a copy of it carrying one facet. The inputs are not changed. */
+ *  shapes); one closed curve alone gives a copy of it, still a curve, carrying one facet. The inputs are not
+ *  changed; NULL when no object has three points. */
 DALVEX_API GEN3D** MakeGeneralizedFacets(GEN3D* const* curves, int32_t count);
 /** Merges neighbouring coplanar facets of every shape of the tree into one (holed where it encloses others). */
 DALVEX_API void KillCoplanarEdges(GEN3D* tree);
@@ -217,8 +218,8 @@ DALVEX_API void DesOrienter_forme_PlanW(GEN3D* tree);
 /* ---------------------------------------------------------------- topology cleaning and facet division */
 
 /** Merges the points of every shape of the tree that are equal within tolerance per axis and inserts each point
- *  lying inside an edge into the edge's first facet; with flag non-zero only edges whose first end is selected
- *  receive points. Curves are left alone. The result carries no information (0). */
+ *  lying inside an edge into the edge's first facet; with flag non-zero only edges whose first end carries the
+ *  point mark 0x02 receive points. Curves are left alone. The result carries no information (0). */
 DALVEX_API int32_t cleanTopology(GEN3D* object, int32_t flag, double tolerance);
 /** cleanTopology of one shape; the result carries no information (0). */
 DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance);

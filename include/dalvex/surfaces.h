@@ -349,6 +349,20 @@ DALVEX_API GEN3D** Coonsify_REP3D(const GEN3D* mesh);
 /// and knot vectors on copies. The inputs are not changed. Free with Free_Patch_NURBS; NULL for a NULL or empty
 /// patch or when the nets cannot be made alike.
 DALVEX_API Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2, const Patch_NURBS* p12);
+/// New Gordon patch through a network of uCount u curves crossing vCount v curves: the skins of both families
+/// less the patch interpolating their crossings. Copies of the curves are raised to one degree and one knot vector
+/// per family, and the curves meet where a point at a knot of a u curve equals one at a knot of a v curve (0.0001
+/// per axis). Every u curve must start on the same v curve and every v curve on the same u curve. The curves are
+/// not changed. Free with Free_Patch_NURBS; NULL for fewer than 2 curves in a family, a curve that cannot be
+/// evaluated, a pair that does not meet, or crossings that do not form a lattice.
+DALVEX_API Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const* vCurves, int32_t vCount);
+/// New mesh through a network of curve objects (NULL-terminated pointer arrays): the Gordon patch, sampled, when
+/// every curve has a NURBS curve, else one Coons cell (rowType, columnType as Reseau_Coons_3D) per mesh of the
+/// network, merged into one grid mesh. Each family is first turned to run one way; a closed family is opened
+/// where it meets the first curve of the other. When the network does not hold together, the curves' copies are
+/// snapped (tolerance 1.0) and tried once more. The curves are not changed. Free with Free_GEN3D; NULL for a
+/// family of fewer than 2 curves, a curve that misses the other family, or crossings out of order along a curve.
+DALVEX_API GEN3D* Forme_Gordon(GEN3D* const* uCurves, GEN3D* const* vCurves, int32_t rowType, int32_t columnType);
 
 /* ---------------------------------------------------------------- render mesh */
 

@@ -26,7 +26,9 @@ struct TrackedAllocator {
 
     T* allocate(size_t n) {
         // A count beyond any block is refused as a failed allocation: Alloc raises for a negative count.
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
         if (n > static_cast<size_t>(INT32_MAX) / sizeof(T)) return static_cast<T*>(Alloc(-1, 1));
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
         return static_cast<T*>(Alloc(static_cast<int32_t>(n), static_cast<int32_t>(sizeof(T))));
     }
     void deallocate(T* block, size_t) noexcept { FreeSafe(block); }

@@ -150,7 +150,8 @@ bool release(const void* block, const GarbyTable* current) {
 }
 
 void forgetAddress(uintptr_t address) {
-    release(reinterpret_cast<const void*>(address), nullptr);
+    // The address is looked up in the table, never dereferenced.
+    release(reinterpret_cast<const void*>(address), nullptr);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace dalvex

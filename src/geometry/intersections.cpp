@@ -57,8 +57,11 @@ int32_t Intersect_droite_plan(const POINT3D* direction, const POINT3D* n, const 
         *out = POINT3D{x[0], x[1], p0->z};
         return 1;
     }
+    // A line along x: the crossing keeps the line's y and z, written even when the plane is parallel to it.
+    out->y = p0->y;
+    out->z = p0->z;
     if (std::fabs(n->x) < kPointTolerance) return 0;
-    *out = POINT3D{static_cast<float>((a - double(n->y) * p0->y - double(n->z) * p0->z) / n->x), p0->y, p0->z};
+    out->x = static_cast<float>((a - double(n->y) * p0->y - double(n->z) * p0->z) / n->x);
     return 1;
 }
 

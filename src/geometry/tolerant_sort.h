@@ -35,6 +35,7 @@ void sortTolerant(T* values, int32_t count, Compare compare) {
         to = swap;
         if (width > INT32_MAX / 2) break;
     }
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
     if (from != values) std::memcpy(static_cast<void*>(values), from, sizeof(T) * count);
 }
 

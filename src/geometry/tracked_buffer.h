@@ -39,12 +39,14 @@ class TrackedBuffer {
         if (count <= capacity_) return;
         int32_t grown = capacity_ < 8 ? 8 : capacity_;
         while (grown < count) grown = grown > INT32_MAX / 2 ? count : grown * 2;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
         data_ = static_cast<T*>(Realloc(data_, static_cast<int32_t>(sizeof(T)) * grown));
         capacity_ = grown;
     }
     /// New values are zero-filled.
     void resize(int32_t count) {
         reserve(count);
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
         if (count > size_) std::memset(static_cast<void*>(data_ + size_), 0, sizeof(T) * (count - size_));
         size_ = count;
     }

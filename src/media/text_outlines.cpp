@@ -23,7 +23,7 @@ NURBS* pieceCurve(const POINT3D* points, int32_t count) {
 }
 
 // One contour as one curve: its pieces joined end to end, the last one closing back on the first point.
-NURBS* contourToNurbs(const TTCONTOUR& contour, int32_t unitsPerEm, const POINT3D& scale) {
+NURBS* TTContourToNURBS(const TTCONTOUR& contour, int32_t unitsPerEm, const POINT3D& scale) {
     const int32_t n = contour.pointCount;
     if (n == 0) return nullptr;
     auto* points = static_cast<POINT3D*>(Alloc(n + 1, sizeof(POINT3D)));
@@ -70,7 +70,7 @@ GEN3D* Char_2_REP3D(TTFONT* font, int32_t character, const POINT3D* scale, const
     const POINT3D move = {position->x * scale->x, position->y * scale->y, position->z * scale->z};
     GEN3D** objects = nullptr;
     for (int32_t c = 0; c < glyph.contourCount; ++c) {
-        NURBS* curve = contourToNurbs(glyph.contours[c], font->unitsPerEm, *scale);
+        NURBS* curve = TTContourToNURBS(glyph.contours[c], font->unitsPerEm, *scale);
         GEN3D* object = curve == nullptr ? nullptr : NURBS_to_REP3D_2(curve, kSamplesPerSpan);
         if (object == nullptr) continue;
         Expand_GEN3D(object, &origin, scale);

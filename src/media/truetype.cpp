@@ -35,7 +35,7 @@ constexpr int64_t kPointsPerByte = 16;
 constexpr int64_t kPointAllowance = 1 << 20;
 
 // The table with this tag, when the directory lists one that lies inside the file.
-bool findTable(const TTFONT& font, const uint8_t* image, uint32_t wanted, Table& table) {
+bool TTFindTable(const TTFONT& font, const uint8_t* image, uint32_t wanted, Table& table) {
     ByteReader directory(image, font.imageLength);
     directory.seek(12);
     for (int32_t i = 0; i < font.numTables; ++i) {
@@ -258,17 +258,17 @@ int32_t readTables(TTFONT& font, const uint8_t* image) {
     font.numTables = offsets.u16be();
     if (!offsets.ok() || 12 + int64_t{font.numTables} * 16 > font.imageLength) return TTFONT_MISSING_TABLE;
     Table head, maxp, name, loca, cmap, glyf, hhea, hmtx, kern;
-    if (!findTable(font, image, tag("head"), head) || !readHead(font, head)) return TTFONT_MISSING_TABLE;
-    if (!findTable(font, image, tag("maxp"), maxp) || !readMaxp(font, maxp)) return TTFONT_MISSING_TABLE;
-    if (!findTable(font, image, tag("name"), name) || !readNames(font, name)) return TTFONT_MISSING_TABLE;
-    if (!findTable(font, image, tag("loca"), loca) || !readLoca(font, loca)) return TTFONT_MISSING_TABLE;
-    if (!findTable(font, image, tag("cmap"), cmap)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("head"), head) || !readHead(font, head)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("maxp"), maxp) || !readMaxp(font, maxp)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("name"), name) || !readNames(font, name)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("loca"), loca) || !readLoca(font, loca)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("cmap"), cmap)) return TTFONT_MISSING_TABLE;
     if (const int32_t error = readCmap(font, cmap); error != TTFONT_OK) return error;
-    if (!findTable(font, image, tag("glyf"), glyf)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("glyf"), glyf)) return TTFONT_MISSING_TABLE;
     readGlyphs(font, glyf);
-    if (!findTable(font, image, tag("hhea"), hhea) || !readHhea(font, hhea)) return TTFONT_MISSING_TABLE;
-    if (!findTable(font, image, tag("hmtx"), hmtx) || !readHmtx(font, hmtx)) return TTFONT_MISSING_TABLE;
-    if (findTable(font, image, tag("kern"), kern)) readKern(font, kern);
+    if (!TTFindTable(font, image, tag("hhea"), hhea) || !readHhea(font, hhea)) return TTFONT_MISSING_TABLE;
+    if (!TTFindTable(font, image, tag("hmtx"), hmtx) || !readHmtx(font, hmtx)) return TTFONT_MISSING_TABLE;
+    if (TTFindTable(font, image, tag("kern"), kern)) readKern(font, kern);
     return TTFONT_OK;
 }
 

@@ -62,14 +62,14 @@ bool isReflex(const SplitState& state, int32_t p, int32_t q, int32_t r) {
     return length(turn) >= kCornerTolerance && dot(turn, state.normal) < 0;
 }
 
-// Splits the piece at its corner j by the ray from Q along the arriving side; false when there is no cut.
-bool cutAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& first, Piece& second) {
+// The side of the piece that the ray from Q (corner j) along the arriving side meets first, and the hit point on
+// it; false when the ray meets none. Sides that touch Q are left out.
+bool FindCutTarget(const SplitState& state, const Piece& piece, size_t j, size_t& target, Point3d& hit) {
     const size_t n = piece.size();
     const int32_t q = piece[j], p = piece[(j + n - 1) % n];
     const Point3d Q = state.at(q), direction = unitIfLong(Q - state.at(p));
     double best = 3.4028234663852886e38;
-    size_t target = n;
-    Point3d hit;
+    target = n;
     for (size_t k = 0; k < n && best > 0; ++k) {
         const int32_t c = piece[k], e = piece[(k + 1) % n];
         if (c == q || e == q) continue;
@@ -84,7 +84,16 @@ bool cutAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& first, 
         hit = onEdge;
         if (std::fabs(s) < kPointTolerance) best = 0;  // a hit at Q itself wins at once
     }
-    if (target == n) return false;
+    return target != n;
+}
+
+// Splits the piece at its corner j by the ray from Q along the arriving side; false when there is no cut.
+bool CutFacetAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& first, Piece& second) {
+    const size_t n = piece.size();
+    const int32_t q = piece[j];
+    size_t target = n;
+    Point3d hit;
+    if (!FindCutTarget(state, piece, j, target, hit)) return false;
     const size_t start = target, stop = (target + 1) % n;
     if (piece[start] == q || piece[stop] == q) return false;
 
@@ -131,7 +140,7 @@ bool cutAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& first, 
 
 // The vertex of the facet that is extreme along an axis lying in its plane is convex: turns the facet's order
 // (and its normal) when that corner runs against the normal.
-void orientByExtreme(SplitState& state, Piece& facet) {
+void OrientFacetByExtreme(SplitState& state, Piece& facet) {
     const Point3d nrm = state.normal;
     const int axis = std::fabs(nrm.x) - std::fabs(nrm.z) > kPointTolerance   ? 2
                      : std::fabs(nrm.x) - std::fabs(nrm.y) > kPointTolerance ? 1
@@ -160,7 +169,7 @@ void orientByExtreme(SplitState& state, Piece& facet) {
 
 // Splits one facet until no piece has a reflex corner that can be cut.
 void splitPieces(SplitState& state, Piece facet, Scratch<Piece>& pieces) {
-    orientByExtreme(state, facet);
+    OrientFacetByExtreme(state, facet);
     pieces.clear();
     pieces.push_back(facet);
     Piece first, second;
@@ -172,7 +181,7 @@ void splitPieces(SplitState& state, Piece facet, Scratch<Piece>& pieces) {
         for (size_t j = 0; j < n && !replaced; ++j) {
             const Piece& piece = pieces[i];
             if (!isReflex(state, piece[(j + n - 1) % n], piece[j], piece[(j + 1) % n])) continue;
-            if (!cutAtReflex(state, piece, j, first, second)) continue;
+            if (!CutFacetAtReflex(state, piece, j, first, second)) continue;
             if (first.size() < 3 && second.size() < 3) continue;
             pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
             if (first.size() >= 3) pieces.push_back(first);

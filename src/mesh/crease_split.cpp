@@ -173,8 +173,14 @@ void planSplits(GEN3D& mesh, const SplitTables& t, const uint8_t* flags, int32_t
         for (int32_t k = 0; k < n; ++k)
             if (broken(place(k).edge) && broken(place(k + 1).edge)) own(place(k).facet);
     } else if (facetCount == 3) {
+        // An open fan: a broken inner edge parts the one facet on its one side from the two on the other. With the
+        // two after it, the facet before it gets the copy; with the gap right after it, the facet after it.
         const int32_t k = placeOf(firstBroken);
-        if (place(k).facet >= 0 && place(k + 1).facet >= 0 && place(k + 3).facet >= 0) own(place(k + 3).facet);
+        const bool before = place(k + 3).facet >= 0, after = place(k).facet >= 0;
+        if (before && after && place(k + 1).facet >= 0)
+            own(place(k + 3).facet);
+        else if (before && after)
+            own(place(k).facet);
     } else if (brokenCount == 2) {
         const int32_t k = placeOf(firstBroken);
         copies.push_back({p, {place(k).facet, place(k + 1).facet}, 2});

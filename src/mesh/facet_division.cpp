@@ -198,6 +198,13 @@ void divideCopy(GEN3D& copy, GEN3D* const* later, int32_t count) {
     replaceFacetsAndEdges(copy, list);
 }
 
+// The order of the division: most facets first.
+int CompareFacetCounts(GEN3D* a, GEN3D* b) {
+    const int32_t fa = a != nullptr && isShapeOrCurve(*a) ? a->mesh.facetCount : 0;
+    const int32_t fb = b != nullptr && isShapeOrCurve(*b) ? b->mesh.facetCount : 0;
+    return fa > fb ? -1 : fa < fb ? 1 : 0;
+}
+
 }  // namespace
 }  // namespace dalvex
 
@@ -205,11 +212,7 @@ using namespace dalvex;
 
 extern "C" DALVEX_API GEN3D** DivideIntersectedFacets(GEN3D** objects, int32_t n) {
     if (objects == nullptr || n <= 0) return nullptr;
-    sortTolerant(objects, n, [](GEN3D* a, GEN3D* b) {
-        const int32_t fa = a != nullptr && isShapeOrCurve(*a) ? a->mesh.facetCount : 0;
-        const int32_t fb = b != nullptr && isShapeOrCurve(*b) ? b->mesh.facetCount : 0;
-        return fa > fb ? -1 : fa < fb ? 1 : 0;
-    });
+    sortTolerant(objects, n, CompareFacetCounts);
     GEN3D** result = nullptr;
     ProgressDisplay progress(n, kDivisionProgress, 1);
     for (int32_t i = 0; i < n; ++i) {

@@ -114,10 +114,9 @@ using namespace dalvex;
 
 extern "C" DALVEX_API GEN3D** MakeGeneralizedFacets(GEN3D* const* curves, int32_t count) {
     if (curves == nullptr || count <= 0) return nullptr;
-    if (count == 1) {
-        const GEN3D* only = curves[0];
-        if (only == nullptr || !isCurve(*only) || (only->flags & GEN3D_OPEN) != 0 || only->mesh.pointCount < 1)
-            return nullptr;
+    // One closed curve stays a curve and carries its one facet; any other single object is shaped as below.
+    const GEN3D* only = count == 1 ? curves[0] : nullptr;
+    if (only != nullptr && isCurve(*only) && (only->flags & GEN3D_OPEN) == 0 && only->mesh.pointCount >= 1) {
         GEN3D* copy = Copy_GEN3D(only);
         Scratch<int32_t> all;
         for (int32_t i = 0; i < copy->mesh.pointCount; ++i) all.push_back(i);

@@ -67,10 +67,11 @@ int32_t splitLoops(Loop& start, Loops& loops) {
         Loop inner, rest;
         cutAtBridge(loop, i, j, inner, rest);
         // A side walked there and straight back (a spike) encloses nothing.
-        if (inner.size() >= 3 && rest.size() >= 3) ++bridges;
-        if (rest.size() >= 3) pending.push_back(std::move(rest));
-        if (inner.size() >= 3) pending.push_back(std::move(inner));
-        if (inner.size() < 3 && rest.size() < 3 && loops.empty() && pending.empty()) loops.push_back(std::move(loop));
+        const bool innerEncloses = inner.size() >= 3, restEncloses = rest.size() >= 3;
+        if (innerEncloses && restEncloses) ++bridges;
+        if (restEncloses) pending.push_back(std::move(rest));
+        if (innerEncloses) pending.push_back(std::move(inner));
+        if (!innerEncloses && !restEncloses && loops.empty() && pending.empty()) loops.push_back(std::move(loop));
     }
     return bridges;
 }
@@ -175,7 +176,7 @@ void BridgeHoles(const POINT3D* points, const Loop& outer, const Loops& holes, L
         }
         const int32_t length = static_cast<int32_t>(facet.size());
         Loop joinedList;
-        joinedList.reserve(static_cast<size_t>(length + m + 2));
+        joinedList.reserve(static_cast<size_t>(length) + m + 2);
         joinedList.push_back(facet[at]);
         if (width == 2) joinedList.push_back(hole[point]);
         for (int32_t k = 1; k <= m; ++k) joinedList.push_back(hole[((point - k) % m + m) % m]);

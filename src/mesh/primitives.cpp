@@ -30,7 +30,7 @@ GEN3D* newBody(uint32_t kind, int32_t pointCount) {
 
 // The edges of a sphere: along each meridian from pole 0 through its inner points to pole 1, then round each
 // latitude from meridian to meridian.
-void sphereEdges(GEN3D& sphere, int32_t meridians, int32_t inner) {
+void Aretes_Sphere(GEN3D& sphere, int32_t meridians, int32_t inner) {
     resizeEdges(sphere, (2 * inner + 1) * meridians);
     EDGE* edge = sphere.mesh.edges;
     for (int32_t m = 0; m < meridians; ++m) {
@@ -204,7 +204,7 @@ GEN3D* Creer_sphere(double radius, int32_t a, const POINT3D* centre, int32_t pla
         addBand(facets, p, q, inner);
     }
     facets.finish(sphere->mesh);
-    sphereEdges(*sphere, meridians, inner);
+    Aretes_Sphere(*sphere, meridians, inner);
     sphere->mesh.pointsPerRow = -a;
     Update_Box_GEN3D(sphere);
     return sphere;

@@ -137,7 +137,7 @@ void listSections(GEN3D& node, int32_t& leaf, GEN3D**& result) {
 
 // ---------------------------------------------------------------- closing
 
-GEN3D* closeSection(const GEN3D& owner, const GEN3D& section) {
+GEN3D* Fermer_Section_REP3D(const GEN3D& owner, const GEN3D& section) {
     GEN3D* s = Copy_GEN3D(&owner);
     GEN3D* result = s;
     if (isShape(owner) && owner.mesh.patch != nullptr) {
@@ -210,7 +210,7 @@ GEN3D* closeAllInTree(GEN3D& node, int32_t& leaf, GEN3D** open) {
     if (!isShapeOrCurve(node)) return result;
     for (int32_t i = 0; open && open[i]; ++i) {
         if (leafIndexOf(*open[i]) != index) continue;
-        GEN3D* next = closeSection(*result, *open[i]);
+        GEN3D* next = Fermer_Section_REP3D(*result, *open[i]);
         Free_GEN3D(result);
         result = next;
     }
@@ -247,7 +247,7 @@ GEN3D* closeNearestSection(GEN3D* tree, GEN3D*** open, GEN3D*** closed, const in
     const int32_t index = leafIndexOf(*section);
     GEN3D* owner = findREP3DbyIndex(tree, index);
     if (owner == nullptr) return Copy_GEN3D(tree);
-    GEN3D* result = withLeafReplaced(tree, closeSection(*owner, *section), index);
+    GEN3D* result = withLeafReplaced(tree, Fermer_Section_REP3D(*owner, *section), index);
     removeAt(*open, chosen);
     appendTo(*closed, section);
     return result;
@@ -276,7 +276,8 @@ GEN3D* closeAllSections(GEN3D* tree, GEN3D*** open, GEN3D*** closed) {
     if (tree == nullptr) return nullptr;
     GEN3D** sections = open ? *open : nullptr;
     int32_t leaf = 0;
-    GEN3D* result = closeAllInTree(*tree, leaf, sections);
+    // With nothing open the tree is copied as it stands (a group of one member stays a group).
+    GEN3D* result = arrayCount(sections) == 0 ? Copy_GEN3D(tree) : closeAllInTree(*tree, leaf, sections);
     if (open && closed) {
         for (int32_t i = 0; sections && sections[i]; ++i) appendTo(*closed, sections[i]);
         Free(*open);

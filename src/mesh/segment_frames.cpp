@@ -62,11 +62,11 @@ POINT3D apply(const FloatMatrix& m, const POINT3D& p) {
 constexpr double kNear = 0.01;      // x-z equality and box widening of the crossing test
 constexpr double kAngle = 0.00001;  // angular and determinant tolerance of the crossing test
 
-bool equalXZ(const POINT3D& p, const POINT3D& q) {
+bool Egal_XZ(const POINT3D& p, const POINT3D& q) {
     return -kNear < p.x - q.x && p.x - q.x < kNear && -kNear < p.z - q.z && p.z - q.z < kNear;
 }
 
-bool inBoxXZ(const POINT3D& r, const POINT3D& p, const POINT3D& q) {
+bool Dans_Boite_XZ(const POINT3D& r, const POINT3D& p, const POINT3D& q) {
     return r.x >= std::fmin(p.x, q.x) - kNear && r.x <= std::fmax(p.x, q.x) + kNear &&
            r.z >= std::fmin(p.z, q.z) - kNear && r.z <= std::fmax(p.z, q.z) + kNear;
 }
@@ -78,7 +78,7 @@ double turnFrom(double from, double to) {
 }
 
 // Whether the directions o-p1, o-p2 (one segment through o) and o-p3, o-p4 (the other) interleave about o.
-bool anglesInterleave(const POINT3D& o, const POINT3D& p1, const POINT3D& p2, const POINT3D& p3, const POINT3D& p4) {
+bool Angles_Entrelaces(const POINT3D& o, const POINT3D& p1, const POINT3D& p2, const POINT3D& p3, const POINT3D& p4) {
     auto angle = [&](const POINT3D& p) { return atan2PI(p.z - o.z, p.x - o.x); };
     const double a1 = angle(p1), a2 = angle(p2), a3 = angle(p3), a4 = angle(p4);
     const double e = turnFrom(a1, a2), f = turnFrom(a1, a4);
@@ -104,15 +104,15 @@ uint8_t parallelCase(const POINT3D& aPrev, const POINT3D& a, const POINT3D& b, c
     const POINT3D* centre = &c;
     const POINT3D* second = &aPrev;
     const POINT3D* fourth = &cPrev;
-    if (!inBoxXZ(a, c, d)) {
-        if (!inBoxXZ(c, a, b) || equalXZ(c, b)) return 1;
-        if (!equalXZ(c, a)) second = &a;
-    } else if (!equalXZ(c, a)) {
-        if (equalXZ(a, d)) return 1;
+    if (!Dans_Boite_XZ(a, c, d)) {
+        if (!Dans_Boite_XZ(c, a, b) || Egal_XZ(c, b)) return 1;
+        if (!Egal_XZ(c, a)) second = &a;
+    } else if (!Egal_XZ(c, a)) {
+        if (Egal_XZ(a, d)) return 1;
         fourth = &c;
         centre = &a;
     }
-    return anglesInterleave(*centre, *second, b, *fourth, d) ? 0 : 1;
+    return Angles_Entrelaces(*centre, *second, b, *fourth, d) ? 0 : 1;
 }
 
 }  // namespace
@@ -152,8 +152,8 @@ void Transforme(GEN3D* shape) {
 uint8_t CheckSegmentsCrossing(const POINT3D* aPrev, const POINT3D* a, const POINT3D* b, const POINT3D* cPrev,
                               const POINT3D* c, const POINT3D* d) {
     if (boxesApartXZ(*a, *b, *c, *d)) return 1;
-    if (equalXZ(*a, *c) && equalXZ(*b, *d)) return 0;
-    if (equalXZ(*a, *d) && equalXZ(*b, *c)) return 1;
+    if (Egal_XZ(*a, *c) && Egal_XZ(*b, *d)) return 0;
+    if (Egal_XZ(*a, *d) && Egal_XZ(*b, *c)) return 1;
     const double det = (double(d->z) - c->z) * (double(b->x) - a->x) - (double(d->x) - c->x) * (double(b->z) - a->z);
     if (std::fabs(det) < kAngle) return parallelCase(*aPrev, *a, *b, *cPrev, *c, *d);
 
@@ -161,8 +161,8 @@ uint8_t CheckSegmentsCrossing(const POINT3D* aPrev, const POINT3D* a, const POIN
         -((double(a->x) - c->x) * (double(d->z) - c->z) - (double(a->z) - c->z) * (double(d->x) - c->x)) / det;
     const POINT3D r = {static_cast<float>(a->x + t * (double(b->x) - a->x)), a->y,
                        static_cast<float>(a->z + t * (double(b->z) - a->z))};
-    if (!inBoxXZ(r, *a, *b) || !inBoxXZ(r, *c, *d) || equalXZ(r, *b) || equalXZ(r, *d)) return 1;
-    if (!equalXZ(r, *a)) return anglesInterleave(r, *a, *b, *c, *d) ? 0 : 1;
-    const POINT3D& fourth = equalXZ(r, *c) ? *cPrev : *c;
-    return anglesInterleave(*a, *aPrev, *b, fourth, *d) ? 0 : 1;
+    if (!Dans_Boite_XZ(r, *a, *b) || !Dans_Boite_XZ(r, *c, *d) || Egal_XZ(r, *b) || Egal_XZ(r, *d)) return 1;
+    if (!Egal_XZ(r, *a)) return Angles_Entrelaces(r, *a, *b, *c, *d) ? 0 : 1;
+    const POINT3D& fourth = Egal_XZ(r, *c) ? *cPrev : *c;
+    return Angles_Entrelaces(*a, *aPrev, *b, fourth, *d) ? 0 : 1;
 }

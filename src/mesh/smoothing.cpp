@@ -154,8 +154,8 @@ void triangularPatch(Sink& sink, const POINT3D* s1, const POINT3D* s31, const PO
             rows.push_back(index);
         }
     }
-    rowStart[size_t(n + 1)] = int32_t(rows.size());
-    auto row = [&](int32_t i, int32_t k) { return rows[size_t(rowStart[size_t(i)] + k)]; };
+    rowStart[n + 1] = int32_t(rows.size());
+    auto row = [&](int32_t i, int32_t k) { return rows[rowStart[i] + k]; };
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t k = 0; k <= n - i - 1; ++k) {
             const int32_t t[3] = {row(i + 1, k), row(i, k), row(i, k + 1)};
@@ -405,7 +405,7 @@ class FacetPatcher {
             // Rows and columns exchanged: the strips run between columns 0 and n; the facets are turned back.
             Scratch<int32_t> t(grid_.size());
             for (int32_t i = 0; i <= n; ++i)
-                for (int32_t k = 0; k <= n; ++k) t[size_t(i * (n + 1) + k)] = at(k, i);
+                for (int32_t k = 0; k <= n; ++k) t[i * (n + 1) + k] = at(k, i);
             // In that frame column n is side 3 and column 0 side 1.
             const int32_t u = ((U & 1) ? 2 : 0) + ((U & 2) ? 1 : 0);
             strips(t.data(), u, side[2].real, side[0].real, true);
@@ -433,7 +433,7 @@ class FacetPatcher {
     }
 
   private:
-    int32_t& at(int32_t i, int32_t k) { return grid_[size_t(i * (n_ + 1) + k)]; }
+    int32_t& at(int32_t i, int32_t k) { return grid_[i * (n_ + 1) + k]; }
 
     template <typename Line>
     void fillSide(GridSide& side, int32_t e, int32_t from, int32_t to, Line line) {
@@ -460,7 +460,7 @@ class FacetPatcher {
         Reseau_Coons_Bezier(buffer_.data(), side[0].block, side[2].block, side[3].block, side[1].block, n + 1, n + 1,
                             COONS_CUBIC, COONS_CUBIC, 1);
         for (int32_t i = 1; i < n; ++i)
-            for (int32_t k = 1; k < n; ++k) at(i, k) = sink_.addPoint(buffer_[size_t(i * (n + 1) + k)]);
+            for (int32_t k = 1; k < n; ++k) at(i, k) = sink_.addPoint(buffer_[i * (n + 1) + k]);
         insertGrid(sink_, grid_.data(), n, n, n + 1, false);
     }
 
@@ -472,14 +472,14 @@ class FacetPatcher {
         Scratch<int32_t> two(2 * countOf(stride));
         for (int32_t k = 0; k <= n; ++k) {
             two[size_t(k)] = G(0, k);
-            two[size_t(stride + k)] = G(n, k);
+            two[stride + k] = G(n, k);
         }
         if ((v == 1 && realN && n > 1) || (v == 2 && real0 && n > 1)) {
             const int32_t from = v == 1 ? 0 : 1;
             Scratch<int32_t> strip(2 * countOf(n));
             for (int32_t k = 0; k < n; ++k) {
                 strip[size_t(k)] = G(0, from + k);
-                strip[size_t(n + k)] = G(n, from + k);
+                strip[n + k] = G(n, from + k);
             }
             insertGrid(sink_, strip.data(), 1, n - 1, n, reversed);
             Scratch<int32_t> polygon;
@@ -534,8 +534,7 @@ class FacetPatcher {
         const int32_t centre = sink_.addPoint(grids[0][1]);
         for (int32_t j = 0; j < k; ++j) {
             const int32_t next = (j + 1) % k;
-            const int32_t before = boundary[size_t(2 * j + 1)], corner = boundary[size_t(2 * next)],
-                          after = boundary[size_t(2 * next + 1)];
+            const int32_t before = boundary[2 * j + 1], corner = boundary[2 * next], after = boundary[2 * next + 1];
             sink_.addQuad(before, corner, after, centre, false);
             sink_.addEdge(before, centre, 0, 0);
         }

@@ -39,7 +39,7 @@ FacetChoice choiceFor(const GEN3D& object, int32_t minSides) {
     return FacetChoice{mesh, selected, minSides};
 }
 
-void fanFacets(GEN3D& object, int32_t minSides) {
+void Tesselate_Fan_REP3D(GEN3D& object, int32_t minSides) {
     REP3D& mesh = object.mesh;
     const FacetChoice chosen = choiceFor(object, minSides);
     Scratch<POINT3D> centres;
@@ -69,7 +69,7 @@ void fanFacets(GEN3D& object, int32_t minSides) {
     for (size_t i = 0; i < centres.size(); ++i) mesh.points[first + i] = centres[i];
 }
 
-void quadFacets(GEN3D& object, int32_t minSides) {
+void Tesselate_Quads_REP3D(GEN3D& object, int32_t minSides) {
     REP3D& mesh = object.mesh;
     const FacetChoice chosen = choiceFor(object, minSides);
     int32_t** facetEdges = nullptr;
@@ -133,9 +133,9 @@ void tessellateTree(GEN3D& node, int32_t mode, int32_t minSides) {
     const int32_t before = mesh.pointCount;
     Convexify_GEN3D(&node, 0);
     if (mode == 1)
-        quadFacets(node, minSides);
+        Tesselate_Quads_REP3D(node, minSides);
     else
-        fanFacets(node, minSides);
+        Tesselate_Fan_REP3D(node, minSides);
     const bool hadSelection = mesh.selection.count > 0;
     if (hadSelection) dropSelection(node);
     finishPointEdit(node, before);

@@ -124,7 +124,7 @@ double cross2(const POINT3D& o, const POINT3D& a, const POINT3D& b) {
 }
 
 // Leaves out the repeated points and those on a straight side, keeping at least three; the positions follow.
-bool removeFlatCorners(Scratch<POINT3D>& pts, Scratch<int32_t>& positions) {
+bool RemoveFlatCorners(Scratch<POINT3D>& pts, Scratch<int32_t>& positions) {
     bool removed = false;
     for (size_t k = 0; k < pts.size() && pts.size() > 3;) {
         const size_t n = pts.size();
@@ -281,7 +281,7 @@ struct EarPass {
                         });
     }
 
-    bool isEar(size_t i) const {
+    bool IsEarXY(size_t i) const {
         const size_t m = ring.size(), i1 = (i + 1) % m, i2 = (i + 2) % m;
         const POINT3D &p0 = pts[ring[i]], &p1 = pts[ring[i1]], &p2 = pts[ring[i2]];
         if (flat(p0, p1, p2)) return false;
@@ -311,7 +311,7 @@ bool clipPass(const Scratch<POINT3D>& pts, Scratch<int32_t>& triangles) {
     size_t i = 0, start = 0;
     bool ok = true;
     while (ring.size() >= 3) {
-        if (pass.isEar(i)) {
+        if (pass.IsEarXY(i)) {
             const size_t m = ring.size();
             triangles.push_back(ring[i]);
             triangles.push_back(ring[(i + 1) % m]);
@@ -393,7 +393,7 @@ int32_t* Trianguler(const POINT3D* points, int32_t n, int32_t* count, int32_t** 
         }
         if (!reduced && m == 4) {
             reduced = true;
-            if (removeFlatCorners(pts, positions)) continue;
+            if (RemoveFlatCorners(pts, positions)) continue;
         }
         if (!placed) {
             Placer_liste_planXY(pts.data(), static_cast<int32_t>(m));
@@ -401,7 +401,7 @@ int32_t* Trianguler(const POINT3D* points, int32_t n, int32_t* count, int32_t** 
         }
         if (!reduced) {
             reduced = true;
-            if (removeFlatCorners(pts, positions)) continue;
+            if (RemoveFlatCorners(pts, positions)) continue;
         }
         if (m == 4) {
             triangles =

@@ -193,7 +193,8 @@ GEN3D* weldMeshes(const GEN3D* reference, GEN3D* const* meshes, int32_t* const* 
     }
     for (int32_t i = 0; i < total; ++i) order[i] = i;
     const POINT3D* referencePoints = reference ? reference->mesh.points : nullptr;
-    auto compare = [&](int32_t a, int32_t b) {
+    // The point order of the weld: by position, then, for equal points, by their points of the reference mesh.
+    const auto Compare_Soudure = [&](int32_t a, int32_t b) {
         const int c = comparePoints(all[a].p, all[b].p);
         if (c != 0 || referencePoints == nullptr) return c;
         const int32_t ra = all[a].reference, rb = all[b].reference;
@@ -201,12 +202,12 @@ GEN3D* weldMeshes(const GEN3D* reference, GEN3D* const* meshes, int32_t* const* 
         return comparePoints(referencePoints[ra], referencePoints[rb]);
     };
     // A stable sort: within a run of equal points the first of the inputs survives.
-    sortTolerant(order.data(), total, compare);
+    sortTolerant(order.data(), total, Compare_Soudure);
     Scratch<int32_t> mapTo(countOf(total));
     GEN3D* weld = Init_GEN3D(GEN3D_SHAPE, meshes[0]);
     Scratch<POINT3D> kept;
     for (int32_t k = 0; k < total; ++k) {
-        if (k == 0 || compare(order[k - 1], order[k]) != 0) kept.push_back(all[order[k]].p);
+        if (k == 0 || Compare_Soudure(order[k - 1], order[k]) != 0) kept.push_back(all[order[k]].p);
         mapTo[order[k]] = static_cast<int32_t>(kept.size()) - 1;
     }
     resizePoints(*weld, static_cast<int32_t>(kept.size()));

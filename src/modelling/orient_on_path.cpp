@@ -248,13 +248,11 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
             Move_GEN3D(copy, &offset);
         }
         if (curveObject && !follow) {
-            if ((pl.flags & kFrame) && straight) {
+            // A straight stretch turns by the tangents alone, framed or not; otherwise a frame with section
+            // normals, or a path of type 5 and over, carries the whole trihedron.
+            if (straight) {
                 Orient_GEN3D(copy, &c, &t[d], &t[i]);
-            } else if ((pl.flags & kFrame) && sectionNormal) {
-                Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
-            } else if (straight) {
-                Orient_GEN3D(copy, &c, &t[d], &t[i]);
-            } else if (pl.type >= 5) {
+            } else if (((pl.flags & kFrame) && sectionNormal) || pl.type >= 5) {
                 Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
             } else {
                 t[i] = inPlane(t[i], np);

@@ -173,8 +173,77 @@ GEN3D* quadCoons(Curves& k, int32_t rowType, int32_t columnType) {
     return gridShape(rows, r, c);
 }
 
-/// Coons mesh of n curves around the mean of their middles: one quad grid per vertex of the loop, welded.
+/// The first object of the weld of the pieces (which stay the caller's); NULL when the weld fails.
+GEN3D* weldPieces(Curves& pieces, int32_t count) {
+    GEN3D** welded = Weld_REP3D(pieces.items.data(), count);
+    if (!welded) return nullptr;
+    GEN3D* result = welded[0];
+    for (int32_t i = 1; welded[i]; ++i) Free_GEN3D(welded[i]);
+    Free(welded);
+    return result;
+}
+
+/// The middle parameter of a curve and its point there.
+double middleOf(const NURBS* c, POINT3D& at) {
+    const double mid = (c->knots[0] + c->knots[c->knotCount - 1]) / 2;
+    Calcul_Point_Segment_NURBS(c, Indice_Segment(c->knots, mid, c->degree, c->controlCount), mid, &at);
+    return mid;
+}
+
+/// The straight curve from a to b.
+NURBS* lineCurve(const POINT3D& a, const POINT3D& b) {
+    const POINT3D ends[2] = {a, b};
+    return Creer_NURBS(1, ends, 2);
+}
+
+/// Coons patches of n chained NURBS curves around the mean of their middles: piece i is bounded by the second
+/// half of curve i, the first half of curve i + 1 (both as chained, so in loop order and direction) and the
+/// straight lines from the centre to the two middles. Each piece is sampled 5 x 5 per span; the sampled pieces are
+/// welded as meshes.
+GEN3D* nSidedNurbs(Curves& k, int32_t rowType, int32_t columnType) {
+    const int32_t count = int32_t(k.size());
+    Scratch<double> mid(static_cast<size_t>(count));
+    Scratch<POINT3D> middle(static_cast<size_t>(count));
+    V3 sum{};
+    for (int32_t i = 0; i < count; ++i) {
+        mid[size_t(i)] = middleOf(k[size_t(i)]->mesh.nurbs, middle[size_t(i)]);
+        sum += v3(middle[size_t(i)]);
+    }
+    const POINT3D centre = point(sum / count);
+    Curves pieces;
+    pieces.items.assign(size_t(count) + 1, nullptr);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t next = (i + 1) % count;
+        const NURBS *here = k[size_t(i)]->mesh.nurbs, *after = k[size_t(next)]->mesh.nurbs;
+        // Corners: centre, middle i, vertex i (the end of curve i), middle i + 1.
+        CurveHolder toHere(lineCurve(centre, middle[size_t(i)])), toNext(lineCurve(centre, middle[size_t(next)]));
+        CurveHolder secondHalf(Cut_Piece_NURBS(here, mid[size_t(i)], here->knots[here->knotCount - 1]));
+        CurveHolder firstHalf(Cut_Piece_NURBS(after, after->knots[0], mid[size_t(next)]));
+        if (!secondHalf.get() || !firstHalf.get()) return nullptr;
+        Renverser_NURBS(firstHalf.get());  // from the middle of curve i + 1 to the vertex
+        Patch_NURBS* patch =
+            Patch_Coons(toNext.get(), firstHalf.get(), secondHalf.get(), toHere.get(), rowType, columnType);
+        if (!patch) return nullptr;
+        pieces[size_t(i)] = PATCH_NURBS_to_REP3D_2(patch, 5, 5);
+        if (!pieces[size_t(i)]) return nullptr;
+        // Welded as meshes: patches around a centre share no whole border, so a patch join would refuse them.
+        Libere_nurbs(pieces[size_t(i)]);
+    }
+    return weldPieces(pieces, count);
+}
+
+/// Coons mesh of n curves around the mean of their middles: one quad grid per vertex of the loop, welded. With a
+/// NURBS on every curve the pieces are NURBS Coons patches of the chained curves.
 GEN3D* nSidedCoons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t columnType) {
+    bool nurbs = true;
+    for (int32_t i = 0; i < count; ++i) nurbs = nurbs && evaluable(curves[i]->mesh.nurbs);
+    if (nurbs) {
+        Curves k;
+        k.items.assign(size_t(count), nullptr);
+        for (int32_t i = 0; i < count; ++i) k[size_t(i)] = Copy_GEN3D(curves[i]);
+        if (!chainCurves(k)) return nullptr;
+        return nSidedNurbs(k, rowType, columnType);
+    }
     int32_t m = 0;
     for (int32_t i = 0; i < count; ++i) m = std::max(m, curves[i]->mesh.pointCount);
     if (m % 2 == 0) ++m;
@@ -204,12 +273,7 @@ GEN3D* nSidedCoons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t
         pieces[0] = nullptr;
         return only;
     }
-    GEN3D** welded = Weld_REP3D(pieces.items.data(), count);
-    if (!welded) return nullptr;
-    GEN3D* result = welded[0];
-    for (int32_t i = 1; welded[i]; ++i) Free_GEN3D(welded[i]);
-    Free(welded);
-    return result;
+    return weldPieces(pieces, count);
 }
 
 }  // namespace
@@ -248,7 +312,7 @@ GEN3D* TriCoons_REP3D(const GEN3D* a, const GEN3D* b, const GEN3D* c, int32_t ty
             points[at++] = point(origin + (s1 + s2 + s3 - kk) / 2);
         }
     Scratch<int32_t> facets;
-    facets.reserve(size_t(4 * (n - 1) * (n - 1)));
+    facets.reserve(size_t(4) * (n - 1) * (n - 1));
     int32_t start = 0;
     for (int32_t r = 0; r + 1 < n; ++r) {
         const int32_t len = n - r, below = start + len;

@@ -1,10 +1,13 @@
-// Gordon surfaces: the Boolean sum of patches, P1 + P2 - P12, after turning P2 and P12 to run as P1 does.
+// Gordon surfaces: the Boolean sum of patches, P1 + P2 - P12, after turning P2 and P12 to run as P1 does, and
+// the Gordon patch of a network of curves (the skins of both families less the patch through their crossings).
 #include <algorithm>
 
 #include "dalvex/geometry.h"
 #include "dalvex/nurbs.h"
+#include "dalvex/nurbs_shapes.h"
 #include "dalvex/surfaces.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
 #include "nurbs/nurbs_internal.h"
 
 using namespace dalvex::nurbs;
@@ -126,9 +129,127 @@ void equalise(Patch_NURBS* x, Patch_NURBS* y) {
     Equilibrer_Noeuds_En_V(x, y);
 }
 
+/// Balanced copies of one family of curves, freed on leaving the scope.
+struct Family {
+    int32_t degree = 0;  // set by the balancing, so declared before the curves
+    NURBS** curves;
+    int32_t count;
+    Family(NURBS* const* given, int32_t n) : curves(BalanceCurves(given, n, &degree)), count(n) {}
+    ~Family() {
+        for (int32_t k = 0; k < count; ++k) Free_NURBS(curves[k]);
+        Free(curves);
+    }
+    Family(const Family&) = delete;
+    Family& operator=(const Family&) = delete;
+    NURBS* operator[](int32_t k) const { return curves[k]; }
+};
+
+/// Whether every copy shares one degree and one control count, with its points at the knots computed afresh
+/// (degree raising and knot insertion leave them unset).
+bool readyFamily(Family& f) {
+    for (int32_t k = 0; k < f.count; ++k) {
+        NURBS* c = f[k];
+        if (!evaluable(c) || c->degree != f[0]->degree || c->controlCount != f[0]->controlCount) return false;
+        resizeArray(c->knotPoints, c->knotCount);
+        Update_Points_Noeuds(c);
+    }
+    return true;
+}
+
+/// Where a u curve meets a v curve: knot point k of the u curve, knot point l of the v curve (-1 when not).
+struct Crossing {
+    int32_t k = -1, l = -1;
+};
+
+/// For every pair (u curve i, v curve j), the first knot point k of the u curve (k from p upward) equal to a knot
+/// point of the v curve, with the lowest such l. The v knot points are indexed once. False when a pair has none.
+bool findCrossings(const Family& u, const Family& v, Scratch<Crossing>& out) {
+    const int32_t pU = u.degree, nU = u[0]->controlCount, pV = v.degree, nV = v[0]->controlCount;
+    const int32_t stride = nV + 1;
+    dalvex::PointGrid grid(kPoint);
+    for (int32_t j = 0; j < v.count; ++j)
+        for (int32_t l = pV; l <= nV; ++l) grid.add(v[j]->knotPoints[l], j * stride + l);
+    out.assign(size_t(u.count) * size_t(v.count), Crossing{});
+    for (int32_t i = 0; i < u.count; ++i) {
+        Crossing* row = &out[size_t(i) * size_t(v.count)];
+        for (int32_t k = pU; k <= nU; ++k) {
+            const POINT3D& q = u[i]->knotPoints[k];
+            grid.near(q, kPoint, [&](int32_t id, const POINT3D& p, int32_t) {
+                if (!samePoint(p, q)) return;
+                Crossing& c = row[id / stride];
+                if (c.k < 0 || (c.k == k && id % stride < c.l)) c = {k, id % stride};
+            });
+        }
+    }
+    for (const Crossing& c : out)
+        if (c.k < 0) return false;
+    return true;
+}
+
+/// The order of one family along the other: the curves whose crossing sits at the given end index (`atStart`
+/// of the crossing's own coordinate), sorted by the other coordinate. False unless every curve appears once.
+bool familyOrder(const Scratch<Crossing>& crossings, int32_t uCount, int32_t vCount, bool alongU, int32_t start,
+                 Scratch<int32_t>& order) {
+    struct Entry {
+        int32_t key, curve;
+    };
+    Scratch<Entry> found;
+    for (int32_t i = 0; i < uCount; ++i)
+        for (int32_t j = 0; j < vCount; ++j) {
+            const Crossing& c = crossings[size_t(i) * size_t(vCount) + size_t(j)];
+            if (alongU && c.k == start) found.push_back({c.l, i});
+            if (!alongU && c.l == start) found.push_back({c.k, j});
+        }
+    const int32_t count = alongU ? uCount : vCount;
+    if (int32_t(found.size()) != count) return false;
+    std::sort(found.begin(), found.end(),
+              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.curve < b.curve; });
+    Scratch<uint8_t> seen(size_t(count), 0);
+    order.clear();
+    for (size_t e = 0; e < found.size(); ++e) {
+        if (seen[size_t(found[e].curve)]++ || (e > 0 && found[e].key == found[e - 1].key)) return false;
+        order.push_back(found[e].curve);
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
+
+Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const* vCurves, int32_t vCount) {
+    if (!uCurves || !vCurves || uCount < 2 || vCount < 2) return nullptr;
+    for (int32_t i = 0; i < uCount; ++i)
+        if (!evaluable(uCurves[i])) return nullptr;
+    for (int32_t j = 0; j < vCount; ++j)
+        if (!evaluable(vCurves[j])) return nullptr;
+    Family u(uCurves, uCount), v(vCurves, vCount);
+    if (!readyFamily(u) || !readyFamily(v)) return nullptr;
+    Scratch<Crossing> crossings;
+    if (!findCrossings(u, v, crossings)) return nullptr;
+    Scratch<int32_t> orderU, orderV;
+    if (!familyOrder(crossings, uCount, vCount, true, u.degree, orderU) ||
+        !familyOrder(crossings, uCount, vCount, false, v.degree, orderV))
+        return nullptr;
+    // The lattice of the crossings: one row per v curve, one point per u curve, both in network order.
+    Scratch<POINT3D> cells(size_t(uCount) * size_t(vCount));
+    Scratch<POINT3D*> lattice(static_cast<size_t>(vCount));
+    Scratch<NURBS*> skinU(static_cast<size_t>(uCount)), skinV(static_cast<size_t>(vCount));
+    for (int32_t c = 0; c < uCount; ++c) skinU[size_t(c)] = u[orderU[size_t(c)]];
+    for (int32_t r = 0; r < vCount; ++r) {
+        const int32_t j = orderV[size_t(r)];
+        skinV[size_t(r)] = v[j];
+        lattice[size_t(r)] = &cells[size_t(r) * size_t(uCount)];
+        for (int32_t c = 0; c < uCount; ++c) {
+            const Crossing& x = crossings[size_t(orderU[size_t(c)]) * size_t(vCount) + size_t(j)];
+            lattice[size_t(r)][c] = v[j]->knotPoints[x.l];
+        }
+    }
+    PatchHolder p1(Geode2_Patch(skinU.data(), uCount, u.degree)), p2(Geode2_Patch(skinV.data(), vCount, v.degree)),
+        p12(Interpolate_Lattice(lattice.data(), vCount, uCount, uCurves[0]->degree, vCurves[0]->degree, nullptr));
+    if (!p1.get() || !p2.get() || !p12.get()) return nullptr;
+    return BooleanSum(p1.get(), p2.get(), p12.get());
+}
 
 Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2, const Patch_NURBS* p12) {
     if (!usable(p1) || !usable(p2) || !usable(p12)) return nullptr;

@@ -138,8 +138,7 @@ void solvePatch(Patch_NURBS* s, const MODIF_PATCH* constraints, int32_t count) {
     Scratch<POINT3D> change;
     if (!leastNormChange(matrix.data(), block, count, displacements.data(), change)) return;
     for (int32_t a = 0; a <= pu; ++a)
-        for (int32_t b = 0; b <= pv; ++b)
-            move(s->controls[su - pu + a][sv - pv + b], v3(change[size_t(a * (pv + 1) + b)]));
+        for (int32_t b = 0; b <= pv; ++b) move(s->controls[su - pu + a][sv - pv + b], v3(change[a * (pv + 1) + b]));
 }
 
 }  // namespace

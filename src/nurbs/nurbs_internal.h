@@ -115,6 +115,7 @@ inline bool validDegree(int32_t p) {
 /// Tracked arrays: a count below 1 gives NULL, as the allocator does.
 template <class T>
 T* newArray(int32_t count) {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
     return static_cast<T*>(Alloc(count, int32_t(sizeof(T))));
 }
 /// Resizes a tracked array; a count below 1 frees it and gives NULL. Added entries are zero-filled when the old
@@ -126,7 +127,9 @@ void resizeArray(T*& array, int32_t count, int32_t oldCount = -1) {
         array = nullptr;
         return;
     }
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
     array = static_cast<T*>(Realloc(array, int32_t(sizeof(T)) * count));
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
     if (oldCount >= 0 && oldCount < count) std::memset(array + oldCount, 0, sizeof(T) * size_t(count - oldCount));
 }
 template <class T>

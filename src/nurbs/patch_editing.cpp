@@ -88,8 +88,8 @@ Patch_NURBS* joinAlong(Patch_NURBS* P, Dir dp, Patch_NURBS* Q, Dir dq) {
     const int32_t mp = knotCountOf(P, dp), mq = knotCountOf(Q, dq), m = knotCountOf(R, dp);
     std::copy(KP, KP + mp - 1, K);
     for (int32_t j = p + 1, at = mp - 1; j < mq && at < m; ++j, ++at) K[at] = KP[mp - 1] + (KQ[j] - KQ[0]);
-    const Dir across_ = other(dp);
-    std::copy(knotsOf(P, across_), knotsOf(P, across_) + knotCountOf(P, across_), knotsOf(R, across_));
+    const Dir crosswise = other(dp);
+    std::copy(knotsOf(P, crosswise), knotsOf(P, crosswise) + knotCountOf(P, crosswise), knotsOf(R, crosswise));
     Remove_Knots_Patch(R, rows ? 0 : 1);
     return R;
 }

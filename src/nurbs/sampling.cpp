@@ -150,9 +150,9 @@ class RowBuilder {
         row_[count_++] = {q.x, q.y, q.z, float(u), float(v)};
     }
     void close() {
-        if (rows_ == capacity_rows_) {
-            capacity_rows_ = std::max<int32_t>(16, 2 * capacity_rows_);
-            resizeArray(grid_->cells, capacity_rows_);
+        if (rows_ == rowCapacity_) {
+            rowCapacity_ = std::max<int32_t>(16, 2 * rowCapacity_);
+            resizeArray(grid_->cells, rowCapacity_);
         }
         grid_->columns = count_;
         grid_->cells[rows_] = copyArray(row_, count_);
@@ -166,7 +166,7 @@ class RowBuilder {
   private:
     MAT* grid_;
     POINT5D* row_ = nullptr;
-    int32_t count_ = 0, capacity_ = 0, rows_ = 0, capacity_rows_ = 0;
+    int32_t count_ = 0, capacity_ = 0, rows_ = 0, rowCapacity_ = 0;
 };
 
 }  // namespace

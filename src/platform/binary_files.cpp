@@ -70,7 +70,8 @@ bool setFileLength(DVX_FILE file, int64_t length) {
 int64_t readAt(DVX_FILE file, int64_t offset, void* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(file, static_cast<char*>(bytes) + done, count - done, offset + done);
+        const ssize_t got =
+            ::pread(file, static_cast<char*>(bytes) + done, count - done, offset + static_cast<int64_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;
         if (got == 0) break;
@@ -93,7 +94,8 @@ bool writeAll(DVX_FILE file, const void* bytes, size_t count) {
 bool writeAt(DVX_FILE file, int64_t offset, const void* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::pwrite(file, static_cast<const char*>(bytes) + done, count - done, offset + done);
+        const ssize_t put =
+            ::pwrite(file, static_cast<const char*>(bytes) + done, count - done, offset + static_cast<int64_t>(done));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         done += static_cast<size_t>(put);

@@ -178,8 +178,9 @@ bool creationPath(const char* path, char* out, std::size_t capacity) {
     const std::size_t length = found ? std::strlen(directory) : 0;
     const std::size_t nameLength = std::strlen(slash);
     if (found && length + nameLength + 1 <= capacity) {
+        // The name, terminator included, moves up first; the directory goes in front of it.
         std::memmove(out + length, slash, nameLength + 1);
-        std::memcpy(out, directory, length);
+        std::memcpy(out, directory, length);  // NOLINT(bugprone-not-null-terminated-result)
     }
     return true;
 }
@@ -189,7 +190,8 @@ std::FILE* openFile(const char* path, const char* mode) {
     char closeOnExec[8];
     const std::size_t modeLength = std::strlen(mode);
     if (modeLength + 2 > sizeof closeOnExec) return nullptr;
-    std::memcpy(closeOnExec, mode, modeLength);
+    // "e" brings the terminator.
+    std::memcpy(closeOnExec, mode, modeLength);  // NOLINT(bugprone-not-null-terminated-result)
     std::memcpy(closeOnExec + modeLength, "e", 2);
     const bool found =
         mode[0] == 'r' ? existingPath(path, native, sizeof native) : creationPath(path, native, sizeof native);

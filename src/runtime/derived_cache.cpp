@@ -60,6 +60,7 @@ bool onSceneChange(const NOTIFYEVENT* event, intptr_t) {
 /// Doubles the buckets, keeping the order of every chain (newest first).
 void growBuckets() {
     const int32_t bits = bucketBits ? bucketBits + 1 : 4;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
     auto* grown = static_cast<TmpEntry**>(AllocSafe(1 << bits, sizeof(TmpEntry*)));
     // The allocation may have flushed the cache: take the buckets as they are now.
     if (buckets) {

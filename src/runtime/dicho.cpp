@@ -86,12 +86,14 @@ Place locate(const DICHO* set, int32_t position) {
 void addBlock(DICHO* set, int32_t where) {
     if (set->blockCount == set->blockCapacity) {
         const int32_t capacity = set->blockCapacity == 0 ? 8 : set->blockCapacity * 2;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
         set->blocks = static_cast<Block**>(Realloc(set->blocks, static_cast<int32_t>(sizeof(Block*)) * capacity));
         set->fenwick =
             static_cast<int32_t*>(Realloc(set->fenwick, static_cast<int32_t>(sizeof(int32_t)) * (capacity + 1)));
         set->blockCapacity = capacity;
     }
     Block* block = static_cast<Block*>(Alloc(1, static_cast<int32_t>(sizeof(Block)) + set->capacity * set->stride));
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers, sized by the pointer
     std::memmove(set->blocks + where + 1, set->blocks + where, sizeof(Block*) * (set->blockCount - where));
     set->blocks[where] = block;
     ++set->blockCount;

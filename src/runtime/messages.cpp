@@ -39,7 +39,7 @@ constexpr LanguageEntry kLanguages[] = {
     {"American", "US"}, {"French", "FR"}, {"Spanish", "SP"}, {"Japanese", "KJ"}, {nullptr, nullptr}};
 constexpr int32_t kLanguageCount = 4;
 
-struct MessageFile {
+struct MessageFileEntry {
     char* toolFile;  // kind 7: the name of the tool file indexed
     char* path;      // absolute path of the file indexed
     int32_t count;
@@ -55,7 +55,7 @@ struct MessageSlot {
 };
 
 MessageSlot* slots = nullptr;
-MessageFile files[kKinds] = {};
+MessageFileEntry files[kKinds] = {};
 uint64_t loads = 0;
 int32_t memoryCounter = 0;
 int32_t cleanUpRegistered = 0;
@@ -86,11 +86,11 @@ void emptySlot(MessageSlot& slot) {
 }
 
 void dropIndex(int32_t kind) {
-    MessageFile& file = files[kind];
+    MessageFileEntry& file = files[kind];
     std::free(file.toolFile);
     std::free(file.path);
     std::free(file.index);
-    file = MessageFile{};
+    file = MessageFileEntry{};
 }
 
 char* copyText(const char* text) {
@@ -167,7 +167,7 @@ bool indexFile(int32_t kind, const char* path, const char* toolFile) {
         std::free(nameCopy);
         return false;
     }
-    files[kind] = MessageFile{nameCopy, pathCopy, count, index};
+    files[kind] = MessageFileEntry{nameCopy, pathCopy, count, index};
     return true;
 }
 
@@ -185,7 +185,8 @@ bool toolFileName(const TOOLRECORD& tool, char* out, std::size_t capacity) {
         length = dot != nullptr && dot != source ? static_cast<std::size_t>(dot - source) : std::strlen(source);
     }
     if (length == 0 || length + 4 > capacity) return false;
-    std::memcpy(out, source, length);
+    // ".dv" brings the terminator.
+    std::memcpy(out, source, length);  // NOLINT(bugprone-not-null-terminated-result)
     std::memcpy(out + length, ".dv", 4);
     return true;
 }
@@ -203,18 +204,18 @@ bool scanToolFile() {
 }
 
 // The kind-7 index for the current tool: kept while it names the same file, else made again.
-const MessageFile* toolIndex() {
+const MessageFileEntry* toolIndex() {
     const TOOLRECORD* tool = currentTool();
     char name[platform::kPathCapacity];
     if (tool == nullptr || !toolFileName(*tool, name, sizeof name)) return nullptr;
-    MessageFile& file = files[MSG_KIND_TOOL];
+    MessageFileEntry& file = files[MSG_KIND_TOOL];
     if (file.toolFile != nullptr && std::strcmp(file.toolFile, name) != 0) dropIndex(MSG_KIND_TOOL);
     if (file.index == nullptr && !scanToolFile()) return nullptr;
     return &file;
 }
 
 // Reads and decodes the text of an index entry; NULL when it cannot be read.
-char* loadText(const MessageFile& file, const MessageIndexEntry& entry) {
+char* loadText(const MessageFileEntry& file, const MessageIndexEntry& entry) {
     auto* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(entry.length) + 1));
     if (text == nullptr) return nullptr;
     const int64_t read = platform::readRange(file.path, entry.offset, text, entry.length);
@@ -315,7 +316,7 @@ const char* msgGetMessage(MessageId message) {
         return slot->text;
     }
     if (kind == MSG_KIND_MEMORY) return kEmpty;
-    const MessageFile* file = kind == MSG_KIND_TOOL ? toolIndex() : &files[kind];
+    const MessageFileEntry* file = kind == MSG_KIND_TOOL ? toolIndex() : &files[kind];
     if (file == nullptr) return kEmpty;
     const MessageIndexEntry* entry = findMessage(file->index, file->count, number);
     char* text = entry != nullptr ? loadText(*file, *entry) : nullptr;

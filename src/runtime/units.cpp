@@ -109,7 +109,7 @@ void appendInteger(Text& text, double value) {
 }
 
 // The value moved away from zero by the precision's amount, in its format, with the language's separator.
-void formatNumber(Text& text, double value) {
+void unitFormatNumber(Text& text, double value) {
     const Precision& p = precision();
     const float x = toFloat(value);
     const float nudged = x >= 0 ? x + p.nudge : x - p.nudge;
@@ -156,9 +156,9 @@ void inchesAndFraction(Text& text, double inches, double& feet) {
 
 // Feet and inches of a length in inches. A negative length is shown as its size after a minus sign: the feet
 // carry the sign, or the inches when there are no feet.
-void formatFeetInches(Text& text, double value, int32_t unit) {
+void unitFormatFeetInches(Text& text, double value, int32_t unit) {
     if (!std::isfinite(value)) {
-        formatNumber(text, value);
+        unitFormatNumber(text, value);
         text << "\"";
         return;
     }
@@ -168,7 +168,7 @@ void formatFeetInches(Text& text, double value, int32_t unit) {
     Text inchText;
     if (unit == UNIT_FEET_DECIMAL) {
         if (inches != 0) {
-            formatNumber(inchText, inches);
+            unitFormatNumber(inchText, inches);
             inchText << "\"";
         } else {
             inchText << "0'";
@@ -193,9 +193,9 @@ bool formatLength(Text& text, double value) {
     const int32_t unit = lengthUnit();
     if (!knownUnit(unit)) return false;
     if (unit == UNIT_FEET_INCHES || unit == UNIT_FEET_DECIMAL) {
-        formatFeetInches(text, value, unit);
+        unitFormatFeetInches(text, value, unit);
     } else {
-        formatNumber(text, value);
+        unitFormatNumber(text, value);
         text << kUnits[unit].suffix;
     }
     return true;
@@ -426,10 +426,10 @@ const char* unitAngleToUnitString(double angle) {
     if (unit == ANGLE_DEGREES) {
         float degrees = toFloat(angle * kDegreesPerRadian);
         if (degrees > 180) degrees -= 360;
-        formatNumber(text, degrees);
+        unitFormatNumber(text, degrees);
         text << kDegreeSuffix;
     } else if (unit == ANGLE_STORED) {
-        formatNumber(text, angle);
+        unitFormatNumber(text, angle);
         text << kStoredAngleSuffix;
     } else {
         return angleText;

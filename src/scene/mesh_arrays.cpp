@@ -170,8 +170,7 @@ void removeEdgeAt(GEN3D& object, int32_t e) {
     const int32_t n = mesh.edgeCount, stride = breakStride(mesh);
     std::memmove(mesh.edges + e, mesh.edges + e + 1, static_cast<size_t>(n - e - 1) * sizeof(EDGE));
     if (mesh.breaks != nullptr)
-        std::memmove(mesh.breaks + e * stride, mesh.breaks + (e + 1) * stride,
-                     static_cast<size_t>((n - e - 1) * stride));
+        std::memmove(mesh.breaks + e * stride, mesh.breaks + (e + 1) * stride, static_cast<size_t>(n - e - 1) * stride);
     mesh.edges = resized(mesh.edges, n, n - 1);
     if (mesh.breaks != nullptr) mesh.breaks = resized(mesh.breaks, n * stride, (n - 1) * stride);
     mesh.edgeCount = n - 1;

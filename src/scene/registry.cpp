@@ -27,7 +27,8 @@ struct Slot {
     const GEN3D* following;
 };
 
-const void* const kTombstone = reinterpret_cast<const void*>(uintptr_t(1));
+// A sentinel address that no object can have.
+const void* const kTombstone = reinterpret_cast<const void*>(uintptr_t(1));  // NOLINT(performance-no-int-to-ptr)
 
 struct Index {
     Slot* slots = nullptr;
@@ -133,8 +134,10 @@ bool insertKey(const void* key, WINDOW* window) {
 }
 
 size_t idHash(const WINDOW* window, int32_t id) {
-    return hashOf(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(window) ^
-                                                (uint64_t(uint32_t(id)) * 0x9E3779B97F4A7C15ULL)));
+    // The mixed bits are only hashed, never dereferenced.
+    return hashOf(
+        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(window) ^  // NOLINT(performance-no-int-to-ptr)
+                                      (uint64_t(uint32_t(id)) * 0x9E3779B97F4A7C15ULL)));
 }
 
 IdCell* findIdCell(const WINDOW* window, int32_t id) {

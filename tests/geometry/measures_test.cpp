@@ -102,6 +102,14 @@ TEST_F(Intersections, LinesAndPlanesMeetOnBoth) {
     const POINT3D z{0, 0, 1};
     const POINT3D origin{0, 0, 0}, a{0, 0, 0}, b{1, 1, 1}, c{2, 2, -2}, flat1{0, 0, 0}, flat2{3, 1, 0};
     POINT3D out;
+    // A line along x meets a plane whose normal has an x part at the line's own y and z; a plane parallel to it
+    // is missed, but the line's y and z are written all the same.
+    const POINT3D alongX{1, 0, 0}, tilted{1, 1, 0}, lineStart{5, 2, 3}, planePoint{4, 0, 0};
+    ASSERT_EQ(Intersect_droite_plan(&alongX, &tilted, &lineStart, &planePoint, &out), 1);
+    EXPECT_TRUE(same(out, {2, 2, 3}));
+    out = POINT3D{9, 9, 9};
+    EXPECT_EQ(Intersect_droite_plan(&alongX, &z, &lineStart, &planePoint, &out), 0);
+    EXPECT_TRUE(same(out, {9, 2, 3}));
     EXPECT_EQ(Intersect_arete_plan(&z, 0, &origin, &a, &b, &out), EDGE_PLANE_FIRST);
     EXPECT_EQ(Intersect_arete_plan(&z, 0, &origin, &b, &a, &out), EDGE_PLANE_SECOND);
     EXPECT_EQ(Intersect_arete_plan(&z, 0, &origin, &flat1, &flat2, &out), EDGE_PLANE_NONE);

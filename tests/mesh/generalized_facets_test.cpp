@@ -65,3 +65,20 @@ TEST_F(Repair, OneClosedCurveStaysACurveWithOneFacet) {
     Free(result);
     Free_GEN3D(curve);
 }
+
+TEST_F(Repair, ASingleOpenCurveBecomesAShapeOfOneFacet) {
+    GEN3D* curve = square(0, 2, Placement());
+    curve->flags |= GEN3D_OPEN;
+    GEN3D* const one[] = {curve};
+    GEN3D** result = MakeGeneralizedFacets(one, 1);
+    ASSERT_EQ(arraySize(reinterpret_cast<void**>(result)), 1);
+    EXPECT_TRUE(result[0]->flags & GEN3D_SHAPE);
+    EXPECT_EQ(result[0]->mesh.pointCount, 4);
+    EXPECT_EQ(result[0]->mesh.facetCount, 1);
+    EXPECT_EQ(result[0]->mesh.facets[0], 4);
+    EXPECT_NEAR(dvxtest::surfaceArea(result[0]), 4.0, 1e-4);
+    EXPECT_TRUE(dvxtest::meshIsSound(result[0]));
+    Free_GEN3D(result[0]);
+    Free(result);
+    Free_GEN3D(curve);
+}

@@ -124,4 +124,48 @@ TEST_F(MeshTriangulation, FansGrowTheMarksWithThePoints) {
     Free_GEN3D(comb);
 }
 
+TEST_F(MeshTriangulation, OneFacetFansIntoTheResultWindingAsItDid) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> outline;
+        int32_t triangles, newPoints;
+        double area;
+    } cases[] = {
+        {"triangle", {{0, 0}, {2, 0}, {0, 2}}, 1, 0, 2},
+        {"quadrilateral", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, 2, 0, 2},
+        {"convex pentagon", {{0, 0}, {2, 0}, {3, 1}, {1, 3}, {-1, 1}}, 5, 1, 7},
+        {"L", {{0, 2}, {0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}}, -1, -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<POINT3D> points;
+        std::vector<int32_t> facet;
+        for (auto [x, y] : c.outline) {
+            facet.push_back(static_cast<int32_t>(points.size()));
+            points.push_back({x, y, 0});
+        }
+        GEN3D* source = makeShape(points, {facet});
+        GEN3D* result = makeShape(points, {});
+        FanTriangulateFacet(source, source->mesh.facets, result);
+        const auto triangles = facetsOf(result);
+        if (c.triangles >= 0) {
+            EXPECT_EQ(static_cast<int32_t>(triangles.size()), c.triangles);
+            EXPECT_EQ(result->mesh.pointCount, static_cast<int32_t>(points.size()) + c.newPoints);
+        }
+        // The triangles cover the facet once, each turning the facet's way.
+        double covered = 0;
+        for (const auto& t : triangles) {
+            ASSERT_EQ(t.size(), 3u);
+            const POINT3D &a = result->mesh.points[t[0]], &b = result->mesh.points[t[1]],
+                          &d = result->mesh.points[t[2]];
+            const double twice = (double(b.x) - a.x) * (double(d.y) - a.y) - (double(b.y) - a.y) * (double(d.x) - a.x);
+            EXPECT_GE(twice, -1e-9);  // every outline runs counter-clockwise
+            covered += twice / 2;
+        }
+        EXPECT_NEAR(covered, c.area, 1e-4);
+        Free_GEN3D(result);
+        Free_GEN3D(source);
+    }
+}
+
 }  // namespace

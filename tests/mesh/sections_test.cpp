@@ -94,4 +94,27 @@ TEST_F(Sections, LeavesCountEveryNodeAndCloseAllClosesEachOwner) {
     Free_GEN3D(grid);
 }
 
+TEST_F(Sections, CloseAllWithNothingOpenCopiesTheTreeAsItIs) {
+    // A closed box has no border: nothing is open, and the group of its one member stays a group.
+    const POINT3D base = {0, 0, 0};
+    GEN3D* cube = Creer_cube(2, 2, 2, &base);
+    Cree_aretes_forme(cube);
+    GEN3D* tree = Init_GEN3D(GEN3D_GROUP, nullptr);
+    tree->firstChild = cube;  // the group owns the box now
+    Update_Box_GEN3D(tree);
+    GEN3D** open = getOpenSections(tree);
+    GEN3D** closed = nullptr;
+    EXPECT_EQ(countOf(open), 0);
+    GEN3D* all = closeAllSections(tree, &open, &closed);
+    ASSERT_TRUE(all->flags & GEN3D_GROUP);
+    const GEN3D* copy = findREP3DbyIndex(all, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mesh.facetCount, 6);
+    EXPECT_EQ(open, nullptr);
+    EXPECT_EQ(countOf(closed), 0);
+    Free_GEN3D(all);
+    freeOpenSections(&open, &closed);
+    Free_GEN3D(tree);
+}
+
 }  // namespace

@@ -65,6 +65,24 @@ TEST_F(Welding, CurvesChainThroughSharedEndsAndNoEdgeIsLost) {
     }
 }
 
+TEST_F(Welding, GroupedChainsAreOneGroupOfTheChains) {
+    const POINT3D A{0, 0, 0}, B{1, 0, 0}, C{1, 1, 0}, D{5, 5, 0}, E{6, 5, 0};
+    GEN3D* curves[] = {segment(A, B), segment(B, C), segment(D, E), nullptr};
+    GEN3D* group = NewSouderGrouperCourbes(curves);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->flags & GEN3D_GROUP);
+    int32_t chains = 0, points = 0;
+    for (const GEN3D* chain = group->firstChild; chain != nullptr; chain = chain->next) {
+        EXPECT_TRUE(chain->flags & GEN3D_CURVE);
+        ++chains;
+        points += chain->mesh.pointCount;
+    }
+    EXPECT_EQ(chains, 2);
+    EXPECT_EQ(points, 5);
+    Free_GEN3D(group);
+    for (GEN3D** c = curves; *c; ++c) Free_GEN3D(*c);
+}
+
 TEST_F(Welding, TwoSquaresSharingAnEdgeBecomeOneMesh) {
     GEN3D* left = makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
     GEN3D* right = makeShape({{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1.0001f, 1.0001f, 0}}, {{0, 1, 2, 3}});

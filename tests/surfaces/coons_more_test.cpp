@@ -7,6 +7,7 @@
 
 using namespace nurbs_test;
 using dvxtest::meshIsSound;
+using dvxtest::surfaceArea;
 
 namespace {
 
@@ -240,6 +241,49 @@ TEST_F(CoonsShapes, CoonsifyFillsEachFacetOfMoreThanFourPoints) {
     for (int k = 0; k < 6; ++k) EXPECT_TRUE(hasPoint(filled[0], pts[size_t(k)])) << k;
     Free_GEN3D(filled[0]);
     Free(filled);
+}
+
+/// A NURBS-backed curve object: the quadratic from p to q through the middle lifted by `bulge` along z.
+Object arc(POINT3D p, POINT3D q, float bulge) {
+    const POINT3D pts[3] = {p, {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2 + 2 * bulge}, q};
+    return Object(NURBS_to_REP3D_2(Creer_NURBS(2, pts, 3), 6));
+}
+
+TEST_F(CoonsShapes, NurbsCurvesAroundACentreUseTheirChainedOrderAndDirection) {
+    // Five curves around a regular pentagon, given shuffled and two of them reversed.
+    std::vector<POINT3D> corner;
+    for (int j = 0; j < 5; ++j)
+        corner.push_back({float(10 * std::cos(2 * M_PI * j / 5)), float(10 * std::sin(2 * M_PI * j / 5)), 3});
+    const double pentagon = 5 * 0.5 * 100 * std::sin(2 * M_PI / 5);
+    for (const float bulge : {0.0f, 1.5f}) {
+        SCOPED_TRACE(bulge);
+        std::vector<Object> sides;
+        for (int j = 0; j < 5; ++j) sides.push_back(arc(corner[size_t(j)], corner[size_t((j + 1) % 5)], bulge));
+        Inverser_courbe(sides[1].get());
+        Inverser_courbe(sides[3].get());
+        std::vector<GEN3D*> curves{sides[2].get(), sides[0].get(), sides[4].get(), sides[1].get(), sides[3].get()};
+        std::vector<const GEN3D*> all(curves.begin(), curves.end());
+        const auto before = pointsOf(sides[1].get());
+        const Object g(Forme_Coons(curves.data(), 5, 1, 1));
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(meshIsSound(g.get()));
+        EXPECT_TRUE(holds(sides[1].get(), before));
+        for (const POINT3D& v : corner) EXPECT_TRUE(hasPoint(g.get(), v));
+        if (bulge == 0) {
+            // Flat straight sides: the pieces tile the pentagon exactly once.
+            EXPECT_NEAR(surfaceArea(g.get()), pentagon, 1e-2 * pentagon);
+            for (int i = 0; i < g->mesh.pointCount; ++i) EXPECT_NEAR(g->mesh.points[i].z, 3, 1e-4) << i;
+        } else {
+            // Each half curve is sampled at five steps: the curves' points at tenths of their range are mesh
+            // points, and the centre (the mean of the middles) rises with them.
+            for (const Object& side : sides)
+                for (int k = 0; k <= 10; ++k) {
+                    const P3 q = at(side->mesh.nurbs, k / 10.0);
+                    EXPECT_TRUE(hasPoint(g.get(), POINT3D{float(q.x), float(q.y), float(q.z)})) << k;
+                }
+            EXPECT_TRUE(hasPoint(g.get(), POINT3D{0, 0, 3 + bulge}));
+        }
+    }
 }
 
 }  // namespace

@@ -145,3 +145,64 @@ TEST_F(CreaseSplit, CentreOfFourFacetsSplitsAlongItsCreases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CreaseSplit, OpenFanOfThreeFacetsPartsAlongAnInnerCrease) {
+    // An L of three quads around the centre (1, 1): B = [1, 2] x [0, 1], A = [0, 1] x [0, 1], C = [0, 1] x [1, 2]
+    // in rotation order; the edges towards (2, 1) and (1, 2) are borders, those towards (1, 0) and (0, 1) inner.
+    std::vector<POINT3D> pts;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) pts.push_back({float(x), float(y), 0});
+    const std::vector<std::vector<int32_t>> facets = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}};  // A, B, C
+    enum { A, B, C };
+    struct Case {
+        const char* name;
+        POINT3D towards;          // the other end of the one edge broken at the centre
+        std::set<int32_t> alone;  // facets that get their own copy of the centre
+    };
+    const Case cases[] = {
+        {"border edge of B", {2, 1, 0}, {}},
+        {"border edge of C", {1, 2, 0}, {}},
+        {"inner edge between B and A", {1, 0, 0}, {B}},
+        {"inner edge between A and C", {0, 1, 0}, {C}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each starting facet order gives the ring walk another start.
+        for (int rotate = 0; rotate < 3; ++rotate) {
+            SCOPED_TRACE(rotate);
+            std::vector<std::vector<int32_t>> order;
+            for (int k = 0; k < 3; ++k) order.push_back(facets[size_t((k + rotate) % 3)]);
+            const Object fan(scene_test::makeShape(pts, order));
+            std::vector<uint8_t> flags(2 * fan->mesh.edgeCount, 0);
+            for (int32_t e = 0; e < fan->mesh.edgeCount; ++e) {
+                const EDGE& edge = fan->mesh.edges[e];
+                const POINT3D &a = fan->mesh.points[edge.first], &b = fan->mesh.points[edge.second];
+                auto is = [](const POINT3D& p, const POINT3D& q) { return p.x == q.x && p.y == q.y; };
+                if (is(a, {1, 1, 0}) && is(b, c.towards)) flags[2 * e] = 1;
+                if (is(b, {1, 1, 0}) && is(a, c.towards)) flags[2 * e + 1] = 1;
+            }
+            const Object split(Casser(fan.get(), flags.data()));
+            ASSERT_NE(split, nullptr);
+            EXPECT_EQ(split->mesh.pointCount, 9 + int(c.alone.size()));
+            // The centre index of each facet (in the rotated order back to A, B, C).
+            const auto after = facetsOf(split.get());
+            int32_t centreOf[3];
+            for (int k = 0; k < 3; ++k) {
+                const int original = (k + rotate) % 3;
+                centreOf[original] = -1;
+                for (int32_t i : after[size_t(k)])
+                    if (split->mesh.points[i].x == 1 && split->mesh.points[i].y == 1) centreOf[original] = i;
+                EXPECT_GE(centreOf[original], 0);
+            }
+            for (int f = 0; f < 3; ++f)
+                for (int g = f + 1; g < 3; ++g) {
+                    const bool parted = c.alone.count(f) || c.alone.count(g);
+                    EXPECT_EQ(centreOf[f] != centreOf[g], parted) << f << " " << g;
+                }
+        }
+    }
+}
+
+}  // namespace
