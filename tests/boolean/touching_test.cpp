@@ -168,3 +168,49 @@ TEST_F(TouchingOperands, ASliverFacetKeepsItsOperandClosed) {
     Free_GEN3D(a);
     Free_GEN3D(b);
 }
+
+TEST_F(TouchingOperands, PrismsOnOneFloorOrStackedKeepTheVolumeIdentities) {
+    // Star prisms have their caps split into convex faces, whose extra corners split the straight sides the caps
+    // share with the walls: where the other operand's cap lies on such a side, the segment runs along two edges.
+    struct Case {
+        const char* name;
+        bool starA, starB;
+        double z0, z1;  // B's heights; A spans 0 to 20
+    };
+    const Case cases[] = {
+        {"a square prism stacked on a star prism", true, false, 20, 40},
+        {"a star prism stacked on a square prism", false, true, 20, 40},
+        {"two star prisms on one floor, as high", true, true, 0, 20},
+        {"a star prism and a higher square prism on one floor", true, false, 0, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pose turned;
+        turned.angle[2] = 0.3, turned.move[0] = 10, turned.move[1] = 5;
+        GEN3D* a = c.starA ? prism(star(5, 30, 13.5), 0, 20) : prism(polygon(4, 30), 0, 20);
+        GEN3D* b = c.starB ? prism(star(5, 30, 13.5), c.z0, c.z1, turned) : prism(polygon(4, 30), c.z0, c.z1, turned);
+        const double va = dvxtest::signedVolume(a), vb = dvxtest::signedVolume(b);
+        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
+        double v[4];
+        for (int k = 0; k < 4; ++k) {
+            GEN3D* r = nullptr;
+            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
+            ASSERT_FALSE(outcome.raised) << "code " << codes[k] << ": " << outcome.text;
+            v[k] = r != nullptr ? dvxtest::signedVolume(r) : 0;
+            if (r != nullptr) {
+                EXPECT_TRUE(dvxtest::meshIsSound(r)) << "code " << codes[k];
+                EXPECT_TRUE(sidesBalanced(r)) << "code " << codes[k];
+                Free_GEN3D(r);
+            }
+        }
+        const double tolerance = 1e-4 * v[0];
+        EXPECT_NEAR(v[0] + v[1], va + vb, tolerance);
+        EXPECT_NEAR(v[2], va - v[1], tolerance);
+        EXPECT_NEAR(v[3], vb - v[1], tolerance);
+        if (c.z0 >= 20) {
+            EXPECT_NEAR(v[1], 0, tolerance);
+        }
+        Free_GEN3D(a);
+        Free_GEN3D(b);
+    }
+}
