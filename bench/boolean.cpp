@@ -5,6 +5,7 @@
 // Release build, one core, a tracking table current.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -74,26 +75,142 @@ struct Tally {
 
 enum Verdict { kRight, kRaised, kWrong };
 
-// The four volumes of union, intersection and both differences, or a raise.
-bool fourVolumes(const GEN3D* a, const GEN3D* b, double v[4]) {
+// Winding number of a closed mesh about a point (1 inside, 0 outside), summed over a fan of each facet.
+double windingNumber(const GEN3D* shape, const double q[3]) {
+    if (shape == nullptr) return 0;
+    double w = 0;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        auto rel = [&](int32_t i, double out[3]) {
+            const POINT3D& p = shape->mesh.points[f[i]];
+            out[0] = p.x - q[0], out[1] = p.y - q[1], out[2] = p.z - q[2];
+        };
+        double a[3], b[3], c[3];
+        rel(0, a);
+        for (int32_t i = 1; i + 1 < n; ++i) {
+            rel(i, b);
+            rel(i + 1, c);
+            const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+            const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+            const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                               a[2] * (b[0] * c[1] - b[1] * c[0]);
+            const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+            const double bc = b[0] * c[0] + b[1] * c[1] + b[2] * c[2];
+            const double ca = c[0] * a[0] + c[1] * a[1] + c[2] * a[2];
+            w += 2 * std::atan2(det, la * lb * lc + ab * lc + bc * la + ca * lb);
+        }
+        f += n;
+    }
+    return w / (4 * M_PI);
+}
+
+// A lower bound of the distance from a point to a mesh's surface (the least distance to a side or to a facet's
+// plane), enough to leave out points too near a surface to be judged.
+double nearSurface(const GEN3D* shape, const double q[3]) {
+    double best = 1e30;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        for (int32_t i = 0; i < n; ++i) {
+            const POINT3D& p = shape->mesh.points[f[i]];
+            const POINT3D& r = shape->mesh.points[f[(i + 1) % n]];
+            // Distance to the side (p, r): the nearest point of a facet lies on a side or inside it.
+            const double d[3] = {double(r.x) - p.x, double(r.y) - p.y, double(r.z) - p.z};
+            const double e[3] = {q[0] - p.x, q[1] - p.y, q[2] - p.z};
+            const double l2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            double t = l2 > 0 ? (e[0] * d[0] + e[1] * d[1] + e[2] * d[2]) / l2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double g[3] = {e[0] - t * d[0], e[1] - t * d[1], e[2] - t * d[2]};
+            best = std::min(best, std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]));
+        }
+        const POINT3D& p0 = shape->mesh.points[f[0]];
+        const POINT3D& p1 = shape->mesh.points[f[1]];
+        const POINT3D& p2 = shape->mesh.points[f[2]];
+        const double u[3] = {double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
+        const double v[3] = {double(p2.x) - p0.x, double(p2.y) - p0.y, double(p2.z) - p0.z};
+        double nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double ln = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+        if (ln > 0) {
+            const double h = std::fabs((q[0] - p0.x) * nrm[0] + (q[1] - p0.y) * nrm[1] + (q[2] - p0.z) * nrm[2]) / ln;
+            best = std::min(best, h);
+        }
+        f += n;
+    }
+    return best;
+}
+
+// The four results of union, intersection and both differences (NULL when empty), or false after a raise.
+bool fourResults(const GEN3D* a, const GEN3D* b, GEN3D* r[4]) {
     const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
     bool anyRaised = false;
     for (int k = 0; k < 4; ++k) {
         bool raised;
-        GEN3D* r = command(a, b, codes[k], &raised);
+        r[k] = command(a, b, codes[k], &raised);
         anyRaised |= raised;
-        v[k] = volume(r);
-        if (r != nullptr) Free_GEN3D(r);
     }
     return !anyRaised;
 }
 
-Verdict judgeIdentities(const GEN3D* a, const GEN3D* b) {
+void freeResults(GEN3D* r[4]) {
+    for (int k = 0; k < 4; ++k)
+        if (r[k] != nullptr) Free_GEN3D(r[k]);
+}
+
+// The four volumes of union, intersection and both differences, or a raise.
+bool fourVolumes(const GEN3D* a, const GEN3D* b, double v[4]) {
+    GEN3D* r[4];
+    const bool ok = fourResults(a, b, r);
+    for (int k = 0; k < 4; ++k) v[k] = volume(r[k]);
+    freeResults(r);
+    return ok;
+}
+
+// Points sampled in and around both operands, each classed by the operands and by each result: inside the union
+// when inside either, the intersection when inside both, a difference when inside the first only.
+bool samplesAgree(const GEN3D* a, const GEN3D* b, GEN3D* const r[4], std::mt19937& rng, int samples) {
+    auto boxOf = [](const GEN3D* g) {
+        BOX bx{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+        for (int32_t i = 0; i < g->mesh.pointCount; ++i) {
+            const POINT3D& p = g->mesh.points[i];
+            bx.xmin = std::min(bx.xmin, p.x), bx.xmax = std::max(bx.xmax, p.x);
+            bx.ymin = std::min(bx.ymin, p.y), bx.ymax = std::max(bx.ymax, p.y);
+            bx.zmin = std::min(bx.zmin, p.z), bx.zmax = std::max(bx.zmax, p.z);
+        }
+        return bx;
+    };
+    const BOX boxes[2] = {boxOf(a), boxOf(b)};
+    for (int s = 0; s < samples; ++s) {
+        const BOX& bx = boxes[s % 2];
+        std::uniform_real_distribution<double> x(bx.xmin - 5, bx.xmax + 5), y(bx.ymin - 5, bx.ymax + 5),
+            z(bx.zmin - 5, bx.zmax + 5);
+        const double q[3] = {x(rng), y(rng), z(rng)};
+        if (nearSurface(a, q) < 0.01 || nearSurface(b, q) < 0.01) continue;
+        const bool inA = windingNumber(a, q) > 0.5, inB = windingNumber(b, q) > 0.5;
+        const bool expected[4] = {inA || inB, inA && inB, inA && !inB, inB && !inA};
+        for (int k = 0; k < 4; ++k) {
+            const double w = windingNumber(r[k], q);
+            if ((std::fabs(w - 1) < 1e-3) != expected[k] || (std::fabs(w) >= 1e-3 && std::fabs(w - 1) >= 1e-3))
+                return false;
+        }
+    }
+    return true;
+}
+
+Verdict judgeIdentities(const GEN3D* a, const GEN3D* b, std::mt19937* sampler = nullptr) {
+    GEN3D* r[4];
+    if (!fourResults(a, b, r)) {
+        freeResults(r);
+        return kRaised;
+    }
     double v[4];
-    if (!fourVolumes(a, b, v)) return kRaised;
+    for (int k = 0; k < 4; ++k) v[k] = volume(r[k]);
     const double va = volume(a), vb = volume(b), tolerance = 1e-4 * std::max(v[0], 1e-9);
-    const bool ok = std::fabs(v[0] + v[1] - va - vb) < tolerance && std::fabs(v[2] - (va - v[1])) < tolerance &&
-                    std::fabs(v[3] - (vb - v[1])) < tolerance;
+    bool ok = std::fabs(v[0] + v[1] - va - vb) < tolerance && std::fabs(v[2] - (va - v[1])) < tolerance &&
+              std::fabs(v[3] - (vb - v[1])) < tolerance;
+    if (ok && sampler != nullptr) ok = samplesAgree(a, b, r, *sampler, 24);
+    freeResults(r);
     return ok ? kRight : kWrong;
 }
 
@@ -110,12 +227,15 @@ void count(Tally& t, Verdict v) {
 }
 
 void randomFamily(int cases) {
-    std::mt19937 rng(2026);
+    std::mt19937 rng(2026), sampler(7);
     Tally t;
     for (int k = 0; k < cases; ++k) {
         GEN3D* a = randomSolid(rng, static_cast<int>(rng() % 4));
         GEN3D* b = randomSolid(rng, static_cast<int>(rng() % 4));
-        count(t, judgeIdentities(a, b));
+        const Verdict verdict = judgeIdentities(a, b, &sampler);
+        if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+            std::printf("  random case %d: %s\n", k, verdict == kRaised ? "raised" : "wrong");
+        count(t, verdict);
         Free_GEN3D(a);
         Free_GEN3D(b);
     }
@@ -302,10 +422,17 @@ void irregularMeshes(int cases) {
     std::mt19937 rng(99);
     Tally t;
     for (int k = 0; k < cases; ++k) {
-        const int n = 16 + static_cast<int>(rng() % 70);  // 500 to 15,000 facets
-        GEN3D* a = triangulated(k % 3, n, 60);
+        // 500 to 15,000 facets: a bumpy sphere has about 4 n^2 of them, a torus 4 n^2, a gear 8 n.
+        const int kind = k % 3;
+        const double facets = 500 + static_cast<double>(rng() % 14501);
+        const int n = kind == 2 ? static_cast<int>(facets / 8) : static_cast<int>(std::lround(std::sqrt(facets / 4)));
+        GEN3D* a = triangulated(kind, n, 60);
         GEN3D* b = turnedCopy(a, rng);
-        count(t, judgeIdentities(a, b));
+        const Verdict verdict = judgeIdentities(a, b);
+        if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+            std::printf("  irregular case %d (kind %d, n %d, %d facets): %s\n", k, kind, n, a->mesh.facetCount,
+                        verdict == kRaised ? "raised" : "wrong");
+        count(t, verdict);
         Free_GEN3D(a);
         Free_GEN3D(b);
     }
@@ -342,7 +469,8 @@ BENCHMARK(DrilledPlate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    {
+    // BOOL_BENCH_TIMINGS=1: the timings only.
+    if (std::getenv("BOOL_BENCH_TIMINGS") == nullptr) {
         Host host;
         const bool quick = std::getenv("BOOL_BENCH_QUICK") != nullptr;
         randomFamily(quick ? 50 : 1000);

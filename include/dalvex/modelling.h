@@ -109,6 +109,66 @@ DALVEX_API GEN3D* Extrude(const GEN3D* object, double distance, int32_t axis, ui
 /// an open sequence, 2 a closed one; *winding receives the quad orientation flag. New tree or NULL.
 DALVEX_API GEN3D* Geode(const GEN3D* group, int32_t mode, uint8_t* winding);
 
+/* ---------------------------------------------------------------- three-curve shapes and section lofts */
+
+/// One inserted station of a three-curve shape: its index in the record's station curves, the distance that
+/// ranks it (smallest first) and the next node. Nodes are tracked blocks, each freed with Free.
+typedef struct PSC_STATION {
+    int32_t station;
+    float distance;
+    struct PSC_STATION* next;
+} PSC_STATION;
+
+/// What a three-curve maker records so that Regler_maillage can rebuild its mesh. The caller owns the record
+/// (zero it before use) and, afterwards, the station list and the station curves (Free_Array_GEN3D, then Free).
+typedef struct infos_psc {
+    PSC_STATION* stations; /**< inserted stations sorted by distance, or NULL */
+    GEN3D** stationCurves; /**< NULL-terminated: the placed section of every station, in station order */
+    uint8_t pointedStart;  /**< the station and width curves meet at their first points: a pointed start */
+    uint8_t pointedEnd;    /**< the same at their last points */
+    uint8_t winding;       /**< the loft's quad orientation flag (see Geode) */
+    uint8_t quarterTurn1;  /**< turn the curves a quarter about axis1 (set by the caller) */
+    uint8_t quarterTurn2;  /**< turn the curves a quarter about axis2, before axis1 (set by the caller) */
+    int32_t sectionStart;  /**< the section point placed on each station (set by the caller) */
+    int32_t axis1, axis2;  /**< AXIS_X, AXIS_Y or AXIS_Z (set by the caller) */
+} infos_psc;
+
+/// Shape from three polylines: a copy of section stands on every station of the station curve, its height
+/// stretched from the station to the width curve's level and its width matched to the width curve, and the
+/// copies are lofted, with pointed or flat ends. Fills infos (stations, station curves, flags); the three curves
+/// are turned in place by the quarter turns the record asks for. New shape, or NULL (infos' list and curves
+/// then NULL) for a section without height, a width curve without x extent that must be scaled, a station
+/// where the section has no usable width, or fewer than two stations.
+DALVEX_API GEN3D* Make_forme_psc(infos_psc* infos, GEN3D* width, GEN3D* section, GEN3D* stations);
+/// The same for NURBS-driven curves: the section's control polygon is placed on every sample of the station
+/// curve (no pointed ends, no caps, only the station curves turned) and the NURBS station curves are lofted by
+/// Geode2_Patch_REP3D. New patch mesh, or NULL (also when a curve carries no NURBS curve).
+DALVEX_API GEN3D* Make_Forme_Psc_NURBS(infos_psc* infos, const GEN3D* width, const GEN3D* section,
+                                       const GEN3D* stations);
+/// Rebuilds the mesh of a three-curve shape from its record, leaving out the stations of the first count nodes
+/// of its station list. New shape, or NULL when fewer than two stations remain.
+DALVEX_API GEN3D* Regler_maillage(infos_psc* infos, int32_t count, const GEN3D* section, const GEN3D* stations);
+/// Fills out (an empty curve) with the points of curve and, inside its segments, a point at the x of every
+/// reference point met on the way. Returns the list of inserted points (index in out, distance to the nearer
+/// segment end) sorted by distance, equal distances in insertion order; NULL when nothing was inserted.
+DALVEX_API PSC_STATION* Interpole_X_courbe(const GEN3D* reference, const GEN3D* curve, GEN3D* out);
+/// Loft between two polylines after inserting in the second the foot of every point of the first. New shape,
+/// or NULL.
+DALVEX_API GEN3D* Ortho_Geode_REP3D(const GEN3D* first, const GEN3D* second);
+/// Raises the degree of the patches of section lofts by 1 (2 at load).
+DALVEX_API void AugmenterDegreInter(void);
+/// Lowers the degree of the patches of section lofts by 1, never below 1; returns it.
+DALVEX_API int32_t BaisserDegreInter(void);
+/// Reverses curve in place when it runs against previous: two closed curves by their normals, two open ones
+/// by their ends. Nothing for an open and a closed curve.
+DALVEX_API void Ajuster_courbes(const GEN3D* previous, GEN3D* curve);
+/// Lofts a NULL-terminated array of section curves, orienting them in place first (mode 1: the last normal
+/// opposes the one before; keep[i] = 2 keeps curve i as it is). Sections with a NURBS curve give a patch mesh
+/// of the current loft degree (seams: one restart point per section, or NULL); polylines are resampled to the
+/// largest point count and lofted by quads. New shape, or NULL for fewer than two curves or curves that do not
+/// match.
+DALVEX_API GEN3D* Construit_geode(GEN3D** curves, const POINT3D* seams, int32_t mode, const int32_t* keep);
+
 /* ---------------------------------------------------------------- repeats and sweeps */
 
 /// Copies of object translated onto every point of a path polyline (ref goes onto each point), growing to
@@ -129,6 +189,15 @@ DALVEX_API GEN3D* Orient_On_GEN3D(const GEN3D* object, const GEN3D* path, const 
 /// Sweeps a section along a path (flags 0 plain translation, else as Orient_On_GEN3D), growing to scale times
 /// its size at the end; new tree or NULL.
 DALVEX_API GEN3D* Sweep_GEN3D(const GEN3D* section, const GEN3D* path, uint8_t flags, double scale);
+
+/* ---------------------------------------------------------------- double profiles */
+
+/// Sweeps section along rail1 while turning and stretching it so that it spans the gap to rail2 at every rail
+/// point (scaleMode 0 per axis, 1 uniform; flags 0 translated copies, else Orient_On_GEN3D flags). The inputs
+/// are not changed. New loft, or NULL when the section does not touch both rails (or touches both only at its
+/// centre), or when its two touching points coincide.
+DALVEX_API GEN3D* Double_profile_prepare(const GEN3D* section, const GEN3D* rail1, const GEN3D* rail2,
+                                         int32_t scaleMode, int32_t flags);
 
 /* ---------------------------------------------------------------- free-hand axes and slices */
 

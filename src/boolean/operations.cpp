@@ -1,5 +1,6 @@
 // The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
 // the punches by a ruled tool or a plane.
+#include <algorithm>
 #include <cmath>
 
 #include "boolean/bool_solid.h"
@@ -7,10 +8,13 @@
 #include "dalvex/containers.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
+#include "dalvex/mesh.h"
 #include "dalvex/scaling.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/topology.h"
+#include "dalvex/triangulation.h"
+#include "dalvex/welding.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
 
@@ -22,8 +26,12 @@ namespace {
 BoolSolid* boolParts[5] = {};
 bool partsAlive = false;
 
-// The results of the punch in progress, handed to the caller at its end.
-void** punchResults = nullptr;
+// Parts made before a raise went with the pools that the raise flushed: they are forgotten.
+void forgetStaleParts() {
+    if (BoolPoolsAlive()) return;
+    for (BoolSolid*& part : boolParts) part = nullptr;
+    partsAlive = false;
+}
 
 void freePools() {
     for (BoolSolid*& part : boolParts) part = nullptr;
@@ -113,14 +121,22 @@ BoolSolid* BoolFirstMinusSecond(BoolSolid* a, BoolSolid* b) {
 // way. Where two solids touch along an edge the union uses that edge twice each way.
 bool closedAndWound(const GEN3D* mesh) {
     if (mesh == nullptr || !isShape(*mesh)) return true;
-    ScratchMap<int64_t, int32_t> used;
+    Scratch<int64_t> used;
     auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
     for (ConstFacet facet : facets(mesh->mesh))
-        for (const Side side : sides(facet)) ++used[key(side.from, side.to)];
-    for (const auto& [k, n] : used) {
-        const int32_t from = static_cast<int32_t>(k >> 32), to = static_cast<int32_t>(k & 0xffffffff);
-        const auto back = used.find(key(to, from));
-        if (back == used.end() || back->second != n) return false;
+        for (const Side side : sides(facet)) used.push_back(key(side.from, side.to));
+    std::sort(used.begin(), used.end());
+    // Each run of equal sides must be matched by a run of the reversed side of the same length.
+    auto runOf = [&](int64_t k) {
+        const auto range = std::equal_range(used.begin(), used.end(), k);
+        return range.second - range.first;
+    };
+    for (size_t i = 0; i < used.size();) {
+        size_t j = i + 1;
+        while (j < used.size() && used[j] == used[i]) ++j;
+        const int32_t from = static_cast<int32_t>(used[i] >> 32), to = static_cast<int32_t>(used[i] & 0xffffffff);
+        if (runOf(key(to, from)) != static_cast<std::ptrdiff_t>(j - i)) return false;
+        i = j;
     }
     return true;
 }
@@ -186,6 +202,7 @@ bool hasPoints(const GEN3D* object) {
 using namespace dalvex;
 
 GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
+    forgetStaleParts();
     if (A == nullptr || B == nullptr) return nullptr;
     NewBoolPools();
     BoolSolid* a = GEN3DToBoolSolid(A);
@@ -284,6 +301,7 @@ BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
 
 GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
     if (count != nullptr) *count = 0;
+    forgetStaleParts();
     if (A == nullptr || B == nullptr) return nullptr;
     NewBoolPools();
     GEN3D* copyA = copyForParts(A);
@@ -311,7 +329,8 @@ GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
 }
 
 GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
-    if (!partsAlive || !BoolPoolsAlive()) return nullptr;
+    forgetStaleParts();
+    if (!partsAlive) return nullptr;
     GEN3D* object = nullptr;
     if ((i != -1 || j != -1) && i >= -1 && i <= 4 && j >= -1 && j <= 4) {
         BoolSolid* curvesPart = nullptr;
@@ -330,26 +349,104 @@ GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
 namespace dalvex {
 namespace {
 
-void addResult(GEN3D* object) {
-    if (object != nullptr) punchResults = arrayAddEntry(punchResults, object);
+void addResult(void**& results, GEN3D* object) {
+    if (object != nullptr) results = arrayAddEntry(results, object);
 }
 
-void PunchGEN3D(const GEN3D* target, const GEN3D* tool, bool profileIsCurve) {
+// Removes the given facets (indices in facet-list order) from a mesh and rebuilds its edges.
+void RemoveFacetsFromMesh(const int32_t* removed, int32_t count, GEN3D* mesh) {
+    if (count <= 0) return;
+    int32_t* list = mesh->mesh.facets;
+    int32_t read = 0, write = 0, kept = 0, next = 0;
+    for (int32_t k = 0; k < mesh->mesh.facetCount; ++k) {
+        const int32_t n = list[read] + 1;
+        if (next < count && removed[next] == k) {
+            ++next;
+        } else {
+            for (int32_t i = 0; i < n; ++i) list[write + i] = list[read + i];
+            write += n;
+            ++kept;
+        }
+        read += n;
+    }
+    mesh->mesh.facetCount = kept;
+    mesh->mesh.facetListLength = write;
+    Cree_aretes_forme(mesh);
+}
+
+// The object without its selected facets (those whose points are all selected), unselected; NULL without a
+// selection.
+GEN3D* UnselectedRestOf(const GEN3D* object) {
+    if (object == nullptr || !isShape(*object) || object->mesh.selection.count <= 0 ||
+        object->mesh.selection.marks == nullptr)
+        return nullptr;
+    GEN3D* rest = Copy_GEN3D(object);
+    Scratch<int32_t> selected;
+    int32_t k = 0;
+    for (ConstFacet facet : facets(object->mesh)) {
+        bool all = true;
+        for (const Side side : sides(facet))
+            if (!occurIsPtOccur(object, side.from)) all = false;
+        if (all) selected.push_back(k);
+        ++k;
+    }
+    RemoveFacetsFromMesh(selected.data(), static_cast<int32_t>(selected.size()), rest);
+    Libere_occur(rest);
+    Init_occur(rest);
+    return rest;
+}
+
+// The remainder of a partly selected target joined again to the facets that were not selected; NULL when the
+// weld gives nothing.
+GEN3D* weldToRest(GEN3D* remainder, const GEN3D* target) {
+    GEN3D* rest = UnselectedRestOf(target);
+    if (rest == nullptr) return nullptr;
+    GEN3D* pair[3] = {remainder, rest, nullptr};
+    GEN3D** welded = Souder_G_formes(pair);
+    Free_GEN3D(rest);
+    if (welded == nullptr) return nullptr;
+    GEN3D* result = welded[0];
+    for (int32_t i = 1; result != nullptr && welded[i] != nullptr; ++i) Free_GEN3D(welded[i]);
+    Free(welded);
+    if (result != nullptr) CleanTopologyMesh(result, 0, 0.001);
+    return result;
+}
+
+void PunchGEN3D(void**& results, const GEN3D* target, const GEN3D* tool, bool profileIsCurve) {
     if (target == nullptr) return;
     if (isGroup(*target)) {
-        for (const GEN3D* member : children(*target)) PunchGEN3D(member, tool, profileIsCurve);
+        for (const GEN3D* member : children(*target)) PunchGEN3D(results, member, tool, profileIsCurve);
         return;
     }
     if (!isShape(*target)) return;
-    GEN3D* work = Copy_GEN3D(target);
-    const bool closed = IsClosed(work);
-    GEN3D* d = closed ? boolGEN3DwithGEN3D2(tool, work, BOOL_SECOND_MINUS_FIRST)
-                      : boolGEN3DwithGEN3D2(work, tool, BOOL_FIRST_OUTSIDE);
-    if (d != nullptr) {
-        addResult(d);
-        addResult(boolGEN3DwithGEN3D2(work, tool, closed ? BOOL_INTERSECTION : BOOL_FIRST_INSIDE));
+    GEN3D* work = nullptr;
+    bool partial = false;
+    if (dataGetNumPointsOccur(target) > 0 && target->mesh.selection.count > 0 && occurHasFacet(target)) {
+        int32_t* map = nullptr;
+        work = Copy_Sel_GEN3D(target, &map);
+        if (map != nullptr) Free(map);
+        if (work != nullptr) partial = work->mesh.facetCount != target->mesh.facetCount;
     }
-    (void)profileIsCurve;
+    if (work == nullptr) work = Copy_GEN3D(target);
+    const bool closed = IsClosed(work);
+    Convexify_GEN3D(work, 0);
+    GEN3D* d = nullptr;
+    if (closed)
+        d = !partial || profileIsCurve ? boolGEN3DwithGEN3D2(tool, work, BOOL_SECOND_MINUS_FIRST)
+                                       : boolGEN3DwithGEN3D2(work, tool, BOOL_FIRST_MINUS_SECOND);
+    else
+        d = boolGEN3DwithGEN3D2(work, tool, BOOL_FIRST_OUTSIDE);
+    if (d != nullptr) {
+        addResult(results, d);
+        addResult(results, boolGEN3DwithGEN3D2(work, tool, closed ? BOOL_INTERSECTION : BOOL_FIRST_INSIDE));
+        if (partial) {
+            if (GEN3D* welded = weldToRest(d, target)) {
+                results = arraySubEntry(results, d);
+                Free_GEN3D(d);
+                addResult(results, welded);
+            }
+        }
+    }
     Free_GEN3D(work);
 }
 
@@ -360,11 +457,10 @@ GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
     if (target == nullptr || profile == nullptr) return nullptr;
     GEN3D* tool = Boolean_ruled_prepare(profile, &target->box, &target->centre);
     if (tool == nullptr) return nullptr;
-    punchResults = nullptr;
-    PunchGEN3D(target, tool, dataGroupHasStatus(profile, GEN3D_CURVE));
+    void** results = nullptr;
+    Convexify_GEN3D(tool, 0);
+    PunchGEN3D(results, target, tool, dataGroupHasStatus(profile, GEN3D_CURVE));
     Free_GEN3D(tool);
-    void** results = punchResults;
-    punchResults = nullptr;
     return reinterpret_cast<GEN3D**>(results);
 }
 
@@ -382,11 +478,9 @@ GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D
     const POINT3D centre = (*p0 + *p1 + *p2 + p3) * 0.25;
     const POINT3D factors = point(100, 100, 100);
     Dilate_liste(quad->mesh.points, quad->mesh.pointCount, &centre, &factors);
-    // The caller's array of a previous punch is theirs: start a new one.
-    punchResults = nullptr;
-    PunchGEN3D(target, quad, false);
+    // Each punch starts a new array; the caller's array of a previous punch is theirs.
+    void** results = nullptr;
+    PunchGEN3D(results, target, quad, false);
     Free_GEN3D(quad);
-    void** results = punchResults;
-    punchResults = nullptr;
     return reinterpret_cast<GEN3D**>(results);
 }

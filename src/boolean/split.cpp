@@ -7,6 +7,7 @@
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
 
 namespace dalvex {
 
@@ -229,6 +230,21 @@ void RepairChainFolds(BoolSegment* first) {
     }
 }
 
+// Whether a segment runs along a face's boundary. On one edge by the loose distance of the ring test, a short
+// segment may still leave the edge: it runs along the edge only when both its ends lie on the edge's line.
+bool liesAlongRing(BoolSegment* s, BoolFace* face, BoolVertex** first = nullptr, BoolVertex** second = nullptr) {
+    BoolVertex* f = nullptr;
+    BoolVertex* g = nullptr;
+    const int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &f, &g);
+    if (first != nullptr) *first = f, *second = g;
+    if (where == 1 && f != nullptr) {
+        const Point3d edge = f->next->p - f->p;
+        return DistancePointLineDouble(&s->start, &f->p, &edge) < BOOL_TOLERANCE &&
+               DistancePointLineDouble(&s->end, &f->p, &edge) < BOOL_TOLERANCE;
+    }
+    return where == 2;
+}
+
 void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
     *closed = *open = nullptr;
     auto* list = static_cast<BoolSegment*>(face->segments);
@@ -238,8 +254,7 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
             BoolSegment* s = *link;
             BoolVertex* first = nullptr;
             BoolVertex* second = nullptr;
-            const int32_t where = LocateSegmentOnRing(&s->start, &s->end, face, &first, &second);
-            if (where == 1 || where == 2) {
+            if (liesAlongRing(s, face, &first, &second)) {
                 for (BoolVertex* v : {first, second})
                     if (v != nullptr && (sameDouble3(v->p, s->start) || sameDouble3(v->p, s->end))) v->twin = nullptr;
                 *link = s->next;
@@ -309,8 +324,7 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
         // other solid lies in this face's plane: the chain then borders that contact.
         const bool borderOfContact = (face->flags & kFaceCoplanar) && sn->positive + sn->negative == 1;
-        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact)
-            keep = LocateSegmentOnRing(&sn->start, &sn->end, s1->other, nullptr, nullptr) == 0;
+        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact) keep = !liesAlongRing(sn, s1->other);
         if (!keep) {
             FreeBoolChains(chain);
         } else {
@@ -477,9 +491,77 @@ void clearChainFlags(BoolVertex* from, BoolVertex* last) {
 // ring.
 bool ChainLiesAlongRing(BoolChain* K, BoolFace* F) {
     if (ClassifyChainOnRing(K->first, F)) return true;
-    if (K->first->next != nullptr) return false;
-    const int32_t where = LocateSegmentOnRing(&K->first->start, &K->first->end, F, nullptr, nullptr);
-    return where == 1 || where == 2;
+    return K->first->next == nullptr && liesAlongRing(K->first, F);
+}
+
+// The side of the piece that lies to the right of the chain (seen from the outside of F), judged at the chain
+// itself by the face of the other solid that made a segment there: the piece lies on the positive side of that
+// face when the direction from the segment into the piece points along its normal. The far corners of a piece
+// may lie beyond the cutting face, where its plane no longer bounds the other solid. Answers 1 positive, -1
+// negative, 0 when no segment decides (each runs along its cutting face's normal).
+int32_t sideOfPieceAtChain(BoolFace* F, BoolSegment* chain) {
+    const Point3d n = normalOf(*F);
+    double best = 0, bestAny = 0;
+    for (BoolSegment* s = chain; s != nullptr; s = s->next) {
+        Point3d d = s->end - s->start;
+        const double l = length(d);
+        if (l < BOOL_TOLERANCE || s->other == nullptr) continue;
+        const Point3d into = cross(d, n) / l;  // to the right of the chain, within F's plane
+        const double v = dot(normalOf(*s->other), into);
+        // A segment made by one cutting face speaks for the other solid there; one on an edge of it may not.
+        if (s->positive + s->negative == 1 && std::fabs(v) > std::fabs(best)) best = v;
+        if (std::fabs(v) > std::fabs(bestAny)) bestAny = v;
+    }
+    const double v = std::fabs(best) > 1e-6 ? best : bestAny;
+    if (std::fabs(v) < 1e-9) return 0;
+    return v > 0 ? 1 : -1;
+}
+
+// Whether every closed chain of a face encloses a part of it that lies outside the other solid (where the other
+// solid's surface dips into the face, rather than passing through it). The part inside a chain lies to its
+// left when the chain runs counter-clockwise about the face normal.
+bool loopsLieOutside(BoolFace* F, BoolChain* chains) {
+    bool any = false;
+    for (BoolChain* c = chains; c != nullptr; c = c->next) {
+        Point3d area;
+        for (BoolSegment* s = c->first; s != nullptr; s = s->next) area = area + cross(s->start, s->end);
+        const double turn = dot(area, normalOf(*F));
+        const int32_t right = sideOfPieceAtChain(F, c->first);
+        if (right == 0 || std::fabs(turn) < 1e-12) return false;
+        const int32_t inner = turn > 0 ? -right : right;
+        if (inner < 0) return false;
+        any = true;
+    }
+    return any;
+}
+
+// The side of a face whose cut runs along its boundary, judged beside the cut: moving from the edge into the
+// face, along or against the normal of the face that made the segment. A corner of the face a hair beyond that
+// face's plane does not decide. 1 positive, -1 negative, 0 undecided.
+int32_t sideOfFaceAlongChain(BoolFace* F, BoolSegment* chain) {
+    const Point3d n = normalOf(*F);
+    double best = 0;
+    for (BoolSegment* s = chain; s != nullptr; s = s->next) {
+        if (s->other == nullptr) continue;
+        BoolVertex* v = F->ring;
+        do {
+            if (ClassifyPointOnSegment(&s->start, &v->p, &v->next->p) != 0 &&
+                ClassifyPointOnSegment(&s->end, &v->p, &v->next->p) != 0)
+                break;
+            v = v->next;
+        } while (v != F->ring);
+        const Point3d d = v->next->p - v->p;
+        const double l = length(d);
+        if (l < BOOL_TOLERANCE) continue;
+        const double value = dot(normalOf(*s->other), cross(n, d) / l);  // into the face, off that edge
+        if (std::fabs(value) > std::fabs(best)) best = value;
+    }
+    if (std::fabs(best) < 1e-6) return 0;
+    return best > 0 ? 1 : -1;
+}
+
+bool keptBySide(int32_t side, int32_t mode) {
+    return mode == 1 ? side > 0 : side < 0;
 }
 
 BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut) {
@@ -516,6 +598,13 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolVertex* e =
         along ? lastSegment(K->first)->endVertex : endVertexFrom(w, K->first->start, lastSegment(K->first)->end);
     if (w == nullptr || e == nullptr) raiseBooleanFault();
+    if (w == e && !along && ClassifyPointOnSegment(&lastSegment(K->first)->end, &w->p, &w->next->p) == 0 &&
+        sameDouble3(w->next->p, K->first->start) &&
+        ClassifyPointOnSegment(&lastSegment(K->first)->end, &w->next->p, &w->next->next->p) != 0) {
+        // The chain starts at a corner and comes back onto the edge that leaves that corner: a pocket on that
+        // edge.
+        w = e = w->next;
+    }
     if (w == e && !along && distance(w->p, K->first->start) > distance(w->p, lastSegment(K->first)->end)) {
         // The chain comes back nearer the edge's start than it left: walk it the other way.
         ReverseBoolChain(K);
@@ -529,7 +618,8 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolVertex* piece = nullptr;
     bool kept;
     if (along) {
-        kept = SideOfCutPlane(w->next, cutting, mode, e);
+        const int32_t side = sideOfFaceAlongChain(F, K->first);
+        kept = side != 0 ? keptBySide(side, mode) : SideOfCutPlane(w->next, cutting, mode, e);
         FreeBoolSegments(K->first);
         K->first = nullptr;
         if (!kept) {
@@ -541,16 +631,20 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (mode == 0) forRing(whole->ring, [](BoolVertex* v) { v->twin = nullptr; });
         return whole;
     }
+    const int32_t side = sideOfPieceAtChain(F, K->first);
     BoolVertex* L = RingFromChain(K->first);
     BoolVertex* Lend = lastOf(L);
     FreeBoolSegments(K->first);
     K->first = nullptr;
     BoolVertex* w1 = w->next;
     if (w == e) {
-        // The chain leaves and rejoins one edge: the pocket between them lies on the side the edge runs to
-        // from the chain's start.
-        const double s = planeValue(*cutting, end) - planeValue(*cutting, start);
-        kept = std::fabs(s) >= BOOL_TOLERANCE ? (mode == 1 ? s > 0 : s <= 0) : mode == 0;
+        // The chain leaves and rejoins one edge: the pocket between them is the piece, judged at the chain.
+        if (side != 0) {
+            kept = keptBySide(side, mode);
+        } else {
+            const double s = planeValue(*cutting, end) - planeValue(*cutting, start);
+            kept = std::fabs(s) >= BOOL_TOLERANCE ? (mode == 1 ? s > 0 : s <= 0) : mode == 0;
+        }
         if (kept) {
             piece = ReverseVertexList(L);  // end ... start, then along the edge back to end
             BoolVertex* startCopy = lastOf(piece);
@@ -564,7 +658,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         Lend->next = w1;
         if (!kept) clearChainFlags(Lhead, Lend);
     } else {
-        kept = SideOfCutPlane(w1, cutting, mode, e);
+        kept = side != 0 ? keptBySide(side, mode) : SideOfCutPlane(w1, cutting, mode, e);
         BoolVertex* e1 = e->next;
         if (kept) {
             // The kept piece: w1 ... e, then the chain backwards from its end to its start.
@@ -866,13 +960,40 @@ double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
     return distance(p, a + e * u);
 }
 
+// The box of a face's ring, as an index box (its flags are not trusted here).
+BOX ringIndexBox(BoolFace* face) {
+    double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    forRing(face->ring, [&](BoolVertex* v) {
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(box[k], component(v->p, k));
+            box[k + 3] = std::max(box[k + 3], component(v->p, k));
+        }
+    });
+    return IndexBoxOfFace(box);
+}
+
+// The faces of the other solid indexed by their boxes: a face of A can only lie on the faces its box meets.
+struct OtherSurface {
+    Scratch<BoolFace*> faces;
+    BoxTree tree;
+    explicit OtherSurface(BoolSolid* other) {
+        Scratch<BOX> boxes;
+        for (BoolFace* b = other != nullptr ? other->faces : nullptr; b != nullptr; b = b->next) {
+            faces.push_back(b);
+            boxes.push_back(ringIndexBox(b));
+        }
+        tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
+    }
+};
+
 // Whether a face of A lies on a face of B (in its plane and over it): its share of the result is the coplanar
 // share's, which holds each such area once. The point tested is one off every edge of the faces in its plane,
 // where the crossing count cannot tell; the faces of one plane meet along edges, often through a face's centre.
-bool liesOnOtherSurface(BoolFace* face, BoolSolid* other) {
-    if (other == nullptr) return false;
+bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer<int32_t>& found) {
+    other.tree.overlappingInOrder(ringIndexBox(face), found);
     Scratch<BoolFace*> inPlane;
-    for (BoolFace* b = other->faces; b != nullptr; b = b->next) {
+    for (int32_t index : found) {
+        BoolFace* b = other.faces[index];
         bool opposite;
         if (samePlane(*face, *b, &opposite)) inPlane.push_back(b);
     }
@@ -975,6 +1096,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                             bool leaveCoplanar) {
     BoolFace* takenList = solid->faces;
     solid->faces = CopyBoolFaces(takenList);
+    solid->twinsLinked = 0;
     Scratch<BoolFace*> taken;
     for (BoolFace* f = takenList; f != nullptr; f = f->next) {
         if (f->segments != nullptr) {
@@ -988,9 +1110,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
     Scratch<BoolFace*> stack;
+    const OtherSurface surface(other);
+    TrackedBuffer<int32_t> found;
     // A piece on the other's surface lies on neither side: the faces across its edges are not decided by it.
     auto pushTwins = [&](BoolFace* piece) {
-        if (!(piece->flags & kFaceCoplanar) || !liesOnOtherSurface(piece, other)) PushTwinFaces(piece, stack);
+        if (!(piece->flags & kFaceCoplanar) || !liesOnOtherSurface(piece, surface, found)) PushTwinFaces(piece, stack);
     };
     for (BoolFace* F : taken) {
         F->next = nullptr;
@@ -1087,7 +1211,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                 }
                 p->segments = nullptr;
                 Scratch<BoolFace*> made;
-                NestHoleRings(p, holes, mode, R, made);
+                NestHoleRings(p, holes, loopsLieOutside(R, holes) ? 1 - mode : mode, R, made);
                 for (BoolFace* m : made) {
                     m->next = nullptr;
                     setBox(m);
@@ -1124,10 +1248,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     }
     decideUnreachedRegions(taken, mode, other, result);
     // Faces lying on the other's surface are left to the coplanar share.
+    const bool filter = leaveCoplanar && other != nullptr && result != nullptr;
     BoolFace** link = &result;
     while (*link != nullptr) {
         BoolFace* f = *link;
-        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (leaveCoplanar && liesOnOtherSurface(f, other)))
+        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (filter && liesOnOtherSurface(f, surface, found)))
             *link = f->next;
         else
             link = &f->next;

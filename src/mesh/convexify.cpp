@@ -11,6 +11,7 @@
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "mesh/convexify.h"
+#include "mesh/mesh_edits.h"
 #include "mesh/peer_calls.h"
 #include "runtime/tolerances.h"
 #include "scene/mesh.h"
@@ -358,7 +359,7 @@ void convexifyTree(GEN3D& object, bool withMarks) {
     if (isGroup(object)) {
         for (GEN3D* child : children(object)) convexifyTree(*child, withMarks);
     } else if (isShape(object)) {
-        convexifyMesh(object, withMarks);
+        editOnCopy(object, [&](GEN3D& shape) { convexifyMesh(shape, withMarks); });
     }
 }
 

@@ -222,6 +222,6 @@ void canonizeShape(GEN3D& shape) {
 
 extern "C" DALVEX_API void CanonizeFacets(GEN3D* tree) {
     eachShape(tree, [](GEN3D& shape) {
-        if (shape.mesh.facetCount > 0) canonizeShape(shape);
+        if (shape.mesh.facetCount > 0) editOnCopy(shape, canonizeShape);
     });
 }

@@ -341,17 +341,17 @@ extern "C" {
 
 DALVEX_API void KillCoplanarEdges(GEN3D* tree) {
     eachShape(tree, [](GEN3D& shape) {
-        if (shape.mesh.facetCount > 1) mergeCoplanarFacets(shape);
+        if (shape.mesh.facetCount > 1) editOnCopy(shape, mergeCoplanarFacets);
     });
 }
 
 DALVEX_API void KillColinearEdges(GEN3D* tree) {
-    eachShape(tree, [](GEN3D& shape) { removeStraightSidePoints(shape); });
+    eachShape(tree, [](GEN3D& shape) { editOnCopy(shape, removeStraightSidePoints); });
 }
 
 DALVEX_API void KillRedundantPtInFacets(GEN3D* tree) {
     eachShape(tree, [](GEN3D& shape) {
-        if (shape.mesh.facetCount > 0) dropRepeatedIndices(shape);
+        if (shape.mesh.facetCount > 0) editOnCopy(shape, dropRepeatedIndices);
     });
 }
 }

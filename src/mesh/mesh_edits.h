@@ -4,6 +4,7 @@
 
 #include "dalvex/memory.h"
 #include "dalvex/topology.h"
+#include "scene/body_copy.h"
 #include "scene/mesh.h"
 
 namespace dalvex {

@@ -185,15 +185,8 @@ void RebuildFacetList(GEN3D& mesh, FacetOverrides& overrides) {
     replaceFacetsAndEdges(mesh, list);
 }
 
-}  // namespace
-}  // namespace dalvex
-
-using namespace dalvex;
-
-extern "C" {
-
-DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
-    if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0) return 0;
+// Merges the points and inserts the points lying inside edges, in place.
+void CleanShape(GEN3D* mesh, int32_t flag, double tolerance) {
     REP3D& body = mesh->mesh;
     int32_t** vertexEdges = Cree_pts_aretes(mesh);
     int32_t* edgeFacets = Cree_aretes_facettes(mesh, vertexEdges);
@@ -220,6 +213,18 @@ DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance
     Free(edgeFacets);
     if (!merges.killed.empty())
         KillPtsREP3D(mesh, merges.killed.data(), merges.kept.data(), static_cast<int32_t>(merges.killed.size()));
+}
+
+}  // namespace
+}  // namespace dalvex
+
+using namespace dalvex;
+
+extern "C" {
+
+DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
+    if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0) return 0;
+    editOnCopy(*mesh, [&](GEN3D& work) { CleanShape(&work, flag, tolerance); });
     return 0;
 }
 

@@ -76,6 +76,20 @@ GEN3D* groupTaking(Scratch<GEN3D*>& members) {
     return group;
 }
 
+void takeMembers(GEN3D* made, Scratch<GEN3D*>& members) {
+    if (made == nullptr) return;
+    if (!isGroup(*made)) {
+        members.push_back(made);
+        return;
+    }
+    for (GEN3D* member : children(*made)) {
+        member->next = nullptr;
+        members.push_back(member);
+    }
+    made->firstChild = nullptr;
+    Free_GEN3D(made);
+}
+
 void collectLeaves(GEN3D* tree, Scratch<GEN3D*>& leaves) {
     if (tree == nullptr) return;
     if (isGroup(*tree)) {

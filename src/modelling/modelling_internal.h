@@ -30,6 +30,10 @@ namespace dalvex {
 /// itself, several become the children of a new group that inherits their common layer and attributes.
 GEN3D* groupTaking(Scratch<GEN3D*>& members);
 
+/// Takes the members of a group made by a command out of it, in order, and frees the empty group; a result
+/// that is no group is taken itself. Nothing for NULL.
+void takeMembers(GEN3D* made, Scratch<GEN3D*>& members);
+
 /// The shapes and curves of a tree in walk order (the tree itself when it is one).
 void collectLeaves(GEN3D* tree, Scratch<GEN3D*>& leaves);
 

@@ -8,6 +8,7 @@
 #include "dalvex/geometry.h"
 #include "dalvex/scene.h"
 #include "dalvex/topology.h"
+#include "dalvex/view.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "scene/mesh.h"
@@ -27,12 +28,25 @@ BOX boxOfPoints(std::span<const POINT3D> points) {
 
 GEN3D* ruledCurveTool(const GEN3D* curve, const BOX* box, const POINT3D* centre) {
     const std::span<const POINT3D> profile = points(curve->mesh);
-    // A two-point profile takes its direction from the working plane of a view; none is known here.
-    if (profile.size() < 3) return nullptr;
-    POINT3D n;
-    Normale_liste(&n, profile.data(), static_cast<int32_t>(profile.size()));
-    if (n.x == NO_COORD || isNull(n)) return nullptr;
-    n = normalised(n);
+    if (profile.size() < 2) return nullptr;
+    POINT3D n{};
+    if (profile.size() == 2) {
+        // A segment has no normal of its own: it is swept across the working plane of the top view.
+        const VIEW* view = GET_VIEW();
+        if (view == nullptr) return nullptr;
+        if (view->plane == PLANE_XY)
+            n = POINT3D{0, 0, 1};
+        else if (view->plane == PLANE_XZ)
+            n = POINT3D{0, 1, 0};
+        else if (view->plane == PLANE_YZ)
+            n = POINT3D{1, 0, 0};
+        else
+            return nullptr;
+    } else {
+        Normale_liste(&n, profile.data(), static_cast<int32_t>(profile.size()));
+        if (n.x == NO_COORD || n.y == NO_COORD || n.z == NO_COORD || isNull(n)) return nullptr;
+        n = normalised(n);
+    }
     Scratch<POINT3D> section(profile.begin(), profile.end());
     const BOX own = boxOfPoints(section);
     if (IntersectBox(&own, box)) {
@@ -71,6 +85,7 @@ GEN3D* ruledCurveTool(const GEN3D* curve, const BOX* box, const POINT3D* centre)
         add(cap.data(), m);
     }
     dataCloseAddFaces(builder, nullptr);
+    Update_Box_GEN3D(tool);
     return tool;
 }
 

@@ -11,6 +11,7 @@
 #include "dalvex/topology.h"
 #include "nurbs/nurbs_internal.h"
 #include "nurbs/sampling.h"
+#include "scene/body_copy.h"
 #include "scene/mesh_arrays.h"
 
 using namespace dalvex::nurbs;
@@ -76,10 +77,8 @@ void sampleCurve(GEN3D* o, TAB& t) {
     Calcul2_NURBS_Par_Segments(o->mesh.nurbs, o->mesh.uCount, &t);
 }
 
-/// Rebuilds a shape from its record; a record that no evaluator accepts leaves it unchanged. The selection is
-/// dropped when the number of selectable points changes.
-void rebuild(GEN3D* o) {
-    if (!ownsRecord(o)) return;
+// The rebuild itself, on the object's own arrays.
+void rebuildBody(GEN3D* o) {
     REP3D& mesh = o->mesh;
     const int32_t before = dalvex::selectableCount(*o);
     if (mesh.patch) {
@@ -96,6 +95,15 @@ void rebuild(GEN3D* o) {
         Free_Tab_TAB(&t);
     }
     if (dalvex::selectableCount(*o) != before) Libere_occur(o);
+}
+
+/// Rebuilds a shape from its record; a record that no evaluator accepts leaves it unchanged. The selection is
+/// dropped when the number of selectable points changes.
+void rebuild(GEN3D* o) {
+    if (!ownsRecord(o)) return;
+    // The points, edges and facets are replaced one array after another, with allocations in between: the work
+    // is done on a copy, so that a raise leaves the object as it was.
+    dalvex::editOnCopy(*o, [](GEN3D& work) { rebuildBody(&work); });
 }
 
 /// Refresh in place: the same point count, new coordinates. A sampling of another count rebuilds instead.

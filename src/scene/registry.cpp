@@ -299,6 +299,30 @@ void removeAt(WindowRegistry& r, int32_t i) {
     r.window->registry = r.at();
 }
 
+// Where an object stands in its window's registry, -1 when it is not listed. Entries are appended in
+// registration order and removals keep that order, so the array is sorted by registration number and a binary
+// search finds any entry, the middle ones included, in logarithmic time. An entry the index does not know (a
+// registry the host built or edited) breaks that order: the search then falls back to a scan from both ends.
+int32_t positionOf(const WindowRegistry& r, const GEN3D* object, uint64_t order) {
+    GEN3D* const* entries = r.at();
+    int32_t lo = 0, hi = r.count - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (entries[mid] == object) return mid;
+        const Slot* slot = findSlot(entries[mid]);
+        if (slot == nullptr || slot->key == kTombstone) break;
+        if (slot->order < order)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    for (int32_t first = 0, last = r.count - 1; first <= last; ++first, --last) {
+        if (entries[last] == object) return last;
+        if (entries[first] == object) return first;
+    }
+    return -1;
+}
+
 // Drops every entry whose object left during a batch, in one pass per window.
 void compactAll() {
     for (int32_t k = gWindowCount - 1; k >= 0; --k) {
@@ -401,16 +425,13 @@ void unregisterObject(const GEN3D* object) {
         return;
     }
     WINDOW* window = slot->window;
+    const uint64_t order = slot->order;
     eraseSlot(slot);
     WindowRegistry* known = registryOf(window);
     if (known == nullptr) return;
     WindowRegistry& r = *known;
-    // Objects tend to be freed newest first or oldest first: look from both ends.
-    GEN3D** entries = r.at();
-    for (int32_t lo = 0, hi = r.count - 1; lo <= hi; ++lo, --hi) {
-        if (entries[hi] == object) return removeAt(r, hi);
-        if (entries[lo] == object) return removeAt(r, lo);
-    }
+    const int32_t at = positionOf(r, object, order);
+    if (at >= 0) removeAt(r, at);
 }
 
 void reindexObject(const GEN3D* object) {

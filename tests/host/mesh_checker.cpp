@@ -56,6 +56,8 @@ void checkBody(const GEN3D& object, std::ostringstream& out, MeshChecks checks) 
             break;
         }
     }
+    // A facet list shorter than its length (already reported) cannot be walked.
+    if (!holds(m.facets, m.facetListLength)) return;
     int32_t at = 0, facets = 0;
     std::map<std::pair<int32_t, int32_t>, int32_t> directed;
     while (facets < m.facetCount && at < m.facetListLength) {

@@ -1,4 +1,5 @@
 // Arcs, cutting, splitting, thickness and slices.
+#include <algorithm>
 #include <cmath>
 
 #include "fixtures.h"
@@ -334,4 +335,31 @@ TEST_F(Modelling, ThePiecesOfACutMeshAddUpToTheWhole) {
     EXPECT_NEAR(volume, std::fabs(dvxtest::signedVolume(box)), 1e-3);
     freePieces(pieces);
     Free_GEN3D(box);
+}
+
+TEST_F(Modelling, FreeingObjectsAnywhereKeepsTheRegistryInOrder) {
+    // Temporaries of the commands are freed from the middle of the registry: the entries left keep their order.
+    std::vector<GEN3D*> objects;
+    for (int i = 0; i < 40; ++i) objects.push_back(makeCurve({{float(i), 0, 0}, {float(i), 1, 0}}, true));
+    auto listed = [] {
+        std::vector<GEN3D*> out;
+        for (GEN3D** at = gWindow->registry; at && *at; ++at) out.push_back(*at);
+        return out;
+    };
+    const std::vector<GEN3D*> before = listed();
+    std::vector<GEN3D*> freed;
+    for (int i : {20, 21, 7, 33, 0, 39, 19, 22}) {
+        freed.push_back(objects[i]);
+        Free_GEN3D(objects[i]);
+        objects[i] = nullptr;
+    }
+    std::vector<GEN3D*> expected;
+    for (GEN3D* o : before)
+        if (std::find(freed.begin(), freed.end(), o) == freed.end()) expected.push_back(o);
+    EXPECT_EQ(listed(), expected);
+    for (GEN3D* o : objects)
+        if (o) {
+            EXPECT_EQ(Find_GEN3DById(o->id), o);
+            Free_GEN3D(o);
+        }
 }

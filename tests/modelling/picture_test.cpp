@@ -89,3 +89,35 @@ TEST_F(Modelling, SweptShapesDrawThroughTheProjection) {
     Free_GEN3D(section);
     Free_GEN3D(path);
 }
+
+TEST_F(Modelling, ThreeCurveShapesDrawThroughTheProjection) {
+    // A hull: a half-round section stood on a keel under a deck outline, pointed where they meet.
+    std::vector<POINT3D> keelPoints, deckPoints, half;
+    for (int i = 0; i <= 16; ++i) {
+        const double x = 8.0 * i / 16, s = std::sin(kPi * i / 16);
+        keelPoints.push_back({float(x), 0, float(-1.5 * s)});
+        deckPoints.push_back({float(x), float(2 * std::pow(s, 0.7)), 0});
+    }
+    for (int i = 0; i <= 8; ++i) {
+        const double a = kPi * i / 8;
+        half.push_back({0, float(-std::cos(a)), float(-std::sin(a))});
+    }
+    GEN3D* keel = makeCurve(keelPoints, true);
+    GEN3D* deck = makeCurve(deckPoints, true);
+    GEN3D* section = makeCurve(half, true);
+    infos_psc infos{};
+    infos.sectionStart = 4;
+    GEN3D* hull = Make_forme_psc(&infos, deck, section, keel);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(infos.pointedStart, 1);
+    EXPECT_GT(draw(hull, "hull"), 2000);
+    Free_GEN3D(hull);
+    for (PSC_STATION* node = infos.stations; node;) {
+        PSC_STATION* next = node->next;
+        Free(node);
+        node = next;
+    }
+    Free_Array_GEN3D(infos.stationCurves);
+    Free(infos.stationCurves);
+    for (GEN3D* c : {keel, deck, section}) Free_GEN3D(c);
+}

@@ -1,0 +1,42 @@
+// Copies of a body's arrays, for the editors that work on a copy of a shape or curve.
+#include "scene/body_copy.h"
+
+#include <cstring>
+
+#include "dalvex/memory.h"
+
+#include "scene/mesh_arrays.h"
+
+namespace dalvex {
+namespace {
+
+template <typename T>
+void ownCopy(T*& array, int32_t count) {
+    if (array == nullptr || count <= 0) return;
+    T* made = static_cast<T*>(Alloc(count, static_cast<int32_t>(sizeof(T))));
+    std::memcpy(static_cast<void*>(made), array, sizeof(T) * static_cast<size_t>(count));
+    array = made;
+}
+
+}  // namespace
+
+void copyBodyArrays(GEN3D& object) {
+    REP3D& body = object.mesh;
+    ownCopy(body.selection.marks, selectableCount(object));
+    ownCopy(body.points, body.pointCount);
+    ownCopy(body.projected, body.pointCount);
+    ownCopy(body.edges, body.edgeCount);
+    ownCopy(body.facets, body.facetListLength);
+    ownCopy(body.breaks, body.edgeCount * breakStride(body));
+}
+
+void freeBodyArrays(const REP3D& body) {
+    Free(body.selection.marks);
+    Free(body.points);
+    Free(body.projected);
+    Free(body.edges);
+    Free(body.facets);
+    Free(body.breaks);
+}
+
+}  // namespace dalvex

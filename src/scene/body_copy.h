@@ -1,0 +1,28 @@
+// Editing a shape or curve in place so that a raise cannot spoil it: the edit runs on a copy of the body, which
+// takes the object's place only once the edit is done.
+#pragma once
+
+#include "dalvex/types.h"
+
+namespace dalvex {
+
+/// Gives the object's body its own copies of the arrays it shares with the record it was copied from (the NURBS
+/// records stay shared: the editors that work on copies read them but do not change them).
+void copyBodyArrays(GEN3D& object);
+/// Frees the arrays of a body, not its NURBS records.
+void freeBodyArrays(const REP3D& body);
+
+/// Runs edit(copy) on a copy of the object and gives the object the edited record only once the edit is done.
+/// The editors replace a body's arrays one after another and allocate in between: run on the object itself, a
+/// raise would leave it half rebuilt, or holding arrays of the failed command that its flush frees.
+template <class Edit>
+void editOnCopy(GEN3D& object, Edit edit) {
+    GEN3D work = object;
+    copyBodyArrays(work);
+    edit(work);
+    const REP3D old = object.mesh;
+    object = work;
+    freeBodyArrays(old);
+}
+
+}  // namespace dalvex
