@@ -1110,7 +1110,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
     Scratch<BoolFace*> stack;
-    const OtherSurface surface(other);
+    // Only a face in the plane of a face of the other solid (marked by the intersection, and its pieces after it)
+    // can lie on the other's surface: without such faces the index is not built.
+    bool contact = false;
+    for (BoolFace* f : taken) contact = contact || (f->flags & kFaceCoplanar) != 0;
+    const OtherSurface surface(contact ? other : nullptr);
     TrackedBuffer<int32_t> found;
     // A piece on the other's surface lies on neither side: the faces across its edges are not decided by it.
     auto pushTwins = [&](BoolFace* piece) {
@@ -1252,7 +1256,8 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     BoolFace** link = &result;
     while (*link != nullptr) {
         BoolFace* f = *link;
-        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (filter && liesOnOtherSurface(f, surface, found)))
+        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 ||
+            (filter && (f->flags & kFaceCoplanar) && liesOnOtherSurface(f, surface, found)))
             *link = f->next;
         else
             link = &f->next;
