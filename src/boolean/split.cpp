@@ -6,6 +6,7 @@
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
+#include "garbymgr/pointer_map.h"
 #include "garbymgr/scratch.h"
 #include "geometry/spatial_index.h"
 
@@ -1034,8 +1035,8 @@ bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer
 // unreached regions of a cut shell are dropped.
 void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
     const int32_t count = static_cast<int32_t>(taken.size());
-    ScratchMap<BoolFace*, int32_t> index;
-    for (int32_t k = 0; k < count; ++k) index[taken[k]] = k;
+    PointerMap<int32_t, ScratchMemory> index;
+    for (int32_t k = 0; k < count; ++k) index.insert(taken[k], k);
     // Walks the faces joined to `from` through twins, among those that `joins` accepts; `mark` labels them.
     Scratch<int32_t> stack;
     Scratch<int32_t> members;
@@ -1049,10 +1050,10 @@ void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* 
             members.push_back(i);
             forRing(taken[i]->ring, [&](BoolVertex* v) {
                 if (v->twin == nullptr) return;
-                const auto found = index.find(v->twin);
-                if (found == index.end() || label[found->second] >= 0 || !joins(found->second)) return;
-                label[found->second] = mark;
-                stack.push_back(found->second);
+                const int32_t* found = index.find(v->twin);
+                if (found == nullptr || label[*found] >= 0 || !joins(*found)) return;
+                label[*found] = mark;
+                stack.push_back(*found);
             });
         }
     };
