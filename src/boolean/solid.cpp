@@ -12,7 +12,6 @@
 #include "dalvex/topology.h"
 #include "garbymgr/garby.h"
 #include "garbymgr/scratch.h"
-#include "geometry/spatial_index.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 
@@ -419,12 +418,19 @@ BoolSolid* AddGEN3DToBoolSolid(const GEN3D* object, BoolSolid* solid) {
 
 BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list) {
     if (facet[0] <= 2) return nullptr;
-    POINT3D normal;
-    Normal_facet(&normal, points, facet);
-    if (std::fabs(normal.x) < 0.0001f && std::fabs(normal.y) < 0.0001f && std::fabs(normal.z) < 0.0001f) return nullptr;
-    if (normal.x == NO_COORD || normal.y == NO_COORD || normal.z == NO_COORD) return nullptr;
     Scratch<Point3d> ring(static_cast<size_t>(facet[0]));
     for (int32_t k = 0; k < facet[0]; ++k) ring[k] = toDouble(points[facet[k + 1]]);
+    // A facet without a direction is left out. Its normal is judged in doubles, as the face's plane will be: a
+    // sliver a boolean left beside a hole has a float normal too short to tell, yet closes its mesh.
+    Point3d n;
+    for (int32_t k = 0; k < facet[0]; ++k) {
+        const Point3d& a = ring[k];
+        const Point3d& b = ring[(k + 1) % facet[0]];
+        n.x += (b.z + a.z) * (a.y - b.y);
+        n.y += (b.x + a.x) * (a.z - b.z);
+        n.z += (a.y + b.y) * (a.x - b.x);
+    }
+    if (length(n) < BOOL_TOLERANCE * BOOL_TOLERANCE) return nullptr;
     return BuildBoolFace(ring.data(), facet[0], list);
 }
 
@@ -521,18 +527,26 @@ bool snapNearVertices(BoolSolid* solid) {
         while (root[i] != i) i = root[i] = root[root[i]];
         return i;
     };
-    PointGrid grid(reach);
+    // Pairs nearer than the reach, found by a sweep along a direction slanted to every axis (faces in planes
+    // of constant x, y or z do not crowd it); each cluster ends with its lowest number as root, whatever order
+    // its pairs come in.
+    constexpr Point3d slant{0.5337208, 0.6722186, 0.5130209};
+    Scratch<double> along(static_cast<size_t>(m));
+    Scratch<int32_t> order(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) along[i] = dot(distinct[i], slant), order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return along[x] < along[y]; });
     bool any = false;
-    for (int32_t i = 0; i < m; ++i) {
+    for (int32_t k = 0; k < m; ++k) {
+        const int32_t i = order[k];
         const Point3d& p = distinct[i];
-        grid.near(toFloat(p), reach, [&](int32_t j, const POINT3D&, int32_t) {
-            if (distance(p, distinct[j]) >= reach) return;
+        for (int32_t l = k + 1; l < m && along[order[l]] - along[i] < reach; ++l) {
+            const int32_t j = order[l];
+            if (distance(p, distinct[j]) >= reach) continue;
             const int32_t a = find(i), b = find(j);
-            if (a == b) return;
+            if (a == b) continue;
             root[std::max(a, b)] = std::min(a, b);
             any = true;
-        });
-        grid.add(toFloat(p), i);
+        }
     }
     if (!any) return false;
     // Only points that were apart pinch a ring; a ring that already passed twice through a point (a bridged
