@@ -445,9 +445,10 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
     struct Case {
         const char* name;
         bool tiltIt;
-        int32_t scaleMode;
+        int32_t scaleMode, flags;
     };
-    for (const Case& c : {Case{"uniform", false, 1}, Case{"per axis", false, 0}, Case{"tilted", true, 1}}) {
+    for (const Case& c : {Case{"uniform", false, 1, 0}, Case{"per axis", false, 0, 0}, Case{"tilted", true, 1, 0},
+                          Case{"copies turned along the rail", true, 1, 0x4}}) {
         SCOPED_TRACE(c.name);
         auto place = [&](std::vector<POINT3D> p) { return c.tiltIt ? tilted(p) : p; };
         // A square standing across x with two opposite corners on the rails' first points; the second rail
@@ -460,7 +461,7 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
         // A selected point must not keep the other points from being stretched.
         ASSERT_TRUE(occurAddByIndex(section, 1));
         const std::vector<POINT3D> before = pointsOf(section);
-        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, 0);
+        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, c.flags);
         ASSERT_NE(loft, nullptr);
         EXPECT_EQ(loft->mesh.pointCount, 20);
         EXPECT_EQ(loft->mesh.facetCount, 16);
