@@ -245,6 +245,17 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
         Free_GEN3D(first);
         Free_GEN3D(second);
     }
+    // A corner of the inner square is as near the bottom edge as the left one: the earlier edge takes the foot,
+    // and the closed second curve restarts at that first foot.
+    GEN3D* inner = makeCurve({{0.4f, 0.4f, 0}, {0.6f, 0.4f, 0}, {0.6f, 0.6f, 0}, {0.4f, 0.6f, 0}}, false);
+    GEN3D* outer = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false);
+    GEN3D* ring = Ortho_Geode_REP3D(inner, outer);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->mesh.pointCount, 16);
+    EXPECT_LT(dist(ring->mesh.points[8], {0.4f, 0, 0}), 1e-5);
+    EXPECT_TRUE(dvxtest::meshIsSound(ring));
+    for (GEN3D* o : {inner, outer, ring}) Free_GEN3D(o);
+
     // No point of the first curve has a foot on the second: the loft is of the curves as they are.
     GEN3D* far = makeCurve(xs({5, 6}, 1), true);
     GEN3D* second = makeCurve(xs({0, 3}), true);
