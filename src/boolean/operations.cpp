@@ -1,5 +1,6 @@
 // The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
 // the punches by a ruled tool or a plane.
+#include <algorithm>
 #include <cmath>
 
 #include "boolean/bool_solid.h"
@@ -133,14 +134,22 @@ void prepareOperand(BoolSolid* s) {
 // way. Where two solids touch along an edge the union uses that edge twice each way.
 bool closedAndWound(const GEN3D* mesh) {
     if (mesh == nullptr || !isShape(*mesh)) return true;
-    ScratchMap<int64_t, int32_t> used;
+    Scratch<int64_t> used;
     auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
     for (ConstFacet facet : facets(mesh->mesh))
-        for (const Side side : sides(facet)) ++used[key(side.from, side.to)];
-    for (const auto& [k, n] : used) {
-        const int32_t from = static_cast<int32_t>(k >> 32), to = static_cast<int32_t>(k & 0xffffffff);
-        const auto back = used.find(key(to, from));
-        if (back == used.end() || back->second != n) return false;
+        for (const Side side : sides(facet)) used.push_back(key(side.from, side.to));
+    std::sort(used.begin(), used.end());
+    // Each run of equal sides must be matched by a run of the reversed side of the same length.
+    auto runOf = [&](int64_t k) {
+        const auto range = std::equal_range(used.begin(), used.end(), k);
+        return range.second - range.first;
+    };
+    for (size_t i = 0; i < used.size();) {
+        size_t j = i + 1;
+        while (j < used.size() && used[j] == used[i]) ++j;
+        const int32_t from = static_cast<int32_t>(used[i] >> 32), to = static_cast<int32_t>(used[i] & 0xffffffff);
+        if (runOf(key(to, from)) != static_cast<std::ptrdiff_t>(j - i)) return false;
+        i = j;
     }
     return true;
 }

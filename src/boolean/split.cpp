@@ -3,8 +3,6 @@
 // over the uncut faces through the twin links.
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <string>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
@@ -511,6 +509,31 @@ bool loopsLieOutside(BoolFace* F, BoolChain* chains) {
     return any;
 }
 
+// The side of a face whose cut runs along its boundary, judged beside the cut: moving from the edge into the
+// face, along or against the normal of the face that made the segment. A corner of the face a hair beyond that
+// face's plane does not decide. 1 positive, -1 negative, 0 undecided.
+int32_t sideOfFaceAlongChain(BoolFace* F, BoolSegment* chain) {
+    const Point3d n = normalOf(*F);
+    double best = 0;
+    for (BoolSegment* s = chain; s != nullptr; s = s->next) {
+        if (s->other == nullptr) continue;
+        BoolVertex* v = F->ring;
+        do {
+            if (ClassifyPointOnSegment(&s->start, &v->p, &v->next->p) != 0 &&
+                ClassifyPointOnSegment(&s->end, &v->p, &v->next->p) != 0)
+                break;
+            v = v->next;
+        } while (v != F->ring);
+        const Point3d d = v->next->p - v->p;
+        const double l = length(d);
+        if (l < BOOL_TOLERANCE) continue;
+        const double value = dot(normalOf(*s->other), cross(n, d) / l);  // into the face, off that edge
+        if (std::fabs(value) > std::fabs(best)) best = value;
+    }
+    if (std::fabs(best) < 1e-6) return 0;
+    return best > 0 ? 1 : -1;
+}
+
 bool keptBySide(int32_t side, int32_t mode) {
     return mode == 1 ? side > 0 : side < 0;
 }
@@ -573,7 +596,8 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolVertex* piece = nullptr;
     bool kept;
     if (along) {
-        kept = SideOfCutPlane(w->next, cutting, mode, e);
+        const int32_t side = sideOfFaceAlongChain(F, K->first);
+        kept = side != 0 ? keptBySide(side, mode) : SideOfCutPlane(w->next, cutting, mode, e);
         FreeBoolSegments(K->first);
         K->first = nullptr;
         if (!kept) {
@@ -998,6 +1022,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                             bool leaveCoplanar) {
     BoolFace* takenList = solid->faces;
     solid->faces = CopyBoolFaces(takenList);
+    solid->twinsLinked = 0;
     Scratch<BoolFace*> taken;
     for (BoolFace* f = takenList; f != nullptr; f = f->next) {
         if (f->segments != nullptr) {
@@ -1017,7 +1042,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         BoolChain* closed;
         BoolChain* open;
         ChainBoolSegments(F, &closed, &open);
-        if (closed == nullptr && open == nullptr) continue;
+        if (closed == nullptr && open == nullptr) {
+            // Every segment lay along the boundary: the face is not cut, and its side comes by the flood fill.
+            makeUncut(F);
+            continue;
+        }
         if (keepCuts) {
             for (BoolChain* c = open; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
             for (BoolChain* c = closed; c != nullptr; c = c->next) KeepBoolCut(c, cuts);

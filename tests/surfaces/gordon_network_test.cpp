@@ -170,14 +170,19 @@ bool hasPoint(const GEN3D* g, const POINT3D& p, double tolerance = 1e-4) {
     return false;
 }
 
+/// Three u polylines (y = 0, 2, 4) crossing three v polylines (x = 0, 2, 4) at shared points, 5 points each.
+void polylineNetwork(std::vector<Object>& u, std::vector<Object>& v, double lift = 0) {
+    const std::vector<double> steps{0, 1, 2, 3, 4}, at{0, 2, 4};
+    for (double y : at) u.push_back(polyline(true, y, steps, lift));
+    for (double x : at) v.push_back(polyline(false, x, steps, lift));
+}
+
 TEST_F(GordonNetwork, MeshOfPolylinesHoldsEveryCurvePointAndMovesWithThem) {
     // Three u polylines crossing three v polylines at shared points: a 2 x 2 arrangement of Coons cells.
-    const std::vector<double> steps{0, 1, 2, 3, 4}, at{0, 2, 4};
     for (const double lift : {0.0, 2.0}) {
         SCOPED_TRACE(lift);
         std::vector<Object> u, v;
-        for (double y : at) u.push_back(polyline(true, y, steps, lift));
-        for (double x : at) v.push_back(polyline(false, x, steps, lift));
+        polylineNetwork(u, v, lift);
         Inverser_courbe(u[1].get());  // one curve runs the other way, and the families are shuffled
         std::swap(v[0], v[2]);
         const auto before = pointsOf(u[1].get());
@@ -219,10 +224,8 @@ TEST_F(GordonNetwork, MeshOfNurbsCurvesIsTheSampledGordonPatch) {
 }
 
 TEST_F(GordonNetwork, NetworksThatDoNotHoldTogetherGiveNullAndStayUnchanged) {
-    const std::vector<double> steps{0, 1, 2, 3, 4}, at{0, 2, 4};
     std::vector<Object> u, v;
-    for (double y : at) u.push_back(polyline(true, y, steps));
-    for (double x : at) v.push_back(polyline(false, x, steps));
+    polylineNetwork(u, v);
     // A u curve that crosses x = 4 before x = 2: crossings out of order along it.
     const std::vector<POINT3D> zigzag{
         {0, 2, float(height(0, 2, 0))}, {4, 2, float(height(4, 2, 0))}, {2, 2, float(height(2, 2, 0))}};
@@ -254,10 +257,8 @@ TEST_F(GordonNetwork, NetworksThatDoNotHoldTogetherGiveNullAndStayUnchanged) {
 }
 
 TEST_F(GordonNetwork, NearMissIsSnappedOnTheSecondPass) {
-    const std::vector<double> steps{0, 1, 2, 3, 4}, at{0, 2, 4};
     std::vector<Object> u, v;
-    for (double y : at) u.push_back(polyline(true, y, steps));
-    for (double x : at) v.push_back(polyline(false, x, steps));
+    polylineNetwork(u, v);
     u[1]->mesh.points[2].z += 0.3f;  // misses the middle v curve by 0.3
     const auto before = pointsOf(u[1].get());
     const auto fu = family(u), fv = family(v);
@@ -294,6 +295,33 @@ TEST_F(GordonNetwork, ClosedFamilyIsOpenedIntoATube) {
     EXPECT_EQ(g->mesh.facetCount, 2 * sides);
     for (const Object& r : rings)
         for (int k = 0; k < sides; ++k) EXPECT_TRUE(hasPoint(g.get(), r->mesh.points[k]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GordonNetwork, AFailedAllocationAnywhereLeavesNothingBehind) {
+    std::vector<Object> u, v;
+    polylineNetwork(u, v, 1.0);
+    const auto fu = family(u), fv = family(v);
+    Network n(kXs, kYs, 0.5);
+    n.gather();
+    const auto both = [&] {
+        Free_GEN3D(Forme_Gordon(fu.data(), fv.data(), 3, 3));
+        Free_Patch_NURBS(Gordon_Surface(n.pu.data(), 3, n.pv.data(), 5));
+    };
+    ASSERT_FALSE(run(both).raised);  // the interpolation keeps a work matrix from its first use on
+    const int32_t start = allocationCount();
+    ASSERT_FALSE(run(both).raised);
+    for (int32_t k = 1, total = allocationCount() - start; k <= total; ++k) {
+        failAllocation(k);
+        // Either the refused allocation raises, or this run asked for fewer blocks than the counted one (a block
+        // grown in place by the system is no request) and the refusal was never reached.
+        const bool raised = run(both).raised;
+        EXPECT_TRUE(raised || refusalPending()) << k << " of " << total;
+        stopFailing();
+    }
 }
 
 }  // namespace
