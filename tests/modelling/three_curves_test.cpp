@@ -245,6 +245,17 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
         Free_GEN3D(first);
         Free_GEN3D(second);
     }
+    // A corner of the inner square is as near the bottom edge as the left one: the earlier edge takes the foot,
+    // and the closed second curve restarts at that first foot.
+    GEN3D* inner = makeCurve({{0.4f, 0.4f, 0}, {0.6f, 0.4f, 0}, {0.6f, 0.6f, 0}, {0.4f, 0.6f, 0}}, false);
+    GEN3D* outer = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false);
+    GEN3D* ring = Ortho_Geode_REP3D(inner, outer);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->mesh.pointCount, 16);
+    EXPECT_LT(dist(ring->mesh.points[8], {0.4f, 0, 0}), 1e-5);
+    EXPECT_TRUE(dvxtest::meshIsSound(ring));
+    for (GEN3D* o : {inner, outer, ring}) Free_GEN3D(o);
+
     // No point of the first curve has a foot on the second: the loft is of the curves as they are.
     GEN3D* far = makeCurve(xs({5, 6}, 1), true);
     GEN3D* second = makeCurve(xs({0, 3}), true);
@@ -445,9 +456,10 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
     struct Case {
         const char* name;
         bool tiltIt;
-        int32_t scaleMode;
+        int32_t scaleMode, flags;
     };
-    for (const Case& c : {Case{"uniform", false, 1}, Case{"per axis", false, 0}, Case{"tilted", true, 1}}) {
+    for (const Case& c : {Case{"uniform", false, 1, 0}, Case{"per axis", false, 0, 0}, Case{"tilted", true, 1, 0},
+                          Case{"copies turned along the rail", true, 1, 0x4}}) {
         SCOPED_TRACE(c.name);
         auto place = [&](std::vector<POINT3D> p) { return c.tiltIt ? tilted(p) : p; };
         // A square standing across x with two opposite corners on the rails' first points; the second rail
@@ -460,7 +472,7 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
         // A selected point must not keep the other points from being stretched.
         ASSERT_TRUE(occurAddByIndex(section, 1));
         const std::vector<POINT3D> before = pointsOf(section);
-        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, 0);
+        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, c.flags);
         ASSERT_NE(loft, nullptr);
         EXPECT_EQ(loft->mesh.pointCount, 20);
         EXPECT_EQ(loft->mesh.facetCount, 16);
