@@ -41,7 +41,8 @@ void raiseCoplanarFault() {
 }
 
 void NewBoolPools() {
-    vertexPool = facePool = solidPool = nullptr;
+    // A set left by an interactive boolean that was never finished goes with the new operation.
+    FreeBoolPools();
     poolsRaiseCount = garbyRaiseCount();
     vertexPool = listNew(sizeof(BoolVertex), 400);
     facePool = listNew(sizeof(BoolFace), 100);
@@ -52,8 +53,14 @@ void FreeBoolPools() {
     forgetPoolsAfterRaise();
     LIST* lists[3] = {vertexPool, facePool, solidPool};
     vertexPool = facePool = solidPool = nullptr;
+    // The pools may have been made by an earlier command than the current one (the interactive boolean):
+    // their chunks are freed whichever table records them.
     for (LIST* list : lists)
-        if (list != nullptr) listFree(list);
+        while (list != nullptr) {
+            LIST* next = list->next;
+            FreeSafe(list);
+            list = next;
+        }
 }
 
 bool BoolPoolsAlive() {
