@@ -62,8 +62,8 @@ struct BoolSolid {
     uint8_t refCount;
     uint32_t kind;
     BoolFace* faces;
-    uint8_t open;          // set on an operand whose mesh has a border: nothing lies inside it
-    uint8_t twinsLinked;   // the twins of its faces are those LinkBoolTwins finds, so linking again changes nothing
+    uint8_t open;         // set on an operand whose mesh has a border: nothing lies inside it
+    uint8_t twinsLinked;  // the twins of its faces are those LinkBoolTwins finds, so linking again changes nothing
 };
 
 inline Point3d normalOf(const BoolFace& f) {

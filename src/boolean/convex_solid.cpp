@@ -2,7 +2,6 @@
 // at the corner until it meets the opposite boundary, and the pieces are split again until none has one. The
 // points where cuts end inside an edge are then put into the neighbouring face too, so that the solid stays
 // closed.
-#include <array>
 #include <cmath>
 
 #include "boolean/bool_solid.h"
@@ -185,14 +184,29 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
 void ConformUnpairedEdges(BoolSolid* solid) {
     int32_t count = 0;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) count += CountBoolRing(f->ring);
-    // Directed edges by the exact coordinates of their ends.
-    ExactKeyTable<6> edges(static_cast<size_t>(count));
-    auto key = [](const Point3d& from, const Point3d& to) {
-        return std::array<double, 6>{from.x, from.y, from.z, to.x, to.y, to.z};
+    // Positions numbered by their exact coordinates, and directed edges by the numbers of their ends.
+    ExactKeyTable<3> points(static_cast<size_t>(count));
+    ExactKeyTable<2> edges(static_cast<size_t>(count));
+    auto numberOf = [&](const Point3d& p) {
+        const double key[3] = {p.x, p.y, p.z};
+        return points.insert(key);
     };
-    auto pairedBack = [&](const BoolVertex* v) { return edges.find(key(v->next->p, v->p).data()) >= 0; };
-    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-        forRing(f->ring, [&](BoolVertex* v) { edges.insert(key(v->p, v->next->p).data()); });
+    Scratch<int32_t> ring;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
+        ring.clear();
+        forRing(f->ring, [&](BoolVertex* v) { ring.push_back(numberOf(v->p)); });
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const double key[2] = {double(ring[k]), double(ring[(k + 1) % ring.size()])};
+            edges.insert(key);
+        }
+    }
+    auto pairedBack = [&](const BoolVertex* v) {
+        const double from[3] = {v->next->p.x, v->next->p.y, v->next->p.z}, to[3] = {v->p.x, v->p.y, v->p.z};
+        const int32_t a = points.find(from), b = points.find(to);
+        if (a < 0 || b < 0) return false;
+        const double key[2] = {double(a), double(b)};
+        return edges.find(key) >= 0;
+    };
     Scratch<Point3d> corners;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
         forRing(f->ring, [&](BoolVertex* v) {

@@ -395,6 +395,9 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
         b->flags |= kFaceCoplanar;
         return;
     }
+    // b's ring crosses a's plane along one line (b is convex). A corner of b a hair from the plane can give two
+    // crossings a hair apart: of all the crossings, the two farthest apart bound the cut; with two, these are
+    // the two.
     Point3d crossing[2];
     int32_t count = 0;
     BoolVertex* v = b->ring;
@@ -402,10 +405,19 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
         Point3d p;
         double t;
         if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t)) {
-            if (count == 0 || !sameDouble3(p, crossing[0])) crossing[count++] = p;
+            if (count == 0 || (count == 1 && !sameDouble3(p, crossing[0]))) {
+                crossing[count++] = p;
+            } else if (count == 2 && !sameDouble3(p, crossing[0]) && !sameDouble3(p, crossing[1])) {
+                const double span = distance(crossing[0], crossing[1]);
+                const double to0 = distance(p, crossing[0]), to1 = distance(p, crossing[1]);
+                if (to0 > span && to0 >= to1)
+                    crossing[1] = p;
+                else if (to1 > span)
+                    crossing[0] = p;
+            }
         }
         v = v->next;
-    } while (v != b->ring && count < 2);
+    } while (v != b->ring);
     if (count < 2) return;
     BoolSegment* s = ClipSegmentToFaces(a, b, &crossing[0], &crossing[1]);
     if (s == nullptr) return;

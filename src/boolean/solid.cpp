@@ -12,7 +12,6 @@
 #include "dalvex/topology.h"
 #include "garbymgr/garby.h"
 #include "garbymgr/scratch.h"
-#include "geometry/spatial_index.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 
@@ -41,7 +40,8 @@ void raiseCoplanarFault() {
 }
 
 void NewBoolPools() {
-    vertexPool = facePool = solidPool = nullptr;
+    // A set left by an interactive boolean that was never finished goes with the new operation.
+    FreeBoolPools();
     poolsRaiseCount = garbyRaiseCount();
     vertexPool = listNew(sizeof(BoolVertex), 400);
     facePool = listNew(sizeof(BoolFace), 100);
@@ -52,8 +52,14 @@ void FreeBoolPools() {
     forgetPoolsAfterRaise();
     LIST* lists[3] = {vertexPool, facePool, solidPool};
     vertexPool = facePool = solidPool = nullptr;
+    // The pools may have been made by an earlier command than the current one (the interactive boolean):
+    // their chunks are freed whichever table records them.
     for (LIST* list : lists)
-        if (list != nullptr) listFree(list);
+        while (list != nullptr) {
+            LIST* next = list->next;
+            FreeSafe(list);
+            list = next;
+        }
 }
 
 bool BoolPoolsAlive() {
@@ -521,18 +527,26 @@ bool snapNearVertices(BoolSolid* solid) {
         while (root[i] != i) i = root[i] = root[root[i]];
         return i;
     };
-    PointGrid grid(reach);
+    // Pairs nearer than the reach, found by a sweep along a direction slanted to every axis (faces in planes
+    // of constant x, y or z do not crowd it); each cluster ends with its lowest number as root, whatever order
+    // its pairs come in.
+    constexpr Point3d slant{0.5337208, 0.6722186, 0.5130209};
+    Scratch<double> along(static_cast<size_t>(m));
+    Scratch<int32_t> order(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) along[i] = dot(distinct[i], slant), order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return along[x] < along[y]; });
     bool any = false;
-    for (int32_t i = 0; i < m; ++i) {
+    for (int32_t k = 0; k < m; ++k) {
+        const int32_t i = order[k];
         const Point3d& p = distinct[i];
-        grid.near(toFloat(p), reach, [&](int32_t j, const POINT3D&, int32_t) {
-            if (distance(p, distinct[j]) >= reach) return;
+        for (int32_t l = k + 1; l < m && along[order[l]] - along[i] < reach; ++l) {
+            const int32_t j = order[l];
+            if (distance(p, distinct[j]) >= reach) continue;
             const int32_t a = find(i), b = find(j);
-            if (a == b) return;
+            if (a == b) continue;
             root[std::max(a, b)] = std::min(a, b);
             any = true;
-        });
-        grid.add(toFloat(p), i);
+        }
     }
     if (!any) return false;
     // Only points that were apart pinch a ring; a ring that already passed twice through a point (a bridged
@@ -617,7 +631,7 @@ GEN3D* finishedMesh(BoolSolid* solid) {
     }
     ExactKeyTable<3> points(static_cast<size_t>(corners));
     Scratch<int32_t> list;
-    list.reserve(static_cast<size_t>(corners + faces));
+    list.reserve(static_cast<size_t>(corners) + faces);
     Scratch<int32_t> ring;
     int32_t kept = 0;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {

@@ -6,6 +6,7 @@
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
+#include "garbymgr/pointer_map.h"
 #include "garbymgr/scratch.h"
 #include "geometry/spatial_index.h"
 
@@ -1034,8 +1035,8 @@ bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer
 // unreached regions of a cut shell are dropped.
 void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
     const int32_t count = static_cast<int32_t>(taken.size());
-    ScratchMap<BoolFace*, int32_t> index;
-    for (int32_t k = 0; k < count; ++k) index[taken[k]] = k;
+    PointerMap<int32_t, ScratchMemory> index;
+    for (int32_t k = 0; k < count; ++k) index.insert(taken[k], k);
     // Walks the faces joined to `from` through twins, among those that `joins` accepts; `mark` labels them.
     Scratch<int32_t> stack;
     Scratch<int32_t> members;
@@ -1049,10 +1050,10 @@ void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* 
             members.push_back(i);
             forRing(taken[i]->ring, [&](BoolVertex* v) {
                 if (v->twin == nullptr) return;
-                const auto found = index.find(v->twin);
-                if (found == index.end() || label[found->second] >= 0 || !joins(found->second)) return;
-                label[found->second] = mark;
-                stack.push_back(found->second);
+                const int32_t* found = index.find(v->twin);
+                if (found == nullptr || label[*found] >= 0 || !joins(*found)) return;
+                label[*found] = mark;
+                stack.push_back(*found);
             });
         }
     };
@@ -1110,7 +1111,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
     Scratch<BoolFace*> stack;
-    const OtherSurface surface(other);
+    // Only a face in the plane of a face of the other solid (marked by the intersection, and its pieces after it)
+    // can lie on the other's surface: without such faces the index is not built.
+    bool contact = false;
+    for (BoolFace* f : taken) contact = contact || (f->flags & kFaceCoplanar) != 0;
+    const OtherSurface surface(contact ? other : nullptr);
     TrackedBuffer<int32_t> found;
     // A piece on the other's surface lies on neither side: the faces across its edges are not decided by it.
     auto pushTwins = [&](BoolFace* piece) {
@@ -1252,7 +1257,8 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     BoolFace** link = &result;
     while (*link != nullptr) {
         BoolFace* f = *link;
-        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 || (filter && liesOnOtherSurface(f, surface, found)))
+        if (f->ring == nullptr || CountBoolRing(f->ring) < 3 ||
+            (filter && (f->flags & kFaceCoplanar) && liesOnOtherSurface(f, surface, found)))
             *link = f->next;
         else
             link = &f->next;

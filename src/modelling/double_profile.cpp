@@ -33,6 +33,15 @@ POINT3D tangentAt(const GEN3D& rail, int32_t i) {
     return t;
 }
 
+// The normal of an object, an axis along which it has no value (a straight section) counting 0.
+POINT3D normalOf(const GEN3D* object) {
+    POINT3D n{};
+    Normale_GEN3D(&n, object);
+    for (int axis = 0; axis < 3; ++axis)
+        if (component(n, axis) == NO_COORD) component(n, axis) = 0;
+    return n;
+}
+
 // Sign of a dot product, counted positive only above the point tolerance.
 int signOf(double d) {
     return d > kPointTolerance ? 1 : -1;
@@ -93,8 +102,7 @@ extern "C" GEN3D* Double_profile_prepare(const GEN3D* section, const GEN3D* rail
     if (section == nullptr || rail1 == nullptr || rail2 == nullptr) return nullptr;
     if (!isCurve(*rail1) || !isCurve(*rail2) || rail1->mesh.pointCount < 2 || rail2->mesh.pointCount < 2)
         return nullptr;
-    POINT3D n{};
-    Normale_GEN3D(&n, section);
+    POINT3D n = normalOf(section);
     GEN3D* s = copyWithoutSelection(section);
     const int32_t count = std::max(rail1->mesh.pointCount, rail2->mesh.pointCount);
     auto resampled = [&](const GEN3D* rail) {
@@ -172,8 +180,7 @@ extern "C" GEN3D* Double_profile_prepare(const GEN3D* section, const GEN3D* rail
         Orient_GEN3D(copy, &base, &v, &gap);
         Expand_GEN3D(copy, &base, &factors);
         if (flags == 0) {
-            POINT3D normal{};
-            Normale_GEN3D(&normal, copy);
+            const POINT3D normal = normalOf(copy);
             const int side = signOf(dot(normal, tangents[i]));
             if (i == 0)
                 reference0 = side;

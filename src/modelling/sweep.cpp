@@ -1,9 +1,13 @@
 // Sweeps: a section attached to a path, its copies placed along the path and lofted, or joined by extrusion
 // patches when both carry NURBS curves.
+#include <algorithm>
+#include <cstddef>
+
 #include "dalvex/geometry.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/modelling.h"
+#include "dalvex/moves.h"
 #include "dalvex/nurbs_shapes.h"
 #include "dalvex/scene.h"
 #include "dalvex/topology.h"
@@ -77,6 +81,36 @@ GEN3D* placeCopies(const GEN3D* section, GEN3D* path, uint8_t flags, double scal
 
 GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double scale, const Attachment& a);
 
+// The plain sweep of a single line without NURBS: the copies that Repeat_On_GEN3D makes (each the previous one
+// moved on and grown) are read into rings one at a time, so that two copies live at once whatever the path's
+// length, and the rings are lofted as they lie.
+GEN3D* sweepRings(const GEN3D& section, const GEN3D& path, double scale, const POINT3D& ref, int32_t mode) {
+    const POINT3D* p = path.mesh.points;
+    const int32_t n = path.mesh.pointCount, v = section.mesh.pointCount;
+    Scratch<POINT3D> rings(countOf(n) * countOf(v));
+    RunScale state(path);
+    GEN3D* previous = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        GEN3D* copy = i == 0 ? copyWithoutSelection(&section) : Copy_GEN3D(previous);
+        const POINT3D offset = i == 0 ? p[0] - ref : p[i] - p[i - 1];
+        Move_GEN3D(copy, &offset);
+        state.apply(copy, i, scale, path, false);
+        std::copy(copy->mesh.points, copy->mesh.points + v, rings.begin() + std::ptrdiff_t(i) * v);
+        if (previous != nullptr) Free_GEN3D(previous);
+        previous = copy;
+    }
+    if (previous != nullptr) Free_GEN3D(previous);
+    // Every copy has the section's edges: the rings borrow them.
+    Scratch<REP3D> bodies(countOf(n), section.mesh);
+    Scratch<const REP3D*> lines;
+    for (int32_t i = 0; i < n; ++i) {
+        bodies[i].points = rings.data() + std::ptrdiff_t(i) * v;
+        lines.push_back(&bodies[i]);
+    }
+    uint8_t winding = 0;
+    return loftBodies(lines.data(), n, (section.flags & GEN3D_OPEN) != 0, mode, &winding);
+}
+
 // The control polygons of a NURBS section shape and path swept alike, then the patch mesh through that net.
 GEN3D* sweepControls(const GEN3D* shape, GEN3D* path, uint8_t flags, double scale) {
     GEN3D* sectionPolygon = Poly_Ctrl(const_cast<GEN3D*>(shape));
@@ -97,6 +131,8 @@ GEN3D* sweepControls(const GEN3D* shape, GEN3D* path, uint8_t flags, double scal
 }
 
 GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double scale, const Attachment& a) {
+    if (flags == 0 && isShapeOrCurve(*section) && section->mesh.nurbs == nullptr && section->mesh.patch == nullptr)
+        return sweepRings(*section, *path, scale, a.ref, (path->flags & GEN3D_OPEN) ? 1 : 2);
     GEN3D* copies = placeCopies(section, path, flags, scale, a);
     if (copies == nullptr) return nullptr;
     const int32_t mode = (path->flags & GEN3D_OPEN) ? 1 : 2;

@@ -305,3 +305,31 @@ TEST_F(Modelling, ExtrudingALineAloneOrInAGroupGivesOneMesh) {
     EXPECT_TRUE(dvxtest::meshIsSound(a[0], {false, true}));
     for (GEN3D* o : {line, guide, group, alone, grouped}) Free_GEN3D(o);
 }
+
+TEST_F(Modelling, SweepingALineAloneOrInAGroupGivesOneMesh) {
+    // A line alone is swept ring by ring, a group through its columns of copies: with the copies growing along
+    // the path, the meshes are the same.
+    GEN3D* line = makeCurve(tilted(polygon(5, 0.4, {3, 0, 0}, {1, 0, 0}, {0, 0, 1})), false);
+    std::vector<POINT3D> p;
+    for (int i = 0; i <= 20; ++i) p.push_back(tilt({float(3 * std::cos(i * 0.2)), float(3 * std::sin(i * 0.2)), 0}));
+    GEN3D* path = makeCurve(p, true);
+    GEN3D* group = groupOf({Copy_GEN3D(line)});
+    GEN3D* alone = Sweep_GEN3D(line, path, 0, 2.0);
+    GEN3D* grouped = Sweep_GEN3D(group, path, 0, 2.0);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(grouped, nullptr);
+    std::vector<const GEN3D*> a, b;
+    leaves(alone, a);
+    leaves(grouped, b);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0]->mesh.pointCount, 21 * 5);
+    EXPECT_TRUE(samePoints(pointsOf(a[0]), pointsOf(b[0])));
+    ASSERT_EQ(a[0]->mesh.facetListLength, b[0]->mesh.facetListLength);
+    EXPECT_TRUE(std::equal(a[0]->mesh.facets, a[0]->mesh.facets + a[0]->mesh.facetListLength, b[0]->mesh.facets));
+    // The last ring is twice the first.
+    const double first = dist(a[0]->mesh.points[0], a[0]->mesh.points[1]);
+    const double last = dist(a[0]->mesh.points[20 * 5], a[0]->mesh.points[20 * 5 + 1]);
+    EXPECT_NEAR(last / first, 2, 1e-3);
+    for (GEN3D* o : {line, path, group, alone, grouped}) Free_GEN3D(o);
+}

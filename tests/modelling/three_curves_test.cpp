@@ -245,6 +245,17 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
         Free_GEN3D(first);
         Free_GEN3D(second);
     }
+    // A corner of the inner square is as near the bottom edge as the left one: the earlier edge takes the foot,
+    // and the closed second curve restarts at that first foot.
+    GEN3D* inner = makeCurve({{0.4f, 0.4f, 0}, {0.6f, 0.4f, 0}, {0.6f, 0.6f, 0}, {0.4f, 0.6f, 0}}, false);
+    GEN3D* outer = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false);
+    GEN3D* ring = Ortho_Geode_REP3D(inner, outer);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->mesh.pointCount, 16);
+    EXPECT_LT(dist(ring->mesh.points[8], {0.4f, 0, 0}), 1e-5);
+    EXPECT_TRUE(dvxtest::meshIsSound(ring));
+    for (GEN3D* o : {inner, outer, ring}) Free_GEN3D(o);
+
     // No point of the first curve has a foot on the second: the loft is of the curves as they are.
     GEN3D* far = makeCurve(xs({5, 6}, 1), true);
     GEN3D* second = makeCurve(xs({0, 3}), true);
@@ -332,6 +343,13 @@ TEST_F(Modelling, MakeFormePscPointsItsEndsWhereTheCurvesMeet) {
         for (int i : {1, 2}) EXPECT_TRUE(start ? f[i] < 3 : (f[i] >= 6 && f[i] < 9)) << f[i];
     }
     EXPECT_EQ(apexFacets, 4);
+    // The fans are wound with the loft: apart from the repeated apex, no directed side occurs twice.
+    std::vector<std::pair<int32_t, int32_t>> directed;
+    for (const int32_t* f = hull->mesh.facets; f < hull->mesh.facets + hull->mesh.facetListLength; f += 1 + f[0])
+        for (int i = 0; i < f[0]; ++i)
+            if (f[1 + i] != f[1 + (i + 1) % f[0]]) directed.push_back({f[1 + i], f[1 + (i + 1) % f[0]]});
+    std::sort(directed.begin(), directed.end());
+    EXPECT_EQ(std::adjacent_find(directed.begin(), directed.end()), directed.end());
     // The middle station spans the deck's width at the keel's depth.
     const GEN3D* middle = infos.stationCurves[1];
     EXPECT_NEAR(middle->box.ymax, 1, 1e-4);
@@ -438,9 +456,10 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
     struct Case {
         const char* name;
         bool tiltIt;
-        int32_t scaleMode;
+        int32_t scaleMode, flags;
     };
-    for (const Case& c : {Case{"uniform", false, 1}, Case{"per axis", false, 0}, Case{"tilted", true, 1}}) {
+    for (const Case& c : {Case{"uniform", false, 1, 0}, Case{"per axis", false, 0, 0}, Case{"tilted", true, 1, 0},
+                          Case{"copies turned along the rail", true, 1, 0x4}}) {
         SCOPED_TRACE(c.name);
         auto place = [&](std::vector<POINT3D> p) { return c.tiltIt ? tilted(p) : p; };
         // A square standing across x with two opposite corners on the rails' first points; the second rail
@@ -453,7 +472,7 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
         // A selected point must not keep the other points from being stretched.
         ASSERT_TRUE(occurAddByIndex(section, 1));
         const std::vector<POINT3D> before = pointsOf(section);
-        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, 0);
+        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, c.scaleMode, c.flags);
         ASSERT_NE(loft, nullptr);
         EXPECT_EQ(loft->mesh.pointCount, 20);
         EXPECT_EQ(loft->mesh.facetCount, 16);
