@@ -352,82 +352,19 @@ double drilledPlate(Tally* t) {
     return seconds;
 }
 
-// Irregular triangle meshes: bumpy spheres, tori and gears against a turned copy.
-GEN3D* triangulated(int kind, int n, double scale) {
-    std::vector<Ring> faces;
-    auto add = [&](const POINT4D& a, const POINT4D& b, const POINT4D& c) { faces.push_back({a, b, c}); };
-    Pose none;
-    if (kind == 0) {  // bumpy sphere
-        const int down = n, around = 2 * n;
-        auto P = [&](int i, int j) {
-            const double th = M_PI * j / down, ph = 2 * M_PI * i / around;
-            const double r = scale * (1 + 0.08 * std::sin(5 * th) * std::sin(4 * ph));
-            return none.apply(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th));
-        };
-        for (int j = 0; j < down; ++j)
-            for (int i = 0; i < around; ++i) {
-                const int i1 = (i + 1) % around;
-                if (j > 0) add(P(i, j), P(i, j + 1), P(i1, j));
-                if (j < down - 1) add(P(i1, j), P(i, j + 1), P(i1, j + 1));
-            }
-    } else if (kind == 1) {  // torus
-        const int around = 2 * n, tube = n;
-        auto P = [&](int i, int j) {
-            const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / tube;
-            const double R = scale, r = scale * 0.35;
-            return none.apply((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u),
-                              r * std::sin(v));
-        };
-        for (int i = 0; i < around; ++i)
-            for (int j = 0; j < tube; ++j) {
-                const int i1 = (i + 1) % around, j1 = (j + 1) % tube;
-                add(P(i, j), P(i1, j), P(i1, j1));
-                add(P(i, j), P(i1, j1), P(i, j1));
-            }
-    } else {  // gear: teeth on a disc, fanned caps
-        const int teeth = std::max(6, n / 2), count = teeth * 4;
-        std::vector<std::pair<double, double>> outline;
-        for (int k = 0; k < count; ++k) {
-            const double t = 2 * M_PI * k / count, r = scale * ((k / 2) % 2 ? 0.8 : 1.0);
-            outline.push_back({r * std::cos(t), r * std::sin(t)});
-        }
-        const double h = scale * 0.3;
-        const POINT4D top = none.apply(0, 0, h), bottom = none.apply(0, 0, -h);
-        for (int k = 0; k < count; ++k) {
-            const auto& a = outline[k];
-            const auto& b = outline[(k + 1) % count];
-            const POINT4D a0 = none.apply(a.first, a.second, -h), b0 = none.apply(b.first, b.second, -h);
-            const POINT4D a1 = none.apply(a.first, a.second, h), b1 = none.apply(b.first, b.second, h);
-            add(a0, b0, b1);
-            add(a0, b1, a1);
-            add(top, a1, b1);
-            add(bottom, b0, a0);
-        }
-    }
-    return meshOf(faces);
-}
-
-GEN3D* turnedCopy(const GEN3D* shape, std::mt19937& rng) {
-    GEN3D* copy = Copy_GEN3D(shape);
-    const Pose pose = randomPose(rng, 15);
-    for (int32_t k = 0; k < copy->mesh.pointCount; ++k) {
-        POINT3D& p = copy->mesh.points[k];
-        const POINT4D q = pose.apply(p.x, p.y, p.z);
-        p = POINT3D{q.x, q.y, q.z};
-    }
-    return copy;
-}
-
 void irregularMeshes(int cases) {
     std::mt19937 rng(99);
     Tally t;
     for (int k = 0; k < cases; ++k) {
-        const int n = 16 + static_cast<int>(rng() % 70);  // 500 to 15,000 facets
-        GEN3D* a = triangulated(k % 3, n, 60);
+        // 500 to 15,000 facets: a bumpy sphere has about 4 n^2 of them, a torus 4 n^2, a gear 8 n.
+        const int kind = k % 3;
+        const double facets = 500 + static_cast<double>(rng() % 14501);
+        const int n = kind == 2 ? static_cast<int>(facets / 8) : static_cast<int>(std::lround(std::sqrt(facets / 4)));
+        GEN3D* a = triangulated(kind, n, 60);
         GEN3D* b = turnedCopy(a, rng);
         const Verdict verdict = judgeIdentities(a, b);
         if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
-            std::printf("  irregular case %d (kind %d, n %d, %d facets): %s\n", k, k % 3, n, a->mesh.facetCount,
+            std::printf("  irregular case %d (kind %d, n %d, %d facets): %s\n", k, kind, n, a->mesh.facetCount,
                         verdict == kRaised ? "raised" : "wrong");
         count(t, verdict);
         Free_GEN3D(a);

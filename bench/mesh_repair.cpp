@@ -8,6 +8,7 @@
 
 #include "bench_host.h"
 #include "dalvex.h"
+#include "scene/grid.h"
 
 namespace {
 
@@ -114,17 +115,7 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
     Host host;
     for (auto _ : state) {
         state.PauseTiming();
-        GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
-        ADDFACES* builder = dataBeginAddFaces(shape);
-        for (int i = 0; i < 100; ++i)
-            for (int j = 0; j < 100; ++j) {
-                const POINT4D quad[4] = {{float(i), float(j), 0, 1},
-                                         {float(i + 1), float(j), 0, 1},
-                                         {float(i + 1), float(j + 1), 0, 1},
-                                         {float(i), float(j + 1), 0, 1}};
-                dataAddFaces(builder, quad, 4);
-            }
-        dataCloseAddFaces(builder, nullptr);
+        GEN3D* shape = scene_test::makeGrid(100, 100);
         state.ResumeTiming();
         KillCoplanarEdges(shape);
         benchmark::DoNotOptimize(shape->mesh.facetCount);

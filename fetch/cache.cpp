@@ -435,7 +435,9 @@ void AdoptFile(const char* path) {
         return;
     }
     if (CacheFindEntry(owner, path) != nullptr) return;
-    // Appended for now; SortEntries puts the adopted entries in order once the scan is over.
+    // Appended for now; SortEntries puts the adopted entries in order once the scan is over. The index grows
+    // first: it may raise, and the untracked entry must not exist yet then.
+    IndexReserve(owner->index);
     CacheEntry* entry = NewEntry(path, status.st_atime, status.st_mtime, status.st_size, header.expires);
     IndexInsert(owner->index, entry);
     LinkAfter(owner, owner->last, entry);
@@ -659,8 +661,8 @@ void WriteCache(const Document* doc) {
     }
     // Everything that allocates comes before the file is written, so that a raise cannot leave a file unrecorded.
     const int64_t now = Now();
-    CacheEntry* entry = NewEntry(path, now, now, size, expires);
     IndexReserve(directory->index);
+    CacheEntry* entry = NewEntry(path, now, now, size, expires);
     const bool written = WriteCacheFile(path, header, doc, second);
     Free(header);
     if (!written) {

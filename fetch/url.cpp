@@ -104,19 +104,21 @@ URLParts* ParseURL(const char* text) {
 char* MakeURL(const URLParts* parts, int32_t withAnchor) {
     TextBuilder url;
     const char* protocol = parts->protocol;
-    if (protocol != nullptr && strncmp(protocol, "urn", 3) == 0) {
+    if (protocol != nullptr && EqualNoCase(protocol, "urn")) {
         url.append("urn:");
         url.append(parts->filename);
         return url.take();
     }
     url.append(protocol != nullptr && protocol[0] != 0 ? protocol : "file");
     url.append(":");
-    if (parts->hostname != nullptr && parts->hostname[0] != 0) {
-        url.append("//");
-        url.append(parts->hostname);
-    }
+    const char* filename = parts->filename != nullptr && parts->filename[0] != 0 ? parts->filename : "/";
+    const bool host = parts->hostname != nullptr && parts->hostname[0] != 0;
+    // An empty host is written only where the text would read differently without it: before a port, or before a
+    // path that itself starts with "//", which would be read as the host.
+    if (host || parts->port != 0 || strncmp(filename, "//", 2) == 0) url.append("//");
+    if (host) url.append(parts->hostname);
     if (parts->port != 0) url.appendFormat(":%u", parts->port);
-    url.append(parts->filename != nullptr && parts->filename[0] != 0 ? parts->filename : "/");
+    url.append(filename);
     if (withAnchor != 0 && parts->anchor != nullptr) {
         url.append("#");
         url.append(parts->anchor);

@@ -19,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(text, data, size);
         int32_t count = -1;
         CatListEntry* entries = memGetCatListContent(text, static_cast<int32_t>(size), &count);
+        if ((entries == nullptr) != (count == 0)) __builtin_trap();
         for (int32_t i = 0; i < count; ++i) {
             if (std::memchr(entries[i].name, 0, sizeof entries[i].name) == nullptr) __builtin_trap();
+            if (entries[i].kind < CATLIST_EMPTY || entries[i].kind > CATLIST_URL) __builtin_trap();
+            // A line's name holds no line end.
+            if (std::strpbrk(entries[i].name, "\r\n") != nullptr) __builtin_trap();
         }
         Free(entries);
         Free(text);

@@ -20,11 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const int32_t language : {LANG_AMERICAN, LANG_FRENCH}) {
             gPrefsPtr->language = language;
             if (msgScanMessageFile(MSG_KIND_LOCAL)) {
-                for (int32_t number = 0; number < 16; ++number) msgGetMessage((number << 8) | MSG_KIND_LOCAL);
-                msgGetMessage((65535 << 8) | MSG_KIND_LOCAL);
+                // A message is never NULL: one that is not there is the empty text.
+                for (const int32_t number : {0, 1, 2, 3, 5, 7, 8, 9, 15, 300, 65535}) {
+                    if (msgGetMessage((number << 8) | MSG_KIND_LOCAL) == nullptr) __builtin_trap();
+                }
             }
             Msgref* texts = msgrefLoad(reference.c_str());
-            for (int32_t i = -1; texts != nullptr && i <= texts->count; ++i) msgrefGet(texts, i);
+            for (int32_t i = -1; texts != nullptr && i <= texts->count; ++i) {
+                if (msgrefGet(texts, i) == nullptr) __builtin_trap();
+            }
             msgrefRelease(texts);
         }
         gPrefsPtr->language = LANG_AMERICAN;

@@ -1,6 +1,7 @@
 // URLs (ParseURL) and their text made again (MakeURL), which must parse to the same parts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -32,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             !same(copy->filename, parts->filename) || !same(copy->anchor, parts->anchor) || copy->port != parts->port) {
             __builtin_trap();
         }
+        // The text written for a URL stands for it: read again, it is written the same.
         URLParts* again = ParseURL(url);
         char* second = MakeURL(again, 1);
+        if (std::strcmp(url, second) != 0) {
+            std::fprintf(stderr, "written \"%s\", read and written again \"%s\"\n", url, second);
+            __builtin_trap();
+        }
         Free(second);
         Free(url);
         DestroyURLParts(again);

@@ -56,8 +56,9 @@ DALVEX_API bool WriteMapFileHeaderandConvertFromDwordAlignToPacked(DVX_FILE file
  *  is 0 or less or memory runs out. Free with dvxFreeMemory. */
 DALVEX_API DVX_MEMORY CreateDIB(int32_t width, int32_t height, int32_t bits, const DVX_PALETTE* palette);
 /** Reads a BMP file from the file's current position (1, 4, 8, 16, 24 or 32 bits; RLE8 and RLE4; info headers of
- *  40 bytes or more, stored as 40) into a new DIB. NULL when the file is not such a BMP, is cut short or is
- *  inconsistent. Free with dvxFreeMemory. */
+ *  40 bytes or more, stored as 40) into a new DIB. NULL when the file is not such a BMP, is cut short, is
+ *  inconsistent, or is run-length coded and describes more pixels than 256 per byte of file plus 2^20. Free with
+ *  dvxFreeMemory. */
 DALVEX_API DVX_MEMORY ReadDIBFile(DVX_FILE file);
 /** Opens a BMP file by name and reads it as ReadDIBFile does. */
 DALVEX_API DVX_MEMORY LoadDIB(const char* name);

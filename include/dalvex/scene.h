@@ -103,13 +103,19 @@ DALVEX_API GEN3D* findREP3DbyIndex(GEN3D* tree, int32_t n);
  *  the member is not in the tree. */
 DALVEX_API GEN3D* Copy_Group_GEN3D(const GEN3D* tree, GEN3D** member);
 
-/** Tree tests. */
+/** Tree tests; each is false for NULL. Some shape or curve has a NURBS curve or a NURBS patch. */
 DALVEX_API bool dataGroupHasNURBS(const GEN3D* tree);
+/** Some shape or curve has a NURBS curve. */
 DALVEX_API bool dataGroupHasNurbs(const GEN3D* tree);
+/** Some shape or curve has a NURBS patch. */
 DALVEX_API bool dataGroupHasPatch(const GEN3D* tree);
+/** Some node is a curve. */
 DALVEX_API bool dataGroupHasCurve(const GEN3D* tree);
+/** Some node is a shape. */
 DALVEX_API bool dataGroupHasShape(const GEN3D* tree);
+/** Some node is a camera. */
 DALVEX_API bool dataGroupHasCamera(const GEN3D* tree);
+/** Some node is a spot. */
 DALVEX_API bool dataGroupHasSpot(const GEN3D* tree);
 /** Some shape or curve has break bytes and a u count above 0. */
 DALVEX_API bool dataGroupSmoothInfos(const GEN3D* tree);
@@ -123,7 +129,9 @@ DALVEX_API bool dataShapeIsInGroup(const GEN3D* tree, const GEN3D* object);
 DALVEX_API bool dataGroupIsNurbs(const GEN3D* tree);
 /** Every non-group node is a shape with a NURBS patch. */
 DALVEX_API bool dataGroupIsPatch(const GEN3D* tree);
+/** Every non-group node is a curve. */
 DALVEX_API bool dataGroupIsCurve(const GEN3D* tree);
+/** Every non-group node is a shape. */
 DALVEX_API bool dataGroupIsShape(const GEN3D* tree);
 
 /* ---------------------------------------------------------------- queries and edits */
@@ -145,10 +153,13 @@ DALVEX_API GEN3D** dataGetGEN3DArray(GEN3D* const* objects);
 DALVEX_API GEN3D** dataGetAllShapes(GEN3D* tree);
 /** dataGetAllShapes over each tree of an array, concatenated; NULL for NULL. */
 DALVEX_API GEN3D** dataGetShapesArray(GEN3D* const* objects);
+/** Number of shapes and curves in the tree. */
 DALVEX_API int32_t dataGetNumShapes(const GEN3D* tree);
 /** Number of selectable points of all nodes. */
 DALVEX_API int32_t dataGetNumPoints(const GEN3D* tree);
+/** Number of edges of all shapes and curves. */
 DALVEX_API int32_t dataGetNumShapeEdges(const GEN3D* tree);
+/** Number of facets of all shapes. */
 DALVEX_API int32_t dataGetNumFacets(const GEN3D* tree);
 /** New array of copies of every selectable point, node after node; the count through `count`. */
 DALVEX_API POINT3D* dataGetAllVertex(const GEN3D* tree, int32_t* count);

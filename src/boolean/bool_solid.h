@@ -62,7 +62,8 @@ struct BoolSolid {
     uint8_t refCount;
     uint32_t kind;
     BoolFace* faces;
-    uint8_t open;  // set on an operand whose mesh has a border: nothing lies inside it
+    uint8_t open;         // set on an operand whose mesh has a border: nothing lies inside it
+    uint8_t twinsLinked;  // the twins of its faces are those LinkBoolTwins finds, so linking again changes nothing
 };
 
 inline Point3d normalOf(const BoolFace& f) {
@@ -90,6 +91,61 @@ inline void forFaces(BoolFace* list, Visit&& visit) {
         f = next;
     }
 }
+
+/// Keys of N doubles compared exactly, each numbered in order of first insertion: an open-addressed table of
+/// working storage sized for `count` keys.
+template <int N>
+class ExactKeyTable {
+  public:
+    explicit ExactKeyTable(size_t count) {
+        size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        slots_.assign(size, -1);
+        keys_.reserve(count);
+    }
+    /// The number of the key, adding it when it is new.
+    int32_t insert(const double* key) {
+        size_t i = hash(key) & (slots_.size() - 1);
+        for (; slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (same(keys_[static_cast<size_t>(slots_[i])].v, key)) return slots_[i];
+        slots_[i] = static_cast<int32_t>(keys_.size());
+        Key k;
+        for (int j = 0; j < N; ++j) k.v[j] = key[j];
+        keys_.push_back(k);
+        return slots_[i];
+    }
+    /// The number of the key, or -1.
+    int32_t find(const double* key) const {
+        for (size_t i = hash(key) & (slots_.size() - 1); slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (same(keys_[static_cast<size_t>(slots_[i])].v, key)) return slots_[i];
+        return -1;
+    }
+    int32_t size() const { return static_cast<int32_t>(keys_.size()); }
+    /// The key numbered i.
+    const double* keyOf(int32_t i) const { return keys_[static_cast<size_t>(i)].v; }
+
+  private:
+    struct Key {
+        double v[N];
+    };
+    static bool same(const double* a, const double* b) {
+        for (int j = 0; j < N; ++j)
+            if (a[j] != b[j]) return false;
+        return true;
+    }
+    static size_t hash(const double* key) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (int j = 0; j < N; ++j) {
+            uint64_t bits;
+            __builtin_memcpy(&bits, &key[j], sizeof bits);
+            h = (h ^ bits) * 0x100000001B3ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+    Scratch<int32_t> slots_;
+    Scratch<Key> keys_;
+};
 
 [[noreturn]] void raiseBooleanFault();
 [[noreturn]] void raiseCoplanarFault();
@@ -208,5 +264,8 @@ void ConvexifyBoolSolid(BoolSolid* solid);
 /// Puts every given point that lies strictly inside an edge of the solid into that edge's ring, so that faces
 /// meet vertex to vertex.
 void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points);
+/// The same for the edges that no edge of another face runs back over, with the corners of those edges: where
+/// faces meet at points of their own, each takes the other's.
+void ConformUnpairedEdges(BoolSolid* solid);
 
 }  // namespace dalvex

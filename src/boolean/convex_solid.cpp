@@ -2,6 +2,7 @@
 // at the corner until it meets the opposite boundary, and the pieces are split again until none has one. The
 // points where cuts end inside an edge are then put into the neighbouring face too, so that the solid stays
 // closed.
+#include <array>
 #include <cmath>
 
 #include "boolean/bool_solid.h"
@@ -116,7 +117,11 @@ bool SplitBoolFaceAtReflex(BoolFace* face, BoolVertex* v, BoolFace** first, Bool
 
 }  // namespace
 
-void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
+namespace {
+// Puts the given points that lie strictly inside an edge chosen by `examine` (called with the edge's start) into
+// that edge.
+template <class Examine>
+void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& examine) {
     if (points.empty()) return;
     Scratch<BOX> boxes;
     for (const Point3d& p : points) {
@@ -131,6 +136,11 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
         BoolVertex* v = f->ring;
         for (;;) {
             BoolVertex* w = v->next;
+            if (!examine(v)) {
+                v = w;
+                if (v == f->ring) break;
+                continue;
+            }
             constexpr double m = 0.001;
             const BOX query{
                 static_cast<float>(std::min(v->p.x, w->p.x) - m), static_cast<float>(std::max(v->p.x, w->p.x) + m),
@@ -164,6 +174,31 @@ void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
             if (v == f->ring) break;
         }
     }
+}
+
+}  // namespace
+
+void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
+    conformEdges(solid, points, [](const BoolVertex*) { return true; });
+}
+
+void ConformUnpairedEdges(BoolSolid* solid) {
+    int32_t count = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) count += CountBoolRing(f->ring);
+    // Directed edges by the exact coordinates of their ends.
+    ExactKeyTable<6> edges(static_cast<size_t>(count));
+    auto key = [](const Point3d& from, const Point3d& to) {
+        return std::array<double, 6>{from.x, from.y, from.z, to.x, to.y, to.z};
+    };
+    auto pairedBack = [&](const BoolVertex* v) { return edges.find(key(v->next->p, v->p).data()) >= 0; };
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) { edges.insert(key(v->p, v->next->p).data()); });
+    Scratch<Point3d> corners;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) {
+            if (!pairedBack(v)) corners.push_back(v->p), corners.push_back(v->next->p);
+        });
+    conformEdges(solid, corners, [&](const BoolVertex* v) { return !pairedBack(v); });
 }
 
 int32_t IsConvexBoolFace(BoolFace* face) {
@@ -237,6 +272,7 @@ BoolFace* SplitBoolFaceConvex(BoolFace* face) {
 
 void ConvexifyBoolSolid(BoolSolid* solid) {
     if (solid == nullptr || solid->kind == kBoolCurves) return;
+    solid->twinsLinked = 0;
     ProgressDisplay progress(CountBoolFaces(solid->faces), 0, 1);
     Scratch<Point3d> insideEdges;
     BoolFace* previous = nullptr;

@@ -38,13 +38,6 @@ PointKey keyOf(const Point3d& p) {
     return {static_cast<int64_t>(std::llround(p.x * cell)), static_cast<int64_t>(std::llround(p.y * cell)),
             static_cast<int64_t>(std::llround(p.z * cell))};
 }
-struct EdgeKey {
-    PointKey a, b;  // the lesser key first, so both directions meet
-    bool operator==(const EdgeKey&) const = default;
-};
-struct EdgeKeyHash {
-    size_t operator()(const EdgeKey& k) const { return PointKeyHash()(k.a) * 31 + PointKeyHash()(k.b); }
-};
 bool lessKey(const PointKey& a, const PointKey& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
@@ -68,27 +61,42 @@ bool sameDirection(const Point3d& d0, const Point3d& d1) {
 }  // namespace
 
 void LinkBoolTwins(BoolSolid* solid) {
-    if (solid == nullptr || solid->kind == kBoolCurves) return;
+    if (solid == nullptr || solid->kind == kBoolCurves || solid->twinsLinked) return;
+    solid->twinsLinked = 1;
     Scratch<EdgeEntry> entries;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
         forRing(f->ring, [&](BoolVertex* v) { entries.push_back({f, v, false}); });
-    // First pass: edges with the same two ends, in either order; the first entry in edge order wins.
-    ScratchMap<EdgeKey, Scratch<int32_t>, EdgeKeyHash> byEdge;
-    auto edgeKey = [](const EdgeEntry& e) {
-        PointKey a = keyOf(e.v->p), b = keyOf(e.v->next->p);
+    // First pass: edges with the same two ends, in either order; the first entry in edge order wins. Entries are
+    // grouped by the cells of their ends (sorted by cells, then by entry order).
+    const int32_t count = static_cast<int32_t>(entries.size());
+    // Group numbers by an exact table of the two cells; each group lists its entries in entry order.
+    ExactKeyTable<6> cells(static_cast<size_t>(count));
+    Scratch<int32_t> groupOf(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        PointKey a = keyOf(entries[i].v->p), b = keyOf(entries[i].v->next->p);
         if (lessKey(b, a)) std::swap(a, b);
-        return EdgeKey{a, b};
-    };
-    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) byEdge[edgeKey(entries[i])].push_back(i);
+        const double key[6] = {double(a.x), double(a.y), double(a.z), double(b.x), double(b.y), double(b.z)};
+        groupOf[i] = cells.insert(key);
+    }
+    const int32_t groups = cells.size();
+    Scratch<int32_t> groupStart(static_cast<size_t>(groups) + 1, 0);
+    for (int32_t i = 0; i < count; ++i) ++groupStart[static_cast<size_t>(groupOf[i]) + 1];
+    for (int32_t g = 0; g < groups; ++g) groupStart[g + 1] += groupStart[g];
+    Scratch<int32_t> order(static_cast<size_t>(count));
+    {
+        Scratch<int32_t> fill(groupStart.begin(), groupStart.end() - 1);
+        for (int32_t i = 0; i < count; ++i) order[fill[groupOf[i]]++] = i;
+    }
     Scratch<int32_t> unmatched;
-    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         EdgeEntry& r = entries[i];
         if (r.done) continue;
         r.done = true;
         const Point3d& A = r.v->p;
         const Point3d& B = r.v->next->p;
         EdgeEntry* partner = nullptr;
-        for (int32_t j : byEdge[edgeKey(r)]) {
+        for (int32_t m = groupStart[groupOf[i]]; m < groupStart[groupOf[i] + 1]; ++m) {
+            const int32_t j = order[m];
             EdgeEntry& s = entries[j];
             if (s.done) continue;
             const Point3d& C = s.v->p;
@@ -281,6 +289,9 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         double t;
         BoolVertex* v;
     } found[2];
+    // A cut through a corner can cross the two edges there at points a hair apart: of all the crossings, those
+    // lowest and highest along the cut bound the segment (the face is convex); with two crossings these are
+    // the two.
     int32_t count = 0;
     const double span = length(dir);
     forRing(a->ring, [&](BoolVertex* v) {
@@ -295,7 +306,7 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         if (!parallel) {
             const double t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
             const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
-            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE) || count >= 2) return;
+            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE)) return;
             Point3d point = *P + dir * t;
             if (std::fabs(u) < BOOL_TOLERANCE) {
                 point = v->p;
@@ -308,7 +319,17 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
                 if (crossEdgeWithPlane(v->p, w->p, b, &onEdge, &along)) point = onEdge;
             }
             if (count == 1 && sameDouble3(point, found[0].p)) return;
-            found[count++] = {point, t, v};
+            if (count < 2) {
+                found[count++] = {point, t, v};
+            } else if (sameDouble3(point, found[0].p) || sameDouble3(point, found[1].p)) {
+                return;
+            } else {
+                const int lo = found[1].t < found[0].t ? 1 : 0, hi = 1 - lo;
+                if (t < found[lo].t)
+                    found[lo] = {point, t, v};
+                else if (t > found[hi].t)
+                    found[hi] = {point, t, v};
+            }
             return;
         }
         if (DistancePointLineDouble(P, &v->p, &edge) < BOOL_TOLERANCE && distance(v->p, *P) < span + BOOL_TOLERANCE &&
@@ -328,24 +349,27 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     const Crossing& low = found[1].t < found[0].t ? found[1] : found[0];
     const Crossing& high = &low == &found[0] ? found[1] : found[0];
     const double lo = low.t, hi = high.t;
-    if (!(lo < 1 - BOOL_TOLERANCE && hi > 0 && hi >= BOOL_TOLERANCE)) return nullptr;
+    // The tolerance along the cut, as a parameter: on a short cut it still stands for the engine's distance.
+    const double near = span > 0 ? std::max(BOOL_TOLERANCE, BOOL_TOLERANCE / span) : BOOL_TOLERANCE;
+    if (!(lo < 1 - near && hi > 0 && hi >= near)) return nullptr;
     auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
     *s = BoolSegment{};
     s->other = b;
-    if (std::fabs(lo) < BOOL_TOLERANCE)
+    if (std::fabs(lo) < near)
         s->start = *P, s->startVertex = low.v;
     else if (lo < 0)
         s->start = *P, s->startVertex = nullptr;
     else
         s->start = low.p, s->startVertex = low.v;
-    if (std::fabs(hi - 1) < BOOL_TOLERANCE)
+    if (std::fabs(hi - 1) < near)
         s->end = *Q, s->endVertex = high.v;
     else if (hi > 1)
         s->end = *Q, s->endVertex = nullptr;
     else
         s->end = high.p, s->endVertex = high.v;
-    if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2 ||
-        LocateSegmentOnRing(&s->start, &s->end, b, nullptr, nullptr) == 2) {
+    // Along a run of b's edges the segment is recorded as along one of them: the vertices that split a straight
+    // side of b (where its neighbours were split) do not change where b meets a.
+    if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2) {
         FreeSafe(s);
         return nullptr;
     }
@@ -371,6 +395,9 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
         b->flags |= kFaceCoplanar;
         return;
     }
+    // b's ring crosses a's plane along one line (b is convex). A corner of b a hair from the plane can give two
+    // crossings a hair apart: of all the crossings, the two farthest apart bound the cut; with two, these are
+    // the two.
     Point3d crossing[2];
     int32_t count = 0;
     BoolVertex* v = b->ring;
@@ -378,10 +405,19 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
         Point3d p;
         double t;
         if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t)) {
-            if (count == 0 || !sameDouble3(p, crossing[0])) crossing[count++] = p;
+            if (count == 0 || (count == 1 && !sameDouble3(p, crossing[0]))) {
+                crossing[count++] = p;
+            } else if (count == 2 && !sameDouble3(p, crossing[0]) && !sameDouble3(p, crossing[1])) {
+                const double span = distance(crossing[0], crossing[1]);
+                const double to0 = distance(p, crossing[0]), to1 = distance(p, crossing[1]);
+                if (to0 > span && to0 >= to1)
+                    crossing[1] = p;
+                else if (to1 > span)
+                    crossing[0] = p;
+            }
         }
         v = v->next;
-    } while (v != b->ring && count < 2);
+    } while (v != b->ring);
     if (count < 2) return;
     BoolSegment* s = ClipSegmentToFaces(a, b, &crossing[0], &crossing[1]);
     if (s == nullptr) return;
@@ -456,6 +492,7 @@ void FreeSegmentLists(BoolFace* list) {
 }
 
 void SpliceTriangleFaces(BoolSolid* solid) {
+    solid->twinsLinked = 0;
     BoolFace* previous = nullptr;
     for (BoolFace* f = solid->faces; f != nullptr;) {
         BoolFace* next = f->next;
@@ -478,6 +515,8 @@ void SpliceTriangleFaces(BoolSolid* solid) {
 }
 
 bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
+    // Cutting A drops twin links along the cuts.
+    A->twinsLinked = 0;
     for (;;) {
         sweepAxis = static_cast<int>(sweepAxisCounter % 3);
         ++sweepAxisCounter;

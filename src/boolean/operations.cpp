@@ -1,5 +1,6 @@
 // The entry points of the boolean engine: one boolean of two objects, the interactive boolean in two steps, and
 // the punches by a ruled tool or a plane.
+#include <algorithm>
 #include <cmath>
 
 #include "boolean/bool_solid.h"
@@ -116,8 +117,44 @@ BoolSolid* BoolFirstMinusSecond(BoolSolid* a, BoolSolid* b) {
     return ConcatBoolSolids(e, d, c);
 }
 
-// Convex faces (the intersection and the coplanar share need them) and whether the operand has a border.
-void prepareOperand(BoolSolid* s) {
+// Every side of the mesh is used as often in one direction as in the other: the mesh is closed and wound one
+// way. Where two solids touch along an edge the union uses that edge twice each way.
+bool closedAndWound(const GEN3D* mesh) {
+    if (mesh == nullptr || !isShape(*mesh)) return true;
+    Scratch<int64_t> used;
+    auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
+    for (ConstFacet facet : facets(mesh->mesh))
+        for (const Side side : sides(facet)) used.push_back(key(side.from, side.to));
+    std::sort(used.begin(), used.end());
+    // Each run of equal sides must be matched by a run of the reversed side of the same length.
+    auto runOf = [&](int64_t k) {
+        const auto range = std::equal_range(used.begin(), used.end(), k);
+        return range.second - range.first;
+    };
+    for (size_t i = 0; i < used.size();) {
+        size_t j = i + 1;
+        while (j < used.size() && used[j] == used[i]) ++j;
+        const int32_t from = static_cast<int32_t>(used[i] >> 32), to = static_cast<int32_t>(used[i] & 0xffffffff);
+        if (runOf(key(to, from)) != static_cast<std::ptrdiff_t>(j - i)) return false;
+        i = j;
+    }
+    return true;
+}
+
+// Whether every mesh of an object (a group: of each member) is closed and wound.
+bool meshesClosed(const GEN3D* object) {
+    if (object != nullptr && isGroup(*object)) {
+        for (const GEN3D* member : children(*object))
+            if (!meshesClosed(member)) return false;
+        return true;
+    }
+    return closedAndWound(object);
+}
+
+// Convex faces (the intersection and the coplanar share need them) and whether the operand has a border. A
+// closed mesh whose edges do not all meet end to end (one long edge against several short ones) leaves edges
+// without a twin, yet bounds a volume.
+void prepareOperand(BoolSolid* s, const GEN3D* source) {
     ConvexifyBoolSolid(s);
     if (s->kind == kBoolCurves) return;
     LinkBoolTwins(s);
@@ -126,23 +163,8 @@ void prepareOperand(BoolSolid* s) {
         forRing(f->ring, [&](BoolVertex* v) {
             if (v->twin == nullptr) open = true;
         });
+    if (open && s->faces != nullptr && meshesClosed(source)) open = false;
     s->open = open ? 1 : 0;
-}
-
-// Every side of the mesh is used as often in one direction as in the other: the mesh is closed and wound one
-// way. Where two solids touch along an edge the union uses that edge twice each way.
-bool closedAndWound(const GEN3D* mesh) {
-    if (mesh == nullptr || !isShape(*mesh)) return true;
-    ScratchMap<int64_t, int32_t> used;
-    auto key = [](int32_t from, int32_t to) { return (static_cast<int64_t>(from) << 32) | static_cast<uint32_t>(to); };
-    for (ConstFacet facet : facets(mesh->mesh))
-        for (const Side side : sides(facet)) ++used[key(side.from, side.to)];
-    for (const auto& [k, n] : used) {
-        const int32_t from = static_cast<int32_t>(k >> 32), to = static_cast<int32_t>(k & 0xffffffff);
-        const auto back = used.find(key(to, from));
-        if (back == used.end() || back->second != n) return false;
-    }
-    return true;
 }
 
 // The operation of a code, or NULL for a code that names none.
@@ -185,8 +207,8 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     NewBoolPools();
     BoolSolid* a = GEN3DToBoolSolid(A);
     BoolSolid* b = GEN3DToBoolSolid(B);
-    prepareOperand(a);
-    prepareOperand(b);
+    prepareOperand(a, A);
+    prepareOperand(b, B);
     const bool checked = (code == BOOL_UNION || code == BOOL_INTERSECTION || code == BOOL_SECOND_MINUS_FIRST ||
                           code == BOOL_FIRST_MINUS_SECOND) &&
                          a->kind == kBoolVolume && b->kind == kBoolVolume && !a->open && !b->open;

@@ -1,6 +1,7 @@
 // Boolean solids: the three cell pools, list and ring helpers, copies, the face plane and conversion from and to
 // scene objects.
 #include <cmath>
+#include <cstring>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/containers.h"
@@ -11,6 +12,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/garby.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 
@@ -39,7 +41,8 @@ void raiseCoplanarFault() {
 }
 
 void NewBoolPools() {
-    vertexPool = facePool = solidPool = nullptr;
+    // A set left by an interactive boolean that was never finished goes with the new operation.
+    FreeBoolPools();
     poolsRaiseCount = garbyRaiseCount();
     vertexPool = listNew(sizeof(BoolVertex), 400);
     facePool = listNew(sizeof(BoolFace), 100);
@@ -50,8 +53,14 @@ void FreeBoolPools() {
     forgetPoolsAfterRaise();
     LIST* lists[3] = {vertexPool, facePool, solidPool};
     vertexPool = facePool = solidPool = nullptr;
+    // The pools may have been made by an earlier command than the current one (the interactive boolean):
+    // their chunks are freed whichever table records them.
     for (LIST* list : lists)
-        if (list != nullptr) listFree(list);
+        while (list != nullptr) {
+            LIST* next = list->next;
+            FreeSafe(list);
+            list = next;
+        }
 }
 
 bool BoolPoolsAlive() {
@@ -82,6 +91,8 @@ BoolSolid* NewBoolSolid() {
     s->refCount = 1;
     s->kind = kBoolVolume;
     s->faces = nullptr;
+    s->open = 0;
+    s->twinsLinked = 0;
     return s;
 }
 
@@ -101,7 +112,7 @@ void ReleaseBoolSolid(BoolSolid* solid) {
 }
 
 void FreeBoolSolidFaces(BoolSolid* solid) {
-    if (solid != nullptr) solid->faces = nullptr;
+    if (solid != nullptr) solid->faces = nullptr, solid->twinsLinked = 0;
 }
 void FreeBoolFace(BoolFace* face) {
     if (face != nullptr) face->next = nullptr;
@@ -315,6 +326,7 @@ BoolSolid* CopyBoolSolid(BoolSolid* target, BoolSolid* source) {
         FreeBoolSolidFaces(target);
     target->faces = CopyBoolFaces(source->faces);
     target->kind = source->kind;
+    target->twinsLinked = 0;
     return target;
 }
 
@@ -374,6 +386,7 @@ BoolSolid* ConcatBoolSolids(BoolSolid* a, BoolSolid* b, BoolSolid* c) {
     for (BoolSolid* s : {a, b, c})
         if (s != nullptr) {
             RemoveDuplicateVertices(&s->faces);
+            s->twinsLinked = 0;
             present[count++] = s;
         }
     if (count == 0) return nullptr;
@@ -406,12 +419,19 @@ BoolSolid* AddGEN3DToBoolSolid(const GEN3D* object, BoolSolid* solid) {
 
 BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list) {
     if (facet[0] <= 2) return nullptr;
-    POINT3D normal;
-    Normal_facet(&normal, points, facet);
-    if (std::fabs(normal.x) < 0.0001f && std::fabs(normal.y) < 0.0001f && std::fabs(normal.z) < 0.0001f) return nullptr;
-    if (normal.x == NO_COORD || normal.y == NO_COORD || normal.z == NO_COORD) return nullptr;
     Scratch<Point3d> ring(static_cast<size_t>(facet[0]));
     for (int32_t k = 0; k < facet[0]; ++k) ring[k] = toDouble(points[facet[k + 1]]);
+    // A facet without a direction is left out. Its normal is judged in doubles, as the face's plane will be: a
+    // sliver a boolean left beside a hole has a float normal too short to tell, yet closes its mesh.
+    Point3d n;
+    for (int32_t k = 0; k < facet[0]; ++k) {
+        const Point3d& a = ring[k];
+        const Point3d& b = ring[(k + 1) % facet[0]];
+        n.x += (b.z + a.z) * (a.y - b.y);
+        n.y += (b.x + a.x) * (a.z - b.z);
+        n.z += (a.y + b.y) * (a.x - b.x);
+    }
+    if (length(n) < BOOL_TOLERANCE * BOOL_TOLERANCE) return nullptr;
     return BuildBoolFace(ring.data(), facet[0], list);
 }
 
@@ -439,6 +459,7 @@ void ObjectToBoolFaces(const GEN3D* object, BoolSolid* solid) {
         if (closed && n > 0) ring.push_back(ring.front());
         solid->faces = BuildBoolFace(ring.data(), static_cast<int32_t>(ring.size()), solid->faces);
         solid->kind = kBoolCurves;
+        solid->twinsLinked = 0;
         return;
     }
     if (mesh.points == nullptr || mesh.facets == nullptr) return;
@@ -448,6 +469,7 @@ void ObjectToBoolFaces(const GEN3D* object, BoolSolid* solid) {
         BoolFace* face = FacetToBoolFace(&list[at], mesh.points, solid->faces);
         if (face != nullptr) solid->faces = face;
     }
+    solid->twinsLinked = 0;
 }
 
 namespace {
@@ -475,17 +497,187 @@ GEN3D* curvesToGEN3D(BoolSolid* solid) {
 }
 }  // namespace
 
+namespace {
+bool samePosition(const Point3d& a, const Point3d& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The clean-up of the result's topology at 0.001: vertices nearer each other than that, directly or through
+// others, take one position, so that the mesh sees each such cluster as one point whatever order its points come
+// in; the faces that collapse go.
+bool snapNearVertices(BoolSolid* solid) {
+    constexpr double reach = 0.001;
+    Scratch<BoolVertex*> vertices;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) { vertices.push_back(v); });
+    const int32_t n = static_cast<int32_t>(vertices.size());
+    // Each distinct position once: most are shared by several faces.
+    ExactKeyTable<3> positions(static_cast<size_t>(n));
+    Scratch<int32_t> positionOf(static_cast<size_t>(n));
+    Scratch<Point3d> distinct;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point3d& p = vertices[i]->p;
+        const double key[3] = {p.x, p.y, p.z};
+        positionOf[i] = positions.insert(key);
+        if (positionOf[i] == static_cast<int32_t>(distinct.size())) distinct.push_back(p);
+    }
+    const int32_t m = static_cast<int32_t>(distinct.size());
+    Scratch<int32_t> root(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) root[i] = i;
+    auto find = [&](int32_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    PointGrid grid(reach);
+    bool any = false;
+    for (int32_t i = 0; i < m; ++i) {
+        const Point3d& p = distinct[i];
+        grid.near(toFloat(p), reach, [&](int32_t j, const POINT3D&, int32_t) {
+            if (distance(p, distinct[j]) >= reach) return;
+            const int32_t a = find(i), b = find(j);
+            if (a == b) return;
+            root[std::max(a, b)] = std::min(a, b);
+            any = true;
+        });
+        grid.add(toFloat(p), i);
+    }
+    if (!any) return false;
+    // Only points that were apart pinch a ring; a ring that already passed twice through a point (a bridged
+    // hole) keeps its shape.
+    ScratchMap<BoolVertex*, Point3d> before;
+    for (int32_t i = 0; i < n; ++i)
+        if (find(positionOf[i]) != positionOf[i] || root[positionOf[i]] != positionOf[i])
+            before.emplace(vertices[i], vertices[i]->p);
+    // Clusters that took in another point: their own points may pinch too.
+    Scratch<uint8_t> grown(static_cast<size_t>(m), 0);
+    for (int32_t i = 0; i < m; ++i)
+        if (find(i) != i) grown[find(i)] = 1;
+    for (int32_t i = 0; i < n; ++i)
+        if (grown[positionOf[i]]) before.emplace(vertices[i], vertices[i]->p);
+    auto original = [&](BoolVertex* v) {
+        const auto found = before.find(v);
+        return found != before.end() ? found->second : v->p;
+    };
+    for (int32_t i = 0; i < n; ++i) vertices[i]->p = distinct[find(positionOf[i])];
+    // A ring that now passes twice through one point is cut there into loops; loops of fewer than three corners
+    // go (a loop of two is a sliver whose two sides cancel).
+    BoolFace** link = &solid->faces;
+    Scratch<BoolVertex*> ring, stack;
+    while (*link != nullptr) {
+        BoolFace* f = *link;
+        ring.clear();
+        forRing(f->ring, [&](BoolVertex* v) {
+            if (ring.empty() || !samePosition(ring.back()->p, v->p)) ring.push_back(v);
+        });
+        while (ring.size() > 1 && samePosition(ring.back()->p, ring.front()->p)) ring.pop_back();
+        Scratch<BoolVertex*> loops;  // heads of the loops, the first the face's own
+        auto close = [&](size_t from) {
+            const size_t count = stack.size() - from;
+            if (count >= 3) {
+                for (size_t k = from; k + 1 < stack.size(); ++k) stack[k]->next = stack[k + 1];
+                stack.back()->next = stack[from];
+                loops.push_back(stack[from]);
+            }
+            stack.resize(from);
+        };
+        stack.clear();
+        for (BoolVertex* v : ring) {
+            size_t at = stack.size();
+            for (size_t k = stack.size(); before.count(v) != 0 && k-- > 0;)
+                if (samePosition(stack[k]->p, v->p) && !samePosition(original(stack[k]), original(v))) {
+                    at = k;
+                    break;
+                }
+            if (at < stack.size()) close(at);
+            stack.push_back(v);
+        }
+        close(0);
+        if (loops.empty()) {
+            *link = f->next;
+            continue;
+        }
+        f->ring = loops[0];
+        for (size_t k = 1; k < loops.size(); ++k) {
+            BoolFace* extra = NewBoolFace(f->copyByte, f->flags & ~kFaceBoxValid, loops[k], f->next);
+            extra->a = f->a, extra->b = f->b, extra->c = f->c, extra->d = f->d;
+            f->next = extra;
+        }
+        for (size_t k = 0; k < loops.size(); ++k) link = &(*link)->next;
+    }
+    return true;
+}
+
+void conformToCorners(BoolSolid* solid) {
+    ConformUnpairedEdges(solid);
+}
+}  // namespace
+
+namespace {
+// The mesh of a cleaned result: its positions are exact after the clean-up, so equal points are found by an
+// exact table; each facet is wound to agree with its face's plane, which faces out of the result (a complemented
+// face keeps its ring and flips its plane).
+GEN3D* finishedMesh(BoolSolid* solid) {
+    int32_t corners = 0, faces = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
+        const int32_t n = CountBoolRing(f->ring);
+        if (n >= 3) corners += n, ++faces;
+    }
+    ExactKeyTable<3> points(static_cast<size_t>(corners));
+    Scratch<int32_t> list;
+    list.reserve(static_cast<size_t>(corners) + faces);
+    Scratch<int32_t> ring;
+    int32_t kept = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
+        ring.clear();
+        forRing(f->ring, [&](BoolVertex* v) {
+            const POINT3D p = toFloat(v->p);
+            const double key[3] = {p.x, p.y, p.z};
+            const int32_t index = points.insert(key);
+            if (ring.empty() || ring.back() != index) ring.push_back(index);
+        });
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+        if (ring.size() < 3) continue;
+        Point3d n;
+        if (RingNormal(f->ring, &n) && dot(n, normalOf(*f)) < 0) std::reverse(ring.begin(), ring.end());
+        list.push_back(static_cast<int32_t>(ring.size()));
+        list.insert(list.end(), ring.begin(), ring.end());
+        ++kept;
+    }
+    GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    REP3D& m = mesh->mesh;
+    Free(m.points);
+    Free(m.facets);
+    Free(m.projected);
+    Free(m.selection.marks);
+    m.selection = {0, nullptr};
+    m.projected = nullptr;
+    m.pointCount = points.size();
+    m.points = m.pointCount > 0 ? static_cast<POINT3D*>(Alloc(m.pointCount, sizeof(POINT3D))) : nullptr;
+    for (int32_t i = 0; i < m.pointCount; ++i) {
+        const double* k = points.keyOf(i);
+        m.points[i] = POINT3D{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])};
+    }
+    m.facetCount = kept;
+    m.facetListLength = static_cast<int32_t>(list.size());
+    m.facets = list.empty() ? nullptr : static_cast<int32_t*>(Alloc(m.facetListLength, sizeof(int32_t)));
+    if (!list.empty()) std::memcpy(m.facets, list.data(), list.size() * sizeof(int32_t));
+    Cree_aretes_forme(mesh);
+    return mesh;
+}
+}  // namespace
+
 GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
     if (solid == nullptr || solid->faces == nullptr) return nullptr;
     if (solid->kind == kBoolCurves) return curvesToGEN3D(solid);
     if (finish) {
         // Pieces of neighbouring faces may end inside each other's edges (hole bridges, coplanar pieces): every
-        // vertex goes into the edges it lies on, so that the mesh closes.
-        Scratch<Point3d> corners;
-        for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-            forRing(f->ring, [&](BoolVertex* v) { corners.push_back(v->p); });
-        ConformBoolEdges(solid, corners);
+        // vertex goes into the edges it lies on, so that the mesh closes. Then the clean-up of near points, which
+        // may move a point onto another edge.
+        conformToCorners(solid);
+        if (snapNearVertices(solid)) conformToCorners(solid);
+        if (solid->faces == nullptr) return nullptr;
     }
+    if (finish) return finishedMesh(solid);
     GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE, nullptr);
     ADDFACES* builder = dataBeginAddFaces(mesh);
     Scratch<POINT4D> buffer;
@@ -496,12 +688,6 @@ GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
             buffer.push_back(POINT4D{p.x, p.y, p.z, (v->flags & kVertexBridge) ? 1.0f : 0.0f});
         });
         if (buffer.size() < 3) continue;
-        // A complemented face keeps its ring and flips its plane; with finish the facet is wound to agree with
-        // the plane, which faces out of the result.
-        if (finish) {
-            Point3d n;
-            if (RingNormal(f->ring, &n) && dot(n, normalOf(*f)) < 0) std::reverse(buffer.begin(), buffer.end());
-        }
         dataAddFaces(builder, buffer.data(), static_cast<int32_t>(buffer.size()));
     }
     dataCloseAddFaces(builder, nullptr);

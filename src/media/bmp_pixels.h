@@ -10,6 +10,13 @@ namespace dalvex {
 /// BMP compression codes.
 inline constexpr uint32_t kBmpUncompressed = 0, kBmpRle8 = 1, kBmpRle4 = 2;
 
+/// Whether a picture of `amount` pixels (or bytes) is in proportion to the `fileLength` bytes it is read from: at
+/// most 256 per byte of file, plus a fixed allowance. Generous for run-length data (at most 255 pixels per two
+/// bytes), and it keeps a few bytes of header from claiming gigabytes.
+inline bool inProportion(int64_t amount, int64_t fileLength) {
+    return amount <= 256 * fileLength + (int64_t{1} << 20);
+}
+
 /// Bytes of one stored row: `bits` per pixel, padded to 32 bits.
 inline int64_t dibStride(int64_t width, int32_t bits) {
     return ((width * bits + 31) / 32) * 4;

@@ -19,11 +19,6 @@ struct BmpLayout {
     uint8_t red[256], green[256], blue[256];
 };
 
-// A picture may take at most this many bytes per byte of file, plus a fixed allowance: generous for run-length
-// data (at most 255 pixels per two bytes), and it keeps a few bytes of header from claiming gigabytes.
-constexpr int64_t kBytesPerFileByte = 256;
-constexpr int64_t kAllowance = int64_t{1} << 20;
-
 bool acceptedKind(int32_t bits, uint32_t compression) {
     switch (bits) {
         case 1:
@@ -128,7 +123,7 @@ PICINFO* OpenPICINFO(const char* path, int32_t format) {
         if (!read) return nullptr;
     }
     const int64_t bytes = int64_t{layout.width} * layout.height * (layout.bits == 24 ? 3 : 1);
-    if (bytes > INT32_MAX || bytes > kBytesPerFileByte * layout.fileLength + kAllowance) return nullptr;
+    if (bytes > INT32_MAX || !inProportion(bytes, layout.fileLength)) return nullptr;
 
     // The file is closed while memory is taken, so that a raise cannot lose it; it is opened again for the
     // pixels and must not have changed length meanwhile.

@@ -48,6 +48,10 @@ DVX_MEMORY readDib(ByteReader& in) {
     if (!in.skip(int64_t{header.size} - 40)) return nullptr;
     header.size = 40;
     if (!validInfoHeader(header)) return nullptr;
+    // Run-length data can claim any size in a few bytes; the bitmap made from it would be that size.
+    if (header.compression != DIB_RGB && !inProportion(int64_t{header.width} * header.height, in.length())) {
+        return nullptr;
+    }
     const int32_t colors = DibNumColors(&header);
     if (header.colorsUsed == 0) header.colorsUsed = static_cast<uint32_t>(colors);
     const int64_t paletteBytes = int64_t{colors} * 4;

@@ -344,11 +344,13 @@ Movie* movieOpenMovie(const char* path, int32_t, int32_t width, int32_t height, 
     s->quality = std::clamp(gPrefsPtr->movieQuality, 0, 100);
     s->lastNumber = -1;
     s->end = kFirstChunkAt;
+    if (codec == Codec::Jpeg) s->row = static_cast<uint8_t*>(Alloc(width, 4));
+    s->buffer = static_cast<uint8_t*>(Alloc(1, kBufferLength));
+    // The index is plain memory, which no flush reclaims: it is made after the last tracked block, so that a
+    // raise cannot leave it behind.
     s->indexCapacity = std::clamp(movie->frameCount, 1, 1 << 20);
     s->indexBlock = dvxNewMemory(static_cast<size_t>(s->indexCapacity) * sizeof(IndexEntry));
     s->index = static_cast<IndexEntry*>(dvxLockMemory(s->indexBlock));
-    if (codec == Codec::Jpeg) s->row = static_cast<uint8_t*>(Alloc(width, 4));
-    s->buffer = static_cast<uint8_t*>(Alloc(1, kBufferLength));
     provisionalFormat(*s, width, height);
     if (s->index == nullptr || (s->file = platform::createForUpdating(movie->path)) < 0 ||
         !writeHeaders(*movie, *s, s->end)) {

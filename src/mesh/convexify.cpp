@@ -246,13 +246,7 @@ bool isConvexFacet(int32_t* facet, const POINT3D* points) {
 void finishPointEdit(GEN3D& object, int32_t pointsBefore) {
     REP3D& mesh = object.mesh;
     // A patch or curve that the points followed no longer describes them, and would overrun them when refreshed.
-    if (mesh.pointCount != pointsBefore && (mesh.patch || mesh.nurbs)) {
-        Free_Patch_NURBS(mesh.patch);
-        Free_NURBS(mesh.nurbs);
-        mesh.patch = nullptr;
-        mesh.nurbs = nullptr;
-        object.flags &= ~GEN3D_CTRL_POINTS;
-    }
+    if (mesh.pointCount != pointsBefore) dropDrivingRecord(object);
     reproject(&object);
     // The edges are renumbered: the old break bytes would describe other edges.
     Free(mesh.breaks);

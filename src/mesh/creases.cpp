@@ -14,6 +14,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "mesh/creases.h"
+#include "scene/body_copy.h"
 #include "scene/mesh.h"
 #include "scene/walk.h"
 
@@ -160,24 +161,28 @@ void Smooth_angle(GEN3D* shape, double threshold) {
             threshold = value;
         Free(chunk);
     }
-    REP3D& m = shape->mesh;
-    const CreaseTables tables(*shape);
-    // Always fresh 3-byte records: existing break bytes may be 2-byte flags of an earlier pass.
-    Free(m.breaks);
-    m.breaks = nullptr;
-    m.uCount = 1;
-    Init_repture(shape, tables.facetEdges, tables.edgeFacets);
-    const CreaseContext context{tables.facetEdges, tables.edgeFacets, tables.normals, 0, float(threshold)};
-    for (int32_t e = 0; e < m.edgeCount; ++e) testAngleWith(*shape, context, e);
-    uint8_t* flags = m.edgeCount > 0 ? static_cast<uint8_t*>(Alloc(m.edgeCount, 2)) : nullptr;
-    for (int32_t e = 0; e < m.edgeCount; ++e) {
-        const int32_t smooth = Is_lisse(e, shape, tables.facetEdges, tables.edgeFacets);
-        flags[2 * e] = (smooth & 1) ? 0 : 1;
-        flags[2 * e + 1] = (smooth & 2) ? 0 : 1;
-    }
-    Free(m.breaks);
-    m.breaks = flags;
-    m.uCount = 0;
+    // The 3-byte records are made on the way to the flags: on a copy, so that a raise never leaves the shape with
+    // them (or with break bytes of the failed command, which its flush frees).
+    editOnCopy(*shape, [threshold](GEN3D& work) {
+        REP3D& m = work.mesh;
+        const CreaseTables tables(work);
+        // Always fresh 3-byte records: existing break bytes may be 2-byte flags of an earlier pass.
+        Free(m.breaks);
+        m.breaks = nullptr;
+        m.uCount = 1;
+        Init_repture(&work, tables.facetEdges, tables.edgeFacets);
+        const CreaseContext context{tables.facetEdges, tables.edgeFacets, tables.normals, 0, float(threshold)};
+        for (int32_t e = 0; e < m.edgeCount; ++e) testAngleWith(work, context, e);
+        uint8_t* flags = m.edgeCount > 0 ? static_cast<uint8_t*>(Alloc(m.edgeCount, 2)) : nullptr;
+        for (int32_t e = 0; e < m.edgeCount; ++e) {
+            const int32_t smooth = Is_lisse(e, &work, tables.facetEdges, tables.edgeFacets);
+            flags[2 * e] = (smooth & 1) ? 0 : 1;
+            flags[2 * e + 1] = (smooth & 2) ? 0 : 1;
+        }
+        Free(m.breaks);
+        m.breaks = flags;
+        m.uCount = 0;
+    });
 }
 
 void Test_angle(GEN3D* shape, Topo_param* param, int32_t edge) {

@@ -306,10 +306,7 @@ void removeStraightSidePoints(GEN3D& shape) {
     const int32_t before = body.pointCount;
     compactPoints(shape, keep.data());
     // A patch no longer matches points it lost: it would be sampled back over the wrong ones.
-    if (body.pointCount != before && body.patch != nullptr) {
-        Free_Patch_NURBS(body.patch);
-        body.patch = nullptr;
-    }
+    if (body.pointCount != before) dropDrivingRecord(shape);
     Cree_aretes_forme(&shape);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dalvex/memory.h"
+#include "dalvex/nurbs.h"
 #include "dalvex/topology.h"
 #include "scene/body_copy.h"
 #include "scene/mesh.h"
@@ -34,6 +35,23 @@ inline void replaceFacetsAndEdges(GEN3D& shape, FacetListBuilder& list) {
     Free(shape.mesh.breaks);
     shape.mesh.breaks = nullptr;
     Cree_aretes_forme(&shape);
+}
+
+/// Drops the NURBS curve or patch that an edit has cut the points loose from: refreshed, it would overrun them or
+/// put them back where they were. When the editable points were the record's control points, their marks go with
+/// it (they named control points) and the points become the editable ones again.
+inline void dropDrivingRecord(GEN3D& object) {
+    REP3D& mesh = object.mesh;
+    if (mesh.patch == nullptr && mesh.nurbs == nullptr) return;
+    Free_Patch_NURBS(mesh.patch);
+    Free_NURBS(mesh.nurbs);
+    mesh.patch = nullptr;
+    mesh.nurbs = nullptr;
+    if ((object.flags & GEN3D_CTRL_POINTS) != 0) {
+        Free(mesh.selection.marks);
+        mesh.selection = OCCUR{0, nullptr};
+        object.flags &= ~GEN3D_CTRL_POINTS;
+    }
 }
 
 }  // namespace dalvex

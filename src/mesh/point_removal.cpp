@@ -33,51 +33,27 @@ void projectWhenViewed(GEN3D& mesh) {
     if (gWindow != nullptr && GET_VIEW() != nullptr) Project_GEN3D(&mesh);
 }
 
-}  // namespace
-
-extern "C" {
-
-DALVEX_API void KillFacetsREP3D(GEN3D* mesh, int32_t* const* doomed, int32_t count) {
-    if (mesh == nullptr || doomed == nullptr || count <= 0 || mesh->mesh.facets == nullptr) return;
-    REP3D& body = mesh->mesh;
-    // The facets go by their offsets in the list: one mark per int, no search per facet.
-    Scratch<uint8_t> gone(countOf(body.facetListLength), 0);
-    for (int32_t i = 0; i < count; ++i) {
-        const std::ptrdiff_t at = doomed[i] - body.facets;
-        if (at >= 0 && at < body.facetListLength) gone[static_cast<size_t>(at)] = 1;
-    }
-    FacetListBuilder list;
-    for (const auto entry : facets(std::as_const(body)))
-        if (!gone[static_cast<size_t>(entry.entry - body.facets)]) list.add(entry.size(), entry.begin());
-    replaceFacets(body, list);
+// Gives the mesh the list, built in its old numbering, then keeps the points marked in `keep`, renumbering the
+// list, and rebuilds the edges. The edges are dropped first, so that no step meets an edge of a lost point.
+void installAndCompact(GEN3D& mesh, FacetListBuilder& list, const uint8_t* keep) {
+    resizeEdges(mesh, 0);
+    replaceFacets(mesh.mesh, list);
+    compactPoints(mesh, keep);
+    Cree_aretes_forme(&mesh);
+    projectWhenViewed(mesh);
 }
 
-DALVEX_API POINT3D* KillPoints(const POINT3D* points, int32_t n, const int32_t* list, int32_t k) {
-    if (n - k <= 0) return nullptr;
-    auto* kept = static_cast<POINT3D*>(Alloc(n - k, sizeof(POINT3D)));
-    int32_t next = 0, out = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (next < k && list[next] == i) {
-            ++next;
-            continue;
-        }
-        if (out < n - k) kept[out++] = points[i];
-    }
-    return kept;
-}
-
-DALVEX_API void KillPtsREP3D(GEN3D* mesh, const int32_t* indices, const int32_t* values, int32_t k) {
-    if (mesh == nullptr || k <= 0 || mesh->mesh.nurbs != nullptr || mesh->mesh.patch != nullptr) return;
+// The removal itself, on the mesh's own arrays.
+void killPoints(GEN3D* mesh, const int32_t* indices, const int32_t* values, int32_t k) {
     REP3D& body = mesh->mesh;
     const int32_t n = body.pointCount;
-    if (n <= 0) return;
     Scratch<int32_t> map(countOf(n));
     for (int32_t i = 0; i < n; ++i) map[i] = i;
     for (int32_t pair = 0; pair < k; ++pair)
         if (indices[pair] >= 0 && indices[pair] < n) map[indices[pair]] = values[pair];
     if (body.facetCount > 0) killStrandedPoints(*mesh, map.data());
     // The list is built in the old numbering (a replaced point becomes its target) and installed with the edges
-    // dropped before the points close up: compactPoints renumbers it, and a raise at any step leaves a sound mesh.
+    // dropped before the points close up: compactPoints renumbers it.
     Scratch<uint8_t> keep(countOf(n), 0);
     for (int32_t i = 0; i < n; ++i) keep[i] = map[i] == i ? 1 : 0;
     const auto survivor = [&](int32_t p) {
@@ -95,11 +71,51 @@ DALVEX_API void KillPtsREP3D(GEN3D* mesh, const int32_t* indices, const int32_t*
         for (int32_t p : facet)
             if (survivor(p) >= 0) *slots++ = survivor(p);
     }
-    resizeEdges(*mesh, 0);
-    replaceFacets(body, list);
-    compactPoints(*mesh, keep.data());
-    Cree_aretes_forme(mesh);
-    projectWhenViewed(*mesh);
+    installAndCompact(*mesh, list, keep.data());
+}
+
+}  // namespace
+
+extern "C" {
+
+DALVEX_API void KillFacetsREP3D(GEN3D* mesh, int32_t* const* doomed, int32_t count) {
+    if (mesh == nullptr || doomed == nullptr || count <= 0 || mesh->mesh.facets == nullptr) return;
+    REP3D& body = mesh->mesh;
+    // The facets go by their offsets in the list: one mark per int, no search per facet.
+    Scratch<uint8_t> gone(countOf(body.facetListLength), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::ptrdiff_t at = doomed[i] - body.facets;
+        if (at >= 0 && at < body.facetListLength) gone[static_cast<size_t>(at)] = 1;
+    }
+    // On a copy, whose list has the same offsets: a raise leaves the mesh with its own list.
+    editOnCopy(*mesh, [&gone](GEN3D& work) {
+        REP3D& copy = work.mesh;
+        FacetListBuilder list;
+        for (const auto entry : facets(std::as_const(copy)))
+            if (!gone[static_cast<size_t>(entry.entry - copy.facets)]) list.add(entry.size(), entry.begin());
+        replaceFacets(copy, list);
+    });
+}
+
+DALVEX_API POINT3D* KillPoints(const POINT3D* points, int32_t n, const int32_t* list, int32_t k) {
+    if (n - k <= 0) return nullptr;
+    auto* kept = static_cast<POINT3D*>(Alloc(n - k, sizeof(POINT3D)));
+    int32_t next = 0, out = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (next < k && list[next] == i) {
+            ++next;
+            continue;
+        }
+        if (out < n - k) kept[out++] = points[i];
+    }
+    return kept;
+}
+
+DALVEX_API void KillPtsREP3D(GEN3D* shape, const int32_t* indices, const int32_t* values, int32_t k) {
+    if (shape == nullptr || k <= 0 || shape->mesh.nurbs != nullptr || shape->mesh.patch != nullptr) return;
+    if (shape->mesh.pointCount <= 0) return;
+    // The steps replace the arrays one after another: on a copy, so that a raise leaves the mesh whole.
+    editOnCopy(*shape, [&](GEN3D& work) { killPoints(&work, indices, values, k); });
 }
 
 DALVEX_API void RemoveOnePoint(GEN3D* mesh, int32_t index) {
@@ -193,10 +209,7 @@ DALVEX_API void KillPtsGenFacetsREP3D(GEN3D* mesh, const int32_t* indices, int32
         int32_t* slots = list.open(static_cast<int32_t>(chain.size()));
         for (int32_t p : chain) *slots++ = p;
     }
-    resizeEdges(*mesh, 0);
-    replaceFacets(body, list);
-    compactPoints(*mesh, keep.data());
-    Cree_aretes_forme(mesh);
-    projectWhenViewed(*mesh);
+    // On a copy, so that a raise leaves the mesh whole.
+    editOnCopy(*mesh, [&](GEN3D& work) { installAndCompact(work, list, keep.data()); });
 }
 }

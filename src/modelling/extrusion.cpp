@@ -1,6 +1,8 @@
 // The profile extrusion: a section carried along a guide polyline whose distance from the section's axis sets
 // the section's size at every guide point.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "dalvex/geometry.h"
 #include "dalvex/measures.h"
@@ -90,6 +92,37 @@ POINT3D placeGuide(GEN3D* section, GEN3D* guide, const POINT3D* attach) {
 
 GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis);
 
+// A single line without NURBS: the copies that Repeat_On_GEN3D makes (each the previous one moved on to the next
+// guide point) are scaled and read into rings one at a time, so that two copies live at once whatever the
+// guide's length, and the rings are lofted as they lie.
+GEN3D* loftScaledRings(const GEN3D& slid, const GEN3D& guide, const POINT3D& start, const Axis& axis, double a,
+                       int32_t mode) {
+    const POINT3D* p = guide.mesh.points;
+    const int32_t n = guide.mesh.pointCount, v = slid.mesh.pointCount;
+    Scratch<POINT3D> rings(countOf(n) * countOf(v));
+    GEN3D* running = copyWithoutSelection(&slid);
+    for (int32_t i = 0; i < n; ++i) {
+        const POINT3D offset = i == 0 ? p[0] - start : p[i] - p[i - 1];
+        Move_GEN3D(running, &offset);
+        GEN3D* copy = Copy_GEN3D(running);
+        const float s = static_cast<float>(distance(p[i], axis.foot(p[i])) / a);
+        const POINT3D factors{s, s, s};
+        Expand_GEN3D(copy, &p[i], &factors);
+        std::copy(copy->mesh.points, copy->mesh.points + v, rings.begin() + std::ptrdiff_t(i) * v);
+        Free_GEN3D(copy);
+    }
+    Free_GEN3D(running);
+    // Every copy has the section's edges: the rings borrow them.
+    Scratch<REP3D> bodies(countOf(n), slid.mesh);
+    Scratch<const REP3D*> lines;
+    for (int32_t i = 0; i < n; ++i) {
+        bodies[i].points = rings.data() + std::ptrdiff_t(i) * v;
+        lines.push_back(&bodies[i]);
+    }
+    uint8_t winding = 0;
+    return loftBodies(lines.data(), n, (slid.flags & GEN3D_OPEN) != 0, mode, &winding);
+}
+
 GEN3D* extrudeControls(const GEN3D* shape, const GEN3D* guide, const Axis& axis) {
     GEN3D* sectionPolygon = Poly_Ctrl(const_cast<GEN3D*>(shape));
     GEN3D* guidePolygon = Poly_Ctrl(const_cast<GEN3D*>(guide));
@@ -122,6 +155,13 @@ GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis) 
     const POINT3D slide = f0 - axis.centre;
     Move_GEN3D(slid, &slide);
     const POINT3D r = axis.attach + slide;
+    const int32_t mode = (guide->flags & GEN3D_OPEN) ? 1 : 2;
+    const bool patches = guide->mesh.nurbs != nullptr && dataGroupHasNurbs(section);
+    if (!patches && n > 1 && isShapeOrCurve(*slid) && slid->mesh.nurbs == nullptr && slid->mesh.patch == nullptr) {
+        GEN3D* result = loftScaledRings(*slid, *guide, r, axis, a, mode);
+        Free_GEN3D(slid);
+        return result;
+    }
     GEN3D* repeated = Repeat_On_GEN3D(slid, guide, &r, 1.0, 0, 0);
     // The copies are taken out of their group rather than copied out of it.
     Scratch<GEN3D*> copies;
@@ -134,9 +174,7 @@ GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis) 
         const POINT3D factors{s, s, s};
         Expand_GEN3D(copies[i], &p[i], &factors);
     }
-    const int32_t mode = (guide->flags & GEN3D_OPEN) ? 1 : 2;
     uint8_t winding = 0;
-    const bool patches = guide->mesh.nurbs != nullptr && dataGroupHasNurbs(section);
     if (!patches && !copies.empty() && isShapeOrCurve(*copies[0])) {
         // A single line: its copies are the one level to loft, with no column group made of them.
         GEN3D* result = loftLines(copies.data(), int32_t(copies.size()), mode, &winding);

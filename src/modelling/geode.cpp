@@ -45,12 +45,12 @@ void addQuad(FacetListBuilder& facets, uint8_t winding, int32_t b0, int32_t b1, 
 
 // Point k of every line in turn: ring k. Line 0's edges are read as chains; a ring is joined to the ring of its
 // edge's end, and an open chain adds the ring of its last points.
-void ringLayout(GEN3D& mesh, GEN3D* const* lines, int32_t l, uint8_t winding, FacetListBuilder& facets) {
-    const REP3D& line0 = lines[0]->mesh;
+void ringLayout(GEN3D& mesh, const REP3D* const* lines, int32_t l, uint8_t winding, FacetListBuilder& facets) {
+    const REP3D& line0 = *lines[0];
     const int32_t v = line0.pointCount, e = line0.edgeCount;
     mesh.mesh.pointsPerRow = l;
     for (int32_t k = 0; k < v; ++k)
-        for (int32_t j = 0; j < l; ++j) mesh.mesh.points[k * l + j] = lines[j]->mesh.points[k];
+        for (int32_t j = 0; j < l; ++j) mesh.mesh.points[k * l + j] = lines[j]->points[k];
     int32_t edge = 0;
     auto ring = [&](int32_t k) {
         for (int32_t j = 0; j < l; ++j) mesh.mesh.edges[edge++] = EDGE{k * l + j, k * l + (j + 1) % l};
@@ -75,13 +75,14 @@ void ringLayout(GEN3D& mesh, GEN3D* const* lines, int32_t l, uint8_t winding, Fa
     resizeEdges(mesh, edge);
 }
 
-void plainLayout(GEN3D& mesh, GEN3D* const* lines, int32_t l, int32_t gaps, uint8_t winding, FacetListBuilder& facets) {
-    const REP3D& line0 = lines[0]->mesh;
+void plainLayout(GEN3D& mesh, const REP3D* const* lines, int32_t l, int32_t gaps, uint8_t winding,
+                 FacetListBuilder& facets) {
+    const REP3D& line0 = *lines[0];
     const int32_t v = line0.pointCount, e = line0.edgeCount;
     mesh.mesh.pointsPerRow = v;
     int32_t edge = 0;
     for (int32_t g = 0; g < l; ++g) {
-        const REP3D& line = lines[g]->mesh;
+        const REP3D& line = *lines[g];
         for (int32_t k = 0; k < v; ++k) mesh.mesh.points[g * v + k] = line.points[k];
         for (int32_t k = 0; k < e; ++k)
             mesh.mesh.edges[edge++] = EDGE{line.edges[k].first + g * v, line.edges[k].second + g * v};
@@ -103,22 +104,16 @@ void plainLayout(GEN3D& mesh, GEN3D* const* lines, int32_t l, int32_t gaps, uint
 
 namespace dalvex {
 
-/// One loft mesh from l lines of equal point count, edge count and open status, or NULL.
-GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding) {
+GEN3D* loftBodies(const REP3D* const* lines, int32_t l, bool open, int32_t mode, uint8_t* winding) {
     if (l < 2) return nullptr;
-    const REP3D& line0 = lines[0]->mesh;
-    const uint32_t open = lines[0]->flags & GEN3D_OPEN;
-    for (int32_t j = 1; j < l; ++j) {
-        const GEN3D& line = *lines[j];
+    const REP3D& line0 = *lines[0];
+    for (int32_t j = 1; j < l; ++j)
         // Quads read edge e of every line: the lines must agree in edges as well as points.
-        if (line.mesh.pointCount != line0.pointCount || line.mesh.edgeCount != line0.edgeCount ||
-            (line.flags & GEN3D_OPEN) != open)
-            return nullptr;
-    }
+        if (lines[j]->pointCount != line0.pointCount || lines[j]->edgeCount != line0.edgeCount) return nullptr;
     if (line0.pointCount <= 0) return nullptr;
     const int32_t v = line0.pointCount, e = line0.edgeCount;
     const int32_t gaps = mode == 2 ? l : l - 1;
-    *winding = windingOf(line0, lines[1]->mesh);
+    *winding = windingOf(line0, *lines[1]);
     GEN3D* mesh = Init_GEN3D(GEN3D_SHAPE | ((open && mode == 1) ? GEN3D_OPEN : 0u), nullptr);
     resizePoints(*mesh, l * v);
     resizeEdges(*mesh, l * e + gaps * v);
@@ -132,6 +127,18 @@ GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding)
     sizeProjected(*mesh);
     Update_Box_GEN3D(mesh);
     return mesh;
+}
+
+/// One loft mesh from l lines of equal point count, edge count and open status, or NULL.
+GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding) {
+    if (l < 2) return nullptr;
+    const uint32_t open = lines[0]->flags & GEN3D_OPEN;
+    Scratch<const REP3D*> bodies;
+    for (int32_t j = 0; j < l; ++j) {
+        if ((lines[j]->flags & GEN3D_OPEN) != open) return nullptr;
+        bodies.push_back(&lines[j]->mesh);
+    }
+    return loftBodies(bodies.data(), l, open != 0, mode, winding);
 }
 
 }  // namespace dalvex

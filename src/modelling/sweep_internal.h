@@ -18,6 +18,10 @@ struct RunScale {
     float total = 0, run = 0, current = 1, previous = 1;
 };
 
+/// The loft mesh of l line bodies of equal point and edge counts, all open or all closed, or NULL: the mesher
+/// behind geodeMesh, for lines that are no objects.
+GEN3D* loftBodies(const REP3D* const* lines, int32_t l, bool open, int32_t mode, uint8_t* winding);
+
 /// One loft mesh from l lines of equal point count, edge count and open status, or NULL.
 GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding);
 

@@ -284,7 +284,7 @@ GEN3D* coonsNetwork(const Family& u, const Family& v, const Scratch<int32_t>& ou
             for (GEN3D* g : piece) Free_GEN3D(g);
             if (!cell) return nullptr;
             for (int32_t i = 0; i < dk; ++i) {
-                std::copy(cell[i], cell[i] + fl, grid[size_t(rowAt[size_t(k)] + i)] + columnAt[size_t(l)]);
+                std::copy(cell[i], cell[i] + fl, grid[rowAt[k] + i] + columnAt[l]);
                 Free(cell[i]);
             }
             Free(cell);

@@ -1,30 +1,12 @@
 // The axes of the working plane as the screen shows them: which coordinates run along u and v and which is the
 // normal, and the feedback colours of the two in-plane axes. These differ from the fixed (u, v) pairs of the angle
 // and arc functions: in the XZ plane seen from the side, u is z.
+#include "geometry/plane_axes.h"
 #include "view/view_internal.h"
 
+using namespace dalvex;
+
 namespace {
-
-struct WorkingAxes {
-    int32_t u, v, normal;
-};
-
-/// The axes of a plane code; false for a code that is not a plane.
-bool workingAxes(int32_t plane, bool front, WorkingAxes& axes) {
-    switch (plane) {
-        case PLANE_XY:
-            axes = {0, 1, 2};
-            return true;
-        case PLANE_XZ:
-            axes = front ? WorkingAxes{0, 2, 1} : WorkingAxes{2, 0, 1};
-            return true;
-        case PLANE_YZ:
-            axes = {2, 1, 0};
-            return true;
-        default:
-            return false;
-    }
-}
 
 float* coordinate(POINT3D* p, int32_t axis) {
     return axis == 0 ? &p->x : (axis == 1 ? &p->y : &p->z);
@@ -36,11 +18,9 @@ int32_t feedbackColour(int32_t axis) {
 
 }  // namespace
 
-using namespace dalvex;
-
 void getWorkingAxes(int32_t* u, int32_t* v, int32_t* normal, int32_t plane, bool front) {
-    WorkingAxes axes;
-    if (!workingAxes(plane, front, axes)) return;
+    PlaneAxes axes;
+    if (!workingAxes(plane, front, &axes)) return;
     *u = axes.u;
     *v = axes.v;
     *normal = axes.normal;
@@ -52,8 +32,8 @@ void getCurWorkingAxes(int32_t* u, int32_t* v, int32_t* normal) {
 }
 
 void getWorkingCoords(POINT3D* point, float** u, float** v, float** normal, int32_t plane, bool front) {
-    WorkingAxes axes;
-    if (!workingAxes(plane, front, axes)) return;
+    PlaneAxes axes;
+    if (!workingAxes(plane, front, &axes)) return;
     *u = coordinate(point, axes.u);
     *v = coordinate(point, axes.v);
     *normal = coordinate(point, axes.normal);
@@ -65,13 +45,13 @@ void getCurWorkingCoords(POINT3D* point, float** u, float** v, float** normal) {
 }
 
 int32_t feedGetUColor(int32_t plane, bool front) {
-    WorkingAxes axes{0, 1, 2};
-    workingAxes(plane, front, axes);
+    PlaneAxes axes{0, 1, 2};
+    workingAxes(plane, front, &axes);
     return feedbackColour(axes.u);
 }
 
 int32_t feedGetVColor(int32_t plane, bool front) {
-    WorkingAxes axes{0, 1, 2};
-    workingAxes(plane, front, axes);
+    PlaneAxes axes{0, 1, 2};
+    workingAxes(plane, front, &axes);
     return feedbackColour(axes.v);
 }

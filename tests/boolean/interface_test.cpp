@@ -35,16 +35,6 @@ GEN3D* pairGroup(GEN3D* x, GEN3D* y) {
     return g;
 }
 
-GEN3D* closedCurve(std::initializer_list<POINT3D> points) {
-    GEN3D* curve = Init_GEN3D(GEN3D_CURVE, nullptr);
-    curve->mesh.pointCount = static_cast<int32_t>(points.size());
-    curve->mesh.points = static_cast<POINT3D*>(Alloc(curve->mesh.pointCount, sizeof(POINT3D)));
-    int32_t k = 0;
-    for (const POINT3D& p : points) curve->mesh.points[k++] = p;
-    Cree_aretes_forme(curve);
-    return curve;
-}
-
 }  // namespace
 
 TEST_F(BooleanInterface, ShellsThatAreNotCrossedAreSortedByWhereTheyLie) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -109,6 +110,17 @@ inline GEN3D* sphere(double radius, int around, int down, const Pose& pose = {})
     return meshOf(faces);
 }
 
+/// A closed curve through the points (its edges built).
+inline GEN3D* closedCurve(std::initializer_list<POINT3D> points) {
+    GEN3D* curve = Init_GEN3D(GEN3D_CURVE, nullptr);
+    curve->mesh.pointCount = static_cast<int32_t>(points.size());
+    curve->mesh.points = static_cast<POINT3D*>(Alloc(curve->mesh.pointCount, sizeof(POINT3D)));
+    int32_t k = 0;
+    for (const POINT3D& p : points) curve->mesh.points[k++] = p;
+    Cree_aretes_forme(curve);
+    return curve;
+}
+
 inline Pose randomPose(std::mt19937& rng, double spread) {
     std::uniform_real_distribution<double> angle(0, 2 * M_PI), move(-spread, spread);
     Pose p;
@@ -134,6 +146,74 @@ inline GEN3D* randomSolid(std::mt19937& rng, int kind) {
         default:
             return sphere(size(rng), 16 + static_cast<int>(rng() % 8), 8 + static_cast<int>(rng() % 4), pose);
     }
+}
+
+/// Irregular triangle meshes of kind 0 (a bumpy sphere), 1 (a torus) or 2 (a gear: teeth on a disc, fanned caps),
+/// finer with n.
+inline GEN3D* triangulated(int kind, int n, double scale) {
+    std::vector<Ring> faces;
+    auto add = [&](const POINT4D& a, const POINT4D& b, const POINT4D& c) { faces.push_back({a, b, c}); };
+    Pose none;
+    if (kind == 0) {  // bumpy sphere
+        const int down = n, around = 2 * n;
+        auto P = [&](int i, int j) {
+            const double th = M_PI * j / down, ph = 2 * M_PI * i / around;
+            const double r = scale * (1 + 0.08 * std::sin(5 * th) * std::sin(4 * ph));
+            return none.apply(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th));
+        };
+        for (int j = 0; j < down; ++j)
+            for (int i = 0; i < around; ++i) {
+                const int i1 = (i + 1) % around;
+                if (j > 0) add(P(i, j), P(i, j + 1), P(i1, j));
+                if (j < down - 1) add(P(i1, j), P(i, j + 1), P(i1, j + 1));
+            }
+    } else if (kind == 1) {  // torus
+        const int around = 2 * n, tube = n;
+        auto P = [&](int i, int j) {
+            const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / tube;
+            const double R = scale, r = scale * 0.35;
+            return none.apply((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u),
+                              r * std::sin(v));
+        };
+        for (int i = 0; i < around; ++i)
+            for (int j = 0; j < tube; ++j) {
+                const int i1 = (i + 1) % around, j1 = (j + 1) % tube;
+                add(P(i, j), P(i1, j), P(i1, j1));
+                add(P(i, j), P(i1, j1), P(i, j1));
+            }
+    } else {  // gear: teeth on a disc, fanned caps
+        const int teeth = std::max(6, n / 2), count = teeth * 4;
+        std::vector<std::pair<double, double>> outline;
+        for (int k = 0; k < count; ++k) {
+            const double t = 2 * M_PI * k / count, r = scale * ((k / 2) % 2 ? 0.8 : 1.0);
+            outline.push_back({r * std::cos(t), r * std::sin(t)});
+        }
+        const double h = scale * 0.3;
+        const POINT4D top = none.apply(0, 0, h), bottom = none.apply(0, 0, -h);
+        for (int k = 0; k < count; ++k) {
+            const auto& a = outline[k];
+            const auto& b = outline[(k + 1) % count];
+            const POINT4D a0 = none.apply(a.first, a.second, -h), b0 = none.apply(b.first, b.second, -h);
+            const POINT4D a1 = none.apply(a.first, a.second, h), b1 = none.apply(b.first, b.second, h);
+            add(a0, b0, b1);
+            add(a0, b1, a1);
+            add(top, a1, b1);
+            add(bottom, b0, a0);
+        }
+    }
+    return meshOf(faces);
+}
+
+/// A copy turned and moved at random (up to 15 units).
+inline GEN3D* turnedCopy(const GEN3D* shape, std::mt19937& rng) {
+    GEN3D* copy = Copy_GEN3D(shape);
+    const Pose pose = randomPose(rng, 15);
+    for (int32_t k = 0; k < copy->mesh.pointCount; ++k) {
+        POINT3D& p = copy->mesh.points[k];
+        const POINT4D q = pose.apply(p.x, p.y, p.z);
+        p = POINT3D{q.x, q.y, q.z};
+    }
+    return copy;
 }
 
 }  // namespace booltest

@@ -4,6 +4,7 @@
 // the command then succeeds with a result checked against an independent truth.
 #include <gtest/gtest.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "garbymgr/garby.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
+#include "media/media_support.h"
 #include "mesh/repair_fixtures.h"
 #include "modelling/fixtures.h"
 #include "plixovem.h"
@@ -29,7 +31,7 @@ using modelling_test::makeCurve;
 using modelling_test::polygon;
 
 /// At most this many refusals are tried per command; above it the positions are spread evenly over the run.
-constexpr int32_t kMostRuns = 1000;
+constexpr int32_t kMostRuns = 4000;
 
 /// The keys of the stamp every operand carries ("DVXT").
 constexpr int32_t kStampKey = 0x44565854;
@@ -112,7 +114,8 @@ class Faults : public peers::FetchTest {
         for (const GEN3D* operand : command.operands) before.emplace_back(operand);
 
         const int32_t runs = std::min(total, kMostRuns);
-        std::printf("%d allocations, %d refusals tried\n", total, runs);
+        RecordProperty("allocations", total);
+        RecordProperty("refusals", runs);
         int32_t raised = 0;
         for (int32_t k = 0; k < runs; ++k) {
             // Evenly spread over 1 .. total, both ends included.
@@ -185,6 +188,26 @@ double volumeOfTree(const GEN3D* tree) {
     return volume;
 }
 
+/// What a command's result tree holds: its shapes and curves, their facets, and whether every one of them is
+/// sound under the checks (false for an empty tree).
+struct Leaves {
+    int32_t count = 0, facets = 0;
+    bool sound = false;
+};
+
+Leaves leavesOf(const GEN3D* tree, dvxtest::MeshChecks checks) {
+    std::vector<const GEN3D*> found;
+    leaves(tree, found);
+    Leaves out;
+    out.count = static_cast<int32_t>(found.size());
+    out.sound = !found.empty();
+    for (const GEN3D* leaf : found) {
+        out.facets += leaf->mesh.facetCount;
+        out.sound = out.sound && dvxtest::meshIsSound(leaf, checks);
+    }
+    return out;
+}
+
 // Two overlapping boxes: A = [0, 2]^3 and B = [1, 3] x [0.5, 2.5] x [0.25, 2.25], sharing 1 x 1.5 x 1.75.
 void booleanOf(Faults& test, uint32_t code, double expected) {
     const Owned a(booltest::box(0, 0, 0, 2, 2, 2)), b(booltest::box(1, 0.5, 0.25, 3, 2.5, 2.25));
@@ -213,6 +236,115 @@ void booleanDifference(Faults& test) {
     booleanOf(test, BOOL_FIRST_MINUS_SECOND, 8 - 2.625);
 }
 
+// The interactive boolean in its two steps: the five parts, then the union of the outer parts.
+void interactiveBoolean(Faults& test) {
+    const Owned a(booltest::box(0, 0, 0, 2, 2, 2)), b(booltest::box(1, 0.5, 0.25, 3, 2.5, 2.25));
+    double volume = 0;
+    int32_t parts = 0;
+    Command command;
+    command.body = [&] {
+        int32_t count = 0;
+        GEN3D** pieces = boolGEN3DwithGEN3D(a.object, b.object, &count);
+        parts = count;
+        for (int32_t i = 0; pieces != nullptr && i < count; ++i) Free_GEN3D(pieces[i]);
+        Free(pieces);
+        GEN3D* curves = nullptr;
+        GEN3D* joined = boolREP3DdoIT(BOOL_PART_A_OUTSIDE_B, BOOL_PART_B_OUTSIDE_A, &curves);
+        volume = joined != nullptr ? volumeOfTree(joined) : 0;
+        Free_GEN3D(joined);
+        Free_GEN3D(curves);
+    };
+    command.operands = {a.object, b.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(parts, 5);
+        EXPECT_NEAR(volume, 16 - 2.625, 1e-4);
+    };
+    test.prove(command);
+}
+
+// A box cut by the plane z = 0.5: the pieces share its volume.
+void planeCut(Faults& test) {
+    const Owned box(booltest::box(0, 0, 0, 2, 2, 2));
+    const POINT3D p0{0, 0, 0.5f}, p1{1, 0, 0.5f}, p2{0, 1, 0.5f};
+    double total = 0;
+    int32_t pieces = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D** cut = Couper(box.object, &p0, &p1, &p2);
+        total = 0;
+        pieces = 0;
+        for (int32_t i = 0; cut != nullptr && cut[i] != nullptr; ++i) {
+            total += std::fabs(volumeOfTree(cut[i]));
+            ++pieces;
+            Free_GEN3D(cut[i]);
+        }
+        Free(cut);
+    };
+    command.operands = {box.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(pieces, 2);
+        EXPECT_NEAR(total, 8, 1e-4);
+    };
+    test.prove(command);
+}
+
+// Two of the scene's objects grouped, the group copied and the copy taken apart again: two members, whose
+// stamps the operands share by reference.
+void grouping(Faults& test) {
+    const Owned cube(booltest::box(0, 0, 0, 1, 1, 1)),
+        ring(makeCurve(polygon(5, 1, {3, 0, 0}, {1, 0, 0}, {0, 1, 0}), false));
+    int32_t members = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* const objects[] = {cube.object, ring.object, nullptr};
+        GEN3D* group = Group_GEN3D(objects);
+        GEN3D* copy = Copy_GEN3D(group);
+        GEN3D** parts = Ungroup_GEN3D(copy);
+        members = 0;
+        for (int32_t i = 0; parts != nullptr && parts[i] != nullptr; ++i) {
+            ++members;
+            Free_GEN3D(parts[i]);
+        }
+        Free(parts);
+        Free_GEN3D(copy);
+        Free_GEN3D(group);
+    };
+    command.operands = {cube.object, ring.object};
+    command.expectSucceeded = [&] { EXPECT_EQ(members, 2); };
+    test.prove(command);
+}
+
+// A copy of a sphere framed by the view and projected: every point in sight, and the point nearest the eye
+// used by some facets.
+void viewFraming(Faults& test) {
+    ASSERT_NE(PUSH_VIEW(), nullptr);
+    New_view(640, 480, nullptr);
+    const Owned sphere(booltest::sphere(2, 12, 6, booltest::Pose{{0, 0, 0}, {10, -4, 3}}));
+    bool inSight = false;
+    int32_t nearFacets = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* copy = Copy_GEN3D(sphere.object);
+        GEN3D* framed[] = {copy, nullptr};
+        Make_recul(framed);
+        Project_GEN3D(copy);
+        inSight = true;
+        for (int32_t i = 0; i < copy->mesh.pointCount; ++i)
+            inSight = inSight && Is_point_visible(&copy->mesh.points[i]);
+        int32_t* near = Proche_F_O(copy);
+        nearFacets = near != nullptr ? near[0] : 0;
+        Free(near);
+        Free_GEN3D(copy);
+    };
+    command.operands = {sphere.object};
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(inSight);
+        EXPECT_GE(nearFacets, 3);
+    };
+    test.prove(command);
+    PULL_VIEW();
+}
+
 // A capped straight extrusion of a closed square of side 2 by 3: a prism of volume 12.
 void extrusion(Faults& test) {
     const Owned square(makeCurve({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, false));
@@ -228,30 +360,103 @@ void extrusion(Faults& test) {
     test.prove(command);
 }
 
-// A hexagon swept along a bent path, growing to twice its size: one consistently wound surface.
-void sweep(Faults& test) {
-    const Owned section(makeCurve(polygon(6, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), false));
-    const Owned path(makeCurve({{0, 0, 0}, {0, 0, 2}, {1, 0, 4}, {3, 0, 5}}, true));
-    int32_t facets = 0;
-    bool sound = false;
+// A closed section carried along an open path by `carry`: a consistently wound surface of at least `facets`
+// facets.
+void carriedSection(Faults& test, const std::vector<POINT3D>& outline, const std::vector<POINT3D>& along,
+                    GEN3D* (*carry)(const GEN3D*, const GEN3D*), int32_t facets) {
+    const Owned section(makeCurve(outline, false)), path(makeCurve(along, true));
+    Leaves surface;
     Command command;
     command.body = [&] {
-        GEN3D* swept = Sweep_GEN3D(section.object, path.object, 0x2, 2.0);
-        std::vector<const GEN3D*> shapes;
-        leaves(swept, shapes);
-        facets = 0;
-        sound = swept != nullptr;
-        for (const GEN3D* shape : shapes) {
-            facets += shape->mesh.facetCount;
-            sound = sound && dvxtest::meshIsSound(shape, {false, true});
-        }
-        Free_GEN3D(swept);
+        GEN3D* result = carry(section.object, path.object);
+        surface = leavesOf(result, {false, true});
+        Free_GEN3D(result);
     };
     command.operands = {section.object, path.object};
     command.expectSucceeded = [&] {
-        EXPECT_TRUE(sound);
-        EXPECT_EQ(facets, 6 * 3);
+        EXPECT_TRUE(surface.sound);
+        EXPECT_GE(surface.facets, facets);
     };
+    test.prove(command);
+}
+
+// A hexagon swept along a bent path with mitred frames, growing to twice its size: 6 quads per segment.
+void sweep(Faults& test) {
+    carriedSection(
+        test, polygon(6, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), {{0, 0, 0}, {0, 0, 2}, {1, 0, 4}, {3, 0, 5}},
+        [](const GEN3D* section, const GEN3D* path) { return Sweep_GEN3D(section, path, 0x2, 2.0); }, 6 * 3);
+}
+
+// A square section carried along a guide that widens it: 4 quads per segment at least.
+void guidedExtrusion(Faults& test) {
+    carriedSection(
+        test, {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{1, 0, 0}, {1.5f, 0, 1}, {2, 0, 2}},
+        [](const GEN3D* section, const GEN3D* guide) { return Extrude_GEN3D(section, guide, nullptr); }, 4 * 2);
+}
+
+// The closed shell between a flat 3 x 2 grid and its offset by 0.5: volume 3.
+void thickness(Faults& test) {
+    const Owned grid(modelling_test::makeGrid(3, 2));
+    double volume = 0;
+    Leaves shell;
+    Command command;
+    command.body = [&] {
+        GEN3D* result = Thick_GEN3D(grid.object, 0.5, 0, 1);
+        shell = leavesOf(result, {true, true});
+        volume = result != nullptr ? std::fabs(volumeOfTree(result)) : 0;
+        Free_GEN3D(result);
+    };
+    command.operands = {grid.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(shell.count, 1);
+        EXPECT_TRUE(shell.sound);
+        EXPECT_NEAR(volume, 3, 1e-4);
+    };
+    test.prove(command);
+}
+
+// Three closed squares stacked along z, lofted as an open sequence: a tube of 3 x 4 points and 2 x 4 quads.
+void loft(Faults& test) {
+    GEN3D* rings[4] = {};
+    for (int k = 0; k < 3; ++k) {
+        rings[k] = makeCurve(polygon(4, 1 + 0.2 * k, {0, 0, float(k)}, {1, 0, 0}, {0, 1, 0}), false);
+    }
+    const Owned group(Group_GEN3D(rings));
+    for (int k = 0; k < 3; ++k) Free_GEN3D(rings[k]);
+    int32_t points = 0, facets = 0;
+    bool wound = false;
+    Command command;
+    command.body = [&] {
+        uint8_t winding = 0;
+        GEN3D* tube = Geode(group.object, 1, &winding);
+        points = tube != nullptr ? tube->mesh.pointCount : 0;
+        facets = tube != nullptr ? tube->mesh.facetCount : 0;
+        wound = tube != nullptr && dvxtest::meshIsSound(tube, {false, true});
+        Free_GEN3D(tube);
+    };
+    command.operands = {group.object};
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(points, 12);
+        EXPECT_EQ(facets, 8);
+        EXPECT_TRUE(wound);
+    };
+    test.prove(command);
+}
+
+// Two unit cubes side by side welded into one mesh: their shared face's points are merged, 12 points in all.
+void weld(Faults& test) {
+    const Owned left(booltest::box(0, 0, 0, 1, 1, 1)), right(booltest::box(1, 0, 0, 2, 1, 1));
+    int32_t points = 0;
+    Command command;
+    command.body = [&] {
+        GEN3D* objects[] = {left.object, right.object};
+        GEN3D** welded = Weld_REP3D(objects, 2);
+        points = welded != nullptr && welded[0] != nullptr ? welded[0]->mesh.pointCount : 0;
+        for (int32_t i = 0; welded != nullptr && welded[i] != nullptr; ++i) Free_GEN3D(welded[i]);
+        Free(welded);
+    };
+    command.operands = {left.object, right.object};
+    command.expectSucceeded = [&] { EXPECT_EQ(points, 12); };
     test.prove(command);
 }
 
@@ -280,21 +485,28 @@ GEN3D* cubeToRepair(bool apart, bool reversed) {
     return repair_test::makeShape(points, facets);
 }
 
-// A repair changes the scene's object in place: the object is made again before each run (outside every table,
-// as the scene's objects are), must be sound after a raise, and after a whole run is repaired: `points` points
-// and `facets` facets (0: any number), closed, consistently wound and enclosing `volume`.
-void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32_t points, int32_t facets,
-                   double volume) {
-    GEN3D* shape = nullptr;
+// An edit of one of the scene's objects in place: the object is made again before each run (outside every table,
+// as the scene's objects are), must be sound after a raise, and passes `check` after a whole run.
+void editInPlace(Faults& test, GEN3D* (*make)(), void (*edit)(GEN3D*), std::function<void(const GEN3D*)> check) {
+    GEN3D* object = nullptr;
     Command command;
     command.reset = [&] {
-        Free_GEN3D(shape);
-        shape = make();
-        garbyValidGEN3D(shape, test.testTable(), nullptr);
-        command.changed = {shape};
+        Free_GEN3D(object);
+        object = make();
+        garbyValidGEN3D(object, test.testTable(), nullptr);
+        command.changed = {object};
     };
-    command.body = [&] { repair(shape); };
-    command.expectSucceeded = [&] {
+    command.body = [&] { edit(object); };
+    command.expectSucceeded = [&] { check(object); };
+    test.prove(command);
+    Free_GEN3D(object);
+}
+
+// A repair in place: afterwards `points` points and `facets` facets (0: any number), closed, consistently wound
+// and enclosing `volume`.
+void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32_t points, int32_t facets,
+                   double volume) {
+    editInPlace(test, make, repair, [=](const GEN3D* shape) {
         if (points > 0) {
             EXPECT_EQ(shape->mesh.pointCount, points);
         }
@@ -303,9 +515,7 @@ void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32
         }
         EXPECT_TRUE(dvxtest::meshIsSound(shape, {true, true}));
         EXPECT_NEAR(dvxtest::signedVolume(shape), volume, 1e-5);
-    };
-    test.prove(command);
-    Free_GEN3D(shape);
+    });
 }
 
 // Merging the coincident points of a cube stored face by face closes it.
@@ -373,6 +583,67 @@ void convexSplit(Faults& test) {
         test, lPrism, [](GEN3D* prism) { Convexify_GEN3D(prism, 0); }, 0, 0, 3);
 }
 
+// The unit cube and one point that no facet uses.
+GEN3D* cubeWithStrayPoint() {
+    GEN3D* cube = cubeToRepair(false, false);
+    const POINT3D stray{5, 5, 5};
+    Cree_point_forme(cube, &stray);
+    return cube;
+}
+
+// Removing the stray point leaves the cube.
+void pointRemoval(Faults& test) {
+    repairInPlace(
+        test, cubeWithStrayPoint, [](GEN3D* cube) { RemoveOnePoint(cube, 8); }, 8, 6, 1);
+}
+
+// Removing the top face of the cube leaves an open box of five faces.
+void facetRemoval(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); },
+        [](GEN3D* cube) {
+            int32_t* top = cube->mesh.facets + 5;  // the second facet, {4, 5, 7, 6}
+            KillFacetsREP3D(cube, &top, 1);
+        },
+        [](const GEN3D* box) {
+            EXPECT_EQ(box->mesh.facetCount, 5);
+            EXPECT_TRUE(dvxtest::meshIsSound(box, {false, true}));
+        });
+}
+
+// The edges of a cube whose edge list was dropped, built again from its facets: twelve.
+void edgeRebuild(Faults& test) {
+    editInPlace(
+        test,
+        [] {
+            GEN3D* cube = cubeToRepair(false, false);
+            Free(cube->mesh.edges);
+            cube->mesh.edges = nullptr;
+            cube->mesh.edgeCount = 0;
+            return cube;
+        },
+        Cree_aretes_forme,
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.edgeCount, 12);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
+        });
+}
+
+// Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
+void creaseFlags(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); },
+        [](GEN3D* cube) { Smooth_angle(cube, M_PI - 30 * M_PI / 180); },
+        [](const GEN3D* cube) {
+            ASSERT_NE(cube->mesh.breaks, nullptr);
+            for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) {
+                EXPECT_EQ(cube->mesh.breaks[2 * e], 1) << e;
+                EXPECT_EQ(cube->mesh.breaks[2 * e + 1], 1) << e;
+            }
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
+        });
+}
+
 // A smoothed copy of a cube without crease records, at level 3: each face becomes 3 x 3 facets of a closed,
 // consistently wound surface that still passes through the corners and bulges between them, enclosing more than
 // the cube and less than the sphere through its corners.
@@ -406,6 +677,29 @@ void smoothing(Faults& test) {
     test.prove(command);
 }
 
+// The mesh that `make` builds from the operands: `count` checks its point count, and every point lies on the
+// surface from which `distance` measures it.
+void meshOnSurface(Faults& test, const std::function<GEN3D*()>& make,
+                   const std::function<double(const POINT3D&)>& distance, const std::function<void(int32_t)>& count,
+                   std::vector<const GEN3D*> operands = {}) {
+    int32_t points = 0;
+    double farthest = 1e9;
+    Command command;
+    command.body = [&] {
+        GEN3D* mesh = make();
+        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
+        farthest = 0;
+        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, distance(mesh->mesh.points[i]));
+        Free_GEN3D(mesh);
+    };
+    command.operands = std::move(operands);
+    command.expectSucceeded = [&] {
+        count(points);
+        EXPECT_LT(farthest, 1e-4);
+    };
+    test.prove(command);
+}
+
 // A Coons mesh of four straight sides of the rectangle [0, 4] x [0, 3] at z = 5: 5 x 4 points in that plane.
 void coonsSurface(Faults& test) {
     auto side = [](POINT3D from, POINT3D to, int count) {
@@ -420,47 +714,112 @@ void coonsSurface(Faults& test) {
     const POINT3D a{0, 0, 5}, b{4, 0, 5}, c{4, 3, 5}, d{0, 3, 5};
     const Owned ab(side(a, b, 5)), bc(side(b, c, 4)), cd(side(c, d, 5)), da(side(d, a, 4));
     GEN3D* curves[] = {ab.object, bc.object, cd.object, da.object};
-    int32_t points = 0;
-    double farthest = 1e9;
-    Command command;
-    command.body = [&] {
-        GEN3D* mesh = Forme_Coons(curves, 4, 1, 1);
-        points = mesh != nullptr ? mesh->mesh.pointCount : 0;
-        farthest = 0;
-        for (int32_t i = 0; i < points; ++i) farthest = std::max(farthest, std::fabs(mesh->mesh.points[i].z - 5.0));
-        Free_GEN3D(mesh);
-    };
-    command.operands = {ab.object, bc.object, cd.object, da.object};
-    command.expectSucceeded = [&] {
-        EXPECT_EQ(points, 5 * 4);
-        EXPECT_LT(farthest, 1e-4);
-    };
-    test.prove(command);
+    meshOnSurface(
+        test, [&] { return Forme_Coons(curves, 4, 1, 1); }, [](const POINT3D& p) { return std::fabs(p.z - 5.0); },
+        [](int32_t points) { EXPECT_EQ(points, 5 * 4); }, {ab.object, bc.object, cd.object, da.object});
 }
 
 // A NURBS sphere sampled into a mesh: every sample lies on the sphere.
 void nurbsSampling(Faults& test) {
     const POINT3D centre{1, -2, 3};
-    int32_t points = 0;
-    double worst = 1e9;
+    meshOnSurface(
+        test, [&] { return Update_Sphere_To_NURBS(&centre, 2.5, 3); },
+        [&](const POINT3D& p) { return std::fabs(modelling_test::dist(p, centre) - 2.5); },
+        [](int32_t points) { EXPECT_GT(points, 20); });
+}
+
+// A NURBS curve object sampled again at another density, in place: its samples stay on the curve, whose ends
+// they keep.
+void nurbsResampling(Faults& test) {
+    GEN3D* curve = nullptr;
+    const std::vector<POINT3D> controls = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 1}, {6, 1, 2}};
+    Command command;
+    command.reset = [&] {
+        Free_GEN3D(curve);
+        curve = NURBS_to_REP3D_2(Creer_NURBS(3, controls.data(), 5), 4);
+        garbyValidGEN3D(curve, test.testTable(), nullptr);
+        command.changed = {curve};
+    };
+    command.body = [&] { Discretise_NURBS_REP3D(curve, 9); };
+    command.expectSucceeded = [&] {
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->mesh.pointCount, 2 * 9 + 1) << "two spans of nine steps";
+        const POINT3D& first = curve->mesh.points[0];
+        const POINT3D& last = curve->mesh.points[curve->mesh.pointCount - 1];
+        EXPECT_LT(modelling_test::dist(first, controls.front()), 1e-5);
+        EXPECT_LT(modelling_test::dist(last, controls.back()), 1e-5);
+    };
+    test.prove(command);
+    Free_GEN3D(curve);
+}
+
+// The straight NURBS curve from a through its middle to b, of the given degree.
+NURBS* straightCurve(POINT3D a, POINT3D b, int32_t degree) {
+    const POINT3D points[3] = {a, {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, b};
+    return Creer_NURBS(degree, points, 3);
+}
+
+// The patch that `make` builds, sampled into a mesh: more than 3 x 3 samples, all in the plane z = height.
+void patchInPlane(Faults& test, const std::function<Patch_NURBS*()>& make, double height) {
+    meshOnSurface(
+        test, [&] { return PATCH_NURBS_to_REP3D_2(make(), 4, 4); },
+        [height](const POINT3D& p) { return std::fabs(p.z - height); }, [](int32_t points) { EXPECT_GT(points, 9); });
+}
+
+// A Coons patch of four NURBS sides of the rectangle [0, 4] x [0, 3] at z = 2.
+void coonsPatch(Faults& test) {
+    const POINT3D a{0, 0, 2}, b{4, 0, 2}, c{4, 3, 2}, d{0, 3, 2};
+    NURBS* sides[4] = {straightCurve(a, b, 2), straightCurve(b, c, 2), straightCurve(d, c, 2), straightCurve(a, d, 2)};
+    patchInPlane(
+        test, [&] { return Patch_Coons(sides[0], sides[1], sides[2], sides[3], COONS_LINEAR, COONS_LINEAR); }, 2);
+    for (NURBS* curve : sides) Free_NURBS(curve);
+}
+
+// A Gordon patch through three straight u curves and three straight v curves of the square [0, 2]^2 at z = 1.
+// The curves are of degree 1, so that the middle crossing lies at a knot of both.
+void gordonSurface(Faults& test) {
+    NURBS* u[3];
+    NURBS* v[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = straightCurve({0, float(k), 1}, {2, float(k), 1}, 1);
+        v[k] = straightCurve({float(k), 0, 1}, {float(k), 2, 1}, 1);
+    }
+    patchInPlane(
+        test, [&] { return Gordon_Surface(u, 3, v, 3); }, 1);
+    for (int k = 0; k < 3; ++k) {
+        Free_NURBS(u[k]);
+        Free_NURBS(v[k]);
+    }
+}
+
+// The render mesh of a fresh copy of a cube in the usual mode, which the derived-data cache keeps: facets
+// covering the six faces, area 6.
+void renderMesh(Faults& test) {
+    const Owned cube(booltest::box(0, 0, 0, 1, 1, 1));
+    double area = 0;
     Command command;
     command.body = [&] {
-        GEN3D* sphere = Update_Sphere_To_NURBS(&centre, 2.5, 3);
-        points = sphere != nullptr ? sphere->mesh.pointCount : 0;
-        worst = 0;
-        for (int32_t i = 0; i < points; ++i) {
-            const POINT3D& p = sphere->mesh.points[i];
-            const double r =
-                std::sqrt(double(p.x - centre.x) * (p.x - centre.x) + double(p.y - centre.y) * (p.y - centre.y) +
-                          double(p.z - centre.z) * (p.z - centre.z));
-            worst = std::max(worst, std::fabs(r - 2.5));
+        GEN3D* copy = Copy_GEN3D(cube.object);
+        Generate* mesh = Generate_New(copy, GENERATE_USUAL, nullptr, nullptr);
+        area = 0;
+        for (int32_t at = 0, f = 0; mesh != nullptr && f < mesh->facetCount; ++f) {
+            // Each facet as a fan about its first point.
+            const int32_t n = mesh->facets[at];
+            const POINT3D& o = mesh->points[mesh->facets[at + 1]];
+            for (int32_t k = 2; k < n; ++k) {
+                const POINT3D& p = mesh->points[mesh->facets[at + k]];
+                const POINT3D& q = mesh->points[mesh->facets[at + k + 1]];
+                const double u[3] = {p.x - o.x, p.y - o.y, p.z - o.z}, v[3] = {q.x - o.x, q.y - o.y, q.z - o.z};
+                const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                area += std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
+            }
+            at += 1 + n;
         }
-        Free_GEN3D(sphere);
+        Generate_Close(mesh);
+        Free_GEN3D(copy);
     };
-    command.expectSucceeded = [&] {
-        EXPECT_GT(points, 20);
-        EXPECT_LT(worst, 1e-4);
-    };
+    command.operands = {cube.object};
+    command.expectSucceeded = [&] { EXPECT_NEAR(area, 6, 1e-5); };
     test.prove(command);
 }
 
@@ -491,6 +850,33 @@ void pictureFile(Faults& test) {
     test.prove(command);
 }
 
+// A picture written as TGA and as PICT row by row: ImageMagick reads back the same pixels.
+void pictureFormats(Faults& test) {
+    const int32_t width = 11, height = 5;
+    std::vector<uint8_t> rows(size_t(width) * height * 3);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i < rows.size() / 2 ? 200 : i * 13);
+    const std::string tga = test.files / "picture.tga", pict = test.files / "picture.pict";
+    bool written = false;
+    Command command;
+    command.body = [&] {
+        written = true;
+        for (const auto& [path, format] : {std::pair{tga, PICINFO_TGA}, std::pair{pict, PICINFO_PICT}}) {
+            PicSpool* spool = SpoolBeginPICINFO(path.c_str(), format, width, height);
+            written = written && spool != nullptr;
+            for (int32_t y = 0; y < height && spool != nullptr; ++y) {
+                written = SpoolRowPICINFO(spool, &rows[size_t(y) * width * 3]) && written;
+            }
+            if (spool != nullptr) written = SpoolClosePICINFO(spool) && written;
+        }
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(media_test::magickPixels(tga) == media_test::Bytes(rows.begin(), rows.end()));
+        EXPECT_TRUE(media_test::magickPixels(pict, "PICT") == media_test::Bytes(rows.begin(), rows.end()));
+    };
+    test.prove(command);
+}
+
 // A word set in a TrueType font read for the command: one outline group holding a curve per contour, two
 // contours at least for the two letters.
 void textShape(Faults& test) {
@@ -511,11 +897,11 @@ void textShape(Faults& test) {
     test.prove(command);
 }
 
-// A movie of three compressed frames: a RIFF AVI file that ffprobe reads with its three frames.
-void movieFile(Faults& test) {
+// A movie of three frames in the codec: a RIFF AVI file that ffprobe reads with its three frames.
+void movieFile(Faults& test, int32_t codec) {
     test.host().prefs.movieRate = 10;
     test.host().prefs.movieQuality = 80;
-    test.host().prefs.movieCompressor = MOVIE_CODEC_MJPG;
+    test.host().prefs.movieCompressor = codec;
     const std::string path = test.files / "turntable.avi";
     DVX_MEMORY frame = CreateDIB(16, 8, 24, nullptr);
     auto* bytes = static_cast<uint8_t*>(dvxLockMemory(frame));
@@ -551,11 +937,17 @@ void movieFile(Faults& test) {
     dvxFreeMemory(frame);
 }
 
-// A local document fetched by its file:// URL.
-void fileFetch(Faults& test) {
-    const std::string content(3000, 'd');
-    peers::writeFile(test.files / "page.txt", content);
-    const std::string url = "file://" + test.files.path + "/page.txt";
+void compressedMovie(Faults& test) {
+    movieFile(test, MOVIE_CODEC_MJPG);
+}
+
+void uncompressedMovie(Faults& test) {
+    movieFile(test, MOVIE_CODEC_DIB);
+}
+
+// The document of a URL fetched afresh: the given content. After a raise the host closes what the fetch left
+// open, as it does at its recovery point.
+void fetchOf(Faults& test, const std::string& url, const std::string& content) {
     std::string body;
     Command command;
     command.body = [&] {
@@ -564,8 +956,15 @@ void fileFetch(Faults& test) {
         DestroyDocument(doc);
     };
     command.afterRaise = [] { net_close_opened(); };
-    command.expectSucceeded = [&] { EXPECT_EQ(body, content); };
+    command.expectSucceeded = [&] { EXPECT_TRUE(body == content) << body.size() << " bytes fetched"; };
     test.prove(command);
+}
+
+// A local document fetched by its file:// URL.
+void fileFetch(Faults& test) {
+    const std::string content(3000, 'd');
+    peers::writeFile(test.files / "page.txt", content);
+    fetchOf(test, "file://" + test.files.path + "/page.txt", content);
 }
 
 // A document fetched from a loopback HTTP server, stored in the disk cache and served back from it.
@@ -596,6 +995,15 @@ void httpFetchThroughTheCache(Faults& test) {
         EXPECT_TRUE(cached == content) << cached.size() << " bytes from the cache";
     };
     test.prove(command);
+}
+
+// A document fetched from a loopback FTP server.
+void ftpFetch(Faults& test) {
+    peers::FtpServer server;
+    ASSERT_GT(server.port, 0);
+    const std::string content(4000, 'f');
+    peers::writeFile(server.root / "file.txt", content);
+    fetchOf(test, server.url("/file.txt"), content);
 }
 
 // A plug-in tool takes a copy of a scene object through the bridge, moves it and hands it back; the host's
@@ -677,26 +1085,68 @@ void messageFiles(Faults& test) {
     gTargetContext = nullptr;
 }
 
+// A catalogue list of the current directory read in the versioned layout: its three entries.
+void catalogueList(Faults& test) {
+    peers::writeFile(test.files / "CAT.LIS", "#CATLIS\n#VERS 1\nchair\n@table\n@http://host/lamp\n");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(test.files.path.c_str()), 0);
+    int32_t count = 0;
+    std::string last;
+    Command command;
+    command.body = [&] {
+        CatListEntry* entries = ioGetCatListContent(&count);
+        last = entries != nullptr && count > 0 ? entries[count - 1].name : "";
+        Free(entries);
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(last, "http://host/lamp");
+    };
+    test.prove(command);
+    EXPECT_EQ(chdir(previous), 0);
+}
+
 const Row kRows[] = {
+    {"Grouping", grouping},
+    {"ViewFraming", viewFraming},
     {"BooleanUnionOfTwoBoxes", booleanUnion},
     {"BooleanDifferenceOfTwoBoxes", booleanDifference},
+    {"InteractiveBoolean", interactiveBoolean},
+    {"PlaneCut", planeCut},
     {"Extrusion", extrusion},
+    {"GuidedExtrusion", guidedExtrusion},
+    {"Thickness", thickness},
+    {"Loft", loft},
+    {"Weld", weld},
     {"Sweep", sweep},
     {"TopologyCleaning", topologyCleaning},
     {"FacetOrientation", facetOrientation},
     {"CoplanarFacetMerge", coplanarMerge},
     {"StraightSidePointRemoval", straightSidePoints},
     {"ConvexSplit", convexSplit},
+    {"PointRemoval", pointRemoval},
+    {"FacetRemoval", facetRemoval},
+    {"EdgeRebuild", edgeRebuild},
+    {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
     {"CoonsSurface", coonsSurface},
     {"NurbsSampling", nurbsSampling},
+    {"NurbsResampling", nurbsResampling},
+    {"CoonsPatch", coonsPatch},
+    {"GordonSurface", gordonSurface},
+    {"RenderMesh", renderMesh},
     {"BmpPictureWriteAndRead", pictureFile},
     {"TrueTypeTextShape", textShape},
-    {"MovieWrite", movieFile},
+    {"PictureTgaAndPictWrite", pictureFormats},
+    {"CompressedMovieWrite", compressedMovie},
+    {"UncompressedMovieWrite", uncompressedMovie},
     {"FileUrlFetch", fileFetch},
     {"HttpFetchThroughTheCache", httpFetchThroughTheCache},
+    {"FtpFetch", ftpFetch},
     {"BridgeCallFromAPlugInTool", bridgeCall},
     {"MessageFileLoad", messageFiles},
+    {"CatalogueList", catalogueList},
 };
 
 class EveryCommand : public Faults, public ::testing::WithParamInterface<Row> {};

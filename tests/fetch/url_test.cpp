@@ -40,6 +40,13 @@ const UrlCase kUrls[] = {
     {"//h:80/x", nullptr, "h", 80, "/x", nullptr, nullptr, nullptr, "file://h:80/x"},
     // Two slashes after a name without colon start a path, not a host (the colon was once stepped past as NULL).
     {"1//", nullptr, nullptr, 0, "1//", nullptr, nullptr, nullptr, "file:1//"},
+    // An empty host is written where the text would read differently without it: before a port, or before a path
+    // that starts with "//" (written without it, the path's slashes were read back as the host).
+    {"////", nullptr, "", 0, "//", nullptr, nullptr, nullptr, "file:////"},
+    {"//:80/x", nullptr, "", 80, "/x", nullptr, nullptr, nullptr, "file://:80/x"},
+    // Only the protocol "urn" itself, in any case, is written as a name (an "urnx" URL once lost its host).
+    {"urnx://h/p", "urnx", "h", 0, "/p", nullptr, nullptr, nullptr, "urnx://h/p"},
+    {" uRn:x", "uRn", nullptr, 0, "x", nullptr, nullptr, nullptr, "urn:x"},
     {"news:comp.lang", "news", nullptr, 0, "comp.lang", nullptr, nullptr, nullptr, "news:comp.lang"},
     {"relative/page.html#top", nullptr, nullptr, 0, "relative/page.html", "top", nullptr, nullptr,
      "file:relative/page.html#top"},
@@ -62,6 +69,12 @@ TEST_F(Urls, ParseIntoFieldsAndWriteBackWithoutCredentials) {
         EXPECT_EQ(text(parts->password), text(c.password));
         char* written = MakeURL(parts, 1);
         EXPECT_EQ(text(written), c.written);
+        // The text stands for the URL: read again, it is written the same.
+        URLParts* reread = ParseURL(written);
+        char* rewritten = MakeURL(reread, 1);
+        EXPECT_EQ(text(rewritten), c.written);
+        Free(rewritten);
+        DestroyURLParts(reread);
         Free(written);
         // The copy is deep and equal field by field.
         URLParts* copy = DupURLParts(parts);

@@ -103,7 +103,9 @@ void startNotification(HostState&) {
     notifyInit();
 }
 
-void stopNotification(HostState&) {
+void stopNotification(HostState& host) {
+    // A test may have pointed gWindow elsewhere, or cleared it: the host's own window is the one to close.
+    gWindow = &host.window;
     notifyExit();
 }
 

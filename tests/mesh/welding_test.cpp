@@ -216,4 +216,52 @@ TEST_F(Welding, TessellationRefinesOnlyTheSelectedFacets) {
     Free_GEN3D(cube);
 }
 
+// A flat sheet driven by a bicubic patch of 4 x 4 control points, sampled 5 x 5: its editable points are the
+// control points, one of which is selected.
+GEN3D* flatPatchSheet() {
+    std::vector<std::vector<POINT4D>> rows(4, std::vector<POINT4D>(4));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) rows[i][j] = {float(i), float(j), 0, 1};
+    std::vector<POINT4D*> r;
+    for (auto& row : rows) r.push_back(row.data());
+    GEN3D* sheet = PATCH_NURBS_to_REP3D_2(Creer_Patch_NURBS(3, 3, r.data(), 4, 4), 5, 5);
+    sheet->flags |= GEN3D_CTRL_POINTS;
+    sheet->mesh.selection.marks = static_cast<uint8_t*>(Alloc(occurGetMax(sheet), 1));
+    sheet->mesh.selection.marks[5] = OCCUR_SELECTED;
+    sheet->mesh.selection.count = 1;
+    return sheet;
+}
+
+TEST_F(Welding, EditsThatMovePointsOffTheirPatchLeaveNoMarksOfItsControlPoints) {
+    struct Case {
+        const char* name;
+        GEN3D* (*edit)(GEN3D*);
+    } cases[] = {
+        {"tessellated", [](GEN3D* sheet) { return TesselateGEN3D(sheet, 0, 4); }},
+        {"straight-side points removed",
+         [](GEN3D* sheet) {
+             GEN3D* copy = Copy_GEN3D(sheet);
+             KillCoplanarEdges(copy);  // one facet, whose border points only split straight sides
+             KillColinearEdges(copy);
+             return copy;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* sheet = flatPatchSheet();
+        ASSERT_NE(sheet->mesh.patch, nullptr);
+        ASSERT_EQ(occurGetMax(sheet), 16);
+        GEN3D* edited = c.edit(sheet);
+        EXPECT_NE(edited->mesh.pointCount, sheet->mesh.pointCount);
+        EXPECT_EQ(edited->mesh.patch, nullptr);
+        // The marks, when any are left, cover every point that can now be selected.
+        EXPECT_TRUE(dvxtest::meshIsSound(edited));
+        GEN3D* copy = Copy_GEN3D(edited);
+        EXPECT_NEAR(dvxtest::surfaceArea(copy), 9, 1e-3);
+        Free_GEN3D(copy);
+        Free_GEN3D(edited);
+        Free_GEN3D(sheet);
+    }
+}
+
 }  // namespace

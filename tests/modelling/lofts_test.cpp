@@ -1,4 +1,5 @@
 // Lofts, extrusions, repeats, sweeps and scaling.
+#include <algorithm>
 #include <cmath>
 
 #include "fixtures.h"
@@ -279,4 +280,28 @@ TEST_F(Modelling, ScalingATreeWithASelectionMovesOnlyTheSelectedPoints) {
     EXPECT_FLOAT_EQ(second->mesh.points[0].x, 1);
     EXPECT_FLOAT_EQ(second->mesh.points[1].x, 4);
     Free_GEN3D(group);
+}
+
+TEST_F(Modelling, ExtrudingALineAloneOrInAGroupGivesOneMesh) {
+    // A line alone is lofted ring by ring, a group through its columns of copies: the meshes are the same.
+    GEN3D* line = makeCurve(tilted(polygon(6, 0.5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0})), false);
+    std::vector<POINT3D> g;
+    for (int i = 0; i < 12; ++i) g.push_back(tilt({float(0.5 + 0.2 * std::sin(i)), 0, float(0.3 * i)}));
+    GEN3D* guide = makeCurve(g, true);
+    GEN3D* group = groupOf({Copy_GEN3D(line)});
+    GEN3D* alone = Extrude_GEN3D(line, guide, &g[0]);
+    GEN3D* grouped = Extrude_GEN3D(group, guide, &g[0]);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(grouped, nullptr);
+    std::vector<const GEN3D*> a, b;
+    leaves(alone, a);
+    leaves(grouped, b);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0]->mesh.pointCount, 12 * 6);
+    EXPECT_TRUE(samePoints(pointsOf(a[0]), pointsOf(b[0])));
+    ASSERT_EQ(a[0]->mesh.facetListLength, b[0]->mesh.facetListLength);
+    EXPECT_TRUE(std::equal(a[0]->mesh.facets, a[0]->mesh.facets + a[0]->mesh.facetListLength, b[0]->mesh.facets));
+    EXPECT_TRUE(dvxtest::meshIsSound(a[0], {false, true}));
+    for (GEN3D* o : {line, guide, group, alone, grouped}) Free_GEN3D(o);
 }

@@ -414,6 +414,20 @@ TEST_F(Modelling, MakeFormePscNurbsStandsTheControlPolygonOnEverySample) {
     EXPECT_TRUE(dvxtest::meshIsSound(shape));
     Free_GEN3D(shape);
     freeRecord(infos);
+    // A closed NURBS section: closed station curves of its control count, lofted into a tube.
+    const POINT3D centre{0, 0.5f, 0.5f}, rim{0, 1, 0.5f};
+    GEN3D* circle = Cercle_NURBS_to_REP3D(&centre, &rim, 4, PLANE_YZ);
+    ASSERT_NE(circle, nullptr);
+    shape = Make_Forme_Psc_NURBS(&infos, width, circle, stations);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(dvxtest::meshIsSound(shape));
+    ASSERT_GE(entryCount(infos.stationCurves), 2);
+    EXPECT_EQ(infos.stationCurves[0]->flags & GEN3D_OPEN, 0u);
+    EXPECT_EQ(infos.stationCurves[0]->mesh.nurbs->controlCount, circle->mesh.nurbs->controlCount);
+    EXPECT_NEAR(shape->box.xmax, 4, 1e-3);
+    Free_GEN3D(shape);
+    freeRecord(infos);
+    Free_GEN3D(circle);
     // A polyline section carries no NURBS curve: nothing is made.
     GEN3D* plain = makeCurve({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}}, false);
     EXPECT_EQ(Make_Forme_Psc_NURBS(&infos, width, plain, stations), nullptr);
