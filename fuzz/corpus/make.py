@@ -81,26 +81,22 @@ def simple_glyph(contours):
         ends.append(count - 1)
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]
+    def coded(delta, short_bit, same_bit):
+        """The flag bits and bytes of one coordinate's delta: none, a byte and its sign, or a 16-bit value."""
+        if delta == 0:
+            return same_bit, b""
+        if -255 <= delta <= 255:
+            return short_bit | (same_bit if delta > 0 else 0), bytes([abs(delta)])
+        return 0, struct.pack(">h", delta)
+
     flags, xdata, ydata = [], b"", b""
     px = py = 0
     for x, y, on in points:
-        flag = 1 if on else 0
-        dx, dy = x - px, y - py
-        if dx == 0:
-            flag |= 0x10
-        elif -255 <= dx <= 255:
-            flag |= 0x02 | (0x10 if dx > 0 else 0)
-            xdata += bytes([abs(dx)])
-        else:
-            xdata += struct.pack(">h", dx)
-        if dy == 0:
-            flag |= 0x20
-        elif -255 <= dy <= 255:
-            flag |= 0x04 | (0x20 if dy > 0 else 0)
-            ydata += bytes([abs(dy)])
-        else:
-            ydata += struct.pack(">h", dy)
-        flags.append(flag)
+        xflag, xbytes = coded(x - px, 0x02, 0x10)
+        yflag, ybytes = coded(y - py, 0x04, 0x20)
+        flags.append((1 if on else 0) | xflag | yflag)
+        xdata += xbytes
+        ydata += ybytes
         px, py = x, y
     coded = b""
     i = 0
@@ -158,8 +154,12 @@ def font():
     kern_sub += b"".join(struct.pack(">HHh", *p) for p in pairs)
     kern = struct.pack(">HH", 0, 1) + kern_sub
 
-    tables = {b"cmap": cmap, b"glyf": glyf, b"head": head, b"hhea": hhea, b"hmtx": hmtx, b"kern": kern,
-              b"loca": struct.pack(">%dH" % len(loca), *loca), b"maxp": maxp, b"name": name}
+    return {b"cmap": cmap, b"glyf": glyf, b"head": head, b"hhea": hhea, b"hmtx": hmtx, b"kern": kern,
+            b"loca": struct.pack(">%dH" % len(loca), *loca), b"maxp": maxp, b"name": name}
+
+
+def sfnt(tables):
+    """A font file of its tables: the offset table, the directory sorted by tag, the tables padded to 4 bytes."""
     count = len(tables)
     offset = 12 + 16 * count
     directory, body = b"", b""
@@ -171,26 +171,15 @@ def font():
 
 
 def font_seeds():
-    data = font()
-    write("truetype", "seed.ttf", data)
+    tables = font()
+    write("truetype", "seed.ttf", sfnt(tables))
     # The same font with long offsets in its location table.
-    tables = {}
-    count = struct.unpack(">H", data[4:6])[0]
-    for i in range(count):
-        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
-        tables[tag] = data[offset:offset + length]
     short = tables[b"loca"]
     tables[b"loca"] = b"".join(struct.pack(">I", 2 * v) for v in struct.unpack(">%dH" % (len(short) // 2), short))
     head = bytearray(tables[b"head"])
     head[50:52] = struct.pack(">h", 1)
     tables[b"head"] = bytes(head)
-    offset = 12 + 16 * count
-    directory, body = b"", b""
-    for tag in sorted(tables):
-        t = tables[tag]
-        directory += struct.pack(">4sIII", tag, checksum(t), offset + len(body), len(t))
-        body += t.ljust((len(t) + 3) // 4 * 4, b"\0")
-    write("truetype", "long-loca.ttf", data[:12] + directory + body)
+    write("truetype", "long-loca.ttf", sfnt(tables))
 
 
 # ---------------------------------------------------------------- texts

@@ -1,12 +1,15 @@
 // Internals shared by the modelling commands.
 #include "modelling/modelling_internal.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "dalvex/geometry.h"
 #include "dalvex/memory.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/topology.h"
+#include "runtime/tolerances.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
@@ -97,6 +100,34 @@ void collectLeaves(GEN3D* tree, Scratch<GEN3D*>& leaves) {
     } else if (isShapeOrCurve(*tree)) {
         leaves.push_back(tree);
     }
+}
+
+namespace {
+
+bool usableDirection(const POINT3D& v) {
+    if (v.x == NO_COORD || v.y == NO_COORD || v.z == NO_COORD) return false;
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    return std::fabs(v.x) >= kPointTolerance || std::fabs(v.y) >= kPointTolerance || std::fabs(v.z) >= kPointTolerance;
+}
+
+}  // namespace
+
+bool pathPlaneNormal(const POINT3D* points, int32_t count, POINT3D& out) {
+    if (points == nullptr || count < 3) return false;
+    POINT3D n{};
+    Normale_liste(&n, points, count);
+    if (usableDirection(n)) {
+        out = n;
+        return true;
+    }
+    for (int32_t i = 1; i + 1 < count; ++i) {
+        Normale(&n, &points[i - 1], &points[i], &points[i + 1]);
+        if (usableDirection(n)) {
+            out = n;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace dalvex

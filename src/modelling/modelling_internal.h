@@ -38,3 +38,12 @@ void takeMembers(GEN3D* made, Scratch<GEN3D*>& members);
 void collectLeaves(GEN3D* tree, Scratch<GEN3D*>& leaves);
 
 }  // namespace dalvex
+
+namespace dalvex {
+
+/// The plane normal of a polyline: its Newell normal, or, where that vanishes for a polyline that is not
+/// straight (a planar zigzag or S-bend encloses no area), the normal at its first corner that has one. False for
+/// a straight polyline (every corner flat), out then untouched.
+bool pathPlaneNormal(const POINT3D* points, int32_t count, POINT3D& out);
+
+}  // namespace dalvex

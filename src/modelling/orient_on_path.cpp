@@ -152,6 +152,16 @@ void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D
     Update_Box_GEN3D(tree);
 }
 
+// Turns a copy by the one rotation that Orienter_liste takes from `from` onto `to`, the rotation that turned
+// the corner's legs: the axis-by-axis path that Orient_GEN3D takes for objects not yet drawn reaches the same
+// direction with another roll, and the mitre would then be stretched across the wrong axis.
+void turnAsList(GEN3D* copy, const POINT3D& centre, const POINT3D& from, const POINT3D& to) {
+    const uint32_t drawn = copy->flags & GEN3D_VISIBLE;
+    copy->flags |= GEN3D_VISIBLE;
+    Orient_GEN3D(copy, &centre, &from, &to);
+    copy->flags = (copy->flags & ~GEN3D_VISIBLE) | drawn;
+}
+
 struct Placement {
     int32_t flags, type, d;
     double scale;
@@ -267,7 +277,9 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
                 Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
             }
         }
-        if (!(curveObject && (pl.flags & kMitre))) run.apply(copy, i, pl.scale, *p, !follow);
+        // A copy made from the object carries the whole factor; one made from the previous copy (a curve in
+        // follow mode) grows by the step from the previous factor.
+        if (!(curveObject && (pl.flags & kMitre))) run.apply(copy, i, pl.scale, *p, !(curveObject && follow));
         if (curveObject && (pl.flags & kMitre) && !straight) {
             const POINT3D next = i == n - 1 ? pts[0] : pts[i + 1];
             const POINT3D prev = i == 0 ? pts[n - 1] : pts[i - 1];
@@ -278,7 +290,7 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
             if (!usableNormal(l)) l = np;
             const POINT3D down{0, -1, 0};
             Orienter_liste(turned, 3, &origin, &l, &down);
-            Orient_GEN3D(copy, &c, &l, &down);
+            turnAsList(copy, c, l, down);
             const double a = Angle_2D(&turned[1], &turned[0], PLANE_XZ);
             const double half = std::sin(a * 0.5);
             if (i == 0) {
@@ -297,7 +309,7 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
                                               dims.z >= kPointTolerance ? std::fabs(wz) / dims.z : 1.0);
                 Expand_GEN3D(copy, &c, &factors);
             }
-            Orient_GEN3D(copy, &c, &down, &l);
+            turnAsList(copy, c, down, l);
         }
         out.push_back(copy);
     }
@@ -312,7 +324,13 @@ GEN3D* orientOnSurface(const GEN3D* object, const GEN3D* surface, const POINT3D&
     Scratch<const int32_t*> list;
     for (ConstFacet facet : facets(surface->mesh)) list.push_back(facet.entry);
     double reference = -1.0;
-    if (sizeMode == 1) reference = AireDeveloppeeForme(surface);
+    if (sizeMode == 1) {
+        // The placed object's own facet area: each copy then takes the area of its facet.
+        Scratch<GEN3D*> shapes;
+        collectLeaves(const_cast<GEN3D*>(object), shapes);
+        reference = 0;
+        for (const GEN3D* shape : shapes) reference += AireDeveloppeeForme(shape);
+    }
     if (sizeMode == 2) reference = 32000.0;
     if (sizeMode == 3) reference = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {

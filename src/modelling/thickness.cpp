@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dalvex/geometry.h"
+#include "dalvex/host.h"
 #include "dalvex/measures.h"
 #include "dalvex/memory.h"
 #include "dalvex/mesh.h"
@@ -120,18 +121,25 @@ GEN3D* shell(const GEN3D& mesh, const POINT3D* normals, const int32_t* borders, 
             int32_t* slots = list.open(facet.size());
             for (int32_t i = 0; i < facet.size(); ++i) slots[i] = facet[i] + n;
         }
-        // Each border edge gets a side, in the direction its facet walks it, so that the shell is wound alike.
+        // Each border edge gets a side, in edge order, in the direction its facet walks it (the stored direction
+        // is not the facet's for lofts, welds and inverted meshes), so that the shell is wound alike.
+        const int32_t edgeCount = mesh.mesh.edgeCount;
         ScratchMap<uint64_t, int32_t> edgeOf;
-        edgeOf.reserve(countOf(mesh.mesh.edgeCount));
-        for (int32_t e = 0; e < mesh.mesh.edgeCount; ++e)
+        edgeOf.reserve(countOf(edgeCount));
+        for (int32_t e = 0; e < edgeCount; ++e)
             edgeOf.emplace(sideKey(mesh.mesh.edges[e].first, mesh.mesh.edges[e].second), e);
+        Scratch<EDGE> walked(mesh.mesh.edges, mesh.mesh.edges + edgeCount);
         for (ConstFacet facet : facets(mesh.mesh)) {
             for (const Side side : sides(facet)) {
                 const auto found = edgeOf.find(sideKey(side.from, side.to));
-                if (found == edgeOf.end() || borders[found->second] != 1) continue;
-                const int32_t quad[4] = {side.from, side.to, side.to + n, side.from + n};
-                list.add(4, quad);
+                if (found != edgeOf.end()) walked[countOf(found->second)] = EDGE{side.from, side.to};
             }
+        }
+        for (int32_t e = 0; e < edgeCount; ++e) {
+            if (borders[e] != 1) continue;
+            const EDGE& side = walked[countOf(e)];
+            const int32_t quad[4] = {side.first, side.second, side.second + n, side.first + n};
+            list.add(4, quad);
         }
         Free(s->mesh.facets);
         s->mesh.facets = nullptr;
@@ -150,7 +158,9 @@ struct WorkingAxes {
     float* v;
     float* w;
     explicit WorkingAxes(POINT3D& p) : u(nullptr), v(nullptr), w(nullptr) {
-        getCurWorkingCoords(&p, &u, &v, &w);
+        // Without a window or a view there is no working plane to ask for.
+        if (gWindow != nullptr && gWindow->views != nullptr && gWindow->viewCount > 0)
+            getCurWorkingCoords(&p, &u, &v, &w);
         if (u == nullptr || v == nullptr || w == nullptr) u = &p.x, v = &p.y, w = &p.z;
     }
 };
@@ -160,8 +170,7 @@ GEN3D* offsetCurve(const GEN3D& curve, double d) {
     const int32_t count = curve.mesh.pointCount;
     GEN3D* c = copyWithoutSelection(&curve);
     POINT3D n{};
-    Normale_liste(&n, curve.mesh.points, count);
-    if (!usable(n)) {
+    if (!pathPlaneNormal(curve.mesh.points, count, n)) {
         // A straight curve: across its first segment in the working plane.
         POINT3D p0 = curve.mesh.points[0], p1 = curve.mesh.points[count > 1 ? 1 : 0];
         const WorkingAxes a(p0), b(p1);

@@ -6,7 +6,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -21,6 +21,7 @@
 #include "host/mesh_checker.h"
 #include "media/media_support.h"
 #include "mesh/repair_fixtures.h"
+#include "mesh/shapes.h"
 #include "modelling/fixtures.h"
 #include "plixovem.h"
 
@@ -86,7 +87,8 @@ class Faults : public peers::FetchTest {
 
     peers::TempDir files;
 
-    /// Runs the command once plainly, then with each refusal in turn, then plainly again.
+    /// Runs the command plainly twice, then with each of its allocations refused in turn (a plain run after each
+    /// raise), then plainly once more.
     void prove(Command& command) {
         // The scene's objects belong to no command: what a command leaves in them moves out of its table.
         auto keepOutOfTables = [&] {
@@ -171,7 +173,7 @@ struct Row {
     Builder build;
 };
 
-/// A box [x0, x1] x [y0, y1] x [z0, z1] kept as one of the scene's objects until the test ends.
+/// One of the scene's objects, made outside every command and freed when the row ends.
 struct Owned {
     GEN3D* object = nullptr;
     explicit Owned(GEN3D* made) : object(made) {}
@@ -583,6 +585,21 @@ void convexSplit(Faults& test) {
         test, lPrism, [](GEN3D* prism) { Convexify_GEN3D(prism, 0); }, 0, 0, 3);
 }
 
+// A square of side 10 with a triangular hole of area 1, held by one facet that reaches the hole by a long bridge.
+GEN3D* squareWithHole() {
+    return meshtest::makeShape({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {6, 6, 0}, {7, 6, 0}, {8, 8, 0}},
+                               {{0, 4, 6, 5, 4, 0, 1, 2, 3}});
+}
+
+// Rewriting the holed facet with its shortest bridge keeps its area.
+void canonicalHoledFacets(Faults& test) {
+    editInPlace(test, squareWithHole, CanonizeFacets, [](const GEN3D* square) {
+        EXPECT_EQ(square->mesh.facetCount, 1);
+        EXPECT_NEAR(dvxtest::surfaceArea(square), 99, 1e-4);
+        EXPECT_TRUE(dvxtest::meshIsSound(square));
+    });
+}
+
 // The unit cube and one point that no facet uses.
 GEN3D* cubeWithStrayPoint() {
     GEN3D* cube = cubeToRepair(false, false);
@@ -608,6 +625,21 @@ void facetRemoval(Faults& test) {
         [](const GEN3D* box) {
             EXPECT_EQ(box->mesh.facetCount, 5);
             EXPECT_TRUE(dvxtest::meshIsSound(box, {false, true}));
+        });
+}
+
+// Removing a corner of the cube with its three faces closes the hole with one facet along its six-point border.
+void cornerRemoval(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); },
+        [](GEN3D* cube) {
+            const int32_t corner = 7;
+            KillPtsGenFacetsREP3D(cube, &corner, 1);
+        },
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.pointCount, 7);
+            EXPECT_EQ(cube->mesh.facetCount, 4);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, false}));
         });
 }
 
@@ -1125,8 +1157,10 @@ const Row kRows[] = {
     {"CoplanarFacetMerge", coplanarMerge},
     {"StraightSidePointRemoval", straightSidePoints},
     {"ConvexSplit", convexSplit},
+    {"CanonicalHoledFacets", canonicalHoledFacets},
     {"PointRemoval", pointRemoval},
     {"FacetRemoval", facetRemoval},
+    {"CornerRemoval", cornerRemoval},
     {"EdgeRebuild", edgeRebuild},
     {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},

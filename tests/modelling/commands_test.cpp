@@ -202,6 +202,50 @@ TEST_F(Modelling, AShellOfAGridIsClosedAndConsistentlyWound) {
     }
 }
 
+TEST_F(Modelling, AShellsSidesFollowTheBorderEdgesAsTheirFacetsWalkThem) {
+    // A grid, and the same grid with every facet reversed (its stored edges then run against its facets): one
+    // side per border edge, in edge order, walking the edge as the source facet does.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        GEN3D* grid = makeGrid(2, 2);
+        if (reversed) Invert_Faces_GEN3D(grid);
+        const int32_t n = grid->mesh.pointCount;
+        GEN3D* shell = Thick_GEN3D(grid, 0.25, 0, 1);
+        ASSERT_NE(shell, nullptr);
+        std::vector<std::vector<int32_t>> source, result;
+        for (const int32_t* f = grid->mesh.facets; int32_t(source.size()) < grid->mesh.facetCount; f += f[0] + 1)
+            source.emplace_back(f + 1, f + 1 + f[0]);
+        for (const int32_t* f = shell->mesh.facets; int32_t(result.size()) < shell->mesh.facetCount; f += f[0] + 1)
+            result.emplace_back(f + 1, f + 1 + f[0]);
+        auto walks = [&](int32_t a, int32_t b) {
+            for (const auto& f : source)
+                for (size_t k = 0; k < f.size(); ++k)
+                    if (f[k] == a && f[(k + 1) % f.size()] == b) return true;
+            return false;
+        };
+        size_t side = 2 * source.size();
+        int32_t* counts = nullptr;
+        POINT3D* normals = Calcul_normale_sommets(grid, &counts);
+        for (int32_t e = 0; e < grid->mesh.edgeCount; ++e) {
+            if (counts[e] != 1) continue;
+            ASSERT_LT(side, result.size());
+            const std::vector<int32_t>& q = result[side++];
+            ASSERT_EQ(q.size(), 4u);
+            const EDGE& edge = grid->mesh.edges[e];
+            EXPECT_TRUE((q[0] == edge.first && q[1] == edge.second) || (q[0] == edge.second && q[1] == edge.first));
+            EXPECT_TRUE(walks(q[0], q[1])) << e;
+            EXPECT_EQ(q[2], q[1] + n);
+            EXPECT_EQ(q[3], q[0] + n);
+        }
+        EXPECT_EQ(side, result.size());
+        EXPECT_TRUE(dvxtest::meshIsSound(shell, {true, true}));
+        Free(normals);
+        Free(counts);
+        Free_GEN3D(shell);
+        Free_GEN3D(grid);
+    }
+}
+
 TEST_F(Modelling, AnOffsetSurfaceMovesEveryPointAlongItsNormal) {
     GEN3D* grid = makeGrid(3, 2);
     GEN3D* offset = Thick_GEN3D(grid, 0.5, 0, 0);

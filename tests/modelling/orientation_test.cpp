@@ -12,6 +12,22 @@ GEN3D* ring(int m, double r, POINT3D centre, POINT3D u, POINT3D v) {
     return makeCurve(tilted(polygon(m, r, centre, u, v)), false);
 }
 
+// Distance of p from the line through a and b.
+double lineDistance(const POINT3D& p, const POINT3D& a, const POINT3D& b) {
+    const double d[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const double v[3] = {double(p.x) - a.x, double(p.y) - a.y, double(p.z) - a.z};
+    const double t = (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return std::sqrt(std::pow(v[0] - t * d[0], 2) + std::pow(v[1] - t * d[1], 2) + std::pow(v[2] - t * d[2], 2));
+}
+
+// Paths with two corners: a U in a tilted plane, a U in the plane x = z (its corner planes' normal has no y
+// part) and a bent path that is not planar.
+std::vector<std::vector<POINT3D>> cornerPaths() {
+    return {tilted({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}),
+            {{0, 0, 0}, {3, 0, 3}, {3, 3, 3}, {0, 3, 0}},
+            tilted({{0, 0, 0}, {0, 0, 3}, {2, 0, 5}, {2, 3, 6}})};
+}
+
 }  // namespace
 
 TEST_F(Modelling, ACircleSweptRoundACircleHasTheTorusVolume) {
@@ -53,6 +69,68 @@ TEST_F(Modelling, ATubeHasItsRadiusAllAlongThePath) {
     Free_GEN3D(t);
     EXPECT_EQ(Thick_GEN3D(path, 1.0, 0, 1), nullptr);
     Free_GEN3D(path);
+}
+
+TEST_F(Modelling, AMitredTubeKeepsItsRadiusAtEveryCorner) {
+    for (const std::vector<POINT3D>& pts : cornerPaths()) {
+        SCOPED_TRACE(pts[1].x);
+        GEN3D* path = makeCurve(pts, true);
+        GEN3D* t = Thick_GEN3D(path, 1.0, 8, 1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->mesh.pointCount, 4 * 8);
+        // A mitred ring lies at the radius from both legs of its corner.
+        for (int corner = 1; corner <= 2; ++corner)
+            for (int k = 0; k < 8; ++k) {
+                const POINT3D& q = t->mesh.points[corner * 8 + k];
+                EXPECT_NEAR(lineDistance(q, pts[corner - 1], pts[corner]), 0.5, 2e-3) << corner << " " << k;
+                EXPECT_NEAR(lineDistance(q, pts[corner], pts[corner + 1]), 0.5, 2e-3) << corner << " " << k;
+            }
+        Free_GEN3D(t);
+        Free_GEN3D(path);
+    }
+}
+
+TEST_F(Modelling, AStraightCurveIsOffsetAcrossItsFirstSegment) {
+    // No window view here: the working plane is x, y. A line along its normal has no side and stays.
+    struct Case {
+        std::vector<POINT3D> points;
+        POINT3D shift;
+    };
+    const Case cases[] = {
+        {{{1, 2, 3}, {4, 2, 3}, {7, 2, 3}}, {0, -0.5f, 0}},
+        {{{1, 2, 3}, {1, 6, 3}}, {0.5f, 0, 0}},
+        {{{1, 2, 3}, {1, 2, 7}}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.size());
+        GEN3D* curve = makeCurve(c.points, true);
+        GEN3D* offset = Thick_GEN3D(curve, 0.5, 0, 0);
+        ASSERT_NE(offset, nullptr);
+        ASSERT_EQ(offset->mesh.pointCount, int32_t(c.points.size()));
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            const POINT3D expected{c.points[i].x + c.shift.x, c.points[i].y + c.shift.y, c.points[i].z + c.shift.z};
+            EXPECT_NEAR(dist(offset->mesh.points[i], expected), 0, 1e-5) << i;
+        }
+        EXPECT_TRUE(samePoints(pointsOf(curve), c.points));
+        Free_GEN3D(offset);
+        Free_GEN3D(curve);
+    }
+}
+
+TEST_F(Modelling, AnOffsetZigzagKeepsItsDistanceFromEveryLeg) {
+    // A planar zigzag encloses no area, so it has no Newell normal; it is no straight curve for all that.
+    const std::vector<POINT3D> pts = tilted({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {6, 3, 0}});
+    GEN3D* curve = makeCurve(pts, true);
+    GEN3D* offset = Thick_GEN3D(curve, 0.5, 0, 0);
+    ASSERT_NE(offset, nullptr);
+    ASSERT_EQ(offset->mesh.pointCount, 4);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_NEAR(lineDistance(offset->mesh.points[i], pts[i - 1], pts[i]), 0.5, 1e-3) << i;
+        EXPECT_NEAR(lineDistance(offset->mesh.points[i], pts[i], pts[i + 1]), 0.5, 1e-3) << i;
+    }
+    EXPECT_TRUE(samePoints(pointsOf(curve), pts));
+    Free_GEN3D(offset);
+    Free_GEN3D(curve);
 }
 
 TEST_F(Modelling, AnOffsetCurveKeepsItsDistance) {
@@ -98,4 +176,61 @@ TEST_F(Modelling, TurningSweepsRaiseCleanlyWhereverMemoryRunsOut) {
     expectEveryFailureHandled(command);
     Free_GEN3D(section);
     Free_GEN3D(path);
+}
+
+TEST_F(Modelling, FollowingCopiesOfAMeshEachCarryTheirFactor) {
+    // A unit square across a straight path of two equal segments, growing to twice its size: made from the
+    // square itself, every copy is scaled by its own factor 1, 1.5 and 2.
+    GEN3D* square = makeShape({{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0.5f, 0.5f}, {0, -0.5f, 0.5f}}, {{0, 1, 2, 3}});
+    GEN3D* path = makeCurve({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, true);
+    const POINT3D ref{0, 0, 0}, none{0, 0, 0};
+    GEN3D* copies = Orient_On_GEN3D(square, path, &ref, 0x10, 0, 1, 2.0, 0, nullptr, &none, 0, 0);
+    std::vector<const GEN3D*> list;
+    leaves(copies, list);
+    ASSERT_EQ(list.size(), 3u);
+    const double sizes[3] = {1.0, 1.5, 2.0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(list[i]->box.ymax - list[i]->box.ymin, sizes[i], 1e-5) << i;
+        EXPECT_NEAR(list[i]->box.zmax - list[i]->box.zmin, sizes[i], 1e-5) << i;
+        EXPECT_NEAR(0.5 * (list[i]->box.xmin + list[i]->box.xmax), i, 1e-5) << i;
+    }
+    Free_GEN3D(copies);
+    Free_GEN3D(path);
+    Free_GEN3D(square);
+}
+
+TEST_F(Modelling, CopiesOnASurfaceTakeTheSizeTheirModeAsks) {
+    // A unit square (area 1) set on two facets of areas 4 and 9 of a tilted surface; each copy's area is its
+    // facet's area times the object's over the mode's reference area.
+    std::vector<POINT3D> pts = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {5, 0, 0}, {8, 0, 0}, {8, 3, 0}, {5, 3, 0}};
+    GEN3D* surface = makeShape(tilted(pts), {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    GEN3D* square = makeShape({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}, {{0, 1, 2, 3}});
+    const std::vector<POINT3D> before = pointsOf(square);
+    const POINT3D ref{0, 0, 0}, up{0, 0, 1};
+    const int32_t* second = surface->mesh.facets + 5;
+    struct Case {
+        int32_t mode;
+        double onFour, onNine;
+    };
+    const Case cases[] = {
+        {0, 1, 1},        // no scaling
+        {1, 4, 9},        // the object's own area: each copy takes its facet's area
+        {2, 1, 9.0 / 4},  // the least facet
+        {3, 4.0 / 9, 1},  // the largest facet
+        {4, 4.0 / 9, 1},  // the start facet (the second)
+        {7, 1, 1},        // no such mode: the copies keep their size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GEN3D* copies = Orient_On_GEN3D(square, surface, &ref, 0, -1, 3, 1.0, c.mode, second, &up, 0, 0);
+        std::vector<const GEN3D*> list;
+        leaves(copies, list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_NEAR(AireDeveloppeeForme(list[0]), c.onFour, 1e-4);
+        EXPECT_NEAR(AireDeveloppeeForme(list[1]), c.onNine, 1e-4);
+        Free_GEN3D(copies);
+    }
+    EXPECT_TRUE(samePoints(pointsOf(square), before));
+    Free_GEN3D(square);
+    Free_GEN3D(surface);
 }

@@ -332,6 +332,13 @@ TEST_F(Modelling, MakeFormePscPointsItsEndsWhereTheCurvesMeet) {
         for (int i : {1, 2}) EXPECT_TRUE(start ? f[i] < 3 : (f[i] >= 6 && f[i] < 9)) << f[i];
     }
     EXPECT_EQ(apexFacets, 4);
+    // The fans are wound with the loft: apart from the repeated apex, no directed side occurs twice.
+    std::vector<std::pair<int32_t, int32_t>> directed;
+    for (const int32_t* f = hull->mesh.facets; f < hull->mesh.facets + hull->mesh.facetListLength; f += 1 + f[0])
+        for (int i = 0; i < f[0]; ++i)
+            if (f[1 + i] != f[1 + (i + 1) % f[0]]) directed.push_back({f[1 + i], f[1 + (i + 1) % f[0]]});
+    std::sort(directed.begin(), directed.end());
+    EXPECT_EQ(std::adjacent_find(directed.begin(), directed.end()), directed.end());
     // The middle station spans the deck's width at the keel's depth.
     const GEN3D* middle = infos.stationCurves[1];
     EXPECT_NEAR(middle->box.ymax, 1, 1e-4);
