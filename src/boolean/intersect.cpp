@@ -367,9 +367,8 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         s->end = *Q, s->endVertex = nullptr;
     else
         s->end = high.p, s->endVertex = high.v;
-    // Along a run of b's edges the segment is recorded as along one of them: the vertices that split a straight
-    // side of b (where its neighbours were split) do not change where b meets a.
-    if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2) {
+    if (LocateSegmentOnRing(&s->start, &s->end, a, nullptr, nullptr) == 2 ||
+        LocateSegmentOnRing(&s->start, &s->end, b, nullptr, nullptr) == 2) {
         FreeSafe(s);
         return nullptr;
     }

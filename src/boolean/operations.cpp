@@ -117,6 +117,19 @@ BoolSolid* BoolFirstMinusSecond(BoolSolid* a, BoolSolid* b) {
     return ConcatBoolSolids(e, d, c);
 }
 
+// Convex faces (the intersection and the coplanar share need them) and whether the operand has a border.
+void prepareOperand(BoolSolid* s) {
+    ConvexifyBoolSolid(s);
+    if (s->kind == kBoolCurves) return;
+    LinkBoolTwins(s);
+    bool open = s->faces == nullptr;
+    for (BoolFace* f = s->faces; f != nullptr && !open; f = f->next)
+        forRing(f->ring, [&](BoolVertex* v) {
+            if (v->twin == nullptr) open = true;
+        });
+    s->open = open ? 1 : 0;
+}
+
 // Every side of the mesh is used as often in one direction as in the other: the mesh is closed and wound one
 // way. Where two solids touch along an edge the union uses that edge twice each way.
 bool closedAndWound(const GEN3D* mesh) {
@@ -139,32 +152,6 @@ bool closedAndWound(const GEN3D* mesh) {
         i = j;
     }
     return true;
-}
-
-// Whether every mesh of an object (a group: of each member) is closed and wound.
-bool meshesClosed(const GEN3D* object) {
-    if (object != nullptr && isGroup(*object)) {
-        for (const GEN3D* member : children(*object))
-            if (!meshesClosed(member)) return false;
-        return true;
-    }
-    return closedAndWound(object);
-}
-
-// Convex faces (the intersection and the coplanar share need them) and whether the operand has a border. A
-// closed mesh whose edges do not all meet end to end (one long edge against several short ones) leaves edges
-// without a twin, yet bounds a volume.
-void prepareOperand(BoolSolid* s, const GEN3D* source) {
-    ConvexifyBoolSolid(s);
-    if (s->kind == kBoolCurves) return;
-    LinkBoolTwins(s);
-    bool open = s->faces == nullptr;
-    for (BoolFace* f = s->faces; f != nullptr && !open; f = f->next)
-        forRing(f->ring, [&](BoolVertex* v) {
-            if (v->twin == nullptr) open = true;
-        });
-    if (open && s->faces != nullptr && meshesClosed(source)) open = false;
-    s->open = open ? 1 : 0;
 }
 
 // The operation of a code, or NULL for a code that names none.
@@ -207,8 +194,8 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     NewBoolPools();
     BoolSolid* a = GEN3DToBoolSolid(A);
     BoolSolid* b = GEN3DToBoolSolid(B);
-    prepareOperand(a, A);
-    prepareOperand(b, B);
+    prepareOperand(a);
+    prepareOperand(b);
     const bool checked = (code == BOOL_UNION || code == BOOL_INTERSECTION || code == BOOL_SECOND_MINUS_FIRST ||
                           code == BOOL_FIRST_MINUS_SECOND) &&
                          a->kind == kBoolVolume && b->kind == kBoolVolume && !a->open && !b->open;

@@ -419,19 +419,12 @@ BoolSolid* AddGEN3DToBoolSolid(const GEN3D* object, BoolSolid* solid) {
 
 BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list) {
     if (facet[0] <= 2) return nullptr;
+    POINT3D normal;
+    Normal_facet(&normal, points, facet);
+    if (std::fabs(normal.x) < 0.0001f && std::fabs(normal.y) < 0.0001f && std::fabs(normal.z) < 0.0001f) return nullptr;
+    if (normal.x == NO_COORD || normal.y == NO_COORD || normal.z == NO_COORD) return nullptr;
     Scratch<Point3d> ring(static_cast<size_t>(facet[0]));
     for (int32_t k = 0; k < facet[0]; ++k) ring[k] = toDouble(points[facet[k + 1]]);
-    // A facet without a direction is left out. Its normal is judged in doubles, as the face's plane will be: a
-    // sliver a boolean left beside a hole has a float normal too short to tell, yet closes its mesh.
-    Point3d n;
-    for (int32_t k = 0; k < facet[0]; ++k) {
-        const Point3d& a = ring[k];
-        const Point3d& b = ring[(k + 1) % facet[0]];
-        n.x += (b.z + a.z) * (a.y - b.y);
-        n.y += (b.x + a.x) * (a.z - b.z);
-        n.z += (a.y + b.y) * (a.x - b.x);
-    }
-    if (length(n) < BOOL_TOLERANCE * BOOL_TOLERANCE) return nullptr;
     return BuildBoolFace(ring.data(), facet[0], list);
 }
 

@@ -93,21 +93,6 @@ void FreeBoolChains(BoolChain* chain) {
     }
 }
 
-// Frees the chains of a list that the test picks.
-template <class Test>
-void dropChainsWhere(BoolChain** list, Test&& test) {
-    for (BoolChain** link = list; *link != nullptr;) {
-        BoolChain* chain = *link;
-        if (test(chain)) {
-            *link = chain->next;
-            chain->next = nullptr;
-            FreeBoolChains(chain);
-        } else {
-            link = &chain->next;
-        }
-    }
-}
-
 BoolSegment* CopySegmentList(BoolSegment* list) {
     BoolSegment* head = nullptr;
     BoolSegment* last = nullptr;
@@ -320,11 +305,7 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         BoolSegment* s1 = chain->first;
         BoolSegment* sn = lastSegment(s1);
         bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
-        // Along an edge of the cutting face the chain is a cut when the other solid's surface goes on across
-        // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
-        // other solid lies in this face's plane: the chain then borders that contact.
-        const bool borderOfContact = (face->flags & kFaceCoplanar) && sn->positive + sn->negative == 1;
-        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact) keep = !liesAlongRing(sn, s1->other);
+        if (keep && !(sn->positive != 0 && sn->negative != 0)) keep = !liesAlongRing(sn, s1->other);
         if (!keep) {
             FreeBoolChains(chain);
         } else {
@@ -487,13 +468,6 @@ void clearChainFlags(BoolVertex* from, BoolVertex* last) {
     for (BoolVertex* v = from; v != nullptr && v != last; v = v->next) v->flags = 0;
 }
 
-// Whether a chain runs along the face's boundary: every segment on one ring edge, or its one segment along the
-// ring.
-bool ChainLiesAlongRing(BoolChain* K, BoolFace* F) {
-    if (ClassifyChainOnRing(K->first, F)) return true;
-    return K->first->next == nullptr && liesAlongRing(K->first, F);
-}
-
 // The side of the piece that lies to the right of the chain (seen from the outside of F), judged at the chain
 // itself by the face of the other solid that made a segment there: the piece lies on the positive side of that
 // face when the direction from the segment into the piece points along its normal. The far corners of a piece
@@ -565,7 +539,11 @@ bool keptBySide(int32_t side, int32_t mode) {
 }
 
 BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut) {
-    const bool along = ChainLiesAlongRing(K, F);
+    bool along = ClassifyChainOnRing(K->first, F);
+    if (!along && K->first->next == nullptr) {
+        const int32_t where = LocateSegmentOnRing(&K->first->start, &K->first->end, F, nullptr, nullptr);
+        along = where == 1 || where == 2;
+    }
     *alongOut = along;
     bool removed = false;
     if (!along) {
@@ -953,13 +931,6 @@ bool samePlane(const BoolFace& a, const BoolFace& b, bool* opposite) {
     return false;
 }
 
-double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
-    const Point3d e = b - a;
-    const double l2 = dot(e, e);
-    const double u = l2 > 0 ? std::clamp(dot(p - a, e) / l2, 0.0, 1.0) : 0.0;
-    return distance(p, a + e * u);
-}
-
 // The box of a face's ring, as an index box (its flags are not trusted here).
 BOX ringIndexBox(BoolFace* face) {
     double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
@@ -987,101 +958,56 @@ struct OtherSurface {
 };
 
 // Whether a face of A lies on a face of B (in its plane and over it): its share of the result is the coplanar
-// share's, which holds each such area once. The point tested is one off every edge of the faces in its plane,
-// where the crossing count cannot tell; the faces of one plane meet along edges, often through a face's centre.
+// share's, which holds each such area once.
 bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer<int32_t>& found) {
     other.tree.overlappingInOrder(ringIndexBox(face), found);
-    Scratch<BoolFace*> inPlane;
+    bool havePoint = false;
+    Point3d p;
     for (int32_t index : found) {
         BoolFace* b = other.faces[index];
         bool opposite;
-        if (samePlane(*face, *b, &opposite)) inPlane.push_back(b);
+        if (!samePlane(*face, *b, &opposite)) continue;
+        if (!havePoint) p = interiorPoint(face), havePoint = true;
+        if (PointInBoolFace(b, &p, 0) % 2 == 1) return true;
     }
-    if (inPlane.empty()) return false;
-    auto onSomeEdge = [&](const Point3d& p) {
-        bool near = false;
-        for (BoolFace* b : inPlane)
-            forRing(b->ring, [&](BoolVertex* v) {
-                if (!near && distanceToSegment(p, v->p, v->next->p) < 10 * BOOL_TOLERANCE) near = true;
-            });
-        return near;
-    };
-    auto covered = [&](const Point3d& p) {
-        for (BoolFace* b : inPlane)
-            if (PointInBoolFace(b, &p, 0) % 2 == 1) return true;
-        return false;
-    };
-    const Point3d first = interiorPoint(face);
-    if (!onSomeEdge(first)) return covered(first);
-    // Other points inside the face: the centres of its fan triangles that turn with the face.
-    Scratch<BoolVertex*> ring;
-    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(v); });
-    const Point3d n = normalOf(*face);
-    for (size_t k = 1; k + 1 < ring.size(); ++k) {
-        const Point3d& p = ring[0]->p;
-        const Point3d& q = ring[k]->p;
-        const Point3d& r = ring[k + 1]->p;
-        if (dot(cross(q - p, r - p), n) <= 1e-9) continue;
-        const Point3d centre = (p + q + r) / 3;
-        if (!onSomeEdge(centre)) return covered(centre);
-    }
-    return covered(first);
+    return false;
 }
 
-// Uncut faces that the flood fill did not reach, joined through twins into regions: no face of the other solid
-// crosses a region, so one point of it off the other's surface decides whether the whole region is kept. A shell
-// that nothing cut is one region. Where the other solid is open only its cuts tell the sides apart, so there the
-// unreached regions of a cut shell are dropped.
-void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
-    const int32_t count = static_cast<int32_t>(taken.size());
+// Faces of A joined through twins into shells; a shell with no cut face is kept or dropped by where it lies.
+void decideUncrossedShells(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* other, BoolFace*& result) {
     ScratchMap<BoolFace*, int32_t> index;
-    for (int32_t k = 0; k < count; ++k) index[taken[k]] = k;
-    // Walks the faces joined to `from` through twins, among those that `joins` accepts; `mark` labels them.
+    for (int32_t k = 0; k < static_cast<int32_t>(taken.size()); ++k) index[taken[k]] = k;
+    Scratch<int32_t> shell(taken.size(), -1);
     Scratch<int32_t> stack;
-    Scratch<int32_t> members;
-    auto gather = [&](int32_t from, Scratch<int32_t>& label, int32_t mark, auto&& joins) {
-        members.clear();
-        label[from] = mark;
-        stack.push_back(from);
+    for (int32_t k = 0; k < static_cast<int32_t>(taken.size()); ++k) {
+        if (shell[k] >= 0) continue;
+        Scratch<int32_t> members;
+        bool touched = false;
+        shell[k] = k;
+        stack.push_back(k);
         while (!stack.empty()) {
             const int32_t i = stack.back();
             stack.pop_back();
             members.push_back(i);
-            forRing(taken[i]->ring, [&](BoolVertex* v) {
+            BoolFace* f = taken[i];
+            if (!(f->flags & kFaceUncut) || (f->flags & kFaceKept)) touched = true;
+            forRing(f->ring, [&](BoolVertex* v) {
                 if (v->twin == nullptr) return;
                 const auto found = index.find(v->twin);
-                if (found == index.end() || label[found->second] >= 0 || !joins(found->second)) return;
-                label[found->second] = mark;
+                if (found == index.end() || shell[found->second] >= 0) return;
+                shell[found->second] = k;
                 stack.push_back(found->second);
             });
         }
-    };
-    auto reached = [&](int32_t k) { return (taken[k]->flags & (kFaceUncut | kFaceKept)) != kFaceUncut; };
-    Scratch<int32_t> shell(taken.size(), -1);
-    Scratch<uint8_t> touched;
-    for (int32_t k = 0; k < count; ++k) {
-        if (shell[k] >= 0) continue;
-        const int32_t id = static_cast<int32_t>(touched.size());
-        gather(k, shell, id, [](int32_t) { return true; });
-        bool cut = false;
-        for (int32_t i : members) cut = cut || reached(i);
-        touched.push_back(cut ? 1 : 0);
-    }
-    const bool closedOther = other != nullptr && !other->open;
-    Scratch<int32_t> region(taken.size(), -1);
-    for (int32_t k = 0; k < count; ++k) {
-        if (region[k] >= 0 || reached(k)) continue;
-        gather(k, region, k, [&](int32_t i) { return !reached(i); });
-        if (touched[shell[k]] && !closedOther) continue;
-        BoolFace* probe = nullptr;
+        if (touched) continue;
+        // A point of the shell off the other's surface decides.
+        BoolFace* probe = taken[members[0]];
         for (int32_t i : members)
-            if (probe == nullptr && !(taken[i]->flags & kFaceCoplanar)) probe = taken[i];
-        // A region lying wholly on the other's surface is left to the coplanar share.
-        if (probe == nullptr) {
-            if (touched[shell[k]]) continue;
-            probe = taken[members[0]];
-        }
-        const bool inside = closedOther && PointInBoolSolid(other, interiorPoint(probe));
+            if (!(taken[i]->flags & kFaceCoplanar)) {
+                probe = taken[i];
+                break;
+            }
+        const bool inside = other != nullptr && !other->open && PointInBoolSolid(other, interiorPoint(probe));
         if (inside != (mode == 0)) continue;
         for (int32_t i : members) {
             BoolFace* f = taken[i];
@@ -1110,12 +1036,6 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
     Scratch<BoolFace*> stack;
-    const OtherSurface surface(other);
-    TrackedBuffer<int32_t> found;
-    // A piece on the other's surface lies on neither side: the faces across its edges are not decided by it.
-    auto pushTwins = [&](BoolFace* piece) {
-        if (!(piece->flags & kFaceCoplanar) || !liesOnOtherSurface(piece, surface, found)) PushTwinFaces(piece, stack);
-    };
     for (BoolFace* F : taken) {
         F->next = nullptr;
         if (F->flags & kFaceUncut) continue;
@@ -1123,7 +1043,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         BoolChain* open;
         ChainBoolSegments(F, &closed, &open);
         if (closed == nullptr && open == nullptr) {
-            // Every segment lay along the boundary: nothing of the other solid crosses the face.
+            // Every segment lay along the boundary: the face is not cut, and its side comes by the flood fill.
             makeUncut(F);
             continue;
         }
@@ -1131,19 +1051,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
             for (BoolChain* c = open; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
             for (BoolChain* c = closed; c != nullptr; c = c->next) KeepBoolCut(c, cuts);
         }
-        // A closed chain along the boundary only outlines the face: it is no hole and divides nothing.
-        dropChainsWhere(&closed, [&](BoolChain* chain) { return ClassifyChainOnRing(chain->first, F); });
-        if (closed == nullptr && open == nullptr) {
-            makeUncut(F);
-            continue;
-        }
         BoolFace* R = NewBoolFace(0, F->flags & ~kFaceBoxValid, CopyBoolRing(F->ring), nullptr);
         setFacePlane(R, F);
         Scratch<BoolFace*> pieces;  // front of the piece list first
         if (open != nullptr) {
             OrderCutsAlongRing(F, &open);
-            // A chain along the boundary divides nothing: the face is split by the others, or is uncut.
-            dropChainsWhere(&open, [&](BoolChain* chain) { return ChainLiesAlongRing(chain, F); });
             if (open == nullptr) {
                 if (closed == nullptr) {
                     makeUncut(F);
@@ -1162,7 +1074,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                         setFacePlane(piece, R);
                         setBox(piece);
                         pieces.insert(pieces.begin(), piece);
-                        pushTwins(piece);
+                        PushTwinFaces(piece, stack);
                         if (!RingsDiffer(piece->ring, F->ring)) {
                             FreeBoolChains(chain);
                             chain = nullptr;
@@ -1173,7 +1085,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                     setFacePlane(F, R);
                     setBox(F);
                     pieces.insert(pieces.begin(), F);
-                    pushTwins(F);
+                    PushTwinFaces(F, stack);
                     F->flags = (F->flags | kFaceKept) & ~kFaceConvex;
                 }
                 for (BoolFace* p : pieces) {
@@ -1215,7 +1127,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
                 for (BoolFace* m : made) {
                     m->next = nullptr;
                     setBox(m);
-                    pushTwins(m);
+                    PushTwinFaces(m, stack);
                     RepairBoolNormals(m, R);
                     kept.push_back(m);
                 }
@@ -1246,9 +1158,11 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         f->next = result;
         result = f;
     }
-    decideUnreachedRegions(taken, mode, other, result);
+    decideUncrossedShells(taken, mode, other, result);
     // Faces lying on the other's surface are left to the coplanar share.
     const bool filter = leaveCoplanar && other != nullptr && result != nullptr;
+    OtherSurface surface(filter ? other : nullptr);
+    TrackedBuffer<int32_t> found;
     BoolFace** link = &result;
     while (*link != nullptr) {
         BoolFace* f = *link;
