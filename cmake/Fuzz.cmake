@@ -12,13 +12,14 @@ endif()
 
 set(DALVEX_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
 
-# A static copy of a library's sources: instrumented for coverage, not yet linked with the fuzzer's main.
+# A static copy of a library's sources: instrumented for coverage, not yet linked with the fuzzer's main. CI
+# builds the libraries with GCC; a warning only clang gives in them is shown here but does not stop the fuzzers.
 function(add_fuzz_library name folder define)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   add_library(${name} STATIC EXCLUDE_FROM_ALL ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include PRIVATE ${CMAKE_SOURCE_DIR}/${folder})
   target_compile_definitions(${name} PRIVATE ${define})
-  target_compile_options(${name} PRIVATE ${DALVEX_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link)
+  target_compile_options(${name} PRIVATE ${DALVEX_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link -Wno-error)
 endfunction()
 
 add_fuzz_library(dalvex_fuzzing src DALVEX_BUILDING)

@@ -352,9 +352,12 @@ DALVEX_API Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2,
 /// New Gordon patch through a network of uCount u curves crossing vCount v curves: the skins of both families
 /// less the patch interpolating their crossings. Copies of the curves are raised to one degree and one knot vector
 /// per family, and the curves meet where a point at a knot of a u curve equals one at a knot of a v curve (0.0001
-/// per axis). Every u curve must start on the same v curve and every v curve on the same u curve. The curves are
-/// not changed. Free with Free_Patch_NURBS; NULL for fewer than 2 curves in a family, a curve that cannot be
-/// evaluated, a pair that does not meet, or crossings that do not form a lattice.
+/// per axis). Every u curve must start on the same v curve and every v curve on the same u curve; a closed family
+/// is met by the other family's first curve given twice (first and last), and meets its repeat at its end. The
+/// sum is taken on control points and weights, so a curved network is met within the agreement of the skins'
+/// and the crossings' parametrisations. The curves are not changed. Free with Free_Patch_NURBS; NULL for fewer than 2
+/// curves in a family, a curve that cannot be evaluated, a pair that does not meet, or crossings that do not form a
+/// lattice.
 DALVEX_API Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const* vCurves, int32_t vCount);
 /// New mesh through a network of curve objects (NULL-terminated pointer arrays): the Gordon patch, sampled, when
 /// every curve has a NURBS curve, else one Coons cell (rowType, columnType as Reseau_Coons_3D) per mesh of the

@@ -255,9 +255,16 @@ extern "C" GEN3D* Thick_REP3D(const GEN3D* object, double thickness, uint32_t si
         return result;
     }
     if (normals != nullptr && borders != nullptr) return shell(*object, normals, borders, thickness, mode);
+    // What the caller did not give is computed: given normals are kept even without their border counts.
     int32_t* counts = nullptr;
-    POINT3D* computed = Calcul_normale_sommets(object, &counts);
-    GEN3D* result = shell(*object, computed, counts, thickness, mode);
+    POINT3D* computed = nullptr;
+    if (normals == nullptr) {
+        computed = Calcul_normale_sommets(object, borders == nullptr ? &counts : nullptr);
+        normals = computed;
+    } else {
+        counts = edgeFacetCounts(*object);
+    }
+    GEN3D* result = shell(*object, normals, borders != nullptr ? borders : counts, thickness, mode);
     Free(computed);
     Free(counts);
     return result;

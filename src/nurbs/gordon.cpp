@@ -161,6 +161,27 @@ struct Crossing {
     int32_t k = -1, l = -1;
 };
 
+/// A closed curve meets the copy of the other family's first curve, appended to close the network, where it meets
+/// that curve: at its start. The later of two crossings at one knot point of a closed curve is taken at its end.
+void closeLoops(const Family& u, const Family& v, Scratch<Crossing>& out) {
+    const int32_t nU = u[0]->controlCount, nV = v[0]->controlCount;
+    auto closed = [](const NURBS* c, int32_t p, int32_t n) { return samePoint(c->knotPoints[p], c->knotPoints[n]); };
+    for (int32_t i = 0; i < u.count; ++i) {
+        if (!closed(u[i], u.degree, nU)) continue;
+        for (int32_t j = 1; j < v.count; ++j)
+            for (int32_t e = 0; e < j; ++e)
+                if (out[size_t(i) * size_t(v.count) + size_t(j)].k == out[size_t(i) * size_t(v.count) + size_t(e)].k)
+                    out[size_t(i) * size_t(v.count) + size_t(j)].k = nU;
+    }
+    for (int32_t j = 0; j < v.count; ++j) {
+        if (!closed(v[j], v.degree, nV)) continue;
+        for (int32_t i = 1; i < u.count; ++i)
+            for (int32_t e = 0; e < i; ++e)
+                if (out[size_t(i) * size_t(v.count) + size_t(j)].l == out[size_t(e) * size_t(v.count) + size_t(j)].l)
+                    out[size_t(i) * size_t(v.count) + size_t(j)].l = nV;
+    }
+}
+
 /// For every pair (u curve i, v curve j), the first knot point k of the u curve (k from p upward) equal to a knot
 /// point of the v curve, with the lowest such l. The v knot points are indexed once. False when a pair has none.
 bool findCrossings(const Family& u, const Family& v, Scratch<Crossing>& out) {
@@ -183,6 +204,7 @@ bool findCrossings(const Family& u, const Family& v, Scratch<Crossing>& out) {
     }
     for (const Crossing& c : out)
         if (c.k < 0) return false;
+    closeLoops(u, v, out);
     return true;
 }
 

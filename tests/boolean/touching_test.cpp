@@ -214,3 +214,35 @@ TEST_F(TouchingOperands, PrismsOnOneFloorOrStackedKeepTheVolumeIdentities) {
         Free_GEN3D(b);
     }
 }
+
+TEST_F(TouchingOperands, AClosedMeshWithAFlatFacetIsClosed) {
+    // A box whose front face has a corner halfway along its lower side, closed by a facet of three points on one
+    // line: the flat facet is left out of the solid, so one edge has no partner, yet the mesh bounds a volume and
+    // the box nested in it must make a cavity.
+    auto P = [](double x, double y, double z) {
+        return POINT4D{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0};
+    };
+    const std::vector<Ring> faces = {
+        {P(0, 0, 0), P(0, 20, 0), P(20, 20, 0), P(20, 0, 0)},
+        {P(0, 0, 0), P(20, 0, 0), P(10, 0, 0)},
+        {P(0, 0, 0), P(10, 0, 0), P(20, 0, 0), P(20, 0, 20), P(0, 0, 20)},
+        {P(0, 0, 20), P(20, 0, 20), P(20, 20, 20), P(0, 20, 20)},
+        {P(0, 20, 0), P(0, 20, 20), P(20, 20, 20), P(20, 20, 0)},
+        {P(0, 0, 0), P(0, 0, 20), P(0, 20, 20), P(0, 20, 0)},
+        {P(20, 0, 0), P(20, 20, 0), P(20, 20, 20), P(20, 0, 20)},
+    };
+    GEN3D* a = meshOf(faces);
+    GEN3D* b = box(5, 5, 5, 15, 15, 15);
+    const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
+    const double truth[4] = {8000, 1000, 7000, 0};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "code " << codes[k]);
+        GEN3D* r = nullptr;
+        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
+        EXPECT_FALSE(outcome.raised) << outcome.text;
+        EXPECT_NEAR(r != nullptr ? dvxtest::signedVolume(r) : 0, truth[k], 0.01);
+        if (r != nullptr) Free_GEN3D(r);
+    }
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}

@@ -246,6 +246,29 @@ TEST_F(Modelling, AShellsSidesFollowTheBorderEdgesAsTheirFacetsWalkThem) {
     }
 }
 
+TEST_F(Modelling, GivenNormalsAreKeptWithoutTheirBorderCounts) {
+    // Slanted normals (0.6, 0, 0.8) on a flat grid: each point runs along its normal to the facet plane raised
+    // by the thickness, so it moves by (0.75 a, 0, a). The shell then closes the same way.
+    GEN3D* grid = makeGrid(2, 2);
+    const double a = 0.4;
+    std::vector<POINT3D> normals(grid->mesh.pointCount, POINT3D{0.6f, 0, 0.8f});
+    GEN3D* offset = Thick_REP3D(grid, a, 0, 0, normals.data(), nullptr);
+    ASSERT_NE(offset, nullptr);
+    for (int32_t i = 0; i < grid->mesh.pointCount; ++i) {
+        const POINT3D& p = grid->mesh.points[i];
+        const POINT3D expected{float(p.x + 0.75 * a), p.y, float(p.z + a)};
+        EXPECT_NEAR(dist(offset->mesh.points[i], expected), 0, 1e-5) << i;
+    }
+    GEN3D* shell = Thick_REP3D(grid, a, 0, 1, normals.data(), nullptr);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->mesh.facetCount, 16);
+    EXPECT_TRUE(dvxtest::meshIsSound(shell, {true, true}));
+    EXPECT_NEAR(dvxtest::signedVolume(shell), 4 * a, 1e-4);  // a slanted slab keeps its height
+    Free_GEN3D(shell);
+    Free_GEN3D(offset);
+    Free_GEN3D(grid);
+}
+
 TEST_F(Modelling, AnOffsetSurfaceMovesEveryPointAlongItsNormal) {
     GEN3D* grid = makeGrid(3, 2);
     GEN3D* offset = Thick_GEN3D(grid, 0.5, 0, 0);

@@ -1,6 +1,7 @@
 // Gordon surfaces of curve networks: the surface passes through its curves and moves with them; networks that do
 // not hold together give NULL and leave the curves as they were.
 #include <cmath>
+#include <map>
 
 #include "host/mesh_checker.h"
 #include "nurbs/support.h"
@@ -322,6 +323,56 @@ TEST_F(GordonNetwork, AFailedAllocationAnywhereLeavesNothingBehind) {
         EXPECT_TRUE(raised || refusalPending()) << k << " of " << total;
         stopFailing();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GordonNetwork, ClosedNurbsFamilyGivesATube) {
+    // Three circles (radius 3, 2, 3 at heights 0, 2, 4) crossed by curves through their points at the knots: the
+    // first of those is repeated to close the network, and its crossings are taken at the circles' ends.
+    std::vector<Object> rings, lines;
+    const float radius[3] = {3, 2, 3};
+    for (int r = 0; r < 3; ++r) {
+        const POINT3D centre{0, 0, float(2 * r)}, rim{radius[r], 0, float(2 * r)};
+        rings.push_back(Object(Cercle_NURBS_to_REP3D(&centre, &rim, 4, PLANE_XY)));
+        ASSERT_NE(rings.back()->mesh.nurbs, nullptr);
+    }
+    NURBS* first = rings[0]->mesh.nurbs;
+    if (!first->knotPoints) GTEST_SKIP() << "no points at the knots";
+    Update_Points_Noeuds(first);
+    for (int k = first->degree; k < first->controlCount; ++k) {
+        const POINT3D q = first->knotPoints[k];
+        if (k > first->degree && dist(q, first->knotPoints[k - 1]) < 1e-4) continue;
+        std::vector<POINT3D> pts;
+        for (int r = 0; r < 3; ++r) {
+            const double s = radius[r] / 3.0;
+            pts.push_back({float(q.x * s), float(q.y * s), float(2 * r)});
+        }
+        Curve c(New_NURBS(2));
+        Interpoler_NURBS(c.get(), pts.data(), 2, 3, nullptr, true);
+        lines.push_back(Object(NURBS_to_REP3D_2(c.release(), 4)));
+    }
+    const auto fu = family(rings), fv = family(lines);
+    const Object g(Forme_Gordon(fu.data(), fv.data(), 1, 1));
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(meshIsSound(g.get()));
+    std::map<int, std::pair<double, double>> byHeight;  // radius range per height (hundredths)
+    for (int i = 0; i < g->mesh.pointCount; ++i) {
+        const POINT3D& p = g->mesh.points[i];
+        auto [it, fresh] = byHeight.try_emplace(int(std::lround(p.z * 100)), 1e9, -1e9);
+        it->second.first = std::min(it->second.first, std::hypot(double(p.x), double(p.y)));
+        it->second.second = std::max(it->second.second, std::hypot(double(p.x), double(p.y)));
+    }
+    // The rings are met within the agreement of the rational skins with the polynomial lattice patch (the sum is
+    // taken on control points and weights), and the tube narrows between them.
+    ASSERT_TRUE(byHeight.count(0) && byHeight.count(200) && byHeight.count(400));
+    for (const auto& [h, wanted] : {std::pair{0, 3.0}, std::pair{200, 2.0}, std::pair{400, 3.0}}) {
+        EXPECT_NEAR(byHeight[h].first, wanted, 0.05 * wanted) << h;
+        EXPECT_NEAR(byHeight[h].second, wanted, 0.05 * wanted) << h;
+    }
+    for (const auto& [h, r] : byHeight) EXPECT_LT(r.second, 3.2) << h;
 }
 
 }  // namespace
