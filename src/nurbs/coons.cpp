@@ -57,6 +57,50 @@ void boundary(const POINT3D* given, int32_t count, bool bezier, Scratch<POINT3D>
     Points_Bezier_courbe(given, 4, &out[1]);
 }
 
+/// The Coons grid of control points with their weights as a fourth coordinate, blended alike: row j holds u0's
+/// point j first and u1's point j last, row 0 is v0 and the last row v1. Positions are blended relative to the
+/// mean of the corners.
+void Reseau_Coons_POINT4D(const NURBS* u0, const NURBS* u1, const NURBS* v0, const NURBS* v1, int32_t rowType,
+                          int32_t columnType, Scratch<POINT4D>& cells, Scratch<POINT4D*>& rows) {
+    const int32_t nu = u0->controlCount, nv = v0->controlCount;
+    struct W4 {
+        V3 p;
+        double w;
+        W4 operator*(double s) const { return {p * s, w * s}; }
+        W4 operator+(const W4& o) const { return {p + o.p, w + o.w}; }
+        W4 operator-(const W4& o) const { return {p - o.p, w - o.w}; }
+    };
+    const V3 origin =
+        (v3(v0->controls[0]) + v3(v0->controls[nv - 1]) + v3(v1->controls[0]) + v3(v1->controls[nv - 1])) / 4;
+    auto at = [&](const NURBS* curve, int32_t k) { return W4{v3(curve->controls[k]) - origin, curve->weights[k]}; };
+    cells.assign(size_t(nu) * size_t(nv), POINT4D{});
+    rows.assign(size_t(nu), nullptr);
+    Scratch<double> s, t;
+    stepParameters(nu, s);
+    stepParameters(nv, t);
+    for (int32_t j = 0; j < nu; ++j) {
+        rows[size_t(j)] = &cells[size_t(j) * size_t(nv)];
+        const Blend f = blendOf(rowType, s[size_t(j)]);
+        for (int32_t i = 0; i < nv; ++i) {
+            const Blend g = blendOf(columnType, t[size_t(i)]);
+            W4 q;
+            if (j == 0)
+                q = at(v0, i);
+            else if (j == nu - 1)
+                q = at(v1, i);
+            else if (i == 0)
+                q = at(u0, j);
+            else if (i == nv - 1)
+                q = at(u1, j);
+            else
+                q = coonsPoint(f, g, at(u0, j), at(u1, j), at(v0, i), at(v1, i), at(v0, 0), at(v0, nv - 1), at(v1, 0),
+                               at(v1, nv - 1));
+            const POINT3D p = point(q.p + origin);
+            rows[size_t(j)][i] = {p.x, p.y, p.z, float(q.w)};
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -104,8 +148,8 @@ POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowTy
     Scratch<POINT3D> bottom, right, left(static_cast<size_t>(side)), top(static_cast<size_t>(side));
     for (int32_t j = 0; j < n; ++j) {
         const int32_t next = (j + 1) % n;
-        segmentPoints(border[j * a + d], middle, d, bottom);
-        segmentPoints(middle, border[next * a + d], d, right);
+        Segment_Points(border[j * a + d], middle, d, bottom);
+        Segment_Points(middle, border[next * a + d], d, right);
         for (int32_t k = 0; k <= d; ++k) {
             left[size_t(k)] = vertex(j * a + d + k);
             top[size_t(k)] = vertex((j + 1) * a + k);
@@ -152,45 +196,11 @@ Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, cons
     makeCompatible(d.curve, b.curve);
     if (a.curve->controlCount != c.curve->controlCount || d.curve->controlCount != b.curve->controlCount)
         return nullptr;
-    const int32_t nu = a.curve->controlCount, nv = d.curve->controlCount;
-    // Control points with their weights as a fourth coordinate, blended alike; positions relative to the corners.
-    struct W4 {
-        V3 p;
-        double w;
-        W4 operator*(double s) const { return {p * s, w * s}; }
-        W4 operator+(const W4& o) const { return {p + o.p, w + o.w}; }
-        W4 operator-(const W4& o) const { return {p - o.p, w - o.w}; }
-    };
-    const NURBS *u0 = a.curve, *u1 = c.curve, *v0 = d.curve, *v1 = b.curve;
-    const V3 origin =
-        (v3(v0->controls[0]) + v3(v0->controls[nv - 1]) + v3(v1->controls[0]) + v3(v1->controls[nv - 1])) / 4;
-    auto at = [&](const NURBS* curve, int32_t k) { return W4{v3(curve->controls[k]) - origin, curve->weights[k]}; };
-    Scratch<POINT4D> cells(size_t(nu) * size_t(nv));
-    Scratch<POINT4D*> rows(static_cast<size_t>(nu));
-    Scratch<double> s, t;
-    stepParameters(nu, s);
-    stepParameters(nv, t);
-    for (int32_t j = 0; j < nu; ++j) {
-        rows[size_t(j)] = &cells[size_t(j) * size_t(nv)];
-        const Blend f = blendOf(rowType, s[size_t(j)]);
-        for (int32_t i = 0; i < nv; ++i) {
-            const Blend g = blendOf(columnType, t[size_t(i)]);
-            W4 q;
-            if (j == 0)
-                q = at(v0, i);
-            else if (j == nu - 1)
-                q = at(v1, i);
-            else if (i == 0)
-                q = at(u0, j);
-            else if (i == nv - 1)
-                q = at(u1, j);
-            else
-                q = coonsPoint(f, g, at(u0, j), at(u1, j), at(v0, i), at(v1, i), at(v0, 0), at(v0, nv - 1), at(v1, 0),
-                               at(v1, nv - 1));
-            const POINT3D p = point(q.p + origin);
-            rows[size_t(j)][i] = {p.x, p.y, p.z, float(q.w)};
-        }
-    }
+    const NURBS *u0 = a.curve, *v0 = d.curve;
+    const int32_t nu = u0->controlCount, nv = v0->controlCount;
+    Scratch<POINT4D> cells;
+    Scratch<POINT4D*> rows;
+    Reseau_Coons_POINT4D(u0, c.curve, v0, b.curve, rowType, columnType, cells, rows);
     return Editer_Patch_NURBS(u0->degree, v0->degree, rows.data(), nu, nv, u0->knots, v0->knots);
 }
 

@@ -19,7 +19,7 @@ inline Blend blendOf(int32_t type, double t) {
 }
 
 /// Points from start to end in `steps` equal steps (steps + 1 points).
-inline void segmentPoints(const POINT3D& start, const POINT3D& end, int32_t steps, Scratch<POINT3D>& out) {
+inline void Segment_Points(const POINT3D& start, const POINT3D& end, int32_t steps, Scratch<POINT3D>& out) {
     out.resize(size_t(steps) + 1);
     const V3 a = v3(start), step = (v3(end) - a) / steps;
     for (int32_t k = 0; k <= steps; ++k) out[size_t(k)] = point(a + step * k);

@@ -46,7 +46,7 @@ const POINT3D& lastOf(const GEN3D* c) {
 }
 
 /// Orders the curves end to end, reversing those that run backwards; whether they close into a loop.
-bool chainCurves(Curves& curves) {
+bool Chainer_Courbes(Curves& curves) {
     const size_t n = curves.size();
     for (size_t i = 0; i + 1 < n; ++i) {
         bool found = false;
@@ -105,9 +105,34 @@ GEN3D* gridShape(POINT3D** rows, int32_t r, int32_t c) {
     return shape;
 }
 
+/// The triangular Coons grid of three chained curves of n points each: row i holds n - i points.
+void Reseau_TriCoons(const POINT3D* c0, const POINT3D* c1, const POINT3D* c2, int32_t n, int32_t type,
+                     Scratch<POINT3D>& points) {
+    // Blended relative to the mean of the corners: the quadratic and cubic pairs do not sum to 1 here.
+    const V3 origin = (v3(c0[0]) + v3(c1[0]) + v3(c2[0])) / 3;
+    auto rel = [&](const POINT3D& p) { return v3(p) - origin; };
+    auto ratio = [](double x, double y) { return x + y < 0.0001 ? 1.0 : x / (x + y); };
+    points.assign(size_t(n) * size_t(n + 1) / 2, POINT3D{});
+    const double e = 1.0 / (n - 1);
+    size_t at = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n - i; ++j) {
+            const double u = j * e, v = i * e, w = 1 - u - v;
+            const Blend b1 = blendOf(type, ratio(u, w)), b2 = blendOf(type, ratio(w, v)),
+                        b3 = blendOf(type, ratio(u, v));
+            const V3 s1 = rel(c0[i]) * b1.f0 + rel(c1[n - 1 - i]) * b1.f1;
+            const V3 s2 = rel(c1[j]) * b2.f0 + rel(c2[n - 1 - j]) * b2.f1;
+            const V3 s3 = rel(c0[i + j]) * b3.f0 + rel(c2[n - 1 - i - j]) * b3.f1;
+            const V3 kk =
+                rel(c2[0]) * blendOf(type, u).f1 + rel(c1[0]) * blendOf(type, v).f1 + rel(c0[0]) * blendOf(type, w).f1;
+            points[at++] = point(origin + (s1 + s2 + s3 - kk) / 2);
+        }
+}
+
 /// The bicubic Hermite grid of four boundaries and their cross-boundary tangents (one vector per side).
-POINT3D** hermiteGrid(const POINT3D* left, const POINT3D* right, const POINT3D* bottom, const POINT3D* top, int32_t r,
-                      int32_t c, const V3& leftT, const V3& rightT, const V3& bottomT, const V3& topT) {
+POINT3D** Reseau_Coons_Tangentes(const POINT3D* left, const POINT3D* right, const POINT3D* bottom, const POINT3D* top,
+                                 int32_t r, int32_t c, const V3& leftT, const V3& rightT, const V3& bottomT,
+                                 const V3& topT) {
     POINT3D** rows = Reseau_Coons_3D(left, right, bottom, top, r, c, 1, 1);
     if (!rows) return nullptr;
     auto h = [](double x) {
@@ -138,9 +163,17 @@ POINT3D** hermiteGrid(const POINT3D* left, const POINT3D* right, const POINT3D* 
     return rows;
 }
 
+/// The bicubic Hermite grid with the fixed cross-boundary vectors: -10^6 along y on the left and right boundaries,
+/// +10^6 along y on the bottom and top.
+POINT3D** Reseau_Coons_Hermite(const POINT3D* left, const POINT3D* right, const POINT3D* bottom, const POINT3D* top,
+                               int32_t r, int32_t c) {
+    return Reseau_Coons_Tangentes(left, right, bottom, top, r, c, {0, -1000000, 0}, {0, -1000000, 0}, {0, 1000000, 0},
+                                  {0, 1000000, 0});
+}
+
 /// Coons mesh of four chained curves (0 A to B, 1 B to C, 2 D to C, 3 A to D after reversal of 2 and 3).
-GEN3D* quadCoons(Curves& k, int32_t rowType, int32_t columnType) {
-    if (!chainCurves(k)) return nullptr;
+GEN3D* QuadCoons_REP3D(Curves& k, int32_t rowType, int32_t columnType) {
+    if (!Chainer_Courbes(k)) return nullptr;
     const bool nurbs = k[0]->mesh.nurbs && k[1]->mesh.nurbs && k[2]->mesh.nurbs && k[3]->mesh.nurbs;
     if (nurbs) {
         NURBS* c2 = Affecter_NURBS(k[2]->mesh.nurbs);
@@ -168,8 +201,7 @@ GEN3D* quadCoons(Curves& k, int32_t rowType, int32_t columnType) {
     const POINT3D *left = k[0]->mesh.points, *right = k[2]->mesh.points, *bottom = k[3]->mesh.points,
                   *top = k[1]->mesh.points;
     POINT3D** rows = rowType || columnType ? Reseau_Coons_3D(left, right, bottom, top, r, c, rowType, columnType)
-                                           : hermiteGrid(left, right, bottom, top, r, c, {0, -1000000, 0},
-                                                         {0, -1000000, 0}, {0, 1000000, 0}, {0, 1000000, 0});
+                                           : Reseau_Coons_Hermite(left, right, bottom, top, r, c);
     return gridShape(rows, r, c);
 }
 
@@ -234,14 +266,14 @@ GEN3D* nSidedNurbs(Curves& k, int32_t rowType, int32_t columnType) {
 
 /// Coons mesh of n curves around the mean of their middles: one quad grid per vertex of the loop, welded. With a
 /// NURBS on every curve the pieces are NURBS Coons patches of the chained curves.
-GEN3D* nSidedCoons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t columnType) {
+GEN3D* NSidedCoons_REP3D(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t columnType) {
     bool nurbs = true;
     for (int32_t i = 0; i < count; ++i) nurbs = nurbs && evaluable(curves[i]->mesh.nurbs);
     if (nurbs) {
         Curves k;
         k.items.assign(size_t(count), nullptr);
         for (int32_t i = 0; i < count; ++i) k[size_t(i)] = Copy_GEN3D(curves[i]);
-        if (!chainCurves(k)) return nullptr;
+        if (!Chainer_Courbes(k)) return nullptr;
         return nSidedNurbs(k, rowType, columnType);
     }
     int32_t m = 0;
@@ -252,7 +284,7 @@ GEN3D* nSidedCoons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t
     for (int32_t i = 0; i < count; ++i) k[size_t(i)] = curveWith(curves[i], m);
     for (size_t i = 0; i < k.size(); ++i)
         if (k[i]->mesh.pointCount != m) return nullptr;
-    if (!chainCurves(k)) return nullptr;
+    if (!Chainer_Courbes(k)) return nullptr;
     const int32_t h = m / 2;
     V3 sum{};
     for (size_t i = 0; i < k.size(); ++i) sum += v3(k[i]->mesh.points[h]);
@@ -262,8 +294,8 @@ GEN3D* nSidedCoons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t
     Scratch<POINT3D> left, top;
     for (int32_t i = 0; i < count; ++i) {
         const GEN3D *here = k[size_t(i)], *next = k[size_t((i + 1) % count)];
-        segmentPoints(here->mesh.points[h], centre, h, left);
-        segmentPoints(centre, next->mesh.points[h], h, top);
+        Segment_Points(here->mesh.points[h], centre, h, left);
+        Segment_Points(centre, next->mesh.points[h], h, top);
         pieces[size_t(i)] = gridShape(Reseau_Coons_3D(left.data(), next->mesh.points, here->mesh.points + h, top.data(),
                                                       h + 1, h + 1, rowType, columnType),
                                       h + 1, h + 1);
@@ -289,28 +321,10 @@ GEN3D* TriCoons_REP3D(const GEN3D* a, const GEN3D* b, const GEN3D* c, int32_t ty
         Libere_nurbs(k[i]);
         if (k[i]->mesh.pointCount != n) return nullptr;
     }
-    if (!chainCurves(k)) return nullptr;
-    const POINT3D *c0 = k[0]->mesh.points, *c1 = k[1]->mesh.points, *c2 = k[2]->mesh.points;
-    // Blended relative to the mean of the corners: the quadratic and cubic pairs do not sum to 1 here.
-    const V3 origin = (v3(c0[0]) + v3(c1[0]) + v3(c2[0])) / 3;
-    auto rel = [&](const POINT3D& p) { return v3(p) - origin; };
-    auto ratio = [](double x, double y) { return x + y < 0.0001 ? 1.0 : x / (x + y); };
+    if (!Chainer_Courbes(k)) return nullptr;
     const int32_t total = n * (n + 1) / 2;
-    Scratch<POINT3D> points(static_cast<size_t>(total));
-    const double e = 1.0 / (n - 1);
-    size_t at = 0;
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n - i; ++j) {
-            const double u = j * e, v = i * e, w = 1 - u - v;
-            const Blend b1 = blendOf(type, ratio(u, w)), b2 = blendOf(type, ratio(w, v)),
-                        b3 = blendOf(type, ratio(u, v));
-            const V3 s1 = rel(c0[i]) * b1.f0 + rel(c1[n - 1 - i]) * b1.f1;
-            const V3 s2 = rel(c1[j]) * b2.f0 + rel(c2[n - 1 - j]) * b2.f1;
-            const V3 s3 = rel(c0[i + j]) * b3.f0 + rel(c2[n - 1 - i - j]) * b3.f1;
-            const V3 kk =
-                rel(c2[0]) * blendOf(type, u).f1 + rel(c1[0]) * blendOf(type, v).f1 + rel(c0[0]) * blendOf(type, w).f1;
-            points[at++] = point(origin + (s1 + s2 + s3 - kk) / 2);
-        }
+    Scratch<POINT3D> points;
+    Reseau_TriCoons(k[0]->mesh.points, k[1]->mesh.points, k[2]->mesh.points, n, type, points);
     Scratch<int32_t> facets;
     facets.reserve(size_t(4) * (n - 1) * (n - 1));
     int32_t start = 0;
@@ -348,7 +362,7 @@ GEN3D* UniCoons_REP3D(const GEN3D* curve, int32_t rowType, int32_t columnType) {
     Curves k;
     k.items = {Cree_forme_courbe(p, c + 1, 1), Cree_forme_courbe(p + c, c + 1, 1),
                Cree_forme_courbe(p + 2 * c, c + 1, 1), Cree_forme_courbe(last.data(), int32_t(last.size()), 1)};
-    return quadCoons(k, rowType, columnType);
+    return QuadCoons_REP3D(k, rowType, columnType);
 }
 
 GEN3D* Forme_Coons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t columnType) {
@@ -363,16 +377,16 @@ GEN3D* Forme_Coons(GEN3D* const* curves, int32_t count, int32_t rowType, int32_t
         case 4: {
             Curves k;
             k.items = {Copy_GEN3D(curves[0]), Copy_GEN3D(curves[1]), Copy_GEN3D(curves[2]), Copy_GEN3D(curves[3])};
-            return quadCoons(k, rowType, columnType);
+            return QuadCoons_REP3D(k, rowType, columnType);
         }
         default:
-            return nSidedCoons(curves, count, rowType, columnType);
+            return NSidedCoons_REP3D(curves, count, rowType, columnType);
     }
 }
 
 GEN3D** Coonsify_REP3D(const GEN3D* mesh) {
     if (!mesh || !(mesh->flags & GEN3D_SHAPE) || !mesh->mesh.facets) return nullptr;
-    void** result = nullptr;
+    Scratch<void*> filledAll;  // collected, then made into one array at the end
     const int32_t* f = mesh->mesh.facets;
     Scratch<POINT3D> ring;
     for (int32_t i = 0; i < mesh->mesh.facetCount; ++i) {
@@ -383,11 +397,11 @@ GEN3D** Coonsify_REP3D(const GEN3D* mesh) {
             GEN3D* loop = Cree_forme_courbe(ring.data(), sides, 2);
             GEN3D* filled = UniCoons_REP3D(loop, 3, 3);
             Free_GEN3D(loop);
-            if (filled) result = arrayAddEntry(result, filled);
+            if (filled) filledAll.push_back(filled);
         }
         f += sides;
     }
-    return reinterpret_cast<GEN3D**>(result);
+    return reinterpret_cast<GEN3D**>(ListToArray(int32_t(filledAll.size()), filledAll.data()));
 }
 
 }  // extern "C"

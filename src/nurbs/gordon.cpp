@@ -20,7 +20,7 @@ bool usable(const Patch_NURBS* s) {
 }
 
 /// Exchanges u and v: new row i, entry j is old row j, entry i.
-void transpose(Patch_NURBS* s) {
+void Transposer_Patch_NURBS(Patch_NURBS* s) {
     const int32_t nu = s->rowCount, nv = s->rowLength;
     Scratch<POINT4D> cells(size_t(nu) * size_t(nv));
     Scratch<POINT4D*> rows(static_cast<size_t>(nv));
@@ -57,7 +57,7 @@ void cornersAfter(const POINT3D c[4], int32_t code, POINT3D out[4]) {
 }
 
 /// The end relation of two curves on their control points (0 to 6).
-int32_t compareEnds(const NURBS* c1, const NURBS* c2) {
+int32_t Comparer_Extremites(const NURBS* c1, const NURBS* c2) {
     const POINT3D &f1 = c1->controls[0], &l1 = c1->controls[c1->controlCount - 1], &f2 = c2->controls[0],
                   &l2 = c2->controls[c2->controlCount - 1];
     int32_t r = 0;
@@ -74,9 +74,9 @@ int32_t tableOrientation(const Patch_NURBS* a, const Patch_NURBS* b) {
     Frontieres_Patch(a, &a0, &a1, &a2, &a3);
     Frontieres_Patch(b, &b0, &b1, &b2, &b3);
     int32_t code = 0;
-    switch (compareEnds(a0, b0)) {
+    switch (Comparer_Extremites(a0, b0)) {
         case 0: {
-            const int32_t r2 = compareEnds(a3, b0);
+            const int32_t r2 = Comparer_Extremites(a3, b0);
             code = r2 == 5 ? 2 : r2 == 6 ? 3 : 0;
             break;
         }
@@ -105,7 +105,7 @@ int32_t tableOrientation(const Patch_NURBS* a, const Patch_NURBS* b) {
 
 /// Turns B in place so that its corners match A's: the one orientation whose four corners all match, else the
 /// border table.
-void orient(const Patch_NURBS* a, Patch_NURBS* b) {
+void Orienter_Patch(const Patch_NURBS* a, Patch_NURBS* b) {
     POINT3D ca[4], cb[4], turned[4];
     corners(a, ca);
     corners(b, cb);
@@ -119,7 +119,7 @@ void orient(const Patch_NURBS* a, Patch_NURBS* b) {
     const int32_t code = matches == 1 ? found : tableOrientation(a, b);
     if (code & 1) Renverser_Patch_NURBS_En_U(b);
     if (code & 2) Renverser_Patch_NURBS_En_V(b);
-    if (code & 4) transpose(b);
+    if (code & 4) Transposer_Patch_NURBS(b);
 }
 
 void equalise(Patch_NURBS* x, Patch_NURBS* y) {
@@ -276,8 +276,8 @@ Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const*
 Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2, const Patch_NURBS* p12) {
     if (!usable(p1) || !usable(p2) || !usable(p12)) return nullptr;
     PatchHolder a(Affecter_Patch_NURBS(p1)), b(Affecter_Patch_NURBS(p2)), c(Affecter_Patch_NURBS(p12));
-    orient(a.patch, b.patch);
-    orient(a.patch, c.patch);
+    Orienter_Patch(a.patch, b.patch);
+    Orienter_Patch(a.patch, c.patch);
     equalise(a.patch, b.patch);
     equalise(a.patch, c.patch);
     equalise(b.patch, c.patch);

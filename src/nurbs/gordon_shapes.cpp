@@ -96,7 +96,7 @@ void firstContacts(const POINT3D* points, int32_t count, const FamilyIndex& inde
         });
     }
 }
-Contact firstContact(const GEN3D* a, const FamilyIndex& index, int32_t curve, int32_t curves) {
+Contact Premier_Contact(const GEN3D* a, const FamilyIndex& index, int32_t curve, int32_t curves) {
     Scratch<Contact> all;
     firstContacts(a->mesh.points, a->mesh.pointCount, index, curves, all);
     return all[size_t(curve)];
@@ -118,7 +118,7 @@ const POINT3D& lastPoint(const GEN3D* c) {
 /// Turns the curves of P to run one way across Q. An open family: every curve whose last point lies on the first
 /// curve of Q holding P0's first point is reversed. A closed one: the sense of each loop about Q0's normal, taken
 /// from its centre to its contact with Q0, is made P0's.
-bool orientFamily(Family& p, const Family& q, bool atKnots) {
+bool Orienter_Famille(Family& p, const Family& q, bool atKnots) {
     const FamilyIndex index(q, atKnots);
     if (!p.closed) {
         int32_t holder = -1;
@@ -133,7 +133,7 @@ bool orientFamily(Family& p, const Family& q, bool atKnots) {
     Normale_liste(&normal, q[0]->mesh.points, q[0]->mesh.pointCount);
     bool positive = false;
     for (int32_t i = 0; i < p.size(); ++i) {
-        const Contact c = firstContact(p[i], index, 0, q.size());
+        const Contact c = Premier_Contact(p[i], index, 0, q.size());
         if (!c.found()) return false;
         POINT3D centre, own;
         Centre_geometrique_liste(&centre, p[i]->mesh.points, p[i]->mesh.pointCount);
@@ -148,7 +148,7 @@ bool orientFamily(Family& p, const Family& q, bool atKnots) {
 }
 
 /// Opens a closed curve at point n (points n .. last, then 0 .. n), or doubles point n of an open one.
-void openCurve(int32_t n, GEN3D* c) {
+void Ouvrir_Courbe(int32_t n, GEN3D* c) {
     REP3D& m = c->mesh;
     const int32_t count = m.pointCount;
     const bool closed = !(c->flags & GEN3D_OPEN);
@@ -183,24 +183,38 @@ bool openFamily(Family& p, const Family& q) {
             else
                 cells.insert(cell);
         }
-        if (at >= 0) openCurve(at, p[i]);
+        if (at >= 0) Ouvrir_Courbe(at, p[i]);
     }
     return true;
 }
 
-/// The order of Q along P's first curve: each curve of Q by the index of its first contact on `along`; in a closed
-/// P family a repeated index stands for the end of the loop.
-bool orderAlong(const GEN3D* along, const Family& q, bool closed, Scratch<int32_t>& order) {
-    const FamilyIndex index(q, false);
-    Scratch<Contact> contacts;
-    firstContacts(along->mesh.points, along->mesh.pointCount, index, q.size(), contacts);
-    Scratch<int32_t> key(static_cast<size_t>(q.size()));
+/// The order of Q along `along`: each curve of Q by the index on `along` of their contact; in a closed family of
+/// `along` a repeated index stands for the end of the loop. With `alongFirst` the contact is the first point of
+/// `along` met by the curve (the v curves along U0); else it is where the curve's own first point on `along` lies,
+/// the lowest such index (the u curves along the first v curve).
+bool orderAlong(const GEN3D* along, const Family& q, bool closed, bool alongFirst, Scratch<int32_t>& order) {
+    Scratch<int32_t> key(static_cast<size_t>(q.size()), -1);
+    if (alongFirst) {
+        const FamilyIndex index(q, false);
+        Scratch<Contact> contacts;
+        firstContacts(along->mesh.points, along->mesh.pointCount, index, q.size(), contacts);
+        for (int32_t j = 0; j < q.size(); ++j) key[size_t(j)] = contacts[size_t(j)].n;
+    } else {
+        PointGrid grid(kPoint);
+        for (int32_t d = 0; d < along->mesh.pointCount; ++d) grid.add(along->mesh.points[d], d);
+        for (int32_t j = 0; j < q.size(); ++j)
+            for (int32_t m = 0; m < q[j]->mesh.pointCount && key[size_t(j)] < 0; ++m) {
+                const POINT3D& p = q[j]->mesh.points[m];
+                grid.near(p, kPoint, [&](int32_t d, const POINT3D& a, int32_t) {
+                    if (samePoint(a, p) && (key[size_t(j)] < 0 || d < key[size_t(j)])) key[size_t(j)] = d;
+                });
+            }
+    }
     dalvex::ScratchSet<int32_t> seen;
     for (int32_t j = 0; j < q.size(); ++j) {
-        if (!contacts[size_t(j)].found()) return false;
-        int32_t k = contacts[size_t(j)].n;
+        int32_t& k = key[size_t(j)];
+        if (k < 0) return false;
         if (!seen.insert(k).second && closed) k = along->mesh.pointCount - 1;
-        key[size_t(j)] = k;
     }
     order.clear();
     for (int32_t j = 0; j < q.size(); ++j) order.push_back(j);
@@ -212,7 +226,7 @@ bool orderAlong(const GEN3D* along, const Family& q, bool closed, Scratch<int32_
 }
 
 /// A piece of a curve between two point indices (to its last point when they are equal), resampled to n points.
-GEN3D* curvePiece(const GEN3D* c, int32_t a, int32_t b, int32_t n) {
+GEN3D* Morceau_Courbe(const GEN3D* c, int32_t a, int32_t b, int32_t n) {
     if (a == b) b = c->mesh.pointCount - 1;
     GEN3D* piece = Cree_forme_courbe(c->mesh.points + a, b - a + 1, 1);
     if (piece->mesh.pointCount == n) return piece;
@@ -271,10 +285,10 @@ GEN3D* coonsNetwork(const Family& u, const Family& v, const Scratch<int32_t>& ou
             const int32_t dk = D[size_t(k)], fl = L[size_t(l)];
             const GEN3D *um = u[ou[size_t(l)]], *un = u[ou[size_t(l) + 1]], *vk = v[ov[size_t(k)]],
                         *vn = v[ov[size_t(k) + 1]];
-            GEN3D* piece[4] = {curvePiece(um, F[at(l, k)], F[at(l, k + 1)], dk),
-                               curvePiece(un, F[at(l + 1, k)], F[at(l + 1, k + 1)], dk),
-                               curvePiece(vk, G[at(l, k)], G[at(l + 1, k)], fl),
-                               curvePiece(vn, G[at(l, k + 1)], G[at(l + 1, k + 1)], fl)};
+            GEN3D* piece[4] = {Morceau_Courbe(um, F[at(l, k)], F[at(l, k + 1)], dk),
+                               Morceau_Courbe(un, F[at(l + 1, k)], F[at(l + 1, k + 1)], dk),
+                               Morceau_Courbe(vk, G[at(l, k)], G[at(l + 1, k)], fl),
+                               Morceau_Courbe(vn, G[at(l, k + 1)], G[at(l + 1, k + 1)], fl)};
             const bool sized = piece[0]->mesh.pointCount == dk && piece[1]->mesh.pointCount == dk &&
                                piece[2]->mesh.pointCount == fl && piece[3]->mesh.pointCount == fl;
             POINT3D** cell = sized
@@ -297,7 +311,7 @@ GEN3D* coonsNetwork(const Family& u, const Family& v, const Scratch<int32_t>& ou
 
 /// One attempt at the network. Null when it does not hold together.
 GEN3D* gordonPass(Family& u, Family& v, bool nurbs, int32_t rowType, int32_t columnType) {
-    if (!orientFamily(u, v, nurbs) || !orientFamily(v, u, nurbs)) return nullptr;
+    if (!Orienter_Famille(u, v, nurbs) || !Orienter_Famille(v, u, nurbs)) return nullptr;
     if (nurbs) {
         Scratch<NURBS*> cu, cv;
         int32_t su = 1, sv = 1;
@@ -308,8 +322,8 @@ GEN3D* gordonPass(Family& u, Family& v, bool nurbs, int32_t rowType, int32_t col
     }
     if (!openFamily(u, v) || !openFamily(v, u)) return nullptr;
     Scratch<int32_t> ou, ov;
-    if (!orderAlong(u[0], v, u.closed, ov)) return nullptr;
-    if (!orderAlong(v[ov[0]], u, v.closed, ou)) return nullptr;
+    if (!orderAlong(u[0], v, u.closed, true, ov)) return nullptr;
+    if (!orderAlong(v[ov[0]], u, v.closed, false, ou)) return nullptr;
     return coonsNetwork(u, v, ou, ov, rowType, columnType);
 }
 

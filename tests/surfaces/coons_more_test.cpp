@@ -155,6 +155,22 @@ TEST_F(CoonsShapes, FourCurvesFillTheBilinearGridAndKeepTheirBorders) {
     }
 }
 
+TEST_F(CoonsShapes, HermiteGridsCrossVectorsCancelIntoTheCubicBlend) {
+    // The fixed cross-boundary vectors enter through the boundary terms and the corner matrix alike, so with
+    // both types 0 the grid is the Coons grid of the cubic Hermite pair: no point runs off along y.
+    const POINT3D a{0, 0, 5}, b{4, 0, 5}, c{4, 3, 5}, d{0, 3, 5};
+    const Object ab = side(a, b, 6, 1.5f), bc = side(b, c, 5, -1.0f), dc = side(d, c, 6, 0.5f), ad = side(a, d, 5);
+    std::vector<GEN3D*> curves{ab.get(), bc.get(), dc.get(), ad.get()};
+    const Object hermite(Forme_Coons(curves.data(), 4, 0, 0)), cubic(Forme_Coons(curves.data(), 4, 3, 3));
+    ASSERT_NE(hermite, nullptr);
+    ASSERT_NE(cubic, nullptr);
+    ASSERT_EQ(hermite->mesh.pointCount, 6 * 5);
+    ASSERT_EQ(cubic->mesh.pointCount, hermite->mesh.pointCount);
+    EXPECT_TRUE(meshIsSound(hermite.get()));
+    for (int i = 0; i < hermite->mesh.pointCount; ++i)
+        EXPECT_LT(dist(hermite->mesh.points[i], cubic->mesh.points[i]), 1e-3) << i;
+}
+
 TEST_F(CoonsShapes, ClosedCurveIsCutInFour) {
     // A closed polyline of 12 points around the square [0, 3]^2: four sides of 4 points, a 4 x 4 bilinear grid.
     std::vector<POINT3D> ring;
