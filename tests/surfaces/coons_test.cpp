@@ -2,6 +2,7 @@
 // where the world origin lies.
 #include <cmath>
 
+#include "host/mesh_checker.h"
 #include "nurbs/support.h"
 
 using namespace nurbs_test;
@@ -162,6 +163,34 @@ TEST_F(Coons, NSidedGridsMeetAtTheCentreWithoutGaps) {
     for (int j = 0; j < n; ++j) Free(grids[j]);
     Free(grids);
     EXPECT_EQ(NSidedCoons(border.data(), n, 3, 1, 1), nullptr);
+}
+
+TEST_F(Coons, GridShapeHoldsItsRowsAsQuads) {
+    // 3 rows of 5 points of a bent sheet: 15 points row by row, 8 quads [4, ic + j, ic + j + 1, (i + 1)c + j + 1,
+    // (i + 1)c + j], one projected point per point, the rows left as they were.
+    POINT3D cells[3][5];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 5; ++j) cells[i][j] = {float(j), float(i), float(i * j) / 4};
+    POINT3D* rows[3] = {cells[0], cells[1], cells[2]};
+    const POINT3D kept = cells[2][4];
+    GEN3D* g = RectMeshREP3D(rows, 3, 5);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(dvxtest::meshIsSound(g));
+    EXPECT_EQ(g->mesh.pointCount, 15);
+    EXPECT_EQ(g->mesh.pointsPerRow, 5);
+    EXPECT_EQ(g->mesh.facetCount, 8);
+    EXPECT_EQ(g->mesh.facetListLength, 40);
+    EXPECT_NE(g->mesh.projected, nullptr);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 5; ++j) EXPECT_EQ(dist(g->mesh.points[i * 5 + j], cells[i][j]), 0) << i << j;
+    const int32_t* f = g->mesh.facets;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 4; ++j, f += 5) {
+            const int32_t want[5] = {4, i * 5 + j, i * 5 + j + 1, (i + 1) * 5 + j + 1, (i + 1) * 5 + j};
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(f[k], want[k]) << i << j << k;
+        }
+    EXPECT_EQ(dist(cells[2][4], kept), 0);
+    Free_GEN3D(g);
 }
 
 }  // namespace
