@@ -142,6 +142,18 @@ void refresh(GEN3D* o) {
     }
 }
 
+/// Applies `step` to every object of a tree (a lone object: to itself).
+void eachNode(GEN3D* tree, void (*step)(GEN3D*)) {
+    if (tree)
+        Search_Group_REP3D(
+            tree,
+            [](GEN3D* node, void* user) {
+                (*static_cast<void (**)(GEN3D*)>(user))(node);
+                return false;
+            },
+            &step);
+}
+
 GEN3D* newCurveObject(NURBS* curve, int32_t steps) {
     if (!evaluable(curve)) {
         Free_NURBS(curve);
@@ -218,14 +230,7 @@ GEN3D* Rectangle_NURBS_to_REP3D(const POINT3D* a, const POINT3D* b, int32_t step
 }
 
 bool Update_Forme(GEN3D* object) {
-    if (object)
-        Search_Group_REP3D(
-            object,
-            [](GEN3D* node, void*) {
-                refresh(node);
-                return false;
-            },
-            nullptr);
+    eachNode(object, refresh);
     return false;
 }
 
@@ -261,14 +266,7 @@ void Update_Points_Forme(GEN3D* o, const TAB* table, const MAT_MAT* grids) {
 }
 
 bool Update_Forme_Topo_Diff(GEN3D* object) {
-    if (object)
-        Search_Group_REP3D(
-            object,
-            [](GEN3D* node, void*) {
-                rebuild(node);
-                return false;
-            },
-            nullptr);
+    eachNode(object, rebuild);
     return false;
 }
 
