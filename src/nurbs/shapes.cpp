@@ -12,6 +12,7 @@
 #include "nurbs/nurbs_internal.h"
 #include "nurbs/sampling.h"
 #include "scene/body_copy.h"
+#include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
 using namespace dalvex::nurbs;
@@ -491,7 +492,7 @@ GEN3D* Poly_Ctrl(GEN3D* object) {
         for (GEN3D* child = object->firstChild; child; child = child->next) ++count;
         Work<GEN3D*> shown(count + 1);
         int32_t made = 0;
-        for (GEN3D* child = object->firstChild; child; child = child->next)
+        for (GEN3D* child : dalvex::children(*object))
             if (GEN3D* display = Poly_Ctrl(child)) shown[made++] = display;
         shown[made] = nullptr;
         GEN3D* group = made ? Group_GEN3D(shown.data()) : nullptr;
