@@ -43,6 +43,25 @@ void curveFromSamples(GEN3D* o, const TAB& t) {
     setOpen(o, !Est_Ferme(mesh.nurbs));
 }
 
+/// Gives a mesh the quads of a grid of `rows` rows of `columns` points stored row after row, in place of its
+/// facet list.
+void gridQuads(REP3D& mesh, int32_t rows, int32_t columns) {
+    const int32_t quads = std::max(rows - 1, 0) * std::max(columns - 1, 0);
+    mesh.facetCount = quads;
+    mesh.facetListLength = 5 * quads;
+    Free(mesh.facets);
+    mesh.facets = newArray<int32_t>(5 * quads);
+    int32_t* f = mesh.facets;
+    for (int32_t r = 0; r + 1 < rows; ++r)
+        for (int32_t c = 0; c + 1 < columns; ++c) {
+            *f++ = 4;
+            *f++ = r * columns + c;
+            *f++ = r * columns + c + 1;
+            *f++ = (r + 1) * columns + c + 1;
+            *f++ = (r + 1) * columns + c;
+        }
+}
+
 /// Points, quads and edges of a mesh object from a whole-patch grid (rows of v, samples along u).
 void meshFromGrid(GEN3D* o, const MAT& grid) {
     REP3D& mesh = o->mesh;
@@ -55,20 +74,7 @@ void meshFromGrid(GEN3D* o, const MAT& grid) {
         }
     dalvex::sizeProjected(*o);
     mesh.pointsPerRow = C;
-    const int32_t quads = std::max(R - 1, 0) * std::max(C - 1, 0);
-    mesh.facetCount = quads;
-    mesh.facetListLength = 5 * quads;
-    Free(mesh.facets);
-    mesh.facets = newArray<int32_t>(5 * quads);
-    int32_t* f = mesh.facets;
-    for (int32_t r = 0; r + 1 < R; ++r)
-        for (int32_t c = 0; c + 1 < C; ++c) {
-            *f++ = 4;
-            *f++ = r * C + c;
-            *f++ = r * C + c + 1;
-            *f++ = (r + 1) * C + c + 1;
-            *f++ = (r + 1) * C + c;
-        }
+    gridQuads(mesh, R, C);
     Cree_aretes_forme(o);
     setOpen(o, !Est_Ferme_Patch(mesh.patch));
 }
@@ -464,19 +470,7 @@ GEN3D* controlNet(const GEN3D* source) {
     dalvex::resizePoints(*o, nu * nv);
     for (int32_t k = 0; k < nu * nv; ++k) o->mesh.points[k] = s->controls[k % nu][k / nu];
     dalvex::sizeProjected(*o);
-    const int32_t quads = std::max(nu - 1, 0) * std::max(nv - 1, 0);
-    o->mesh.facetCount = quads;
-    o->mesh.facetListLength = 5 * quads;
-    o->mesh.facets = newArray<int32_t>(5 * quads);
-    int32_t* f = o->mesh.facets;
-    for (int32_t i = 0; i + 1 < nv; ++i)
-        for (int32_t j = 0; j + 1 < nu; ++j) {
-            *f++ = 4;
-            *f++ = j + i * nu;
-            *f++ = j + i * nu + 1;
-            *f++ = j + (i + 1) * nu + 1;
-            *f++ = j + (i + 1) * nu;
-        }
+    gridQuads(o->mesh, nv, nu);
     o->mesh.pointsPerRow = nu;
     Cree_aretes_forme(o);
     Update_Box_GEN3D(o);
