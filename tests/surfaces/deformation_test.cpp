@@ -47,7 +47,8 @@ TEST_F(Deformation, UntouchedLatticeDeformsNothing) {
     };
     const Case cases[] = {{"volume of degree 2", 6, 2, 3, NFFD_VOLUME},
                           {"volume of degree 3, 5 controls", 6, 3, 5, NFFD_VOLUME},
-                          {"flat along z: a patch", 0, 2, 4, NFFD_PATCH}};
+                          {"flat along z: a patch", 0, 2, 4, NFFD_PATCH},
+                          {"flat along z within the tolerance, degree 3", 0.00005f, 3, 6, NFFD_PATCH}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Object shape = cloud(10, 4, c.sz, 300);
