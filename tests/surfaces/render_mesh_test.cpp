@@ -140,4 +140,65 @@ TEST_F(RenderMesh, CreasesOfASmoothedMeshSplitItAlongTheirFlags) {
     Generate_Close(g);
 }
 
+TEST_F(RenderMesh, RenderOptionsOfTheToolContextAddSmoothingAndMerging) {
+    ASSERT_NE(gTopContext, nullptr);
+    gPrefsPtr->smoothByAngle = 1;
+    gPrefsPtr->smoothAngle = 30;  // every cube edge breaks at this angle
+    // A flat square of two triangles, and a cube.
+    const Object square(scene_test::makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}));
+    Cree_aretes_forme(square.get());
+    const Object cube(cubeWithEdges());
+    GENERATE_OPTIONS options{};
+    const uint32_t flags = gTopContext->flags;
+    void* const previous = gTopContext->renderOptions;
+    struct Case {
+        const char* name;
+        GENERATE_OPTIONS options;
+        bool attached;
+        int32_t squareFacets;
+        uint8_t cubeShading;
+    };
+    const float wide = float(100 * 0.017453292519943278);
+    const Case cases[] = {
+        {"no options", {}, false, 2, 0},
+        {"options not enabled", {0, 1, 1, wide}, true, 2, 0},
+        {"merge", {1, 0, 1, wide}, true, 1, 0},
+        {"smooth at the options' angle", {1, 1, 0, wide}, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options = c.options;
+        gTopContext->renderOptions = c.attached ? &options : nullptr;
+        gTopContext->flags = c.attached ? flags | TOOLCONTEXT_RENDER_OPTIONS : flags & ~TOOLCONTEXT_RENDER_OPTIONS;
+        Generate* flat = Generate_New(square.get(), GENERATE_FACET_NORMALS, nullptr, nullptr);
+        EXPECT_EQ(flat->facetCount, c.squareFacets);
+        Generate_Close(flat);
+        Generate* g = Generate_New(cube.get(), GENERATE_FACET_NORMALS, nullptr, nullptr);
+        EXPECT_EQ(g->smoothShading, c.cubeShading);
+        EXPECT_EQ(g->pointCount, 8);
+        Generate_Close(g);
+    }
+    gTopContext->renderOptions = previous;
+    gTopContext->flags = flags;
+}
+
+TEST_F(RenderMesh, NurbsAreHandedOverAlone) {
+    const POINT3D origin{0, 0, 0};
+    const Object shape(PATCH_NURBS_to_REP3D_2(Grille_NURBS(&origin, 1, 1, 4, 4, PLANE_XY), 3, 3));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(shape->mesh.patch, nullptr);
+    Generate* g = Generate_New(shape.get(), GENERATE_NURBS | GENERATE_TRIANGULATE, nullptr, nullptr);
+    ASSERT_NE(g->patch, nullptr);
+    EXPECT_NE(g->patch, shape->mesh.patch) << "the record holds its own copy";
+    EXPECT_EQ(g->facetCount, shape->mesh.facetCount) << "not triangulated";
+    EXPECT_EQ(g->facetListLength, shape->mesh.facetListLength);
+    EXPECT_EQ(g->pointMap, nullptr);
+    Generate_Close(g);
+    // Without the bit the record keeps no NURBS.
+    Generate* t = Generate_New(shape.get(), GENERATE_TRIANGULATE, nullptr, nullptr);
+    EXPECT_EQ(t->patch, nullptr);
+    EXPECT_EQ(t->facetCount, shape->mesh.facetCount);
+    Generate_Close(t);
+}
+
 }  // namespace
