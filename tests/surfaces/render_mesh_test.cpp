@@ -1,4 +1,6 @@
 // Closing a render mesh frees what it owns and leaves what the cache owns.
+#include <cmath>
+
 #include "nurbs/support.h"
 #include "scene/fixtures.h"
 
@@ -118,6 +120,23 @@ TEST_F(RenderMesh, SmoothingByAngleDecidesShadingAndSplits) {
         EXPECT_EQ(g->facetCount, 6);
         Generate_Close(g);
     }
+    // A hexagonal prism at 75 degrees: the sides (60 degrees apart) are smooth, the rims (90 degrees) break, so
+    // each rim point is split between its cap and the sides.
+    gPrefsPtr->smoothAngle = 75;
+    std::vector<POINT3D> pts;
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < 6; ++k)
+            pts.push_back({float(std::cos(k * M_PI / 3)), float(std::sin(k * M_PI / 3)), float(2 * z)});
+    std::vector<std::vector<int32_t>> sides = {{5, 4, 3, 2, 1, 0}, {6, 7, 8, 9, 10, 11}};
+    for (int k = 0; k < 6; ++k) sides.push_back({k, (k + 1) % 6, 6 + (k + 1) % 6, 6 + k});
+    const Object prism(scene_test::makeShape(pts, sides));
+    Cree_aretes_forme(prism.get());
+    Generate* split = Generate_New(prism.get(), GENERATE_FACET_NORMALS | GENERATE_SMOOTH_BY_ANGLE, nullptr, nullptr);
+    EXPECT_EQ(split->smoothShading, 1);
+    EXPECT_EQ(split->facetCount, 8);
+    EXPECT_EQ(split->pointCount, 24);
+    Generate_Close(split);
+
     // Groups give an empty record.
     const Object cube(cubeWithEdges());
     const Object group(scene_test::makeGroup({cube.get(), cube.get()}));
