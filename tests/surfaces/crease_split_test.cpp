@@ -1,6 +1,7 @@
 // Splitting vertices on creases: smooth sectors keep sharing their points, sectors across a crease do not, and the
 // shape stays where it was.
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "host/mesh_checker.h"
@@ -114,10 +115,13 @@ namespace {
 TEST_F(CreaseSplit, CentreOfFourFacetsSplitsAlongItsCreases) {
     struct Case {
         const char* name;
-        int broken;  // creased edges at the centre, counted round it
+        int broken;  // creased edges at the centre (-x, +x, +y), counted; 4, 5, 6: two that turn
         int copies;  // distinct centre points afterwards
+        int widest;  // facets on the most shared centre point
     };
-    for (const Case& c : {Case{"straight crease", 2, 2}, Case{"three creases", 3, 3}, Case{"one crease", 1, 1}}) {
+    for (const Case& c : {Case{"straight crease", 2, 2, 2}, Case{"three creases", 3, 3, 2}, Case{"one crease", 1, 1, 4},
+                          Case{"crease turning at the centre", 4, 2, 3}, Case{"crease turning the other way", 5, 2, 3},
+                          Case{"crease turning below", 6, 2, 3}}) {
         SCOPED_TRACE(c.name);
         const Object grid(scene_test::makeGrid(2, 2));
         int32_t centre = -1;
@@ -130,16 +134,26 @@ TEST_F(CreaseSplit, CentreOfFourFacetsSplitsAlongItsCreases) {
             const EDGE& edge = grid->mesh.edges[e];
             if (edge.first != centre && edge.second != centre) continue;
             const POINT3D& o = grid->mesh.points[edge.first == centre ? edge.second : edge.first];
-            const bool creased =
-                (c.broken >= 1 && o.x == 0) || (c.broken >= 2 && o.x == 2) || (c.broken >= 3 && o.y == 2);
+            const bool creased = c.broken == 4   ? o.x == 0 || o.y == 2
+                                 : c.broken == 5 ? o.x == 2 || o.y == 2
+                                 : c.broken == 6 ? o.x == 2 || o.y == 0
+                                                 : (c.broken >= 1 && o.x == 0) || (c.broken >= 2 && o.x == 2) ||
+                                                       (c.broken >= 3 && o.y == 2);
             flags[2 * e + (edge.first == centre ? 0 : 1)] = creased;
         }
         const Object split(Casser(grid.get(), flags.data()));
         std::set<int32_t> centres;
+        std::map<int32_t, int> users;
         for (const auto& f : facetsOf(split.get()))
             for (int32_t i : f)
-                if (split->mesh.points[i].x == 1 && split->mesh.points[i].y == 1) centres.insert(i);
+                if (split->mesh.points[i].x == 1 && split->mesh.points[i].y == 1) {
+                    centres.insert(i);
+                    ++users[i];
+                }
         EXPECT_EQ(int(centres.size()), c.copies);
+        int widest = 0;
+        for (const auto& [point, count] : users) widest = std::max(widest, count);
+        EXPECT_EQ(widest, c.widest);
         EXPECT_EQ(split->mesh.pointCount, 9 + c.copies - 1);
     }
 }
