@@ -1147,10 +1147,29 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
         Scratch<BoolFace*> pieces;  // front of the piece list first
         if (open != nullptr) {
             OrderCutsAlongRing(F, &open);
-            // A chain along the boundary divides nothing: the face is split by the others, or is uncut.
-            dropChainsWhere(&open, [&](BoolChain* chain) { return ChainLiesAlongRing(chain, F); });
+            // A chain along the boundary divides nothing: the face is split by the others, or is uncut. Where the
+            // other solid's surface leaves the face's edge into one side (not a contact in the face's plane), that
+            // side, judged beside the edge, decides the whole face.
+            int32_t besideEdge = 0;
+            bool agree = true;
+            dropChainsWhere(&open, [&](BoolChain* chain) {
+                if (!ChainLiesAlongRing(chain, F)) return false;
+                const int32_t side = sideOfFaceAlongChain(F, chain->first);
+                if (side != 0 && besideEdge != 0 && side != besideEdge) agree = false;
+                if (side != 0) besideEdge = side;
+                return true;
+            });
             if (open == nullptr) {
                 if (closed == nullptr) {
+                    if (besideEdge != 0 && agree && !(F->flags & kFaceCoplanar)) {
+                        if (keptBySide(besideEdge, mode)) {
+                            F->flags = (F->flags | kFaceKept) & ~kFaceConvex;
+                            pushTwins(F);
+                            F->next = result;
+                            result = F;
+                        }
+                        continue;
+                    }
                     makeUncut(F);
                     continue;
                 }

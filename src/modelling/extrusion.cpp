@@ -112,15 +112,7 @@ GEN3D* loftScaledRings(const GEN3D& slid, const GEN3D& guide, const POINT3D& sta
         Free_GEN3D(copy);
     }
     Free_GEN3D(running);
-    // Every copy has the section's edges: the rings borrow them.
-    Scratch<REP3D> bodies(countOf(n), slid.mesh);
-    Scratch<const REP3D*> lines;
-    for (int32_t i = 0; i < n; ++i) {
-        bodies[i].points = rings.data() + std::ptrdiff_t(i) * v;
-        lines.push_back(&bodies[i]);
-    }
-    uint8_t winding = 0;
-    return loftBodies(lines.data(), n, (slid.flags & GEN3D_OPEN) != 0, mode, &winding);
+    return loftRings(slid, rings.data(), n, mode);
 }
 
 GEN3D* extrudeControls(const GEN3D* shape, const GEN3D* guide, const Axis& axis) {

@@ -1,5 +1,7 @@
 // The loft builder: joins equally sized polylines by quads. It is the mesher behind every extrusion, sweep and
 // loft.
+#include <cstddef>
+
 #include "dalvex/geometry.h"
 #include "dalvex/modelling.h"
 #include "dalvex/nurbs_shapes.h"
@@ -127,6 +129,18 @@ GEN3D* loftBodies(const REP3D* const* lines, int32_t l, bool open, int32_t mode,
     sizeProjected(*mesh);
     Update_Box_GEN3D(mesh);
     return mesh;
+}
+
+GEN3D* loftRings(const GEN3D& line, const POINT3D* rings, int32_t n, int32_t mode) {
+    const int32_t v = line.mesh.pointCount;
+    Scratch<REP3D> bodies(countOf(n), line.mesh);
+    Scratch<const REP3D*> lines;
+    for (int32_t i = 0; i < n; ++i) {
+        bodies[i].points = const_cast<POINT3D*>(rings) + std::ptrdiff_t(i) * v;
+        lines.push_back(&bodies[i]);
+    }
+    uint8_t winding = 0;
+    return loftBodies(lines.data(), n, (line.flags & GEN3D_OPEN) != 0, mode, &winding);
 }
 
 /// One loft mesh from l lines of equal point count, edge count and open status, or NULL.

@@ -100,15 +100,7 @@ GEN3D* sweepRings(const GEN3D& section, const GEN3D& path, double scale, const P
         previous = copy;
     }
     if (previous != nullptr) Free_GEN3D(previous);
-    // Every copy has the section's edges: the rings borrow them.
-    Scratch<REP3D> bodies(countOf(n), section.mesh);
-    Scratch<const REP3D*> lines;
-    for (int32_t i = 0; i < n; ++i) {
-        bodies[i].points = rings.data() + std::ptrdiff_t(i) * v;
-        lines.push_back(&bodies[i]);
-    }
-    uint8_t winding = 0;
-    return loftBodies(lines.data(), n, (section.flags & GEN3D_OPEN) != 0, mode, &winding);
+    return loftRings(section, rings.data(), n, mode);
 }
 
 // The control polygons of a NURBS section shape and path swept alike, then the patch mesh through that net.

@@ -22,6 +22,10 @@ struct RunScale {
 /// behind geodeMesh, for lines that are no objects.
 GEN3D* loftBodies(const REP3D* const* lines, int32_t l, bool open, int32_t mode, uint8_t* winding);
 
+/// The loft of n rings of a line's points laid one after the other in rings (n times the line's point count),
+/// every ring taking the line's edges, as Geode lofts copies of the line; NULL for fewer than two rings.
+GEN3D* loftRings(const GEN3D& line, const POINT3D* rings, int32_t n, int32_t mode);
+
 /// One loft mesh from l lines of equal point count, edge count and open status, or NULL.
 GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding);
 

@@ -83,6 +83,7 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a closed cut around a dimple that lies outside", 0, 12},
         {"a short cut leaving an edge", 0, 16},
         {"a chain ending a hair from the cutting face's edge", 0, 26},
+        {"points of the result nearer than the clean-up", 0, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,20 @@ using namespace modelling_test;
 
 namespace {
 
+// Both results hold one mesh, and the two meshes are the same point for point and facet for facet.
+void expectOneSameMesh(const GEN3D* a, const GEN3D* b, int32_t points) {
+    std::vector<const GEN3D*> la, lb;
+    leaves(a, la);
+    leaves(b, lb);
+    ASSERT_EQ(la.size(), 1u);
+    ASSERT_EQ(lb.size(), 1u);
+    EXPECT_EQ(la[0]->mesh.pointCount, points);
+    EXPECT_TRUE(samePoints(pointsOf(la[0]), pointsOf(lb[0])));
+    ASSERT_EQ(la[0]->mesh.facetListLength, lb[0]->mesh.facetListLength);
+    EXPECT_TRUE(std::equal(la[0]->mesh.facets, la[0]->mesh.facets + la[0]->mesh.facetListLength, lb[0]->mesh.facets));
+    EXPECT_TRUE(dvxtest::meshIsSound(la[0], {false, true}));
+}
+
 GEN3D* groupOf(std::vector<GEN3D*> members) {
     members.push_back(nullptr);
     GEN3D* g = Group_GEN3D(members.data());
@@ -293,16 +307,7 @@ TEST_F(Modelling, ExtrudingALineAloneOrInAGroupGivesOneMesh) {
     GEN3D* grouped = Extrude_GEN3D(group, guide, &g[0]);
     ASSERT_NE(alone, nullptr);
     ASSERT_NE(grouped, nullptr);
-    std::vector<const GEN3D*> a, b;
-    leaves(alone, a);
-    leaves(grouped, b);
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(a[0]->mesh.pointCount, 12 * 6);
-    EXPECT_TRUE(samePoints(pointsOf(a[0]), pointsOf(b[0])));
-    ASSERT_EQ(a[0]->mesh.facetListLength, b[0]->mesh.facetListLength);
-    EXPECT_TRUE(std::equal(a[0]->mesh.facets, a[0]->mesh.facets + a[0]->mesh.facetListLength, b[0]->mesh.facets));
-    EXPECT_TRUE(dvxtest::meshIsSound(a[0], {false, true}));
+    expectOneSameMesh(alone, grouped, 12 * 6);
     for (GEN3D* o : {line, guide, group, alone, grouped}) Free_GEN3D(o);
 }
 
@@ -318,18 +323,10 @@ TEST_F(Modelling, SweepingALineAloneOrInAGroupGivesOneMesh) {
     GEN3D* grouped = Sweep_GEN3D(group, path, 0, 2.0);
     ASSERT_NE(alone, nullptr);
     ASSERT_NE(grouped, nullptr);
-    std::vector<const GEN3D*> a, b;
-    leaves(alone, a);
-    leaves(grouped, b);
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(a[0]->mesh.pointCount, 21 * 5);
-    EXPECT_TRUE(samePoints(pointsOf(a[0]), pointsOf(b[0])));
-    ASSERT_EQ(a[0]->mesh.facetListLength, b[0]->mesh.facetListLength);
-    EXPECT_TRUE(std::equal(a[0]->mesh.facets, a[0]->mesh.facets + a[0]->mesh.facetListLength, b[0]->mesh.facets));
+    expectOneSameMesh(alone, grouped, 21 * 5);
     // The last ring is twice the first.
-    const double first = dist(a[0]->mesh.points[0], a[0]->mesh.points[1]);
-    const double last = dist(a[0]->mesh.points[20 * 5], a[0]->mesh.points[20 * 5 + 1]);
+    const double first = dist(alone->mesh.points[0], alone->mesh.points[1]);
+    const double last = dist(alone->mesh.points[20 * 5], alone->mesh.points[20 * 5 + 1]);
     EXPECT_NEAR(last / first, 2, 1e-3);
     for (GEN3D* o : {line, path, group, alone, grouped}) Free_GEN3D(o);
 }
