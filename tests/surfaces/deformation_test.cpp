@@ -213,6 +213,24 @@ TEST_F(Deformation, UnusableInputGivesAnEmptyDeformation) {
     }
 }
 
+TEST_F(Deformation, PointsTheInversionCannotPlaceNeverMove) {
+    // Every control point at one place: the lattice maps everything there, so no point of the cloud is placed.
+    const Object solid = cloud(10, 10, 10, 40);
+    const std::vector<POINT3D> before = pointsOf(solid.get());
+    const std::vector<POINT3D> controls(27, POINT3D{1, 1, 1});
+    ASSERT_NE(NFFDAllocTags(solid.get()), nullptr);
+    NffdGuard g;
+    ASSERT_NE(NFFDInit(&g.f, controls.data(), 27, solid.get(), 2, 2, 2, 3, 3, 3), nullptr);
+    ASSERT_EQ(g.f.count, solid->mesh.pointCount);
+    for (int32_t i = 0; i < g.f.count; ++i) EXPECT_EQ(g.f.points[i].spanU, -1) << i;
+    NFFDMarkPts(&g.f);
+    NFFDUpdateCoord(nullptr, &g.f);
+    NFFDUpdateCoordPart(nullptr, &g.f);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(dist(before[i], solid->mesh.points[i]), 0) << i;
+    NFFDFree(&g.f);
+    NFFDFreeTags(solid.get());
+}
+
 TEST_F(Deformation, ExtendedIndicesRunOverTheWholeTree) {
     GEN3D* members[2] = {cloud(1, 1, 1, 3).release(), cloud(2, 2, 2, 4, 9).release()};
     const Object group(scene_test::makeGroup({members[0], members[1]}));
