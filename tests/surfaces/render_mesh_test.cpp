@@ -96,6 +96,40 @@ TEST_F(RenderMesh, TheCachedMeshSurvivesAFlushedCommandAndDiesWithAChange) {
     Generate_Close(rebuilt);
 }
 
+TEST_F(RenderMesh, AFlushWhileFilingTheCacheNeverLeavesTheRecordOnFreedBlocks) {
+    gPrefsPtr->smoothByAngle = 1;
+    gPrefsPtr->smoothAngle = 30;
+    const Object cube(cubeWithEdges());
+    const int32_t start = allocationCount();
+    Generate_Close(Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr));
+    const int32_t total = allocationCount() - start;
+    for (int32_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        Touch_GEN3D(cube.get(), false);  // a new date: nothing cached for the cube
+        failAllocation(n, true);         // the cache is flushed, then the allocation goes on
+        Generate* g = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+        ASSERT_EQ(g->pointCount, 8);
+        ASSERT_EQ(g->facetCount, 6);
+        int32_t at = 0;
+        for (int32_t f = 0; f < g->facetCount; ++f) {
+            ASSERT_EQ(g->facets[at], 4);
+            for (int32_t k = 1; k <= 4; ++k) EXPECT_LT(g->facets[at + k], g->pointCount);
+            at += 5;
+        }
+        for (int32_t i = 0; i < g->pointCount; ++i) EXPECT_LE(std::fabs(g->points[i].x - 0.5f), 0.5f);
+        const uint8_t cached = g->cached;
+        const POINT3D* points = g->points;
+        Generate_Close(g);
+        // What the record said was cached is what the cache answers now.
+        Generate* again = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+        EXPECT_EQ(again->cached, 1);
+        if (cached) {
+            EXPECT_EQ(again->points, points);
+        }
+        Generate_Close(again);
+    }
+}
+
 TEST_F(RenderMesh, SmoothingByAngleDecidesShadingAndSplits) {
     gPrefsPtr->smoothByAngle = 1;
     struct Case {
