@@ -170,6 +170,29 @@ TEST_F(Intersections, PatchPointIsFoundInItsPlaneOnly) {
     EXPECT_FALSE(NewtonOnPatchPt(flat.get(), &q, &u, &v, 7));
 }
 
+TEST_F(Intersections, ACrossingAtASampleIsFoundFromEachSegmentThere) {
+    // Five samples a span: the lines' samples lie at fifths of their length. (4, 0) is a sample of the first line;
+    // it is a sample of the second only when that one runs from y = -4.
+    const Curve a = makeCurve(1, {{0, 0, 0}, {10, 0, 0}});
+    struct Case {
+        const char* name;
+        float from;
+        int32_t hits;
+    };
+    for (const Case& c : {Case{"a sample of one curve", -5, 2}, Case{"a sample of both", -4, 4}}) {
+        SCOPED_TRACE(c.name);
+        const Curve b = makeCurve(1, {{4, c.from, 0}, {4, c.from + 10, 0}});
+        CURVE_HIT* hits = nullptr;
+        const int32_t n = Intersection_NURBS(a.get(), b.get(), &hits);
+        HitsFree guard{hits};
+        EXPECT_EQ(n, c.hits);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(hits[i].x, 4, 1e-4);
+            EXPECT_NEAR(hits[i].y, 0, 1e-4);
+        }
+    }
+}
+
 TEST_F(Intersections, CurvesSeenEdgeOnInTheirPlaneDoNotMeet) {
     // Two lines crossing at (5, 0, 5) in the x-z plane: in x and y they are one line, and the determinant fails.
     const Curve a = makeCurve(1, {{0, 0, 0}, {10, 0, 10}}), b = makeCurve(1, {{0, 0, 10}, {10, 0, 0}});
