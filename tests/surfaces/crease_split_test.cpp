@@ -6,6 +6,7 @@
 
 #include "host/mesh_checker.h"
 #include "nurbs/support.h"
+#include "prism_support.h"
 #include "scene/fixtures.h"
 
 namespace {
@@ -44,22 +45,9 @@ bool sharesPoint(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     return false;
 }
 
-/// A hexagonal prism: caps 0 (bottom) and 1 (top), then six side quads.
-GEN3D* prism() {
-    std::vector<POINT3D> pts;
-    for (int z = 0; z < 2; ++z)
-        for (int k = 0; k < 6; ++k)
-            pts.push_back({float(std::cos(k * M_PI / 3)), float(std::sin(k * M_PI / 3)), float(2 * z)});
-    std::vector<std::vector<int32_t>> facets = {{5, 4, 3, 2, 1, 0}, {6, 7, 8, 9, 10, 11}};
-    for (int k = 0; k < 6; ++k) facets.push_back({k, (k + 1) % 6, 6 + (k + 1) % 6, 6 + k});
-    GEN3D* shape = scene_test::makeShape(pts, facets);
-    Update_Box_GEN3D(shape);
-    return shape;
-}
-
 TEST_F(CreaseSplit, FlagsDecideWhichSectorsShareTheirPoints) {
     const Object cube(scene_test::makeBox(1, 2, 3));
-    const Object hex(prism());
+    const Object hex(surfaces_test::hexagonalPrism());
     std::vector<uint8_t> none(2 * cube->mesh.edgeCount, 0), all(2 * cube->mesh.edgeCount, 1);
     std::vector<uint8_t> rims(2 * hex->mesh.edgeCount, 0);
     for (int32_t e = 0; e < hex->mesh.edgeCount; ++e) {

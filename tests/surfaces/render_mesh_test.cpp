@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "nurbs/support.h"
+#include "prism_support.h"
 #include "scene/fixtures.h"
 
 namespace {
@@ -157,13 +158,7 @@ TEST_F(RenderMesh, SmoothingByAngleDecidesShadingAndSplits) {
     // A hexagonal prism at 75 degrees: the sides (60 degrees apart) are smooth, the rims (90 degrees) break, so
     // each rim point is split between its cap and the sides.
     gPrefsPtr->smoothAngle = 75;
-    std::vector<POINT3D> pts;
-    for (int z = 0; z < 2; ++z)
-        for (int k = 0; k < 6; ++k)
-            pts.push_back({float(std::cos(k * M_PI / 3)), float(std::sin(k * M_PI / 3)), float(2 * z)});
-    std::vector<std::vector<int32_t>> sides = {{5, 4, 3, 2, 1, 0}, {6, 7, 8, 9, 10, 11}};
-    for (int k = 0; k < 6; ++k) sides.push_back({k, (k + 1) % 6, 6 + (k + 1) % 6, 6 + k});
-    const Object prism(scene_test::makeShape(pts, sides));
+    const Object prism(surfaces_test::hexagonalPrism());
     Cree_aretes_forme(prism.get());
     Generate* split = Generate_New(prism.get(), GENERATE_FACET_NORMALS | GENERATE_SMOOTH_BY_ANGLE, nullptr, nullptr);
     EXPECT_EQ(split->smoothShading, 1);
