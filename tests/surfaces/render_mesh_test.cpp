@@ -1,4 +1,5 @@
-// Closing a render mesh frees what it owns and leaves what the cache owns.
+// The render mesh: closing frees what the record owns and leaves what the cache owns; the modes, the tool
+// context and the cache decide what is built.
 #include <cmath>
 
 #include "nurbs/support.h"
