@@ -102,6 +102,9 @@ TEST_F(RenderMesh, AFlushWhileFilingTheCacheNeverLeavesTheRecordOnFreedBlocks) {
     gPrefsPtr->smoothByAngle = 1;
     gPrefsPtr->smoothAngle = 30;
     const Object cube(cubeWithEdges());
+    // The first filing also sets the cache up; count the allocations of a later one.
+    Generate_Close(Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr));
+    Touch_GEN3D(cube.get(), false);
     const int32_t start = allocationCount();
     Generate_Close(Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr));
     const int32_t total = allocationCount() - start;
