@@ -141,6 +141,12 @@ class ExactKeyTable {
             h = (h ^ bits) * 0x100000001B3ull;
             h ^= h >> 29;
         }
+        // Coordinates and small whole numbers leave the low bits of their doubles zero: a full mix spreads them.
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
         return static_cast<size_t>(h);
     }
     Scratch<int32_t> slots_;

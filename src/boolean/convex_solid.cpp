@@ -117,8 +117,9 @@ bool SplitBoolFaceAtReflex(BoolFace* face, BoolVertex* v, BoolFace** first, Bool
 }  // namespace
 
 namespace {
-// Puts the given points that lie strictly inside an edge chosen by `examine` (called with the edge's start) into
-// that edge.
+// Puts the given points that lie strictly inside an edge chosen by `examine` into that edge. `examine` is called
+// with the edge's start and its place among the ring vertices as they were on entry (faces in order, each ring
+// from its first vertex), or -1 for a vertex put in here.
 template <class Examine>
 void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& examine) {
     if (points.empty()) return;
@@ -131,13 +132,22 @@ void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& ex
     BoxTree tree;
     tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
     TrackedBuffer<int32_t> found;
+    int32_t ordinal = -1;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
         BoolVertex* v = f->ring;
+        int32_t place = ++ordinal;
+        BoolVertex* followingOriginal = v->next;  // vertices put in come before it
         for (;;) {
             BoolVertex* w = v->next;
-            if (!examine(v)) {
+            if (!examine(v, place)) {
                 v = w;
                 if (v == f->ring) break;
+                if (v == followingOriginal) {
+                    place = ++ordinal;
+                    followingOriginal = v->next;
+                } else {
+                    place = -1;
+                }
                 continue;
             }
             constexpr double m = 0.001;
@@ -167,10 +177,17 @@ void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& ex
                 InterpolateEdgeNormal(x, v, w);
                 x->next = w;
                 v->next = x;
-                continue;  // the new edge from v to x is examined again
+                place = -1;  // v's edge is no longer the one it had on entry
+                continue;    // the new edge from v to x is examined again
             }
             v = w;
             if (v == f->ring) break;
+            if (v == followingOriginal) {
+                place = ++ordinal;
+                followingOriginal = v->next;
+            } else {
+                place = -1;
+            }
         }
     }
 }
@@ -178,28 +195,52 @@ void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& ex
 }  // namespace
 
 void ConformBoolEdges(BoolSolid* solid, const Scratch<Point3d>& points) {
-    conformEdges(solid, points, [](const BoolVertex*) { return true; });
+    conformEdges(solid, points, [](const BoolVertex*, int32_t) { return true; });
 }
 
 void ConformUnpairedEdges(BoolSolid* solid) {
     int32_t count = 0;
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) count += CountBoolRing(f->ring);
-    // Positions numbered by their exact coordinates, and directed edges by the numbers of their ends.
+    // Positions numbered by their exact coordinates, and directed edges by the numbers of their ends. Each ring
+    // vertex keeps its position's number, so that whether an edge has its reverse is looked up once.
     ExactKeyTable<3> points(static_cast<size_t>(count));
     ExactKeyTable<2> edges(static_cast<size_t>(count));
-    auto numberOf = [&](const Point3d& p) {
-        const double key[3] = {p.x, p.y, p.z};
-        return points.insert(key);
-    };
-    Scratch<int32_t> ring;
+    Scratch<int32_t> numbers;
+    numbers.reserve(static_cast<size_t>(count));
+    Scratch<int32_t> ringStart;  // where each ring's numbers start, in face order
     for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
-        ring.clear();
-        forRing(f->ring, [&](BoolVertex* v) { ring.push_back(numberOf(v->p)); });
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const double key[2] = {double(ring[k]), double(ring[(k + 1) % ring.size()])};
+        const size_t first = numbers.size();
+        ringStart.push_back(static_cast<int32_t>(first));
+        forRing(f->ring, [&](BoolVertex* v) {
+            const double key[3] = {v->p.x, v->p.y, v->p.z};
+            numbers.push_back(points.insert(key));
+        });
+        const size_t n = numbers.size() - first;
+        for (size_t k = 0; k < n; ++k) {
+            const double key[2] = {double(numbers[first + k]), double(numbers[first + (k + 1) % n])};
             edges.insert(key);
         }
     }
+    ringStart.push_back(static_cast<int32_t>(numbers.size()));
+    auto hasReverse = [&](int32_t from, int32_t to) {
+        const double key[2] = {double(to), double(from)};
+        return edges.find(key) >= 0;
+    };
+    // Whether the edge from each ring vertex to its successor has its reverse, by ring vertex.
+    Scratch<uint8_t> paired(numbers.size(), 0);
+    Scratch<Point3d> corners;
+    size_t ring = 0;
+    for (BoolFace* f = solid->faces; f != nullptr; f = f->next, ++ring) {
+        const size_t first = static_cast<size_t>(ringStart[ring]);
+        const size_t n = static_cast<size_t>(ringStart[ring + 1]) - first;
+        size_t k = 0;
+        forRing(f->ring, [&](BoolVertex* v) {
+            paired[first + k] = hasReverse(numbers[first + k], numbers[first + (k + 1) % n]) ? 1 : 0;
+            if (!paired[first + k]) corners.push_back(v->p), corners.push_back(v->next->p);
+            ++k;
+        });
+    }
+    // A vertex put in while conforming is looked up by its coordinates.
     auto pairedBack = [&](const BoolVertex* v) {
         const double from[3] = {v->next->p.x, v->next->p.y, v->next->p.z}, to[3] = {v->p.x, v->p.y, v->p.z};
         const int32_t a = points.find(from), b = points.find(to);
@@ -207,12 +248,9 @@ void ConformUnpairedEdges(BoolSolid* solid) {
         const double key[2] = {double(a), double(b)};
         return edges.find(key) >= 0;
     };
-    Scratch<Point3d> corners;
-    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-        forRing(f->ring, [&](BoolVertex* v) {
-            if (!pairedBack(v)) corners.push_back(v->p), corners.push_back(v->next->p);
-        });
-    conformEdges(solid, corners, [&](const BoolVertex* v) { return !pairedBack(v); });
+    conformEdges(solid, corners, [&](const BoolVertex* v, int32_t place) {
+        return place >= 0 ? !paired[static_cast<size_t>(place)] : !pairedBack(v);
+    });
 }
 
 int32_t IsConvexBoolFace(BoolFace* face) {
