@@ -416,9 +416,11 @@ BoolSolid* AddGEN3DToBoolSolid(const GEN3D* object, BoolSolid* solid) {
     return solid;
 }
 
-BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list) {
+namespace {
+// A facet as a face, its points in doubles kept in `ring` (working storage reused from facet to facet).
+BoolFace* facetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list, Scratch<Point3d>& ring) {
     if (facet[0] <= 2) return nullptr;
-    Scratch<Point3d> ring(static_cast<size_t>(facet[0]));
+    ring.resize(static_cast<size_t>(facet[0]));
     for (int32_t k = 0; k < facet[0]; ++k) ring[k] = toDouble(points[facet[k + 1]]);
     // A facet without a direction is left out. Its normal is judged in doubles, as the face's plane will be: a
     // sliver a boolean left beside a hole has a float normal too short to tell, yet closes its mesh.
@@ -432,6 +434,12 @@ BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace*
     }
     if (length(n) < BOOL_TOLERANCE * BOOL_TOLERANCE) return nullptr;
     return BuildBoolFace(ring.data(), facet[0], list);
+}
+}  // namespace
+
+BoolFace* FacetToBoolFace(const int32_t* facet, const POINT3D* points, BoolFace* list) {
+    Scratch<Point3d> ring;
+    return facetToBoolFace(facet, points, list, ring);
 }
 
 namespace {
@@ -464,8 +472,9 @@ void ObjectToBoolFaces(const GEN3D* object, BoolSolid* solid) {
     if (mesh.points == nullptr || mesh.facets == nullptr) return;
     Scratch<int32_t> list;
     withoutRepeatedIndices(mesh, list);
+    Scratch<Point3d> ring;
     for (size_t at = 0; at < list.size(); at += static_cast<size_t>(list[at]) + 1) {
-        BoolFace* face = FacetToBoolFace(&list[at], mesh.points, solid->faces);
+        BoolFace* face = facetToBoolFace(&list[at], mesh.points, solid->faces, ring);
         if (face != nullptr) solid->faces = face;
     }
     solid->twinsLinked = 0;
