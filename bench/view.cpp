@@ -71,10 +71,10 @@ GEN3D* grid(int32_t quads, float size) {
     return shape;
 }
 
-/// Every point in view: each point is projected.
-void ProjectVisibleGrid(benchmark::State& state) {
+/// Projects a grid of state.range(0) quads, `size` world units wide, once an iteration.
+void projectGrid(benchmark::State& state, float size) {
     Session session;
-    GEN3D* shape = grid(int32_t(state.range(0)), 100);
+    GEN3D* shape = grid(int32_t(state.range(0)), size);
     for (auto _ : state) {
         Project_GEN3D(shape);
         benchmark::DoNotOptimize(shape->mesh.projected);
@@ -82,18 +82,16 @@ void ProjectVisibleGrid(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     Free_GEN3D(shape);
 }
+
+/// Every point in view: each point is projected.
+void ProjectVisibleGrid(benchmark::State& state) {
+    projectGrid(state, 100);
+}
 BENCHMARK(ProjectVisibleGrid)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 /// Wider than the view: each edge is clipped.
 void ProjectClippedGrid(benchmark::State& state) {
-    Session session;
-    GEN3D* shape = grid(int32_t(state.range(0)), 3000);
-    for (auto _ : state) {
-        Project_GEN3D(shape);
-        benchmark::DoNotOptimize(shape->mesh.projected);
-    }
-    state.SetComplexityN(state.range(0));
-    Free_GEN3D(shape);
+    projectGrid(state, 3000);
 }
 BENCHMARK(ProjectClippedGrid)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 

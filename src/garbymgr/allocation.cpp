@@ -44,7 +44,16 @@ void* allocate(int32_t count, int32_t size, bool tracked) {
     return block;
 }
 
+// A block resized, made (from NULL) or freed (to size 0), tracked in the current table or untracked.
 void* resize(void* block, int32_t size, bool tracked) {
+    if (block == nullptr) return allocate(1, size, tracked);
+    if (size == 0) {
+        if (tracked)
+            Free(block);
+        else
+            FreeSafe(block);
+        return nullptr;
+    }
     GarbyTable* const table = tracked ? gGarbage : nullptr;
     // The old address stays a key of the index after the system has moved the block.
     const uintptr_t oldAddress = reinterpret_cast<uintptr_t>(block);
@@ -112,20 +121,10 @@ void* AllocSafe(int32_t count, int32_t size) {
 }
 
 void* Realloc(void* block, int32_t size) {
-    if (block == nullptr) return Alloc(1, size);
-    if (size == 0) {
-        Free(block);
-        return nullptr;
-    }
     return resize(block, size, true);
 }
 
 void* ReallocSafe(void* block, int32_t size) {
-    if (block == nullptr) return AllocSafe(1, size);
-    if (size == 0) {
-        FreeSafe(block);
-        return nullptr;
-    }
     return resize(block, size, false);
 }
 

@@ -12,15 +12,6 @@ inline BOX emptyBox() {
     return BOX{kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat, kHugeFloat, -kHugeFloat};
 }
 
-inline void extend(BOX& box, const POINT3D& p) {
-    box.xmin = std::min(box.xmin, p.x);
-    box.xmax = std::max(box.xmax, p.x);
-    box.ymin = std::min(box.ymin, p.y);
-    box.ymax = std::max(box.ymax, p.y);
-    box.zmin = std::min(box.zmin, p.z);
-    box.zmax = std::max(box.zmax, p.z);
-}
-
 inline void extend(BOX& box, const BOX& b) {
     box.xmin = std::min(box.xmin, b.xmin);
     box.xmax = std::max(box.xmax, b.xmax);
@@ -28,6 +19,10 @@ inline void extend(BOX& box, const BOX& b) {
     box.ymax = std::max(box.ymax, b.ymax);
     box.zmin = std::min(box.zmin, b.zmin);
     box.zmax = std::max(box.zmax, b.zmax);
+}
+
+inline void extend(BOX& box, const POINT3D& p) {
+    extend(box, BOX{p.x, p.x, p.y, p.y, p.z, p.z});
 }
 
 /// The centre of a box; the empty box has its centre at the origin.

@@ -50,7 +50,6 @@ class PointGrid {
 
     int32_t count() const { return entries_.size(); }
     const POINT3D& pointOf(int32_t entry) const { return entries_[entry].p; }
-    int32_t idOf(int32_t entry) const { return entries_[entry].id; }
     void clear();
 
   private:

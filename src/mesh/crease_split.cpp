@@ -183,7 +183,12 @@ void planSplits(GEN3D& mesh, const SplitTables& t, const uint8_t* flags, int32_t
             own(place(k).facet);
     } else if (brokenCount == 2) {
         const int32_t k = placeOf(firstBroken);
-        copies.push_back({p, {place(k).facet, place(k + 1).facet}, 2});
+        if (broken(place(k + 2).edge))
+            copies.push_back({p, {place(k).facet, place(k + 1).facet}, 2});  // a crease straight through
+        else if (broken(place(k + 1).edge))
+            own(place(k).facet);  // a crease turning at the point: the facet inside the turn stands alone
+        else
+            own(place(k + 3).facet);
     } else {
         int32_t k = 0;
         while (k < n && broken(place(k).edge)) ++k;

@@ -260,7 +260,5 @@ NURBS* patchLine(const Patch_NURBS* patch, Dir d, int32_t line);
 /// Resizes a patch to `count` control points along direction d (rows added or dropped, or rows lengthened or
 /// shortened); the knot vector of d follows. New entries are zero.
 void resizePatch(Patch_NURBS* patch, Dir d, int32_t count);
-/// Writes a curve (of the patch's count along d) back as control line `line` along d.
-void storeLine(Patch_NURBS* patch, Dir d, int32_t line, const NURBS* curve);
 
 }  // namespace dalvex::nurbs

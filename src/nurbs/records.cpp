@@ -81,13 +81,6 @@ void resizePatch(Patch_NURBS* patch, Dir d, int32_t count) {
     }
 }
 
-void storeLine(Patch_NURBS* patch, Dir d, int32_t line, const NURBS* curve) {
-    for (int32_t k = 0; k < curve->controlCount && k < countOf(patch, d); ++k) {
-        controlAt(patch, d, k, line) = curve->controls[k];
-        weightAt(patch, d, k, line) = curve->weights[k];
-    }
-}
-
 }  // namespace dalvex::nurbs
 
 NURBS* New_NURBS(int32_t degree) {

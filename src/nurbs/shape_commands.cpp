@@ -10,6 +10,7 @@
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "nurbs/nurbs_internal.h"
+#include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
 using namespace dalvex::nurbs;
@@ -399,7 +400,7 @@ GEN3D* Creer_Extrusion_Patch(GEN3D* section, GEN3D* path, GEN3D* net) {
     Work<GEN3D*> made(count + 1);
     int32_t results = 0;
     GEN3D* netChild = net && (net->flags & GEN3D_GROUP) ? net->firstChild : nullptr;
-    for (GEN3D* child = section->firstChild; child; child = child->next) {
+    for (GEN3D* child : dalvex::children(*section)) {
         // A net with fewer children, or a section child without a curve, gives no result for that child.
         if (GEN3D* o = netChild ? extrudeOne(child, path, netChild) : nullptr) made[results++] = o;
         if (netChild) netChild = netChild->next;

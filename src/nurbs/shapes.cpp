@@ -12,6 +12,7 @@
 #include "nurbs/nurbs_internal.h"
 #include "nurbs/sampling.h"
 #include "scene/body_copy.h"
+#include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
 using namespace dalvex::nurbs;
@@ -42,6 +43,25 @@ void curveFromSamples(GEN3D* o, const TAB& t) {
     setOpen(o, !Est_Ferme(mesh.nurbs));
 }
 
+/// Gives a mesh the quads of a grid of `rows` rows of `columns` points stored row after row, in place of its
+/// facet list.
+void gridQuads(REP3D& mesh, int32_t rows, int32_t columns) {
+    const int32_t quads = std::max(rows - 1, 0) * std::max(columns - 1, 0);
+    mesh.facetCount = quads;
+    mesh.facetListLength = 5 * quads;
+    Free(mesh.facets);
+    mesh.facets = newArray<int32_t>(5 * quads);
+    int32_t* f = mesh.facets;
+    for (int32_t r = 0; r + 1 < rows; ++r)
+        for (int32_t c = 0; c + 1 < columns; ++c) {
+            *f++ = 4;
+            *f++ = r * columns + c;
+            *f++ = r * columns + c + 1;
+            *f++ = (r + 1) * columns + c + 1;
+            *f++ = (r + 1) * columns + c;
+        }
+}
+
 /// Points, quads and edges of a mesh object from a whole-patch grid (rows of v, samples along u).
 void meshFromGrid(GEN3D* o, const MAT& grid) {
     REP3D& mesh = o->mesh;
@@ -54,20 +74,7 @@ void meshFromGrid(GEN3D* o, const MAT& grid) {
         }
     dalvex::sizeProjected(*o);
     mesh.pointsPerRow = C;
-    const int32_t quads = std::max(R - 1, 0) * std::max(C - 1, 0);
-    mesh.facetCount = quads;
-    mesh.facetListLength = 5 * quads;
-    Free(mesh.facets);
-    mesh.facets = newArray<int32_t>(5 * quads);
-    int32_t* f = mesh.facets;
-    for (int32_t r = 0; r + 1 < R; ++r)
-        for (int32_t c = 0; c + 1 < C; ++c) {
-            *f++ = 4;
-            *f++ = r * C + c;
-            *f++ = r * C + c + 1;
-            *f++ = (r + 1) * C + c + 1;
-            *f++ = (r + 1) * C + c;
-        }
+    gridQuads(mesh, R, C);
     Cree_aretes_forme(o);
     setOpen(o, !Est_Ferme_Patch(mesh.patch));
 }
@@ -140,6 +147,18 @@ void refresh(GEN3D* o) {
         Update_Points_Noeuds(mesh.nurbs);
         Free_Tab_TAB(&t);
     }
+}
+
+/// Applies `step` to every object of a tree (a lone object: to itself).
+void eachNode(GEN3D* tree, void (*step)(GEN3D*)) {
+    if (tree)
+        Search_Group_REP3D(
+            tree,
+            [](GEN3D* node, void* user) {
+                (*static_cast<void (**)(GEN3D*)>(user))(node);
+                return false;
+            },
+            &step);
 }
 
 GEN3D* newCurveObject(NURBS* curve, int32_t steps) {
@@ -218,14 +237,7 @@ GEN3D* Rectangle_NURBS_to_REP3D(const POINT3D* a, const POINT3D* b, int32_t step
 }
 
 bool Update_Forme(GEN3D* object) {
-    if (object)
-        Search_Group_REP3D(
-            object,
-            [](GEN3D* node, void*) {
-                refresh(node);
-                return false;
-            },
-            nullptr);
+    eachNode(object, refresh);
     return false;
 }
 
@@ -261,14 +273,7 @@ void Update_Points_Forme(GEN3D* o, const TAB* table, const MAT_MAT* grids) {
 }
 
 bool Update_Forme_Topo_Diff(GEN3D* object) {
-    if (object)
-        Search_Group_REP3D(
-            object,
-            [](GEN3D* node, void*) {
-                rebuild(node);
-                return false;
-            },
-            nullptr);
+    eachNode(object, rebuild);
     return false;
 }
 
@@ -465,19 +470,7 @@ GEN3D* controlNet(const GEN3D* source) {
     dalvex::resizePoints(*o, nu * nv);
     for (int32_t k = 0; k < nu * nv; ++k) o->mesh.points[k] = s->controls[k % nu][k / nu];
     dalvex::sizeProjected(*o);
-    const int32_t quads = std::max(nu - 1, 0) * std::max(nv - 1, 0);
-    o->mesh.facetCount = quads;
-    o->mesh.facetListLength = 5 * quads;
-    o->mesh.facets = newArray<int32_t>(5 * quads);
-    int32_t* f = o->mesh.facets;
-    for (int32_t i = 0; i + 1 < nv; ++i)
-        for (int32_t j = 0; j + 1 < nu; ++j) {
-            *f++ = 4;
-            *f++ = j + i * nu;
-            *f++ = j + i * nu + 1;
-            *f++ = j + (i + 1) * nu + 1;
-            *f++ = j + (i + 1) * nu;
-        }
+    gridQuads(o->mesh, nv, nu);
     o->mesh.pointsPerRow = nu;
     Cree_aretes_forme(o);
     Update_Box_GEN3D(o);
@@ -493,7 +486,7 @@ GEN3D* Poly_Ctrl(GEN3D* object) {
         for (GEN3D* child = object->firstChild; child; child = child->next) ++count;
         Work<GEN3D*> shown(count + 1);
         int32_t made = 0;
-        for (GEN3D* child = object->firstChild; child; child = child->next)
+        for (GEN3D* child : dalvex::children(*object))
             if (GEN3D* display = Poly_Ctrl(child)) shown[made++] = display;
         shown[made] = nullptr;
         GEN3D* group = made ? Group_GEN3D(shown.data()) : nullptr;

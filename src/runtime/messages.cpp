@@ -14,7 +14,6 @@
 #include "dalvex/strings.h"
 #include "garbymgr/garby.h"
 #include "platform/platform.h"
-#include "runtime/message_cache.h"
 #include "runtime/message_files.h"
 #include "runtime/message_ids.h"
 #include "runtime/resource_files.h"
@@ -256,13 +255,6 @@ void freeCache() {
 }
 
 }  // namespace
-
-const char* cachedMessage(MessageId message) {
-    const int32_t kind = kindOf(message);
-    if (slots == nullptr || kind == MSG_KIND_NONE) return kEmpty;
-    const MessageSlot* slot = findSlot(kind, numberOf(message), ownerFor(kind));
-    return slot != nullptr ? slot->text : kEmpty;
-}
 
 }  // namespace dalvex
 

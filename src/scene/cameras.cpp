@@ -187,6 +187,14 @@ GEN3D* displayShape(const GEN3D& object, Display& d) {
     return shape;
 }
 
+// The display of a camera or spot as a new shape, NULL when it has none.
+GEN3D* displayAsShape(const GEN3D& object) {
+    Display d;
+    GEN3D* shape = display(object, d) ? displayShape(object, d) : nullptr;
+    d.release();
+    return shape;
+}
+
 }  // namespace
 
 }  // namespace dalvex
@@ -227,18 +235,12 @@ GEN3D* New_SPOT3D(int32_t type) {
 
 GEN3D* Get_camera_REP3D(const GEN3D* camera) {
     if (camera == nullptr || (camera->flags & GEN3D_CAMERA) == 0) return nullptr;
-    Display d;
-    GEN3D* shape = display(*camera, d) ? displayShape(*camera, d) : nullptr;
-    d.release();
-    return shape;
+    return displayAsShape(*camera);
 }
 
 GEN3D* Get_spot_REP3D(const GEN3D* spot) {
     if (spot == nullptr || (spot->flags & GEN3D_SPOT) == 0) return nullptr;
-    Display d;
-    GEN3D* shape = display(*spot, d) ? displayShape(*spot, d) : nullptr;
-    d.release();
-    return shape;
+    return displayAsShape(*spot);
 }
 
 namespace dalvex {

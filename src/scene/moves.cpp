@@ -8,6 +8,7 @@
 #include "dalvex/memory.h"
 #include "dalvex/moves.h"
 #include "runtime/message_ids.h"
+#include "scene/mesh.h"
 #include "view/view_internal.h"
 
 namespace dalvex {
@@ -115,8 +116,7 @@ void Rotate_GEN3D(GEN3D* object, const POINT3D* centre, double s, double c, int3
 void Faire_tourner_forme(GEN3D* shape, int32_t code) {
     if (!shape || !isShapeOrCurve(*shape) || (code != SWAP_Y_Z && code != SWAP_X_Z)) return;
     float POINT3D::*const other = code == SWAP_Y_Z ? &POINT3D::y : &POINT3D::x;
-    for (int32_t i = 0; i < shape->mesh.pointCount; ++i) {
-        POINT3D& p = shape->mesh.points[i];
+    for (POINT3D& p : points(shape->mesh)) {
         const float z = p.z;
         p.z = p.*other;
         p.*other = z;

@@ -7,6 +7,7 @@
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/notify.h"
+#include "scene/mesh.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ void freeGlobalCallbacks() {
 template <class F>
 void forEachTreeNode(GEN3D* node, F& f) {
     f(*node);
-    if (!(node->flags & GEN3D_GROUP)) return;
-    for (GEN3D* child = node->firstChild; child; child = child->next) forEachTreeNode(child, f);
+    for (GEN3D* child : dalvex::children(*node)) forEachTreeNode(child, f);
 }
 
 /// Calls f on every node of every tree of the scene, groups included.

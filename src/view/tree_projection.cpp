@@ -5,6 +5,7 @@
 
 #include "dalvex/memory.h"
 #include "runtime/tolerances.h"
+#include "scene/mesh.h"
 #include "view/view_internal.h"
 
 namespace dalvex {
@@ -137,7 +138,7 @@ DepthRange projectNode(const VIEW& view, GEN3D& node) {
     if (!isGroup(node)) return subtree;
     double lowest = kHugeFloat;
     bool allOutside = true, somePartly = false, anyChild = false;
-    for (GEN3D* child = node.firstChild; child; child = child->next) {
+    for (GEN3D* child : children(node)) {
         const DepthRange r = projectNode(view, *child);
         if (!r.empty()) subtree.add(r.high);
         lowest = std::min(lowest, double(child->minDepth));

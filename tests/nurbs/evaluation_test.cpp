@@ -134,12 +134,9 @@ TEST_F(Evaluation, DerivativesMatchFiniteDifferencesForEqualWeights) {
 }
 
 TEST_F(Evaluation, PatchDerivativesMatchFiniteDifferences) {
-    std::vector<std::vector<POINT4D>> rows(5, std::vector<POINT4D>(4));
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j) rows[i][j] = {float(i), float(j), float((i * 7 + j * 3) % 5), 1};
-    std::vector<POINT4D*> r;
-    for (auto& row : rows) r.push_back(row.data());
-    Patch s(Creer_Patch_NURBS(3, 2, r.data(), 5, 4));
+    Patch s(patchOf(3, 2, 5, 4, [](int i, int j) {
+        return POINT4D{float(i), float(j), float((i * 7 + j * 3) % 5), 1};
+    }));
     const double h = 1e-4, u = 0.3, v = 0.6;
     const int i = Indice_Segment(s->knotsU, u, 3, 5), j = Indice_Segment(s->knotsV, v, 2, 4);
     POINT3D du, dv, duv, none;
@@ -199,12 +196,8 @@ TEST_F(Sampling, ShortAndEmptySpans) {
 }
 
 TEST_F(Sampling, WholePatchAndSpanPairs) {
-    std::vector<std::vector<POINT4D>> rows(4, std::vector<POINT4D>(4));
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) rows[i][j] = {float(i), float(j), 0, 1};
-    std::vector<POINT4D*> r;
-    for (auto& row : rows) r.push_back(row.data());
-    Patch s(Creer_Patch_NURBS(3, 3, r.data(), 4, 4));
+    const auto flat = [](int i, int j) { return POINT4D{float(i), float(j), 0, 1}; };
+    Patch s(patchOf(3, 3, 4, 4, flat));
     MAT m;
     Calcul_Whole_Patch_NURBS(&m, s.get(), 5, 5);
     ASSERT_EQ(m.rows, 6);
@@ -218,12 +211,7 @@ TEST_F(Sampling, WholePatchAndSpanPairs) {
     Calcul_Whole_Patch_NURBS(&m, s.get(), 0, -3);
     EXPECT_EQ(m.rows, 2);
     Free_Matrice_MAT(&m);
-    std::vector<std::vector<POINT4D>> wide(6, std::vector<POINT4D>(6));
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) wide[i][j] = {float(i), float(j), 0, 1};
-    std::vector<POINT4D*> w;
-    for (auto& row : wide) w.push_back(row.data());
-    Patch big(Creer_Patch_NURBS(3, 3, w.data(), 6, 6));
+    Patch big(patchOf(3, 3, 6, 6, flat));
     MAT inner;
     Calcul_Patch_NURBS(&inner, big.get(), 3, 3, 4, 5);
     EXPECT_EQ(inner.rows, 5);

@@ -10,13 +10,9 @@ using Patches = NurbsTest;
 namespace {
 
 Patch wavy(int nu, int nv, int pu, int pv) {
-    std::vector<std::vector<POINT4D>> rows(nu, std::vector<POINT4D>(nv));
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j)
-            rows[i][j] = {float(i), float(j), float(std::sin(i + 2.0 * j)), 1.0f + 0.1f * ((i + j) % 3)};
-    std::vector<POINT4D*> r;
-    for (auto& row : rows) r.push_back(row.data());
-    return Patch(Creer_Patch_NURBS(pu, pv, r.data(), nu, nv));
+    return Patch(patchOf(pu, pv, nu, nv, [](int i, int j) {
+        return POINT4D{float(i), float(j), float(std::sin(i + 2.0 * j)), 1.0f + 0.1f * ((i + j) % 3)};
+    }));
 }
 
 double firstU(const Patch_NURBS* s) {
@@ -255,12 +251,7 @@ TEST_F(BezierForm, CubicCurvesConvertToTheirSpansAndBack) {
 }
 
 TEST_F(BezierForm, BicubicPatchesConvertAndBack) {
-    std::vector<std::vector<POINT4D>> rows(5, std::vector<POINT4D>(6));
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 6; ++j) rows[i][j] = {float(i), float(j), float(std::cos(i * j)), 1};
-    std::vector<POINT4D*> r;
-    for (auto& row : rows) r.push_back(row.data());
-    Patch s(Creer_Patch_NURBS(3, 3, r.data(), 5, 6));
+    Patch s(patchOf(3, 3, 5, 6, [](int i, int j) { return POINT4D{float(i), float(j), float(std::cos(i * j)), 1}; }));
     Bezier_Patch* b = NURBS_To_Bezier_Patch(s.get());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->rowCount, 7);

@@ -92,10 +92,7 @@ TEST_F(CurveRecords, ValidateVisitsEveryBlockAndTheRecordLast) {
 }
 
 TEST_F(PatchRecords, DefaultKnotsAreUniformOnTheUnitInterval) {
-    std::vector<std::vector<POINT4D>> rows(5, std::vector<POINT4D>(4, POINT4D{1, 2, 3, 0.5f}));
-    std::vector<POINT4D*> r;
-    for (auto& row : rows) r.push_back(row.data());
-    Patch s(Creer_Patch_NURBS(3, 3, r.data(), 5, 4));
+    Patch s(patchOf(3, 3, 5, 4, [](int, int) { return POINT4D{1, 2, 3, 0.5f}; }));
     EXPECT_EQ(std::vector<double>(s->knotsU, s->knotsU + 9), (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
     EXPECT_EQ(std::vector<double>(s->knotsV, s->knotsV + 8), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(s->weights[4][3], 0.5);

@@ -21,12 +21,7 @@ NURBS* threeSpanCubic() {
 }
 
 Patch_NURBS* bicubic(int nu, int nv) {
-    std::vector<std::vector<POINT4D>> rows(nu, std::vector<POINT4D>(nv));
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) rows[i][j] = {float(i), float(j), float((i * j) % 3), 1};
-    std::vector<POINT4D*> r;
-    for (auto& row : rows) r.push_back(row.data());
-    return Creer_Patch_NURBS(3, 3, r.data(), nu, nv);
+    return patchOf(3, 3, nu, nv, [](int i, int j) { return POINT4D{float(i), float(j), float((i * j) % 3), 1}; });
 }
 
 /// The shape's points are the sampling of its record at its counts.

@@ -31,6 +31,17 @@ struct PatchFree {
 using Curve = std::unique_ptr<NURBS, CurveFree>;
 using Patch = std::unique_ptr<Patch_NURBS, PatchFree>;
 
+/// A new patch of degrees (pu, pv) over nu rows of nv control points, point (i, j) given by at(i, j).
+template <class At>
+Patch_NURBS* patchOf(int pu, int pv, int nu, int nv, At at) {
+    std::vector<std::vector<POINT4D>> rows(nu, std::vector<POINT4D>(nv));
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) rows[i][j] = at(i, j);
+    std::vector<POINT4D*> r;
+    for (auto& row : rows) r.push_back(row.data());
+    return Creer_Patch_NURBS(pu, pv, r.data(), nu, nv);
+}
+
 struct P3 {
     double x = 0, y = 0, z = 0;
 };

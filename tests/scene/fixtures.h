@@ -68,6 +68,14 @@ inline GEN3D* makeGroup(std::vector<GEN3D*> members) {
     return Group_GEN3D(members.data());
 }
 
+/// Frees an object while no window is current, as a host may at shut-down.
+inline void freeUnderNoWindow(GEN3D* object) {
+    WINDOW* window = gWindow;
+    gWindow = nullptr;
+    Free_GEN3D(object);
+    gWindow = window;
+}
+
 }  // namespace scene_test
 
 inline bool operator==(const EDGE& a, const EDGE& b) {

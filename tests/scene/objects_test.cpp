@@ -185,10 +185,7 @@ TEST_F(Scene, TheRegistryFollowsEveryRelease) {
     EXPECT_EQ(Find_GEN3DById(kept->id), kept);
     EXPECT_TRUE(run([&] { Find_GEN3DById(lost); }).raised);
     // Freed under no window, the object still leaves the registry it joined.
-    WINDOW* window = gWindow;
-    gWindow = nullptr;
-    Free_GEN3D(kept);
-    gWindow = window;
+    freeUnderNoWindow(kept);
     EXPECT_EQ(gWindow->registry, nullptr);
 }
 

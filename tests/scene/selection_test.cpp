@@ -115,10 +115,7 @@ TEST_F(Scene, DroppingTheNurbsOfAClosedCurveDropsItsClosingPoint) {
     Free_GEN3D(curve);
     // The destructor only frees the records: it edits no point and needs no window.
     curve = sampled();
-    WINDOW* window = gWindow;
-    gWindow = nullptr;
-    Free_GEN3D(curve);
-    gWindow = window;
+    freeUnderNoWindow(curve);
     EXPECT_EQ(gWindow->registry, nullptr);
 }
 

@@ -1,10 +1,12 @@
 // Splitting vertices on creases: smooth sectors keep sharing their points, sectors across a crease do not, and the
 // shape stays where it was.
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "host/mesh_checker.h"
 #include "nurbs/support.h"
+#include "prism_support.h"
 #include "scene/fixtures.h"
 
 namespace {
@@ -43,22 +45,9 @@ bool sharesPoint(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     return false;
 }
 
-/// A hexagonal prism: caps 0 (bottom) and 1 (top), then six side quads.
-GEN3D* prism() {
-    std::vector<POINT3D> pts;
-    for (int z = 0; z < 2; ++z)
-        for (int k = 0; k < 6; ++k)
-            pts.push_back({float(std::cos(k * M_PI / 3)), float(std::sin(k * M_PI / 3)), float(2 * z)});
-    std::vector<std::vector<int32_t>> facets = {{5, 4, 3, 2, 1, 0}, {6, 7, 8, 9, 10, 11}};
-    for (int k = 0; k < 6; ++k) facets.push_back({k, (k + 1) % 6, 6 + (k + 1) % 6, 6 + k});
-    GEN3D* shape = scene_test::makeShape(pts, facets);
-    Update_Box_GEN3D(shape);
-    return shape;
-}
-
 TEST_F(CreaseSplit, FlagsDecideWhichSectorsShareTheirPoints) {
     const Object cube(scene_test::makeBox(1, 2, 3));
-    const Object hex(prism());
+    const Object hex(surfaces_test::hexagonalPrism());
     std::vector<uint8_t> none(2 * cube->mesh.edgeCount, 0), all(2 * cube->mesh.edgeCount, 1);
     std::vector<uint8_t> rims(2 * hex->mesh.edgeCount, 0);
     for (int32_t e = 0; e < hex->mesh.edgeCount; ++e) {
@@ -114,10 +103,13 @@ namespace {
 TEST_F(CreaseSplit, CentreOfFourFacetsSplitsAlongItsCreases) {
     struct Case {
         const char* name;
-        int broken;  // creased edges at the centre, counted round it
+        int broken;  // creased edges at the centre (-x, +x, +y), counted; 4, 5, 6: two that turn
         int copies;  // distinct centre points afterwards
+        int widest;  // facets on the most shared centre point
     };
-    for (const Case& c : {Case{"straight crease", 2, 2}, Case{"three creases", 3, 3}, Case{"one crease", 1, 1}}) {
+    for (const Case& c : {Case{"straight crease", 2, 2, 2}, Case{"three creases", 3, 3, 2}, Case{"one crease", 1, 1, 4},
+                          Case{"crease turning at the centre", 4, 2, 3}, Case{"crease turning the other way", 5, 2, 3},
+                          Case{"crease turning below", 6, 2, 3}}) {
         SCOPED_TRACE(c.name);
         const Object grid(scene_test::makeGrid(2, 2));
         int32_t centre = -1;
@@ -130,16 +122,26 @@ TEST_F(CreaseSplit, CentreOfFourFacetsSplitsAlongItsCreases) {
             const EDGE& edge = grid->mesh.edges[e];
             if (edge.first != centre && edge.second != centre) continue;
             const POINT3D& o = grid->mesh.points[edge.first == centre ? edge.second : edge.first];
-            const bool creased =
-                (c.broken >= 1 && o.x == 0) || (c.broken >= 2 && o.x == 2) || (c.broken >= 3 && o.y == 2);
+            const bool creased = c.broken == 4   ? o.x == 0 || o.y == 2
+                                 : c.broken == 5 ? o.x == 2 || o.y == 2
+                                 : c.broken == 6 ? o.x == 2 || o.y == 0
+                                                 : (c.broken >= 1 && o.x == 0) || (c.broken >= 2 && o.x == 2) ||
+                                                       (c.broken >= 3 && o.y == 2);
             flags[2 * e + (edge.first == centre ? 0 : 1)] = creased;
         }
         const Object split(Casser(grid.get(), flags.data()));
         std::set<int32_t> centres;
+        std::map<int32_t, int> users;
         for (const auto& f : facetsOf(split.get()))
             for (int32_t i : f)
-                if (split->mesh.points[i].x == 1 && split->mesh.points[i].y == 1) centres.insert(i);
+                if (split->mesh.points[i].x == 1 && split->mesh.points[i].y == 1) {
+                    centres.insert(i);
+                    ++users[i];
+                }
         EXPECT_EQ(int(centres.size()), c.copies);
+        int widest = 0;
+        for (const auto& [point, count] : users) widest = std::max(widest, count);
+        EXPECT_EQ(widest, c.widest);
         EXPECT_EQ(split->mesh.pointCount, 9 + c.copies - 1);
     }
 }

@@ -47,7 +47,8 @@ TEST_F(Deformation, UntouchedLatticeDeformsNothing) {
     };
     const Case cases[] = {{"volume of degree 2", 6, 2, 3, NFFD_VOLUME},
                           {"volume of degree 3, 5 controls", 6, 3, 5, NFFD_VOLUME},
-                          {"flat along z: a patch", 0, 2, 4, NFFD_PATCH}};
+                          {"flat along z: a patch", 0, 2, 4, NFFD_PATCH},
+                          {"flat along z within the tolerance, degree 3", 0.00005f, 3, 6, NFFD_PATCH}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Object shape = cloud(10, 4, c.sz, 300);
@@ -210,6 +211,24 @@ TEST_F(Deformation, UnusableInputGivesAnEmptyDeformation) {
         NFFDFree(&f);
         EXPECT_EQ(f.lattice, nullptr);
     }
+}
+
+TEST_F(Deformation, PointsTheInversionCannotPlaceNeverMove) {
+    // Every control point at one place: the lattice maps everything there, so no point of the cloud is placed.
+    const Object solid = cloud(10, 10, 10, 40);
+    const std::vector<POINT3D> before = pointsOf(solid.get());
+    const std::vector<POINT3D> controls(27, POINT3D{1, 1, 1});
+    ASSERT_NE(NFFDAllocTags(solid.get()), nullptr);
+    NffdGuard g;
+    ASSERT_NE(NFFDInit(&g.f, controls.data(), 27, solid.get(), 2, 2, 2, 3, 3, 3), nullptr);
+    ASSERT_EQ(g.f.count, solid->mesh.pointCount);
+    for (int32_t i = 0; i < g.f.count; ++i) EXPECT_EQ(g.f.points[i].spanU, -1) << i;
+    NFFDMarkPts(&g.f);
+    NFFDUpdateCoord(nullptr, &g.f);
+    NFFDUpdateCoordPart(nullptr, &g.f);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(dist(before[i], solid->mesh.points[i]), 0) << i;
+    NFFDFree(&g.f);
+    NFFDFreeTags(solid.get());
 }
 
 TEST_F(Deformation, ExtendedIndicesRunOverTheWholeTree) {

@@ -170,6 +170,65 @@ TEST_F(Intersections, PatchPointIsFoundInItsPlaneOnly) {
     EXPECT_FALSE(NewtonOnPatchPt(flat.get(), &q, &u, &v, 7));
 }
 
+TEST_F(Intersections, ACrossingAtASampleIsFoundFromEachSegmentThere) {
+    // Five samples a span: the lines' samples lie at fifths of their length. (4, 0) is a sample of the first line;
+    // it is a sample of the second only when that one runs from y = -4.
+    const Curve a = makeCurve(1, {{0, 0, 0}, {10, 0, 0}});
+    struct Case {
+        const char* name;
+        float from;
+        int32_t hits;
+    };
+    for (const Case& c : {Case{"a sample of one curve", -5, 2}, Case{"a sample of both", -4, 4}}) {
+        SCOPED_TRACE(c.name);
+        const Curve b = makeCurve(1, {{4, c.from, 0}, {4, c.from + 10, 0}});
+        CURVE_HIT* hits = nullptr;
+        const int32_t n = Intersection_NURBS(a.get(), b.get(), &hits);
+        HitsFree guard{hits};
+        EXPECT_EQ(n, c.hits);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(hits[i].x, 4, 1e-4);
+            EXPECT_NEAR(hits[i].y, 0, 1e-4);
+        }
+    }
+}
+
+TEST_F(Intersections, CurvesSeenEdgeOnInTheirPlaneDoNotMeet) {
+    // Two lines crossing at (5, 0, 5) in the x-z plane: in x and y they are one line, and the determinant fails.
+    const Curve a = makeCurve(1, {{0, 0, 0}, {10, 0, 10}}), b = makeCurve(1, {{0, 0, 10}, {10, 0, 0}});
+    CURVE_HIT hit{};
+    EXPECT_EQ(NewtonOnCurves(a.get(), b.get(), 0.3 * lastKnot(a.get()), 0.6 * lastKnot(b.get()), &hit), 0);
+    // The same lines turned into the x-y plane meet.
+    const Curve c = makeCurve(1, {{0, 0, 0}, {10, 10, 0}}), d = makeCurve(1, {{0, 10, 0}, {10, 0, 0}});
+    ASSERT_EQ(NewtonOnCurves(c.get(), d.get(), 0.3 * lastKnot(c.get()), 0.6 * lastKnot(d.get()), &hit), 1);
+    EXPECT_NEAR(hit.x, 5, 1e-3);
+    EXPECT_NEAR(hit.y, 5, 1e-3);
+}
+
+TEST_F(Intersections, AVolumePointIsFoundLooserThanAPatchPoint) {
+    // 0.0009 off on every axis: within the volume's 0.001, outside the patch's 0.0001 (the patch lies in z = 0,
+    // so no step in x and y can close the gap in z).
+    const BOX box{0, 10, -5, 5, 2, 4};
+    PATCH3* volume = surfaces_test::latticeOver(box, 2, 4, 3, 3);
+    ASSERT_NE(volume, nullptr);
+    POINT3D q;
+    Calcul_Point_PATCH3(&q, volume, -1, -1, -1, 1.4, 0.3, 0.7);
+    const POINT3D off{q.x + 0.0009f, q.y + 0.0009f, q.z + 0.0009f};
+    double u = 1.4, v = 0.3, w = 0.7;
+    EXPECT_TRUE(NewtonOnVolumePt(volume, &off, &u, &v, &w));
+    surfaces_test::freeLattice(volume);
+
+    const POINT3D origin{0, 0, 0};
+    const Patch flat(Grille_NURBS(&origin, 2, 3, 5, 6, PLANE_XY));
+    const P3 s = patchAt(flat.get(), 0.4, 0.6);
+    const POINT3D above{float(s.x + 0.0009), float(s.y + 0.0009), float(s.z + 0.0009)};
+    double pu = 0.4, pv = 0.6;
+    EXPECT_FALSE(NewtonOnPatchPt(flat.get(), &above, &pu, &pv, PLANE_XY));
+    const POINT3D inPlane{float(s.x + 0.0009), float(s.y + 0.0009), float(s.z)};
+    pu = 0.4, pv = 0.6;
+    EXPECT_TRUE(NewtonOnPatchPt(flat.get(), &inPlane, &pu, &pv, PLANE_XY));
+}
+
 double square2(double x) {
     return x * x - 2;
 }

@@ -56,6 +56,31 @@ TEST_F(Manipulation, SeveralCurvePointsMoveTogether) {
     EXPECT_LT(dist(deBoor(curve.get(), a), far), 1e-5);  // the first control point is outside the spans
 }
 
+TEST_F(Manipulation, AParameterOnAnInteriorKnotMovesTheSpanStartingThere) {
+    // Knots 0 0 0 0 1 2 3 3 3 3: at u = 1 (and within 0.001 below it) the span is the one of control points
+    // 1 .. 4. With the limit 0 only local indices 0 and 3 take part: control point 1 carries the move, control
+    // point 4 has no weight at u = 1. In the span ending at the knot, control point 3 would have moved instead.
+    const std::vector<double> knots = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
+    const POINT3D d{0, 2, -1};
+    for (const double u : {1.0, 1.0 - 0.0004}) {
+        SCOPED_TRACE(u);
+        const Curve curve = makeCurve(3, {{0, 0, 0}, {2, 5, 0}, {5, 6, 1}, {8, 2, 0}, {11, 4, 2}, {14, 0, 0}}, knots);
+        const Curve untouched =
+            makeCurve(3, {{0, 0, 0}, {2, 5, 0}, {5, 6, 1}, {8, 2, 0}, {11, 4, 2}, {14, 0, 0}}, knots);
+        const P3 before = deBoor(curve.get(), u);
+        Modify_Pts_NURBS(curve.get(), &u, 1, &d, 0);
+        EXPECT_LT(dist(minus(deBoor(curve.get(), u), before), p3d(d)), 1e-3);
+        for (int32_t i = 0; i < curve->controlCount; ++i) {
+            const double moved = dist(p3(curve->controls[i]), p3(untouched->controls[i]));
+            if (i == 1) {
+                EXPECT_GT(moved, 1) << i;
+            } else {
+                EXPECT_LT(moved, 1e-4) << i;
+            }
+        }
+    }
+}
+
 TEST_F(Manipulation, DraggedPatchPointMovesByItsDisplacement) {
     const POINT3D origin{0, 0, 0}, d{0.5f, -1, 4};
     const Patch patch(Grille_NURBS(&origin, 2, 3, 6, 5, PLANE_XY));

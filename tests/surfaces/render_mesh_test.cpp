@@ -1,5 +1,9 @@
-// Closing a render mesh frees what it owns and leaves what the cache owns.
+// The render mesh: closing frees what the record owns and leaves what the cache owns; the modes, the tool
+// context and the cache decide what is built.
+#include <cmath>
+
 #include "nurbs/support.h"
+#include "prism_support.h"
 #include "scene/fixtures.h"
 
 namespace {
@@ -94,6 +98,43 @@ TEST_F(RenderMesh, TheCachedMeshSurvivesAFlushedCommandAndDiesWithAChange) {
     Generate_Close(rebuilt);
 }
 
+TEST_F(RenderMesh, AFlushWhileFilingTheCacheNeverLeavesTheRecordOnFreedBlocks) {
+    gPrefsPtr->smoothByAngle = 1;
+    gPrefsPtr->smoothAngle = 30;
+    const Object cube(cubeWithEdges());
+    // The first filing also sets the cache up; count the allocations of a later one.
+    Generate_Close(Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr));
+    Touch_GEN3D(cube.get(), false);
+    const int32_t start = allocationCount();
+    Generate_Close(Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr));
+    const int32_t total = allocationCount() - start;
+    for (int32_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        Touch_GEN3D(cube.get(), false);  // a new date: nothing cached for the cube
+        failAllocation(n, true);         // the cache is flushed, then the allocation goes on
+        Generate* g = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+        ASSERT_EQ(g->pointCount, 8);
+        ASSERT_EQ(g->facetCount, 6);
+        int32_t at = 0;
+        for (int32_t f = 0; f < g->facetCount; ++f) {
+            ASSERT_EQ(g->facets[at], 4);
+            for (int32_t k = 1; k <= 4; ++k) EXPECT_LT(g->facets[at + k], g->pointCount);
+            at += 5;
+        }
+        for (int32_t i = 0; i < g->pointCount; ++i) EXPECT_LE(std::fabs(g->points[i].x - 0.5f), 0.5f);
+        const uint8_t cached = g->cached;
+        const POINT3D* points = g->points;
+        Generate_Close(g);
+        // What the record said was cached is what the cache answers now.
+        Generate* again = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+        EXPECT_EQ(again->cached, 1);
+        if (cached) {
+            EXPECT_EQ(again->points, points);
+        }
+        Generate_Close(again);
+    }
+}
+
 TEST_F(RenderMesh, SmoothingByAngleDecidesShadingAndSplits) {
     gPrefsPtr->smoothByAngle = 1;
     struct Case {
@@ -118,6 +159,17 @@ TEST_F(RenderMesh, SmoothingByAngleDecidesShadingAndSplits) {
         EXPECT_EQ(g->facetCount, 6);
         Generate_Close(g);
     }
+    // A hexagonal prism at 75 degrees: the sides (60 degrees apart) are smooth, the rims (90 degrees) break, so
+    // each rim point is split between its cap and the sides.
+    gPrefsPtr->smoothAngle = 75;
+    const Object prism(surfaces_test::hexagonalPrism());
+    Cree_aretes_forme(prism.get());
+    Generate* split = Generate_New(prism.get(), GENERATE_FACET_NORMALS | GENERATE_SMOOTH_BY_ANGLE, nullptr, nullptr);
+    EXPECT_EQ(split->smoothShading, 1);
+    EXPECT_EQ(split->facetCount, 8);
+    EXPECT_EQ(split->pointCount, 24);
+    Generate_Close(split);
+
     // Groups give an empty record.
     const Object cube(cubeWithEdges());
     const Object group(scene_test::makeGroup({cube.get(), cube.get()}));
@@ -138,6 +190,67 @@ TEST_F(RenderMesh, CreasesOfASmoothedMeshSplitItAlongTheirFlags) {
     EXPECT_EQ(g->smoothShading, 1);
     ASSERT_NE(g->facetNormals, nullptr);
     Generate_Close(g);
+}
+
+TEST_F(RenderMesh, RenderOptionsOfTheToolContextAddSmoothingAndMerging) {
+    ASSERT_NE(gTopContext, nullptr);
+    gPrefsPtr->smoothByAngle = 1;
+    gPrefsPtr->smoothAngle = 30;  // every cube edge breaks at this angle
+    // A flat square of two triangles, and a cube.
+    const Object square(scene_test::makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}));
+    Cree_aretes_forme(square.get());
+    const Object cube(cubeWithEdges());
+    GENERATE_OPTIONS options{};
+    const uint32_t flags = gTopContext->flags;
+    void* const previous = gTopContext->renderOptions;
+    struct Case {
+        const char* name;
+        GENERATE_OPTIONS options;
+        bool attached;
+        int32_t squareFacets;
+        uint8_t cubeShading;
+    };
+    const float wide = float(100 * 0.017453292519943278);
+    const Case cases[] = {
+        {"no options", {}, false, 2, 0},
+        {"options not enabled", {0, 1, 1, wide}, true, 2, 0},
+        {"merge", {1, 0, 1, wide}, true, 1, 0},
+        {"smooth at the options' angle", {1, 1, 0, wide}, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options = c.options;
+        gTopContext->renderOptions = c.attached ? &options : nullptr;
+        gTopContext->flags = c.attached ? flags | TOOLCONTEXT_RENDER_OPTIONS : flags & ~TOOLCONTEXT_RENDER_OPTIONS;
+        Generate* flat = Generate_New(square.get(), GENERATE_FACET_NORMALS, nullptr, nullptr);
+        EXPECT_EQ(flat->facetCount, c.squareFacets);
+        Generate_Close(flat);
+        Generate* g = Generate_New(cube.get(), GENERATE_FACET_NORMALS, nullptr, nullptr);
+        EXPECT_EQ(g->smoothShading, c.cubeShading);
+        EXPECT_EQ(g->pointCount, 8);
+        Generate_Close(g);
+    }
+    gTopContext->renderOptions = previous;
+    gTopContext->flags = flags;
+}
+
+TEST_F(RenderMesh, NurbsAreHandedOverAlone) {
+    const POINT3D origin{0, 0, 0};
+    const Object shape(PATCH_NURBS_to_REP3D_2(Grille_NURBS(&origin, 1, 1, 4, 4, PLANE_XY), 3, 3));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(shape->mesh.patch, nullptr);
+    Generate* g = Generate_New(shape.get(), GENERATE_NURBS | GENERATE_TRIANGULATE, nullptr, nullptr);
+    ASSERT_NE(g->patch, nullptr);
+    EXPECT_NE(g->patch, shape->mesh.patch) << "the record holds its own copy";
+    EXPECT_EQ(g->facetCount, shape->mesh.facetCount) << "not triangulated";
+    EXPECT_EQ(g->facetListLength, shape->mesh.facetListLength);
+    EXPECT_EQ(g->pointMap, nullptr);
+    Generate_Close(g);
+    // Without the bit the record keeps no NURBS.
+    Generate* t = Generate_New(shape.get(), GENERATE_TRIANGULATE, nullptr, nullptr);
+    EXPECT_EQ(t->patch, nullptr);
+    EXPECT_EQ(t->facetCount, shape->mesh.facetCount);
+    Generate_Close(t);
 }
 
 }  // namespace

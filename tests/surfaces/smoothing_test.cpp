@@ -141,11 +141,15 @@ TEST_F(Smoothing, CountsFollowTheRecordsAndTheLevel) {
     const std::vector<POINT3D> pentagon = {
         {1, 0, 0}, {0.309f, 0.951f, 0}, {-0.809f, 0.588f, 0}, {-0.809f, -0.588f, 0}, {0.309f, -0.951f, 0}};
     const std::vector<POINT3D> quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::vector<POINT3D> hexagon = {{1, 0, 0},  {0.5f, 0.866f, 0},   {-0.5f, 0.866f, 0},
+                                          {-1, 0, 0}, {-0.5f, -0.866f, 0}, {0.5f, -0.866f, 0}};
     const Case cases[] = {
         {"pentagon, level 3: one facet through the inner points", pentagon, {{0, 1, 2, 3, 4}}, 3, {}, 15, 1, 15},
         {"pentagon, level 2: a quadrilateral a corner", pentagon, {{0, 1, 2, 3, 4}}, 2, {}, 11, 5, 4},
         {"pentagon with one curved side, level 4: a polygon", pentagon, {{0, 1, 2, 3, 4}}, 4, {0}, 8, 1, 8},
         {"quadrilateral with one curved side, level 3: one strip", quad, {{0, 1, 2, 3}}, 3, {0}, 8, 3, 4},
+        // Twice as many boundary indices as corners, but not one inner point a side: no corner patches.
+        {"hexagon with two curved sides, level 4: a polygon", hexagon, {{0, 1, 2, 3, 4, 5}}, 4, {0, 3}, 12, 1, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +170,23 @@ TEST_F(Smoothing, CountsFollowTheRecordsAndTheLevel) {
     EXPECT_EQ(same->mesh.pointCount, 8);
     EXPECT_EQ(same->mesh.facetCount, 6);
     EXPECT_TRUE(dvxtest::meshIsSound(same.get(), {true, true}));
+}
+
+TEST_F(Smoothing, FacetsWithACollapsedSideStayClosed) {
+    // A pyramid whose sides are quadrilaterals with the apex repeated: the apex side has no edge.
+    const std::vector<POINT3D> pts = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 2}};
+    const std::vector<std::vector<int32_t>> faces = {
+        {3, 2, 1, 0}, {0, 1, 4, 4}, {1, 2, 4, 4}, {2, 3, 4, 4}, {3, 0, 4, 4}};
+    for (const int32_t level : {2, 3}) {
+        SCOPED_TRACE(level);
+        const Object pyramid(withEdges(scene_test::makeShape(pts, faces)));
+        ASSERT_EQ(pyramid->mesh.edgeCount, 8);
+        const Object smooth(Lisser_forme(pyramid.get(), 0));
+        ASSERT_NE(smooth, nullptr);
+        EXPECT_GT(smooth->mesh.facetCount, 5);
+        EXPECT_TRUE(dvxtest::meshIsSound(smooth.get(), {true, true}));
+        EXPECT_GT(dvxtest::signedVolume(smooth.get()), 0);
+    }
 }
 
 TEST_F(Smoothing, PiecesOfACurvedEdgeBreakWhereTheEdgeDoes) {
