@@ -522,9 +522,26 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         ++sweepAxisCounter;
         SortBoolFaces(A);
         SortBoolFaces(B);
+        // Faces of B apart from the box of all of A are apart from each face of A by the same test as below:
+        // they are left out of the index (which keeps the others in list order).
+        double reach[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        bool ordered = true;
+        for (BoolFace* a = A->faces; a != nullptr && ordered; a = a->next)
+            for (int k = 0; k < 3; ++k) {
+                if (!(a->box[k] == a->box[k]) || !(a->box[k + 3] == a->box[k + 3])) ordered = false;
+                reach[k] = std::min(reach[k], a->box[k]);
+                reach[k + 3] = std::max(reach[k + 3], a->box[k + 3]);
+            }
+        auto apartFromA = [&](const BoolFace* b) {
+            if (!ordered) return false;
+            for (int k = 0; k < 3; ++k)
+                if (b->box[k] - reach[k + 3] > BOOL_TOLERANCE || reach[k] - b->box[k + 3] > BOOL_TOLERANCE) return true;
+            return false;
+        };
         Scratch<BoolFace*> others;
         Scratch<BOX> boxes;
         for (BoolFace* b = B->faces; b != nullptr; b = b->next) {
+            if (apartFromA(b)) continue;
             others.push_back(b);
             boxes.push_back(IndexBoxOfFace(b->box));
         }
