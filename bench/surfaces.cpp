@@ -76,31 +76,33 @@ GEN3D* sheet(int facets) {
     return RectMeshREP3D(rows.data(), side, side);
 }
 
-void SmoothedCopy(benchmark::State& state) {
+/// Times `work` on a sheet of the benchmark's size, made once outside the timed loop; the items are its facets.
+template <typename Work>
+void onSheet(benchmark::State& state, Work work) {
     benchhost::Host host;
     GEN3D* shape = sheet(int(state.range(0)));
-    for (auto _ : state) {
+    for (auto _ : state) work(shape);
+    state.SetItemsProcessed(state.iterations() * shape->mesh.facetCount);
+    Free_GEN3D(shape);
+}
+
+void SmoothedCopy(benchmark::State& state) {
+    onSheet(state, [](GEN3D* shape) {
         GEN3D* smoothed = Smooth_GEN3D(shape, 2);
         benchmark::DoNotOptimize(smoothed);
         Free_GEN3D(smoothed);
-    }
-    state.SetItemsProcessed(state.iterations() * shape->mesh.facetCount);
-    Free_GEN3D(shape);
+    });
 }
 BENCHMARK(SmoothedCopy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 /// The usual render mesh of a shape that changed since the last one: built again on every call.
 void RenderMeshAfterAChange(benchmark::State& state) {
-    benchhost::Host host;
-    GEN3D* shape = sheet(int(state.range(0)));
-    for (auto _ : state) {
+    onSheet(state, [](GEN3D* shape) {
         Touch_GEN3D(shape, false);
         Generate* g = Generate_New(shape, GENERATE_USUAL, nullptr, nullptr);
         benchmark::DoNotOptimize(g);
         Generate_Close(g);
-    }
-    state.SetItemsProcessed(state.iterations() * shape->mesh.facetCount);
-    Free_GEN3D(shape);
+    });
 }
 BENCHMARK(RenderMeshAfterAChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

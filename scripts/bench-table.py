@@ -26,8 +26,8 @@ GROWTH = {
     "InitCache": 15,
     "SweepPlain": 15, "SweepFrame": 15, "ExtrudeAlongGuide": 15, "GeodeLines": 15, "ThickShell": 15,
     "SplitManyParts": 15, "SplitOnePart": 15,
-    "NFFDInitOverPoints": 15, "FullDeformation": 15, "SmoothShape": 15, "GenerateNew103": 15,
-    "GenerateNewCached": 1.5,
+    "NFFDInitOverPoints": 15, "FullDeformation": 15, "SmoothedCopy": 15, "RenderMeshAfterAChange": 15,
+    "CachedRenderMesh": 1.5,
     "SphereMinusSphere": 15,
 }
 # Time ceilings in milliseconds.

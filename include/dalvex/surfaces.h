@@ -198,8 +198,9 @@ DALVEX_API POINT3D* Calcul_Tan_PATCH3(POINT3D* out, const PATCH3* volume, int32_
 
 /* ---------------------------------------------------------------- grid shapes and free-form deformation */
 
-/// New grid shape of rowCount rows of `columns` points (copied row by row): (rowCount - 1)(columns - 1) quads,
-/// its edges and boxes made. NULL for no row or column.
+/// New grid shape of rowCount rows of `columns` points (copied row by row, points per row = columns):
+/// (rowCount - 1)(columns - 1) quads, its edges, projected points and boxes made. The rows stay the caller's. Free
+/// with Free_GEN3D; NULL for no row or column.
 DALVEX_API GEN3D* RectMeshREP3D(POINT3D* const* rows, int32_t rowCount, int32_t columns);
 /// Embeds the points of the tree (its selected points when any leaf has some) in a lattice over the tree's
 /// selection box: a volume of degrees (pu, pv, pw) and counts (nu, nv, nw) (its control points taken from `points`

@@ -33,6 +33,27 @@ void stepParameters(int32_t n, Scratch<double>& out) {
     for (int32_t i = 0; i < n; ++i, t += step) out[size_t(i)] = t;
 }
 
+/// Blends the inner points of an r x c grid whose border rows and columns are set: `downType` down the rows,
+/// `alongType` along them, every point taken relative to the mean of the four corners of bottom and top.
+template <class At>
+void blendInner(At&& at, int32_t r, int32_t c, int32_t downType, int32_t alongType, const POINT3D* left,
+                const POINT3D* right, const POINT3D* bottom, const POINT3D* top) {
+    const V3 origin = (v3(bottom[0]) + v3(bottom[c - 1]) + v3(top[0]) + v3(top[c - 1])) / 4;
+    auto rel = [&](const POINT3D& p) { return v3(p) - origin; };
+    const V3 b0 = rel(bottom[0]), bl = rel(bottom[c - 1]), t0 = rel(top[0]), tl = rel(top[c - 1]);
+    Scratch<double> s, t;
+    stepParameters(r, s);
+    stepParameters(c, t);
+    for (int32_t i = 1; i < r - 1; ++i) {
+        const Blend f = blendOf(downType, s[size_t(i)]);
+        for (int32_t j = 1; j < c - 1; ++j) {
+            const Blend g = blendOf(alongType, t[size_t(j)]);
+            at(i, j) = point(
+                origin + coonsPoint(f, g, rel(left[i]), rel(right[i]), rel(bottom[j]), rel(top[j]), b0, bl, t0, tl));
+        }
+    }
+}
+
 /// Raises the curve of lower degree, then balances the knots of the one with fewer control points against the other.
 void makeCompatible(NURBS* a, NURBS* b) {
     Equilibrer_Degre_NURBS(a, b);
@@ -121,20 +142,7 @@ void Reseau_Coons_Bezier(POINT3D* grid, const POINT3D* bottom, const POINT3D* to
         at(k, 0) = first[size_t(k)];
         at(k, a - 1) = last[size_t(k)];
     }
-    const V3 origin = (v3(at(0, 0)) + v3(at(0, a - 1)) + v3(at(b - 1, 0)) + v3(at(b - 1, a - 1))) / 4;
-    auto rel = [&](const POINT3D& p) { return v3(p) - origin; };
-    const V3 c00 = rel(at(0, 0)), c0a = rel(at(0, a - 1)), cb0 = rel(at(b - 1, 0)), cba = rel(at(b - 1, a - 1));
-    Scratch<double> m, c;
-    stepParameters(a, m);
-    stepParameters(b, c);
-    for (int32_t k = 1; k < b - 1; ++k) {
-        const Blend g = blendOf(columnType, c[size_t(k)]);
-        for (int32_t i = 1; i < a - 1; ++i) {
-            const Blend f = blendOf(rowType, m[size_t(i)]);
-            at(k, i) = point(origin + coonsPoint(g, f, rel(first[size_t(k)]), rel(last[size_t(k)]),
-                                                 rel(lower[size_t(i)]), rel(upper[size_t(i)]), c00, c0a, cb0, cba));
-        }
-    }
+    blendInner(at, b, a, columnType, rowType, first.data(), last.data(), lower.data(), upper.data());
 }
 
 POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowType, int32_t columnType) {
@@ -172,19 +180,8 @@ POINT3D** Reseau_Coons_3D(const POINT3D* left, const POINT3D* right, const POINT
     }
     std::copy(bottom, bottom + c, rows[0]);
     std::copy(top, top + c, rows[r - 1]);
-    const V3 origin = (v3(bottom[0]) + v3(bottom[c - 1]) + v3(top[0]) + v3(top[c - 1])) / 4;
-    auto rel = [&](const POINT3D& p) { return v3(p) - origin; };
-    Scratch<double> s, t;
-    stepParameters(r, s);
-    stepParameters(c, t);
-    for (int32_t i = 1; i < r - 1; ++i) {
-        const Blend f = blendOf(rowType, s[size_t(i)]);
-        for (int32_t j = 1; j < c - 1; ++j) {
-            const Blend g = blendOf(columnType, t[size_t(j)]);
-            rows[i][j] = point(origin + coonsPoint(f, g, rel(left[i]), rel(right[i]), rel(bottom[j]), rel(top[j]),
-                                                   rel(bottom[0]), rel(bottom[c - 1]), rel(top[0]), rel(top[c - 1])));
-        }
-    }
+    blendInner([&](int32_t i, int32_t j) -> POINT3D& { return rows[i][j]; }, r, c, rowType, columnType, left, right,
+               bottom, top);
     return rows;
 }
 

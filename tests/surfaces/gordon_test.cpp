@@ -38,6 +38,20 @@ double gap(const Patch_NURBS* s, const Patch_NURBS* t, Map map) {
     return worst;
 }
 
+/// The same surface with u and v exchanged: row i, entry j of the new net is row j, entry i of the old one.
+Patch transposed(const Patch_NURBS* s) {
+    std::vector<POINT4D> cells;
+    for (int j = 0; j < s->rowLength; ++j)
+        for (int i = 0; i < s->rowCount; ++i) {
+            const POINT3D& q = s->controls[i][j];
+            cells.push_back({q.x, q.y, q.z, float(s->weights[i][j])});
+        }
+    std::vector<POINT4D*> rows;
+    for (int j = 0; j < s->rowLength; ++j) rows.push_back(&cells[size_t(j) * size_t(s->rowCount)]);
+    return Patch(
+        Editer_Patch_NURBS(s->degreeV, s->degreeU, rows.data(), s->rowLength, s->rowCount, s->knotsV, s->knotsU));
+}
+
 TEST_F(Gordon, BooleanSumAddsPatchesWhateverTheirDirection) {
     const Patch p = sheet(0), lifted = sheet(2);
     auto same = [](double u, double v) { return std::pair{u, v}; };
@@ -59,6 +73,17 @@ TEST_F(Gordon, BooleanSumAddsPatchesWhateverTheirDirection) {
         ASSERT_NE(s, nullptr);
         EXPECT_LT(gap(s.get(), lifted.get(), same), 1e-3);
         EXPECT_LT(gap(b.get(), before.get(), same), 1e-9);  // the inputs stay as they were
+    }
+    // P2 and P12 running v along u as well, turned back by a transposition before they are added.
+    for (int code = 0; code < 4; ++code) {
+        SCOPED_TRACE(code);
+        Patch b = transposed(lifted.get()), c = transposed(p.get());
+        if (code & 1) Renverser_Patch_NURBS_En_U(b.get());
+        if (code & 2) Renverser_Patch_NURBS_En_V(c.get());
+        const Patch s(BooleanSum(p.get(), b.get(), c.get()));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->rowCount, p->rowCount);
+        EXPECT_LT(gap(s.get(), lifted.get(), same), 1e-3);
     }
     EXPECT_EQ(BooleanSum(p.get(), nullptr, p.get()), nullptr);
 }
