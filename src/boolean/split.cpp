@@ -246,25 +246,8 @@ bool liesAlongRing(BoolSegment* s, BoolFace* face, BoolVertex** first = nullptr,
     return where == 2;
 }
 
-void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
-    *closed = *open = nullptr;
-    auto* list = static_cast<BoolSegment*>(face->segments);
-    face->segments = nullptr;
-    if (!ClassifyChainOnRing(list, face)) {
-        for (BoolSegment** link = &list; *link != nullptr;) {
-            BoolSegment* s = *link;
-            BoolVertex* first = nullptr;
-            BoolVertex* second = nullptr;
-            if (liesAlongRing(s, face, &first, &second)) {
-                for (BoolVertex* v : {first, second})
-                    if (v != nullptr && (sameDouble3(v->p, s->start) || sameDouble3(v->p, s->end))) v->twin = nullptr;
-                *link = s->next;
-                FreeSafe(s);
-            } else {
-                link = &s->next;
-            }
-        }
-    }
+// Joins the segments end to end into chains, closed or open.
+void chainSegments(BoolSegment* list, BoolChain** closed, BoolChain** open) {
     while (list != nullptr) {
         BoolSegment* head = TakeSegmentAt(list->end, &list);
         BoolSegment* tail = head;
@@ -284,11 +267,54 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
         }
         RepairChainFolds(head);
         BoolSegment* last = lastSegment(head);
-        if (sameDouble3(last->end, head->start))
+        if (sameDouble3(last->end, head->start)) {
             *closed = newChain(head, *closed);
-        else
+        } else {
             *open = newChain(head, *open);
+        }
     }
+}
+
+void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
+    *closed = *open = nullptr;
+    auto* list = static_cast<BoolSegment*>(face->segments);
+    face->segments = nullptr;
+    if (!ClassifyChainOnRing(list, face)) {
+        for (BoolSegment** link = &list; *link != nullptr;) {
+            BoolSegment* s = *link;
+            BoolVertex* first = nullptr;
+            BoolVertex* second = nullptr;
+            if (liesAlongRing(s, face, &first, &second)) {
+                for (BoolVertex* v : {first, second})
+                    if (v != nullptr && (sameDouble3(v->p, s->start) || sameDouble3(v->p, s->end))) v->twin = nullptr;
+                *link = s->next;
+                FreeSafe(s);
+            } else {
+                link = &s->next;
+            }
+        }
+    }
+    // Where the other solid's surface passes a hair from one of its own edges or corners, a sliver face of it can
+    // add a short spur: a segment from a point of the cut to a point inside the face that no other segment
+    // reaches. The spur encloses nothing, but taken first where it meets the cut it breaks the cut in two.
+    auto meeting = [&](const Point3d& p, const BoolSegment* self) {
+        int32_t count = 0;
+        for (BoolSegment* t = list; t != nullptr; t = t->next)
+            if (t != self && (sameDouble3(p, t->start) || sameDouble3(p, t->end))) ++count;
+        return count;
+    };
+    for (BoolSegment** link = &list; *link != nullptr;) {
+        BoolSegment* s = *link;
+        const bool spur = (s->startVertex == nullptr && meeting(s->start, s) == 0 && meeting(s->end, s) >= 2) ||
+                          (s->endVertex == nullptr && meeting(s->end, s) == 0 && meeting(s->start, s) >= 2);
+        if (spur) {
+            *link = s->next;
+            FreeSafe(s);
+        } else {
+            link = &s->next;
+        }
+    }
+    chainSegments(list, closed, open);
 }
 
 // Position of a point on the ring: the number of the edge starting at v, plus the fraction along it.

@@ -77,13 +77,15 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         const char* name;
         int kind, n;
     };
-    // Bumpy spheres, each the smallest that showed its fault.
+    // Bumpy spheres (kind 0), a torus (1) and a gear (2), each the smallest that showed its fault.
     const Case cases[] = {
         {"a cut from a corner back onto that corner's edge", 0, 10},
         {"a closed cut around a dimple that lies outside", 0, 12},
         {"a short cut leaving an edge", 0, 16},
         {"a chain ending a hair from the cutting face's edge", 0, 26},
         {"points of the result nearer than the clean-up", 0, 32},
+        {"a spur off a torus's cut, where three segments meet", 1, 30},
+        {"a spur off a gear's cut at the edge of its cap", 2, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
