@@ -137,17 +137,23 @@ void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& ex
         BoolVertex* v = f->ring;
         int32_t place = ++ordinal;
         BoolVertex* followingOriginal = v->next;  // vertices put in come before it
+        // On to the next edge of the ring; false after the last. An original vertex takes the next ordinal, one
+        // put in has none.
+        auto advance = [&](BoolVertex* next) {
+            v = next;
+            if (v == f->ring) return false;
+            if (v == followingOriginal) {
+                place = ++ordinal;
+                followingOriginal = v->next;
+            } else {
+                place = -1;
+            }
+            return true;
+        };
         for (;;) {
             BoolVertex* w = v->next;
             if (!examine(v, place)) {
-                v = w;
-                if (v == f->ring) break;
-                if (v == followingOriginal) {
-                    place = ++ordinal;
-                    followingOriginal = v->next;
-                } else {
-                    place = -1;
-                }
+                if (!advance(w)) break;
                 continue;
             }
             constexpr double m = 0.001;
@@ -180,14 +186,7 @@ void conformEdges(BoolSolid* solid, const Scratch<Point3d>& points, Examine&& ex
                 place = -1;  // v's edge is no longer the one it had on entry
                 continue;    // the new edge from v to x is examined again
             }
-            v = w;
-            if (v == f->ring) break;
-            if (v == followingOriginal) {
-                place = ++ordinal;
-                followingOriginal = v->next;
-            } else {
-                place = -1;
-            }
+            if (!advance(w)) break;
         }
     }
 }

@@ -62,20 +62,33 @@ BoolSolid* complementOf(BoolSolid* s) {
     return c;
 }
 
-BoolSolid* BoolUnion(BoolSolid* a, BoolSolid* b) {
-    if (BoolSolid* t = BoolTrivialCase(a, b, 1)) return t;
-    BoolSolid* c = CombineCoplanarBoolFaces(a, b, 1);
-    BoolSolid* d = BoolOutsidePart(b, a);
-    BoolSolid* e = BoolOutsidePart(a, b);
+using PartOf = BoolSolid* (*)(BoolSolid* kept, BoolSolid* other);
+
+// A result of three pieces, made in this order: the coplanar contacts (share mode), what it keeps of B, what it
+// keeps of A; joined as A's, B's, the contacts.
+BoolSolid* threePieces(BoolSolid* a, BoolSolid* b, int32_t trivialMode, int32_t shareMode, PartOf keptOfB,
+                       PartOf keptOfA) {
+    if (BoolSolid* t = BoolTrivialCase(a, b, trivialMode)) return t;
+    BoolSolid* c = CombineCoplanarBoolFaces(a, b, shareMode);
+    BoolSolid* d = keptOfB(b, a);
+    BoolSolid* e = keptOfA(a, b);
     return ConcatBoolSolids(e, d, c);
 }
 
+BoolSolid* outsidePart(BoolSolid* kept, BoolSolid* other) {
+    return BoolOutsidePart(kept, other);
+}
+
+BoolSolid* insidePart(BoolSolid* kept, BoolSolid* other) {
+    return BoolInsidePart(kept, other);
+}
+
+BoolSolid* BoolUnion(BoolSolid* a, BoolSolid* b) {
+    return threePieces(a, b, 1, 1, outsidePart, outsidePart);
+}
+
 BoolSolid* BoolIntersection(BoolSolid* a, BoolSolid* b) {
-    if (BoolSolid* t = BoolTrivialCase(a, b, 2)) return t;
-    BoolSolid* c = CombineCoplanarBoolFaces(a, b, 2);
-    BoolSolid* d = BoolInsidePart(b, a);
-    BoolSolid* e = BoolInsidePart(a, b);
-    return ConcatBoolSolids(e, d, c);
+    return threePieces(a, b, 2, 2, insidePart, insidePart);
 }
 
 // B minus A: B outside A, A inside B turned inside out, and the contacts where B's faces meet A's from outside.
@@ -110,11 +123,9 @@ BoolSolid* BoolFirstOutside(BoolSolid* a, BoolSolid* b) {
 
 // A minus B: A outside B, B inside A turned inside out, and the contacts where A's faces meet B's from outside.
 BoolSolid* BoolFirstMinusSecond(BoolSolid* a, BoolSolid* b) {
-    if (BoolSolid* t = BoolTrivialCase(a, b, 2)) return t;
-    BoolSolid* c = CombineCoplanarBoolFaces(a, b, 3);
-    BoolSolid* d = complementOf(BoolInsidePart(b, a));
-    BoolSolid* e = BoolOutsidePart(a, b);
-    return ConcatBoolSolids(e, d, c);
+    return threePieces(
+        a, b, 2, 3, [](BoolSolid* kept, BoolSolid* other) { return complementOf(BoolInsidePart(kept, other)); },
+        outsidePart);
 }
 
 // Every side of the mesh is used as often in one direction as in the other: the mesh is closed and wound one

@@ -58,43 +58,40 @@ DALVEX_API int32_t OffsetFacet(const int32_t* list, int32_t k) {
     return offset;
 }
 
-DALVEX_API bool SuccPtInFac(int32_t p, const int32_t* facet, int32_t* out) {
+namespace {
+
+// The neighbour of position p one way round the facet (forward: the successor), stepping over a bridge side that
+// is walked back later; true when the step over a bridge lands elsewhere than the neighbour the other way.
+bool neighbourPtInFac(int32_t p, const int32_t* facet, int32_t* out, bool forward) {
     const int32_t n = facet[0];
-    const int32_t wAt = after(p, n);
-    const int32_t v = facet[p], w = facet[wAt];
+    auto ahead = [&](int32_t q) { return forward ? after(q, n) : before(q, n); };
+    auto behind = [&](int32_t q) { return forward ? before(q, n) : after(q, n); };
+    const int32_t nextAt = ahead(p);
+    const int32_t v = facet[p], w = facet[nextAt];
     if (w == v) return false;
-    const int32_t second = CyclicFacExiste(v, facet, wAt);
+    const int32_t second = CyclicFacExiste(v, facet, after(p, n));
     if (second == p) {
         *out = w;
         return false;
     }
-    const int32_t d = CyclicFacExiste(w, facet, after(wAt, n));
-    if (d != 0 && d != wAt && facet[after(d, n)] == v) {
+    const int32_t d = CyclicFacExiste(w, facet, after(nextAt, n));
+    if (d != 0 && d != nextAt && facet[ahead(d)] == v) {
         // The side v-w is a bridge walked back at d: step over it.
-        *out = facet[after(after(d, n), n)];
-        return *out != facet[before(p, n)];
+        *out = facet[ahead(ahead(d))];
+        return *out != facet[behind(p)];
     }
     *out = w;
     return false;
 }
 
+}  // namespace
+
+DALVEX_API bool SuccPtInFac(int32_t p, const int32_t* facet, int32_t* out) {
+    return neighbourPtInFac(p, facet, out, true);
+}
+
 DALVEX_API bool PrecPtInFac(int32_t p, const int32_t* facet, int32_t* out) {
-    const int32_t n = facet[0];
-    const int32_t uAt = before(p, n);
-    const int32_t u = facet[uAt], v = facet[p];
-    if (u == v) return false;
-    const int32_t second = CyclicFacExiste(v, facet, after(p, n));
-    if (second == p) {
-        *out = u;
-        return false;
-    }
-    const int32_t d = CyclicFacExiste(u, facet, after(uAt, n));
-    if (d != 0 && d != uAt && facet[before(d, n)] == v) {
-        *out = facet[before(before(d, n), n)];
-        return *out != facet[after(p, n)];
-    }
-    *out = u;
-    return false;
+    return neighbourPtInFac(p, facet, out, false);
 }
 
 DALVEX_API bool HoledFacet(const POINT3D*, const int32_t* facet) {

@@ -146,48 +146,60 @@ struct CellIndex {
     }
 };
 
-/// Locates every point in the volume: the first containing sample cell in (i, j, k) order, else the middle cell;
-/// spans from the cell, Newton from the middle of the spans.
-void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, ProgressDisplay& progress) {
-    VolumeSamples s;
-    Sample_PATCH3(&volume, 1, 1, 1, s);
-    const int32_t ca = s.na - 1, cb = s.nb - 1, cc = s.nc - 1;
-    TrackedBuffer<BOX> boxes(ca * cb * cc);
-    auto corners = [&](int32_t i, int32_t j, int32_t k, POINT3D out[8]) {
-        for (int32_t bit = 0; bit < 8; ++bit) out[bit] = s.at(i + (bit >> 2 & 1), j + (bit >> 1 & 1), k + (bit & 1));
-    };
-    for (int32_t i = 0; i < ca; ++i)
-        for (int32_t j = 0; j < cb; ++j)
-            for (int32_t k = 0; k < cc; ++k) {
-                POINT3D c[8];
-                corners(i, j, k, c);
-                BOX& b = boxes[(i * cb + j) * cc + k];
-                Limites_3D_liste(&b, c, 8);
-            }
+/// For each point, the first sample cell that holds it (-1 when none), handed to place with the point. corners(e,
+/// out) writes the K corners of cell e; holds(out, q) tests a point against them.
+template <int K, class Corners, class Holds, class Place>
+void eachPointInCells(int32_t cellCount, Corners&& corners, Holds&& holds, NFFDPOINT* points, int32_t count,
+                      ProgressDisplay& progress, Place&& place) {
+    TrackedBuffer<BOX> boxes(cellCount);
+    for (int32_t e = 0; e < cellCount; ++e) {
+        POINT3D c[K];
+        corners(e, c);
+        Limites_3D_liste(&boxes[e], c, K);
+    }
     CellIndex cells(boxes);
     for (int32_t n = 0; n < count; ++n) {
         progress.step(n);
         NFFDPOINT& p = points[n];
         const POINT3D q = *p.point;
         const int32_t cell = cells.first(q, [&](int32_t e) {
-            POINT3D c[8];
-            corners(e / (cb * cc), e / cc % cb, e % cc, c);
-            return insideCell(c, q);
+            POINT3D c[K];
+            corners(e, c);
+            return holds(c, q);
         });
-        const int32_t ci = cell < 0 ? ca / 2 : cell / (cb * cc), cj = cell < 0 ? cb / 2 : cell / cc % cb,
-                      ck = cell < 0 ? cc / 2 : cell % cc;
-        const int32_t si = volume.degreeU + ci, sj = volume.degreeV + cj, sk = volume.degreeW + ck;
-        double u = (volume.knotsU[si] + volume.knotsU[si + 1]) / 2, v = (volume.knotsV[sj] + volume.knotsV[sj + 1]) / 2,
-               w = (volume.knotsW[sk] + volume.knotsW[sk + 1]) / 2;
-        if (NewtonOnVolumePt(&volume, &q, &u, &v, &w)) {
-            p.u = u, p.v = v, p.w = w;
-            p.spanU = Indice_Segment(volume.knotsU, u, volume.degreeU, volume.countU);
-            p.spanV = Indice_Segment(volume.knotsV, v, volume.degreeV, volume.countV);
-            p.spanW = Indice_Segment(volume.knotsW, w, volume.degreeW, volume.countW);
-        } else {
-            p.spanU = -1;
-        }
+        place(p, q, cell);
     }
+}
+
+/// Locates every point in the volume: the first containing sample cell in (i, j, k) order, else the middle cell;
+/// spans from the cell, Newton from the middle of the spans.
+void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, ProgressDisplay& progress) {
+    VolumeSamples s;
+    Sample_PATCH3(&volume, 1, 1, 1, s);
+    const int32_t ca = s.na - 1, cb = s.nb - 1, cc = s.nc - 1;
+    // Cell e is (i, j, k) in that order of nesting.
+    auto corners = [&](int32_t e, POINT3D out[8]) {
+        const int32_t i = e / (cb * cc), j = e / cc % cb, k = e % cc;
+        for (int32_t bit = 0; bit < 8; ++bit) out[bit] = s.at(i + (bit >> 2 & 1), j + (bit >> 1 & 1), k + (bit & 1));
+    };
+    auto holds = [](const POINT3D* c, const POINT3D& q) { return insideCell(c, q); };
+    eachPointInCells<8>(ca * cb * cc, corners, holds, points, count, progress,
+                        [&](NFFDPOINT& p, const POINT3D& q, int32_t cell) {
+                            const int32_t ci = cell < 0 ? ca / 2 : cell / (cb * cc),
+                                          cj = cell < 0 ? cb / 2 : cell / cc % cb, ck = cell < 0 ? cc / 2 : cell % cc;
+                            const int32_t si = volume.degreeU + ci, sj = volume.degreeV + cj, sk = volume.degreeW + ck;
+                            double u = (volume.knotsU[si] + volume.knotsU[si + 1]) / 2,
+                                   v = (volume.knotsV[sj] + volume.knotsV[sj + 1]) / 2,
+                                   w = (volume.knotsW[sk] + volume.knotsW[sk + 1]) / 2;
+                            if (NewtonOnVolumePt(&volume, &q, &u, &v, &w)) {
+                                p.u = u, p.v = v, p.w = w;
+                                p.spanU = Indice_Segment(volume.knotsU, u, volume.degreeU, volume.countU);
+                                p.spanV = Indice_Segment(volume.knotsV, v, volume.degreeV, volume.countV);
+                                p.spanW = Indice_Segment(volume.knotsW, w, volume.degreeW, volume.countW);
+                            } else {
+                                p.spanU = -1;
+                            }
+                        });
 }
 
 /// Locates every point on the patch: the first quad cell (row-major) that holds it, else the middle one; Newton
@@ -204,44 +216,32 @@ void placeOnPatch(const Patch_NURBS& patch, int32_t plane, NFFDPOINT* points, in
             Calcul_Point_Patch_NURBS(&patch, a.span[size_t(i)], b.span[size_t(j)], a.t[size_t(i)], b.t[size_t(j)],
                                      &grid[i * nb + j]);
     const int32_t ca = na - 1, cb = nb - 1;
-    TrackedBuffer<BOX> boxes(ca * cb);
-    auto quad = [&](int32_t i, int32_t j, POINT3D out[4]) {
+    // Cell e is (i, j), row-major.
+    auto quad = [&](int32_t e, POINT3D out[4]) {
+        const int32_t i = e / cb, j = e % cb;
         out[0] = grid[i * nb + j];
         out[1] = grid[(i + 1) * nb + j];
         out[2] = grid[(i + 1) * nb + j + 1];
         out[3] = grid[i * nb + j + 1];
     };
-    for (int32_t i = 0; i < ca; ++i)
-        for (int32_t j = 0; j < cb; ++j) {
-            POINT3D c[4];
-            quad(i, j, c);
-            Limites_3D_liste(&boxes[i * cb + j], c, 4);
-        }
-    CellIndex cells(boxes);
-    for (int32_t n = 0; n < count; ++n) {
-        progress.step(n);
-        NFFDPOINT& p = points[n];
-        const POINT3D q = *p.point;
-        const int32_t cell = cells.first(q, [&](int32_t e) {
-            POINT3D c[4];
-            quad(e / cb, e % cb, c);
-            return Pt3dInsideConvexFace(&q, c, 4);
+    auto holds = [](const POINT3D* c, const POINT3D& q) { return Pt3dInsideConvexFace(&q, c, 4); };
+    eachPointInCells<4>(
+        ca * cb, quad, holds, points, count, progress, [&](NFFDPOINT& p, const POINT3D& q, int32_t cell) {
+            const int32_t ci = cell < 0 ? ca / 2 : cell / cb, cj = cell < 0 ? cb / 2 : cell % cb;
+            const int32_t si = patch.degreeU + ci, sj = patch.degreeV + cj;
+            double u = (patch.knotsU[si] + patch.knotsU[si + 1]) / 2, v = (patch.knotsV[sj] + patch.knotsV[sj + 1]) / 2;
+            NewtonOnPatchPt(&patch, &q, &u, &v, plane);
+            const int32_t su = Indice_Segment(patch.knotsU, u, patch.degreeU, patch.rowCount);
+            const int32_t sv = Indice_Segment(patch.knotsV, v, patch.degreeV, patch.rowLength);
+            POINT3D at;
+            Calcul_Point_Patch_NURBS(&patch, su, sv, u, v, &at);
+            const bool placed = std::fabs(at.x - q.x) <= kPlacedResidual && std::fabs(at.y - q.y) <= kPlacedResidual &&
+                                std::fabs(at.z - q.z) <= kPlacedResidual;
+            p.u = u, p.v = v, p.w = -1.0;
+            p.spanU = placed ? su : -1;
+            p.spanV = sv;
+            p.spanW = 0;
         });
-        const int32_t ci = cell < 0 ? ca / 2 : cell / cb, cj = cell < 0 ? cb / 2 : cell % cb;
-        const int32_t si = patch.degreeU + ci, sj = patch.degreeV + cj;
-        double u = (patch.knotsU[si] + patch.knotsU[si + 1]) / 2, v = (patch.knotsV[sj] + patch.knotsV[sj + 1]) / 2;
-        NewtonOnPatchPt(&patch, &q, &u, &v, plane);
-        const int32_t su = Indice_Segment(patch.knotsU, u, patch.degreeU, patch.rowCount);
-        const int32_t sv = Indice_Segment(patch.knotsV, v, patch.degreeV, patch.rowLength);
-        POINT3D at;
-        Calcul_Point_Patch_NURBS(&patch, su, sv, u, v, &at);
-        const bool placed = std::fabs(at.x - q.x) <= kPlacedResidual && std::fabs(at.y - q.y) <= kPlacedResidual &&
-                            std::fabs(at.z - q.z) <= kPlacedResidual;
-        p.u = u, p.v = v, p.w = -1.0;
-        p.spanU = placed ? su : -1;
-        p.spanV = sv;
-        p.spanW = 0;
-    }
 }
 
 void writeLatticePoint(const NFFD& f, NFFDPOINT& p) {

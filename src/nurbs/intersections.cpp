@@ -133,6 +133,30 @@ void forEachCell(const MAT& g, Visit&& visit) {
 
 }  // namespace
 
+namespace {
+
+// Tries the two triangles of a sample cell in turn: where crosses(a, b, c) holds, solve(p) runs Newton from (u, v)
+// and a converged run adds the hit at (u, v, t). A diverged run may leave (u, v) anywhere, below the first knots
+// too: the next run in this cell starts from the cell again.
+template <class Crosses, class Solve>
+void tryCellTriangles(const Cell& cell, double& u, double& v, TrackedBuffer<PATCH_HIT>& found, Crosses&& crosses,
+                      Solve&& solve, const double& t) {
+    auto attempt = [&](const POINT3D& a, const POINT3D& b, const POINT3D& c) {
+        if (!crosses(a, b, c)) return;
+        POINT3D p;
+        if (solve(&p)) {
+            found.push_back({p.x, p.y, p.z, u, v, t});
+        } else {
+            u = cell.u;
+            v = cell.v;
+        }
+    };
+    attempt(cell.p00, cell.p10, cell.p01);
+    attempt(cell.p11, cell.p01, cell.p10);
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t Intersection_NURBS(NURBS* c1, NURBS* c2, CURVE_HIT** hits) {
@@ -202,21 +226,15 @@ int32_t Intersection_Patch_Curve(const Patch_NURBS* patch, NURBS* curve, PATCH_H
         tree.overlappingInOrder(boxOf(corners, 4), candidates);
         for (const int32_t j : candidates) {
             const POINT3D s0 = s.at(j), s1 = s.at(j + 1);
-            auto attempt = [&](const POINT3D& a, const POINT3D& b, const POINT3D& c) {
-                double m, t = s.parameter(j);
-                if (!segmentCrossesTriangle(a, b, c, s0, s1, true, &m)) return;
-                POINT3D p;
-                if (NewtonOnPatchCurve(patch, curve, &u, &v, &t, &p)) {
-                    found.push_back({p.x, p.y, p.z, u, v, t});
-                } else {
-                    // A diverged run may leave (u, v) anywhere, below the first knots too: the next run in this
-                    // cell starts from the cell again.
-                    u = cell.u;
-                    v = cell.v;
-                }
-            };
-            attempt(cell.p00, cell.p10, cell.p01);
-            attempt(cell.p11, cell.p01, cell.p10);
+            double t = 0;
+            tryCellTriangles(
+                cell, u, v, found,
+                [&](const POINT3D& a, const POINT3D& b, const POINT3D& c) {
+                    double m;
+                    t = s.parameter(j);
+                    return segmentCrossesTriangle(a, b, c, s0, s1, true, &m);
+                },
+                [&](POINT3D* p) { return NewtonOnPatchCurve(patch, curve, &u, &v, &t, p); }, t);
         }
     });
     return handOut(found, hits);
@@ -230,20 +248,13 @@ int32_t Intersection_Patch_Line(const Patch_NURBS* patch, const POINT3D* a, cons
     const POINT3D direction = point(v3(*b) - v3(*a));
     TrackedBuffer<PATCH_HIT> found;
     forEachCell(samples.grid, [&](const Cell& cell) {
-        double u = cell.u, v = cell.v;
-        auto attempt = [&](const POINT3D& p0, const POINT3D& p1, const POINT3D& p2) {
-            double t;
-            if (!segmentCrossesTriangle(p0, p1, p2, *a, *b, segment != 0, &t)) return;
-            POINT3D p;
-            if (NewtonOnPatchLine(patch, a, &direction, &u, &v, &t, &p)) {
-                found.push_back({p.x, p.y, p.z, u, v, t});
-            } else {
-                u = cell.u;
-                v = cell.v;
-            }
-        };
-        attempt(cell.p00, cell.p10, cell.p01);
-        attempt(cell.p11, cell.p01, cell.p10);
+        double u = cell.u, v = cell.v, t = 0;
+        tryCellTriangles(
+            cell, u, v, found,
+            [&](const POINT3D& p0, const POINT3D& p1, const POINT3D& p2) {
+                return segmentCrossesTriangle(p0, p1, p2, *a, *b, segment != 0, &t);
+            },
+            [&](POINT3D* p) { return NewtonOnPatchLine(patch, a, &direction, &u, &v, &t, p); }, t);
     });
     return handOut(found, hits);
 }
