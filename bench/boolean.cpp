@@ -272,14 +272,6 @@ void boxRelations() {
     t.print("axis-aligned boxes, 13 x 13 x 13 relations");
 }
 
-GEN3D* groupOf(GEN3D* x, GEN3D* y) {
-    GEN3D* members[3] = {x, y, nullptr};
-    GEN3D* g = Group_GEN3D(members);
-    Free_GEN3D(x);
-    Free_GEN3D(y);
-    return g;
-}
-
 double groupVolume(const GEN3D* g) {
     double v = 0;
     for (const GEN3D* c = g->firstChild; c != nullptr; c = c->next) v += volume(c);
@@ -308,7 +300,7 @@ void nestedApartShells() {
     }
     // Several shells: two boxes in a group, one crossed by B, one apart from it; and one inside it.
     for (int placement = 0; placement < 3; ++placement) {
-        GEN3D* a = groupOf(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
+        GEN3D* a = groupOfTwo(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
         GEN3D* b = placement == 0   ? box(20, 20, 20, 60, 60, 60)
                    : placement == 1 ? box(-10, -10, -10, 150, 50, 50)
                                     : box(90, -10, -10, 150, 50, 50);

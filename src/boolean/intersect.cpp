@@ -87,6 +87,12 @@ void LinkBoolTwins(BoolSolid* solid) {
         Scratch<int32_t> fill(groupStart.begin(), groupStart.end() - 1);
         for (int32_t i = 0; i < count; ++i) order[fill[groupOf[i]]++] = i;
     }
+    // Each edge's face becomes the other's twin, and both are settled.
+    auto linkTwins = [](EdgeEntry& r, EdgeEntry& s) {
+        s.done = true;
+        r.v->twin = s.face;
+        s.v->twin = r.face;
+    };
     Scratch<int32_t> unmatched;
     for (int32_t i = 0; i < count; ++i) {
         EdgeEntry& r = entries[i];
@@ -107,9 +113,7 @@ void LinkBoolTwins(BoolSolid* solid) {
             }
         }
         if (partner != nullptr) {
-            partner->done = true;
-            r.v->twin = partner->face;
-            partner->v->twin = r.face;
+            linkTwins(r, *partner);
         } else {
             r.v->twin = nullptr;
             unmatched.push_back(i);
@@ -151,11 +155,7 @@ void LinkBoolTwins(BoolSolid* solid) {
         };
         search(A);
         if (partner == nullptr) search(B);
-        if (partner != nullptr) {
-            partner->done = true;
-            r.v->twin = partner->face;
-            partner->v->twin = r.face;
-        }
+        if (partner != nullptr) linkTwins(r, *partner);
     }
 }
 

@@ -27,14 +27,6 @@ class BooleanInterface : public dvxtest::HostTest {
     }
 };
 
-GEN3D* pairGroup(GEN3D* x, GEN3D* y) {
-    GEN3D* members[3] = {x, y, nullptr};
-    GEN3D* g = Group_GEN3D(members);
-    Free_GEN3D(x);
-    Free_GEN3D(y);
-    return g;
-}
-
 }  // namespace
 
 TEST_F(BooleanInterface, ShellsThatAreNotCrossedAreSortedByWhereTheyLie) {
@@ -53,7 +45,7 @@ TEST_F(BooleanInterface, ShellsThatAreNotCrossedAreSortedByWhereTheyLie) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GEN3D* a = pairGroup(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
+        GEN3D* a = groupOfTwo(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
         const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 0.5) << "code " << codes[k];

@@ -49,6 +49,15 @@ inline GEN3D* box(double x0, double y0, double z0, double x1, double y1, double 
     return meshOf(faces);
 }
 
+/// One object of two shells: a group of copies of x and y, which are freed.
+inline GEN3D* groupOfTwo(GEN3D* x, GEN3D* y) {
+    GEN3D* members[3] = {x, y, nullptr};
+    GEN3D* g = Group_GEN3D(members);
+    Free_GEN3D(x);
+    Free_GEN3D(y);
+    return g;
+}
+
 /// A prism over a plane outline (counter-clockwise in x, y) from z0 to z1.
 inline GEN3D* prism(const std::vector<std::pair<double, double>>& outline, double z0, double z1,
                     const Pose& pose = {}) {
