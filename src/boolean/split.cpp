@@ -169,12 +169,20 @@ BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
 
 // ---------------------------------------------------------------- where segments lie on a ring
 
+// Whether a point that the ring test puts strictly inside an edge lies on the edge's line within the engine's
+// tolerance: the ring test's looser distance lets a short cut across a corner sit on both edges of the corner.
+bool onEdgeLine(const Point3d& p, int32_t where, const BoolVertex* v) {
+    if (where != 3) return where != 0;
+    const Point3d edge = v->next->p - v->p;
+    return DistancePointLineDouble(&p, &v->p, &edge) < BOOL_TOLERANCE;
+}
+
 bool LocateSegmentOnEdge(const Point3d& start, const Point3d& end, BoolFace* face, int32_t* code) {
     BoolVertex* v = face->ring;
     do {
         const int32_t cs = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
         const int32_t ce = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
-        if (cs != 0 && ce != 0) {
+        if (onEdgeLine(start, cs, v) && onEdgeLine(end, ce, v)) {
             if (cs == 1 && ce == 2)
                 *code = 1;
             else if (cs == 2 && ce == 1)
@@ -620,14 +628,19 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (K->first == nullptr) return nullptr;
     }
     BoolFace* cutting = K->first->other;
+    // Points are looked for on the edges whose line they lie on first: by the ring test's looser distance a
+    // point near a corner is also on the corner's other edge.
     auto startVertexOf = [&](const Point3d& start) {
-        BoolVertex* w = nullptr;
-        forRing(F->ring, [&](BoolVertex* v) {
-            if (w != nullptr) return;
-            const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
-            if (c == 2 || c == 3) w = v;
-        });
-        return w;
+        for (const bool tight : {true, false}) {
+            BoolVertex* w = nullptr;
+            forRing(F->ring, [&](BoolVertex* v) {
+                if (w != nullptr) return;
+                const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
+                if ((c == 2 || c == 3) && (!tight || onEdgeLine(start, c, v))) w = v;
+            });
+            if (w != nullptr) return w;
+        }
+        return static_cast<BoolVertex*>(nullptr);
     };
     BoolVertex* w = startVertexOf(K->first->start);
     if (w == nullptr) {
@@ -635,11 +648,14 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         w = last->startVertex != nullptr ? last->startVertex : F->ring;
     }
     auto endVertexFrom = [&](BoolVertex* from, const Point3d& start, const Point3d& end) {
-        BoolVertex* v = from;
-        do {
-            if (!sameDouble3(v->p, start) && ClassifyPointOnSegment(&end, &v->p, &v->next->p) != 0) return v;
-            v = v->next;
-        } while (v != from);
+        for (const bool tight : {true, false}) {
+            BoolVertex* v = from;
+            do {
+                const int32_t c = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
+                if (!sameDouble3(v->p, start) && c != 0 && (!tight || onEdgeLine(end, c, v))) return v;
+                v = v->next;
+            } while (v != from);
+        }
         return from;
     };
     BoolVertex* e =
