@@ -338,22 +338,23 @@ double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
     return index + (edge > 0 ? distance(p, v->p) / edge : 0);
 }
 
-// The ring vertex whose edge holds a point (at its start or inside it, else at its end), or NULL. Where the other
-// solid's edge crosses this face's edge a hair inside the face, the piece of cut between the two crossings is
-// shorter than the intersection keeps, and the cut of this face starts at the other's edge: within the ring test's
-// distance of the ring it still starts on the ring, as it does in the neighbouring face.
-BoolVertex* ringEdgeHolding(BoolFace* face, const Point3d& p) {
-    BoolVertex* inside = nullptr;
-    BoolVertex* atEnd = nullptr;
+// The ring vertex whose edge holds the end p of a cut (at its start or inside it, else at its end), or NULL. Where
+// the other solid's edge crosses this face's edge a hair inside the face, the piece of cut between the two
+// crossings is shorter than the intersection keeps, and the cut of this face starts at the other's edge: within
+// the ring test's distance of the ring it still starts on the ring, as it does in the neighbouring face. A cut
+// whose segment runs on along that edge (to q) lies on the boundary, and stays as it is.
+BoolVertex* ringEdgeHolding(BoolFace* face, const Point3d& p, const Point3d& q) {
+    BoolVertex* found[3] = {};  // at an edge's start, inside it, at its end
     BoolVertex* v = face->ring;
     do {
         const int32_t c = ClassifyPointOnSegment(&p, &v->p, &v->next->p);
-        if (c == 1) return v;
-        if (c == 3 && inside == nullptr) inside = v;
-        if (c == 2 && atEnd == nullptr) atEnd = v->next;
+        const Point3d edge = v->next->p - v->p;
+        if (c != 0 && DistancePointLineDouble(&q, &v->p, &edge) < 0.001) return nullptr;
+        const int32_t k = c == 1 ? 0 : c == 3 ? 1 : 2;
+        if (c != 0 && found[k] == nullptr) found[k] = c == 2 ? v->next : v;
         v = v->next;
     } while (v != face->ring);
-    return inside != nullptr ? inside : atEnd;
+    return found[0] != nullptr ? found[0] : found[1] != nullptr ? found[1] : found[2];
 }
 
 void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
@@ -372,8 +373,8 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         chain->next = nullptr;
         BoolSegment* s1 = chain->first;
         BoolSegment* sn = lastSegment(s1);
-        if (s1->startVertex == nullptr) s1->startVertex = ringEdgeHolding(face, s1->start);
-        if (sn->endVertex == nullptr) sn->endVertex = ringEdgeHolding(face, sn->end);
+        if (s1->startVertex == nullptr) s1->startVertex = ringEdgeHolding(face, s1->start, s1->end);
+        if (sn->endVertex == nullptr) sn->endVertex = ringEdgeHolding(face, sn->end, sn->start);
         bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
         // Along an edge of the cutting face the chain is a cut when the other solid's surface goes on across
         // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
