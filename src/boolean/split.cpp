@@ -330,17 +330,22 @@ double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
     return index + (edge > 0 ? distance(p, v->p) / edge : 0);
 }
 
+// Where a chain meets the ring: its position there and the chain.
+struct BoolChainEnd {
+    double position;
+    BoolChain* chain;
+};
+
+// Inserts after every end of greater position, before those of equal or smaller position: the list stays in
+// descending position.
+void InsertChainEnd(Scratch<BoolChainEnd>& ends, double position, BoolChain* chain) {
+    size_t at = 0;
+    while (at < ends.size() && ends[at].position > position) ++at;
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), BoolChainEnd{position, chain});
+}
+
 void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
-    struct ChainEnd {
-        double position;
-        BoolChain* chain;
-    };
-    Scratch<ChainEnd> ends;  // descending position
-    auto insert = [&](double position, BoolChain* chain) {
-        size_t at = 0;
-        while (at < ends.size() && ends[at].position > position) ++at;
-        ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), ChainEnd{position, chain});
-    };
+    Scratch<BoolChainEnd> ends;  // descending position
     for (BoolChain* chain = *open; chain != nullptr;) {
         BoolChain* next = chain->next;
         chain->next = nullptr;
@@ -357,8 +362,8 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         } else {
             const double from = ringPosition(face, s1->startVertex, s1->start);
             const double to = ringPosition(face, sn->endVertex, sn->end);
-            insert(from, chain);
-            insert(to, chain);
+            InsertChainEnd(ends, from, chain);
+            InsertChainEnd(ends, to, chain);
             if (to < from) ReverseBoolChain(chain);
         }
         chain = next;
@@ -655,7 +660,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         }
         BoolFace* whole = NewBoolFace(0, F->flags & kFaceCoplanar, F->ring, nullptr);
         setFacePlane(whole, F);
-        if (mode == 0) forRing(whole->ring, [](BoolVertex* v) { v->twin = nullptr; });
+        if (mode == 0) ClearRingTwins(whole->ring);
         return whole;
     }
     const int32_t side = sideOfPieceAtChain(F, K->first);
@@ -729,7 +734,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolFace* face = NewBoolFace(0, F->flags & kFaceCoplanar, piece, nullptr);
     setFacePlane(face, F);
     if (removed) {
-        if (mode == 0) forRing(piece, [](BoolVertex* v) { v->twin = nullptr; });
+        if (mode == 0) ClearRingTwins(piece);
     }
     (void)savedW, (void)savedE;
     return face;
@@ -930,9 +935,16 @@ void NestHoleRings(BoolFace* F, BoolChain* chains, int32_t mode, BoolFace* refer
 
 // ---------------------------------------------------------------- the split
 
-void PushTwinFaces(BoolFace* face, Scratch<BoolFace*>& stack) {
+// The flood fill's stack of faces; working storage, so it goes with the split (or with a raise).
+using BoolFaceStack = Scratch<BoolFace*>;
+
+void PushBoolFace(BoolFaceStack& stack, BoolFace* face) {
+    stack.push_back(face);
+}
+
+void PushTwinFaces(BoolFace* face, BoolFaceStack& stack) {
     forRing(face->ring, [&](BoolVertex* v) {
-        if ((v->flags & kVertexCut) && v->twin != nullptr) stack.push_back(v->twin);
+        if ((v->flags & kVertexCut) && v->twin != nullptr) PushBoolFace(stack, v->twin);
     });
 }
 
@@ -1136,7 +1148,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     }
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
-    Scratch<BoolFace*> stack;
+    BoolFaceStack stack;
     // Only a face in the plane of a face of the other solid (marked by the intersection, and its pieces after it)
     // can lie on the other's surface: without such faces the index is not built.
     bool contact = false;
@@ -1290,7 +1302,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
             BoolFace* t = v->twin;
             if (t != nullptr && (t->flags & kFaceUncut) && !(t->flags & (kFaceKept | kFaceQueued))) {
                 t->flags |= kFaceQueued;
-                stack.push_back(t);
+                PushBoolFace(stack, t);
             }
         });
         f->next = result;
@@ -1313,6 +1325,16 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
 }
 
 }  // namespace
+
+BoolFace* AppendBoolFaces(BoolFace* a, BoolFace* b) {
+    if (a == nullptr) return b;
+    LastBoolFace(a)->next = b;
+    return a;
+}
+
+void ClearRingTwins(BoolVertex* ring) {
+    forRing(ring, [](BoolVertex* v) { v->twin = nullptr; });
+}
 
 void FreeBoolSegments(BoolSegment* list) {
     while (list != nullptr) {
