@@ -266,3 +266,25 @@ TEST_F(OperationsReading, ACombinationWithoutAFirstStepAnswersNull) {
     EXPECT_EQ(combined, nullptr);
     Free_GEN3D(a);
 }
+
+TEST_F(OperationsReading, APlaneThroughAFineSphereChainsEveryCutOnItsOneFace) {
+    // Every segment of the cut lies on the one face of the cutting quad; the plane z = 7 misses the sphere's
+    // rings of points, so the cut crosses each facet it meets.
+    GEN3D* target = sphere(100, 120, 60);
+    const POINT3D p0{-150, -150, 7}, p1{150, -150, 7}, p2{150, 150, 7};
+    GEN3D** pieces = nullptr;
+    ASSERT_FALSE(run([&] { pieces = BoolPunchWithPlane(target, &p0, &p1, &p2); }).raised);
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(pieces)), 2);
+    double total = 0;
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(dvxtest::meshIsSound(pieces[k], {.closed = true, .wound = true}));
+        total += dvxtest::signedVolume(pieces[k]);
+    }
+    const double whole = dvxtest::signedVolume(target);
+    EXPECT_NEAR(total, whole, 1e-4 * whole);
+    // The part above the plane is the smaller.
+    EXPECT_LT(dvxtest::signedVolume(pieces[0]), whole / 2);
+    freeResults(pieces);
+    Free_GEN3D(target);
+}
