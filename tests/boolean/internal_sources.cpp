@@ -4,6 +4,7 @@
 #include "boolean/coplanar.cpp"
 #include "boolean/face_geometry.cpp"
 #include "boolean/intersect.cpp"
+#include "boolean/ring_boolean.cpp"
 #include "boolean/solid.cpp"
 #include "boolean/split.cpp"
 #include "geometry/matrices.cpp"
