@@ -9,3 +9,12 @@
 #include "boolean/split.cpp"
 #include "geometry/matrices.cpp"
 #include "geometry/spatial_index.cpp"
+
+#include "boolean/internal_raises.h"
+
+namespace dalvex {
+uint32_t testRaisesSeen = 0;
+uint32_t garbyRaiseCount() {
+    return testRaisesSeen;
+}
+}  // namespace dalvex
