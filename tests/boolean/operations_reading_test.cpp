@@ -273,3 +273,40 @@ TEST_F(OperationsReading, APlaneThroughAFineSphereChainsEveryCutOnItsOneFace) {
     freeResults(pieces);
     Free_GEN3D(target);
 }
+
+TEST_F(OperationsReading, TheInteractiveCurvesTraceWhereTheSurfacesMeet) {
+    // B's corner [10,30]^3 enters A = [0,20]^3: on each of B's three faces inside A the surfaces meet along an
+    // open L of two sides of 10, ending on the face's edges.
+    GEN3D* a = box(0, 0, 0, 20, 20, 20);
+    GEN3D* b = box(10, 10, 10, 30, 30, 30);
+    GEN3D** parts = nullptr;
+    int32_t count = 0;
+    GEN3D* curves = nullptr;
+    GEN3D* combined = nullptr;
+    ASSERT_FALSE(run([&] {
+                     parts = boolGEN3DwithGEN3D(a, b, &count);
+                     combined = boolREP3DdoIT(4, -1, &curves);
+                 }).raised);
+    EXPECT_EQ(combined, nullptr);
+    ASSERT_NE(curves, nullptr);
+    ASSERT_TRUE(curves->flags & GEN3D_GROUP);
+    int32_t loops = 0;
+    double length = 0;
+    for (const GEN3D* c = curves->firstChild; c != nullptr; c = c->next) {
+        ++loops;
+        EXPECT_TRUE(c->flags & GEN3D_CURVE);
+        EXPECT_TRUE(c->flags & GEN3D_OPEN);
+        for (int32_t k = 0; k + 1 < c->mesh.pointCount; ++k) {
+            const POINT3D& p = c->mesh.points[k];
+            const POINT3D& q = c->mesh.points[k + 1];
+            length += std::sqrt(double(q.x - p.x) * (q.x - p.x) + double(q.y - p.y) * (q.y - p.y) +
+                                double(q.z - p.z) * (q.z - p.z));
+        }
+    }
+    EXPECT_EQ(loops, 3);
+    EXPECT_NEAR(length, 60, 1e-3);
+    Free_GEN3D(curves);
+    freeParts(parts);
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}
