@@ -37,7 +37,9 @@ DALVEX_API GEN3D* boolGEN3DwithGEN3D2(const GEN3D* a, const GEN3D* b, uint32_t c
 
 /** First step of the interactive boolean: a new array of 5 objects (A inside B, B inside A, A outside B, B outside
  *  A, the intersection curves; NULL for an empty part) and their count in *count, or NULL (count 0) when nothing
- *  can be combined. The caller owns the array and its objects. Must be followed by boolREP3DdoIT. */
+ *  can be combined. Where the operands lie on each other (a shared floor, a contact) the faces belong to no part;
+ *  boolREP3DdoIT gives them back as its combination needs them. Operands that do not cross give A outside B and
+ *  B outside A only, as they are. The caller owns the array and its objects. Must be followed by boolREP3DdoIT. */
 DALVEX_API GEN3D** boolGEN3DwithGEN3D(const GEN3D* a, const GEN3D* b, int32_t* count);
 
 /** Second step: the combination of parts i and j (BOOL_PART_* or -1): (2, 3) union, (0, 1) intersection, (1, 2)
