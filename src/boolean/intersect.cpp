@@ -35,10 +35,19 @@ struct PointKeyHash {
     }
 };
 constexpr double kCellsPerUnit = 1000.0;  // cells of 0.001
+/// The nearest whole number (halves away from zero), without a call into the maths library.
+int64_t nearestCell(double scaled) {
+    if (!(std::fabs(scaled) < 4e18)) return 0;  // beyond any model, or not a number: one cell for all
+    int64_t c = static_cast<int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(c);
+    if (rest >= 0.5)
+        ++c;
+    else if (rest <= -0.5)
+        --c;
+    return c;
+}
 PointKey keyOf(const Point3d& p) {
-    return {static_cast<int64_t>(std::llround(p.x * kCellsPerUnit)),
-            static_cast<int64_t>(std::llround(p.y * kCellsPerUnit)),
-            static_cast<int64_t>(std::llround(p.z * kCellsPerUnit))};
+    return {nearestCell(p.x * kCellsPerUnit), nearestCell(p.y * kCellsPerUnit), nearestCell(p.z * kCellsPerUnit)};
 }
 /// The cells that a point within the tolerance of p may have: its own first, then those across the cell
 /// boundaries it lies near. Returns their number (1 to 8).
@@ -558,20 +567,27 @@ int32_t IsNonPlanarBoolFace(BoolFace* face) {
 }
 
 BoolFace* TriangulateBoolFace(BoolFace* face) {
+    // The triangulation works on float points; the triangles take the face's own double positions, so that they
+    // meet the neighbouring faces where the face did (far from the origin a float is farther than the tolerance
+    // from its double).
+    Scratch<Point3d> corners;
     Scratch<POINT3D> ring;
-    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(toFloat(v->p)); });
+    forRing(face->ring, [&](BoolVertex* v) {
+        corners.push_back(v->p);
+        ring.push_back(toFloat(v->p));
+    });
     int32_t count = 0;
     int32_t* map = nullptr;
     int32_t* triangles = Trianguler(ring.data(), static_cast<int32_t>(ring.size()), &count, &map);
     BoolFace* list = nullptr;
     for (int32_t t = 0; t < count; ++t) {
-        Point3d corners[3];
+        Point3d triangle[3];
         for (int k = 0; k < 3; ++k) {
             int32_t i = triangles[3 * t + k];
             if (map != nullptr) i = map[i];
-            corners[k] = toDouble(ring[i]);
+            triangle[k] = corners[i];
         }
-        list = BuildBoolFace(corners, 3, list);
+        list = BuildBoolFace(triangle, 3, list);
     }
     if (triangles != nullptr) Free(triangles);
     if (map != nullptr) Free(map);

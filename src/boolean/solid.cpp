@@ -622,10 +622,6 @@ bool snapNearVertices(BoolSolid* solid) {
     }
     return true;
 }
-
-void conformToCorners(BoolSolid* solid) {
-    ConformUnpairedEdges(solid);
-}
 }  // namespace
 
 namespace {
@@ -689,8 +685,8 @@ GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
         // Pieces of neighbouring faces may end inside each other's edges (hole bridges, coplanar pieces): every
         // vertex goes into the edges it lies on, so that the mesh closes. Then the clean-up of near points, which
         // may move a point onto another edge.
-        conformToCorners(solid);
-        if (snapNearVertices(solid)) conformToCorners(solid);
+        ConformUnpairedEdges(solid);
+        if (snapNearVertices(solid)) ConformUnpairedEdges(solid);
         if (solid->faces == nullptr) return nullptr;
     }
     if (finish) return finishedMesh(solid);

@@ -749,6 +749,20 @@ TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
         }
     }
 
+    // Far from the origin, where floats are coarser than the tolerance, the triangles keep the face's positions.
+    const Point3d far{5000.00003, -7000.00007, 3000.00001};
+    BoolFace* distant = face({far, far + Point3d{10, 0, 0}, far + Point3d{10, 10, 1}, far + Point3d{0, 10, 0}});
+    ASSERT_EQ(IsNonPlanarBoolFace(distant), 1);
+    triangles = TriangulateBoolFace(distant);
+    ASSERT_EQ(CountBoolFaces(triangles), 2);
+    for (BoolFace* t = triangles; t != nullptr; t = t->next)
+        for (BoolVertex* v : ringOf(t)) {
+            bool corner = false;
+            for (BoolVertex* q : ringOf(distant))
+                corner = corner || (q->p.x == v->p.x && q->p.y == v->p.y && q->p.z == v->p.z);
+            EXPECT_TRUE(corner) << v->p.x << " " << v->p.y << " " << v->p.z;
+        }
+
     // The sweep: the twisted face of A meets B, the pass restarts with A's face replaced by its triangles.
     BoolSolid* A = MakeBoolSolid(face({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}}));
     BoolSolid* B = MakeBoolSolid(face({{5, -1, -5}, {5, 11, -5}, {5, 11, 5}, {5, -1, 5}}));
