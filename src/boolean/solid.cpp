@@ -325,6 +325,7 @@ BoolSolid* CopyBoolSolid(BoolSolid* target, BoolSolid* source) {
         FreeBoolSolidFaces(target);
     target->faces = CopyBoolFaces(source->faces);
     target->kind = source->kind;
+    target->open = source->open;  // a copy of an open operand bounds no more than it does
     target->twinsLinked = 0;
     return target;
 }
@@ -333,6 +334,7 @@ BoolSolid* CloneBoolSolid(BoolSolid* solid) {
     BoolSolid* s = NewBoolSolid();
     s->faces = CloneBoolFaces(solid);
     s->kind = solid->kind;
+    s->open = solid->open;
     return s;
 }
 
