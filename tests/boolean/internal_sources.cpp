@@ -4,7 +4,17 @@
 #include "boolean/coplanar.cpp"
 #include "boolean/face_geometry.cpp"
 #include "boolean/intersect.cpp"
+#include "boolean/ring_boolean.cpp"
 #include "boolean/solid.cpp"
 #include "boolean/split.cpp"
 #include "geometry/matrices.cpp"
 #include "geometry/spatial_index.cpp"
+
+#include "boolean/internal_raises.h"
+
+namespace dalvex {
+uint32_t testRaisesSeen = 0;
+uint32_t garbyRaiseCount() {
+    return testRaisesSeen;
+}
+}  // namespace dalvex

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boolean/bool_solid.h"
+#include "boolean/internal_raises.h"
 #include "boolean/shapes.h"
 #include "dalvex.h"
 #include "geometry/matrix44.h"
@@ -16,20 +17,12 @@
 #include "runtime/message_ids.h"
 
 namespace {
-// Raises seen by the engine's pools in this binary: the fixture counts those of its commands.
-uint32_t raisesSeen = 0;
 
 std::string textOf(MessageId id) {
     const char* text = msgGetMessage(id);
     return text != nullptr ? text : "";
 }
 }  // namespace
-
-namespace dalvex {
-uint32_t garbyRaiseCount() {
-    return raisesSeen;
-}
-}  // namespace dalvex
 
 using namespace dalvex;
 
@@ -53,7 +46,7 @@ class BoolReading : public dvxtest::HostTest {
             body();
             FreeBoolPools();
         });
-        if (outcome.raised) ++raisesSeen;
+        if (outcome.raised) ++dalvex::testRaisesSeen;
         NewBoolPools();
         return outcome;
     }
