@@ -256,6 +256,10 @@ BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart = true);
 BoolSolid* SplitBoolSolid(BoolSolid* solid, int32_t mode, bool keepCuts, BoolSolid** curves, BoolSolid* other,
                           bool leaveCoplanar = true);
 void FreeBoolSegments(BoolSegment* list);
+/// List a followed by list b; returns the head.
+BoolFace* AppendBoolFaces(BoolFace* a, BoolFace* b);
+/// Sets every twin of a ring (or open vertex list) to NULL.
+void ClearRingTwins(BoolVertex* ring);
 /// Whether a point lies inside a closed solid (ray parity over its faces).
 bool PointInBoolSolid(BoolSolid* solid, const Point3d& p);
 

@@ -60,31 +60,6 @@ void ReverseBoolChain(BoolChain* chain) {
     chain->first = reversed;
 }
 
-void UnlinkBoolSegment(BoolSegment* segment, BoolSegment** list) {
-    for (BoolSegment** link = list; *link != nullptr; link = &(*link)->next)
-        if (*link == segment) {
-            *link = segment->next;
-            segment->next = nullptr;
-            return;
-        }
-    raiseBooleanFault();
-}
-
-BoolSegment* TakeSegmentAt(const Point3d& point, BoolSegment** list) {
-    for (BoolSegment* s = *list; s != nullptr; s = s->next) {
-        if (sameDouble3(s->start, point)) {
-            UnlinkBoolSegment(s, list);
-            return s;
-        }
-        if (sameDouble3(s->end, point)) {
-            UnlinkBoolSegment(s, list);
-            ReverseBoolSegment(s);
-            return s;
-        }
-    }
-    return nullptr;
-}
-
 void FreeBoolChains(BoolChain* chain) {
     while (chain != nullptr) {
         BoolChain* next = chain->next;
@@ -246,18 +221,98 @@ bool liesAlongRing(BoolSegment* s, BoolFace* face, BoolVertex** first = nullptr,
     return where == 2;
 }
 
+// The segment list of one face, in list order, with the segments' ends in a grid: a search visits only the ends
+// near the point and finds what a scan of the segments not yet taken finds. A cutting plane can hold every
+// segment of a cut.
+class SegmentEnds {
+  public:
+    explicit SegmentEnds(BoolSegment* list) : grid_(4 * BOOL_TOLERANCE) {
+        for (BoolSegment* s = list; s != nullptr; s = s->next) {
+            const int32_t i = static_cast<int32_t>(order_.size());
+            order_.push_back(s);
+            grid_.add(toFloat(s->start), 2 * i);
+            grid_.add(toFloat(s->end), 2 * i + 1);
+        }
+        taken_.assign(order_.size(), 0);
+    }
+    /// The first segment not taken, or NULL.
+    BoolSegment* first() {
+        while (next_ < order_.size() && taken_[next_]) ++next_;
+        return next_ < order_.size() ? order_[next_] : nullptr;
+    }
+    /// The index of the first segment not taken with an end at the point, or size().
+    size_t firstAt(const Point3d& p) {
+        size_t best = order_.size();
+        visitNear(p, [&](size_t i, bool) {
+            if (i < best) best = i;
+        });
+        return best;
+    }
+    /// The number of segments other than `self`, not taken, with an end at the point.
+    int32_t meeting(const Point3d& p, size_t self) {
+        int32_t count = 0;
+        visitNear(p, [&](size_t i, bool atStart) {
+            // A segment with both ends at the point counts once, at its start.
+            if (i != self && (atStart || !sameDouble3(order_[i]->start, p))) ++count;
+        });
+        return count;
+    }
+    size_t size() const { return order_.size(); }
+    BoolSegment* at(size_t i) const { return order_[i]; }
+    /// Marks segment i taken; false when it already was.
+    bool markTaken(size_t i) {
+        if (taken_[i]) return false;
+        taken_[i] = 1;
+        return true;
+    }
+
+  private:
+    // Calls visit(index, at start) for every end of a segment not taken that equals p.
+    template <class Visit>
+    void visitNear(const Point3d& p, Visit&& visit) {
+        // The grid holds float ends: the search reaches past the tolerance by their rounding.
+        const double reach = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), 1.0});
+        grid_.near(toFloat(p), BOOL_TOLERANCE + 1e-6 * reach, [&](int32_t id, const POINT3D&, int32_t) {
+            const size_t i = static_cast<size_t>(id / 2);
+            if (taken_[i]) return;
+            const bool atStart = id % 2 == 0;
+            if (sameDouble3(atStart ? order_[i]->start : order_[i]->end, p)) visit(i, atStart);
+        });
+    }
+    Scratch<BoolSegment*> order_;
+    Scratch<uint8_t> taken_;
+    PointGrid grid_;
+    size_t next_ = 0;
+};
+
+// Takes segment i out of the segments; one already taken is not among them.
+void UnlinkBoolSegment(size_t i, SegmentEnds& ends) {
+    if (!ends.markTaken(i)) raiseBooleanFault();
+}
+
+// Takes out the first segment whose start, else whose end (it is then reversed), equals the point; NULL when none.
+BoolSegment* TakeSegmentAt(const Point3d& point, SegmentEnds& ends) {
+    const size_t i = ends.firstAt(point);
+    if (i == ends.size()) return nullptr;
+    BoolSegment* s = ends.at(i);
+    UnlinkBoolSegment(i, ends);
+    if (!sameDouble3(s->start, point)) ReverseBoolSegment(s);
+    s->next = nullptr;
+    return s;
+}
+
 // Joins the segments end to end into chains, closed or open.
-void chainSegments(BoolSegment* list, BoolChain** closed, BoolChain** open) {
-    while (list != nullptr) {
-        BoolSegment* head = TakeSegmentAt(list->end, &list);
+void chainSegments(SegmentEnds& ends, BoolChain** closed, BoolChain** open) {
+    while (BoolSegment* first = ends.first()) {
+        BoolSegment* head = TakeSegmentAt(first->end, ends);
         BoolSegment* tail = head;
         for (;;) {
-            if (BoolSegment* s = TakeSegmentAt(tail->end, &list)) {
+            if (BoolSegment* s = TakeSegmentAt(tail->end, ends)) {
                 tail->next = s;
                 tail = s;
                 continue;
             }
-            if (BoolSegment* s = TakeSegmentAt(head->start, &list)) {
+            if (BoolSegment* s = TakeSegmentAt(head->start, ends)) {
                 ReverseBoolSegment(s);
                 s->next = head;
                 head = s;
@@ -297,24 +352,18 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
     // Where the other solid's surface passes a hair from one of its own edges or corners, a sliver face of it can
     // add a short spur: a segment from a point of the cut to a point inside the face that no other segment
     // reaches. The spur encloses nothing, but taken first where it meets the cut it breaks the cut in two.
-    auto meeting = [&](const Point3d& p, const BoolSegment* self) {
-        int32_t count = 0;
-        for (BoolSegment* t = list; t != nullptr; t = t->next)
-            if (t != self && (sameDouble3(p, t->start) || sameDouble3(p, t->end))) ++count;
-        return count;
-    };
-    for (BoolSegment** link = &list; *link != nullptr;) {
-        BoolSegment* s = *link;
-        const bool spur = (s->startVertex == nullptr && meeting(s->start, s) == 0 && meeting(s->end, s) >= 2) ||
-                          (s->endVertex == nullptr && meeting(s->end, s) == 0 && meeting(s->start, s) >= 2);
+    SegmentEnds ends(list);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        BoolSegment* s = ends.at(i);
+        const bool spur =
+            (s->startVertex == nullptr && ends.meeting(s->start, i) == 0 && ends.meeting(s->end, i) >= 2) ||
+            (s->endVertex == nullptr && ends.meeting(s->end, i) == 0 && ends.meeting(s->start, i) >= 2);
         if (spur) {
-            *link = s->next;
+            UnlinkBoolSegment(i, ends);
             FreeSafe(s);
-        } else {
-            link = &s->next;
         }
     }
-    chainSegments(list, closed, open);
+    chainSegments(ends, closed, open);
 }
 
 // Position of a point on the ring: the number of the edge starting at v, plus the fraction along it.
@@ -330,17 +379,22 @@ double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
     return index + (edge > 0 ? distance(p, v->p) / edge : 0);
 }
 
+// Where a chain meets the ring: its position there and the chain.
+struct BoolChainEnd {
+    double position;
+    BoolChain* chain;
+};
+
+// Inserts after every end of greater position, before those of equal or smaller position: the list stays in
+// descending position.
+void InsertChainEnd(Scratch<BoolChainEnd>& ends, double position, BoolChain* chain) {
+    size_t at = 0;
+    while (at < ends.size() && ends[at].position > position) ++at;
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), BoolChainEnd{position, chain});
+}
+
 void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
-    struct ChainEnd {
-        double position;
-        BoolChain* chain;
-    };
-    Scratch<ChainEnd> ends;  // descending position
-    auto insert = [&](double position, BoolChain* chain) {
-        size_t at = 0;
-        while (at < ends.size() && ends[at].position > position) ++at;
-        ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), ChainEnd{position, chain});
-    };
+    Scratch<BoolChainEnd> ends;  // descending position
     for (BoolChain* chain = *open; chain != nullptr;) {
         BoolChain* next = chain->next;
         chain->next = nullptr;
@@ -357,8 +411,8 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         } else {
             const double from = ringPosition(face, s1->startVertex, s1->start);
             const double to = ringPosition(face, sn->endVertex, sn->end);
-            insert(from, chain);
-            insert(to, chain);
+            InsertChainEnd(ends, from, chain);
+            InsertChainEnd(ends, to, chain);
             if (to < from) ReverseBoolChain(chain);
         }
         chain = next;
@@ -655,7 +709,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         }
         BoolFace* whole = NewBoolFace(0, F->flags & kFaceCoplanar, F->ring, nullptr);
         setFacePlane(whole, F);
-        if (mode == 0) forRing(whole->ring, [](BoolVertex* v) { v->twin = nullptr; });
+        if (mode == 0) ClearRingTwins(whole->ring);
         return whole;
     }
     const int32_t side = sideOfPieceAtChain(F, K->first);
@@ -729,7 +783,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolFace* face = NewBoolFace(0, F->flags & kFaceCoplanar, piece, nullptr);
     setFacePlane(face, F);
     if (removed) {
-        if (mode == 0) forRing(piece, [](BoolVertex* v) { v->twin = nullptr; });
+        if (mode == 0) ClearRingTwins(piece);
     }
     (void)savedW, (void)savedE;
     return face;
@@ -930,9 +984,16 @@ void NestHoleRings(BoolFace* F, BoolChain* chains, int32_t mode, BoolFace* refer
 
 // ---------------------------------------------------------------- the split
 
-void PushTwinFaces(BoolFace* face, Scratch<BoolFace*>& stack) {
+// The flood fill's stack of faces; working storage, so it goes with the split (or with a raise).
+using BoolFaceStack = Scratch<BoolFace*>;
+
+void PushBoolFace(BoolFaceStack& stack, BoolFace* face) {
+    stack.push_back(face);
+}
+
+void PushTwinFaces(BoolFace* face, BoolFaceStack& stack) {
     forRing(face->ring, [&](BoolVertex* v) {
-        if ((v->flags & kVertexCut) && v->twin != nullptr) stack.push_back(v->twin);
+        if ((v->flags & kVertexCut) && v->twin != nullptr) PushBoolFace(stack, v->twin);
     });
 }
 
@@ -1136,7 +1197,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     }
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
-    Scratch<BoolFace*> stack;
+    BoolFaceStack stack;
     // Only a face in the plane of a face of the other solid (marked by the intersection, and its pieces after it)
     // can lie on the other's surface: without such faces the index is not built.
     bool contact = false;
@@ -1290,7 +1351,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
             BoolFace* t = v->twin;
             if (t != nullptr && (t->flags & kFaceUncut) && !(t->flags & (kFaceKept | kFaceQueued))) {
                 t->flags |= kFaceQueued;
-                stack.push_back(t);
+                PushBoolFace(stack, t);
             }
         });
         f->next = result;
@@ -1313,6 +1374,16 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
 }
 
 }  // namespace
+
+BoolFace* AppendBoolFaces(BoolFace* a, BoolFace* b) {
+    if (a == nullptr) return b;
+    LastBoolFace(a)->next = b;
+    return a;
+}
+
+void ClearRingTwins(BoolVertex* ring) {
+    forRing(ring, [](BoolVertex* v) { v->twin = nullptr; });
+}
 
 void FreeBoolSegments(BoolSegment* list) {
     while (list != nullptr) {

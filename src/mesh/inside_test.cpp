@@ -116,41 +116,12 @@ void addCrossing(Scratch<double>& crossings, double x) {
     crossings.insert(at, x);
 }
 
-bool inside(double x, double y) {
+// Calls add(x) for each crossing of the horizontal line at y with an edge of the band, in edge order.
+template <typename Add>
+void crossingsOf(const int32_t* first, const int32_t* last, double y, Add&& add) {
     const double t = kEdgeTolerance;
-    const Outline& o = gOutline;
-    if (o.count == 0) return false;
-    if (o.xmin - x > t || x - o.xmax > t || o.ymin - y > t || y - o.ymax > t) return false;
-    // A point on the boundary is inside; the crossings alone would call some of them outside (the top side of a
-    // square, a lowest apex), so the boundary is tested first.
-    const int32_t band = bandOf(y);
-    const int32_t* first = o.bandEdges + o.bandStart[band];
-    const int32_t* last = o.bandEdges + o.bandStart[band + 1];
-    for (const int32_t* i = first; i != last; ++i)
-        if (onEdge(o.edges[*i], x, y)) return true;
-
-    double local[16];
-    Scratch<double> crossings;
-    int32_t few = 0;
-    bool spilled = false;
-    auto add = [&](double v) {
-        if (!spilled && few < 16) {
-            int32_t at = few++;
-            while (at > 0 && local[at - 1] > v) {
-                local[at] = local[at - 1];
-                --at;
-            }
-            local[at] = v;
-            return;
-        }
-        if (!spilled) {
-            crossings.assign(local, local + few);
-            spilled = true;
-        }
-        addCrossing(crossings, v);
-    };
     for (const int32_t* i = first; i != last; ++i) {
-        const OutlineEdge& e = o.edges[*i];
+        const OutlineEdge& e = gOutline.edges[*i];
         const bool vertical = std::fabs(double(e.xmin) - e.xmax) < t;
         if (std::fabs(double(e.ymin) - e.ymax) < t && std::fabs(y - e.ymin) < t) {
             add(e.xmin);
@@ -168,11 +139,48 @@ bool inside(double x, double y) {
             if (cx >= e.xmin - t && cx <= e.xmax + t) add(cx);
         }
     }
-    const double* values = spilled ? crossings.data() : local;
-    const size_t count = spilled ? crossings.size() : static_cast<size_t>(few);
-    for (size_t k = 0; k + 1 < count; k += 2)
-        if (x >= values[k] - t && x <= values[k + 1] + t) return true;
+}
+
+// The pairing of the sorted crossings, done by sorting them: the reference form, kept for the crossings that
+// admit no order (a NaN from a degenerate outline).
+bool insideBySorting(const int32_t* first, const int32_t* last, double x, double y) {
+    const double t = kEdgeTolerance;
+    Scratch<double> crossings;
+    crossingsOf(first, last, y, [&](double v) { addCrossing(crossings, v); });
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2)
+        if (x >= crossings[k] - t && x <= crossings[k + 1] + t) return true;
     return false;
+}
+
+bool inside(double x, double y) {
+    const double t = kEdgeTolerance;
+    const Outline& o = gOutline;
+    if (o.count == 0) return false;
+    if (o.xmin - x > t || x - o.xmax > t || o.ymin - y > t || y - o.ymax > t) return false;
+    // A point on the boundary is inside; the crossings alone would call some of them outside (the top side of a
+    // square, a lowest apex), so the boundary is tested first.
+    const int32_t band = bandOf(y);
+    const int32_t* first = o.bandEdges + o.bandStart[band];
+    const int32_t* last = o.bandEdges + o.bandStart[band + 1];
+    for (const int32_t* i = first; i != last; ++i)
+        if (onEdge(o.edges[*i], x, y)) return true;
+
+    // The sorted crossings v0 <= v1 <= ... are taken in pairs (v0, v1), (v2, v3), ...; the point is inside when
+    // x >= v[k] - t and x <= v[k + 1] + t for an even k. Both tests are monotone in the index, so counting is
+    // enough: x >= v - t holds for the `reached` lowest crossings, x <= v + t fails for the `passed` lowest, and
+    // the point is inside when an even k has passed - 1 <= k <= reached - 1 and k + 1 < count. No sort needed.
+    int32_t count = 0, reached = 0, passed = 0;
+    bool unordered = false;
+    crossingsOf(first, last, y, [&](double v) {
+        ++count;
+        if (x >= v - t) ++reached;
+        if (!(x <= v + t)) ++passed;
+        if (v != v) unordered = true;
+    });
+    if (unordered) return insideBySorting(first, last, x, y);
+    int32_t k = passed > 0 ? passed - 1 : 0;
+    if (k % 2 != 0) ++k;
+    return k <= reached - 1 && k + 1 < count;
 }
 
 }  // namespace

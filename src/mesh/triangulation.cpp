@@ -118,6 +118,9 @@ int32_t clipEars(const int32_t* idx, int32_t m, const Scratch<double>& turns, in
 // ---------------------------------------------------------------- 3D polygons
 
 constexpr double kTolerance = 0.0001;
+// Relative gap beyond which two segments' boxes share no crossing, with room for the rounding of float
+// coordinates (a few units in the last place) and the tolerance.
+constexpr double kBoxGap = 1e-5;
 
 double cross2(const POINT3D& o, const POINT3D& a, const POINT3D& b) {
     return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
@@ -159,6 +162,7 @@ bool diagonalSeparates(const POINT3D* p) {
 // so that the ear tests look only near the ear instead of at the whole outline.
 struct OutlineGrid {
     double x0 = 0, y0 = 0, cell = 1;
+    double reach = 0;  // the largest coordinate magnitude
     int32_t size = 1;
     Scratch<int32_t> edgeStart, edgeList, pointStart, pointList;
     mutable Scratch<int32_t> seen;
@@ -185,6 +189,7 @@ struct OutlineGrid {
             ymin = std::fmin(ymin, p.y);
             ymax = std::fmax(ymax, p.y);
         }
+        reach = std::fmax(std::fmax(std::fabs(xmin), std::fabs(xmax)), std::fmax(std::fabs(ymin), std::fabs(ymax)));
         size = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
         if (size < 1) size = 1;
         const double extent = std::fmax(xmax - xmin, ymax - ymin);
@@ -192,33 +197,24 @@ struct OutlineGrid {
         x0 = xmin;
         y0 = ymin;
         const size_t cellCount = static_cast<size_t>(size) * static_cast<size_t>(size);
-        auto fill = [&](Scratch<int32_t>& start, Scratch<int32_t>& list, size_t items, auto boxOf) {
+        // Each item is listed in the cells that cellsOf(k, visit) names.
+        auto fill = [&](Scratch<int32_t>& start, Scratch<int32_t>& list, size_t items, auto cellsOf) {
             start.assign(cellCount + 1, 0);
-            for (size_t k = 0; k < items; ++k) {
-                double b[4];
-                boxOf(k, b);
-                cells(b[0], b[1], b[2], b[3], [&](int32_t c) { ++start[static_cast<size_t>(c) + 1]; });
-            }
+            for (size_t k = 0; k < items; ++k) cellsOf(k, [&](int32_t c) { ++start[static_cast<size_t>(c) + 1]; });
             for (size_t c = 0; c < cellCount; ++c) start[c + 1] += start[c];
             list.assign(static_cast<size_t>(start[cellCount]), 0);
             Scratch<int32_t> at(start.begin(), start.end() - 1);
-            for (size_t k = 0; k < items; ++k) {
-                double b[4];
-                boxOf(k, b);
-                cells(b[0], b[1], b[2], b[3], [&](int32_t c) { list[at[c]++] = static_cast<int32_t>(k); });
-            }
+            for (size_t k = 0; k < items; ++k) cellsOf(k, [&](int32_t c) { list[at[c]++] = static_cast<int32_t>(k); });
         };
-        fill(edgeStart, edgeList, n, [&](size_t k, double* b) {
-            const POINT3D &p = pts[k], &q = pts[(k + 1) % n];
-            b[0] = std::fmin(p.x, q.x);
-            b[1] = std::fmax(p.x, q.x);
-            b[2] = std::fmin(p.y, q.y);
-            b[3] = std::fmax(p.y, q.y);
+        // An edge goes in the cells along it, not in every cell of its box: a long slanted edge would crowd them.
+        fill(edgeStart, edgeList, n, [&](size_t k, auto&& visit) {
+            alongSegment(pts[k], pts[(k + 1) % n], kTolerance, [&](int32_t c) {
+                visit(c);
+                return false;
+            });
         });
-        fill(pointStart, pointList, n, [&](size_t k, double* b) {
-            b[0] = b[1] = pts[k].x;
-            b[2] = b[3] = pts[k].y;
-        });
+        fill(pointStart, pointList, n,
+             [&](size_t k, auto&& visit) { cells(pts[k].x, pts[k].x, pts[k].y, pts[k].y, visit); });
         seen.assign(n, -1);
     }
 
@@ -228,15 +224,57 @@ struct OutlineGrid {
              double ymax, Visit&& visit) const {
         ++stamp;
         bool found = false;
-        cells(xmin, xmax, ymin, ymax, [&](int32_t c) {
-            for (int32_t at = start[c]; at < start[c + 1] && !found; ++at) {
-                const int32_t k = list[at];
-                if (seen[k] == stamp) continue;
-                seen[k] = stamp;
-                found = visit(k);
-            }
-        });
+        cells(xmin, xmax, ymin, ymax, [&](int32_t c) { found = found || visitCell(start, list, c, visit); });
         return found;
+    }
+
+    // The same for the cells within `widen` of the segment p q: a long diagonal reads the cells along it, not
+    // every cell of its box.
+    template <typename Visit>
+    bool anyAlong(const Scratch<int32_t>& start, const Scratch<int32_t>& list, const POINT3D& p, const POINT3D& q,
+                  double widen, Visit&& visit) const {
+        ++stamp;
+        return alongSegment(p, q, widen, [&](int32_t c) { return visitCell(start, list, c, visit); });
+    }
+
+    // Calls visit(c) for every cell holding a point within `widen` (on each axis) of a point of the segment p q,
+    // column by column, until visit returns true.
+    template <typename Visit>
+    bool alongSegment(const POINT3D& p, const POINT3D& q, double widen, Visit&& visit) const {
+        const double px = p.x, py = p.y, qx = q.x, qy = q.y;
+        const double xmin = std::fmin(px, qx), xmax = std::fmax(px, qx);
+        const double ymin = std::fmin(py, qy), ymax = std::fmax(py, qy);
+        const int32_t i0 = column(xmin - widen, x0), i1 = column(xmax + widen, x0);
+        for (int32_t i = i0; i <= i1; ++i) {
+            // The segment's heights over the column's x range widened (the whole range at the grid's edges,
+            // where the columns are clamped), widened in turn.
+            double low = ymin, high = ymax;
+            if (qx != px && i > 0 && i < size - 1) {
+                const double a = std::fmax(x0 + i * cell - widen, xmin);
+                const double b = std::fmin(x0 + (i + 1) * cell + widen, xmax);
+                if (a <= b) {
+                    const double ya = py + (a - px) * (qy - py) / (qx - px);
+                    const double yb = py + (b - px) * (qy - py) / (qx - px);
+                    low = std::fmax(std::fmin(ya, yb), ymin);
+                    high = std::fmin(std::fmax(ya, yb), ymax);
+                }
+            }
+            const int32_t j0 = column(low - widen, y0), j1 = column(high + widen, y0);
+            for (int32_t j = j0; j <= j1; ++j)
+                if (visit(j * size + i)) return true;
+        }
+        return false;
+    }
+
+    template <typename Visit>
+    bool visitCell(const Scratch<int32_t>& start, const Scratch<int32_t>& list, int32_t c, Visit& visit) const {
+        for (int32_t at = start[c]; at < start[c + 1]; ++at) {
+            const int32_t k = list[at];
+            if (seen[k] == stamp) continue;
+            seen[k] = stamp;
+            if (visit(k)) return true;
+        }
+        return false;
     }
 };
 
@@ -246,6 +284,22 @@ struct EarPass {
     const Scratch<uint8_t>& alive;  // per position: still in the polygon
     const OutlineGrid& grid;
     double orientation;  // sign of the polygon's area
+    // The answers of `crossesOutline` for the last two segments asked from each position (the far position, or
+    // -1): a side of the ring is asked again by each window that holds it, and a cut diagonal becomes a side.
+    mutable Scratch<int32_t> askedTo;
+    mutable Scratch<uint8_t> askedCrosses;
+
+    bool crossesBetween(int32_t from, int32_t to) const {
+        const size_t at = 2 * static_cast<size_t>(from);
+        for (size_t way = at; way < at + 2; ++way)
+            if (askedTo[way] == to) return askedCrosses[way] != 0;
+        const bool crosses = crossesOutline(pts[from], pts[to]);
+        askedTo[at + 1] = askedTo[at];
+        askedCrosses[at + 1] = askedCrosses[at];
+        askedTo[at] = to;
+        askedCrosses[at] = crosses ? 1 : 0;
+        return crosses;
+    }
 
     bool flat(const POINT3D& p0, const POINT3D& p1, const POINT3D& p2) const {
         if (std::fabs(double(p1.x) - p0.x) >= kTolerance) {
@@ -272,13 +326,29 @@ struct EarPass {
                         });
     }
 
+    // Whether the segment p q meets an edge of the outline (`Intersection_3D` with 0, 1, 1). The crossing it
+    // reports lies in both segments' boxes widened by the tolerance (less after its own rescaling of short
+    // segments, which only enlarges distances), so it lies within a few tolerances of both segments. An edge
+    // clearly farther than that (its box apart, or both ends on one side of the line p q) has none, whatever the
+    // rounding: only the edges near the segment are asked.
     bool crossesOutline(const POINT3D& p, const POINT3D& q) const {
         const size_t n = pts.size();
-        return grid.any(grid.edgeStart, grid.edgeList, std::fmin(p.x, q.x), std::fmax(p.x, q.x), std::fmin(p.y, q.y),
-                        std::fmax(p.y, q.y), [&](int32_t k) {
-                            POINT3D at = {0, 0, 0};
-                            return Intersection_3D(&p, &q, &pts[k], &pts[(k + 1) % n], &at, false, true, true);
-                        });
+        const double xmin = std::fmin(p.x, q.x), xmax = std::fmax(p.x, q.x);
+        const double ymin = std::fmin(p.y, q.y), ymax = std::fmax(p.y, q.y);
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+        const double chord = std::sqrt(dx * dx + dy * dy);
+        const double margin = 4 * kTolerance + kBoxGap * grid.reach;
+        return grid.anyAlong(grid.edgeStart, grid.edgeList, p, q, margin, [&](int32_t k) {
+            const POINT3D &a = pts[k], &b = pts[(k + 1) % n];
+            if (std::fmin(a.x, b.x) - xmax > margin || xmin - std::fmax(a.x, b.x) > margin ||
+                std::fmin(a.y, b.y) - ymax > margin || ymin - std::fmax(a.y, b.y) > margin)
+                return false;
+            const double sa = cross2(p, q, a), sb = cross2(p, q, b);
+            if ((sa > margin * chord && sb > margin * chord) || (sa < -margin * chord && sb < -margin * chord))
+                return false;
+            POINT3D at = {0, 0, 0};
+            return Intersection_3D(&p, &q, &a, &b, &at, false, true, true);
+        });
     }
 
     bool IsEarXY(size_t i) const {
@@ -288,11 +358,14 @@ struct EarPass {
         // An ear turns the polygon's way and holds no other vertex: without these a vertex on the diagonal or a
         // hole inside the ear goes unseen and the triangles overlap.
         if (orientation * cross2(p0, p1, p2) <= 0) return false;
-        if (holdsAnotherVertex(ring[i], ring[i1], ring[i2])) return false;
-        if (!Inside_seg_list_FLOAT((double(p0.x) + p1.x) / 4 + p2.x / 2.0, (double(p0.y) + p1.y) / 4 + p2.y / 2.0) ||
-            !Inside_seg_list_FLOAT((double(p0.x) + p2.x) / 2, (double(p0.y) + p2.y) / 2))
+        // Every test is a plain question about the outline: the local ones go first, the scan-line ones, which
+        // read every edge crossing the line, last.
+        if (crossesBetween(ring[i], ring[i1]) || crossesBetween(ring[i1], ring[i2]) ||
+            crossesBetween(ring[i], ring[i2]))
             return false;
-        return !crossesOutline(p0, p1) && !crossesOutline(p1, p2) && !crossesOutline(p0, p2);
+        if (holdsAnotherVertex(ring[i], ring[i1], ring[i2])) return false;
+        return Inside_seg_list_FLOAT((double(p0.x) + p1.x) / 4 + p2.x / 2.0, (double(p0.y) + p1.y) / 4 + p2.y / 2.0) &&
+               Inside_seg_list_FLOAT((double(p0.x) + p2.x) / 2, (double(p0.y) + p2.y) / 2);
     }
 };
 
@@ -306,7 +379,13 @@ bool clipPass(const Scratch<POINT3D>& pts, Scratch<int32_t>& triangles) {
     Scratch<uint8_t> alive(pts.size(), 1);
     OutlineGrid grid;
     grid.build(pts);
-    const EarPass pass{pts, ring, alive, grid, area >= 0 ? 1.0 : -1.0};
+    const EarPass pass{pts,
+                       ring,
+                       alive,
+                       grid,
+                       area >= 0 ? 1.0 : -1.0,
+                       Scratch<int32_t>(2 * pts.size(), -1),
+                       Scratch<uint8_t>(2 * pts.size())};
     Make_seg_list_POINT3D(pts.data(), static_cast<int32_t>(pts.size()));
     size_t i = 0, start = 0;
     bool ok = true;

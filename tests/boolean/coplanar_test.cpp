@@ -9,21 +9,10 @@
 #include <vector>
 
 #include "boolean/bool_solid.h"
+#include "boolean/internal_raises.h"
 #include "dalvex/messages.h"
 #include "host/host.h"
 #include "runtime/message_ids.h"
-
-namespace {
-// The engine's cells forget pools that a raise flushed by counting raises; in this binary the count is the
-// number of raised commands the fixture has seen.
-uint32_t gRaisesSeen = 0;
-}  // namespace
-
-namespace dalvex {
-uint32_t garbyRaiseCount() {
-    return gRaisesSeen;
-}
-}  // namespace dalvex
 
 using namespace dalvex;
 
@@ -43,7 +32,7 @@ class CoplanarRings : public dvxtest::HostTest {
             body();
             FreeBoolPools();
         });
-        if (outcome.raised) ++gRaisesSeen;
+        if (outcome.raised) ++dalvex::testRaisesSeen;
         return outcome;
     }
 };
