@@ -85,6 +85,21 @@ bool hasPoint(const GEN3D* object, const POINT3D& p, double tolerance = 1e-4) {
     return false;
 }
 
+// Closed and consistently wound, the repeated apex of a fan facet ([4, a, b, apex, apex]) aside: every other
+// directed side occurs once and its reverse once.
+bool closedApartFromApexes(const GEN3D* shape) {
+    std::vector<std::pair<int32_t, int32_t>> directed;
+    const int32_t* f = shape->mesh.facets;
+    for (const int32_t* end = f + shape->mesh.facetListLength; f < end; f += 1 + f[0])
+        for (int i = 0; i < f[0]; ++i)
+            if (f[1 + i] != f[1 + (i + 1) % f[0]]) directed.push_back({f[1 + i], f[1 + (i + 1) % f[0]]});
+    std::sort(directed.begin(), directed.end());
+    if (std::adjacent_find(directed.begin(), directed.end()) != directed.end()) return false;
+    for (const auto& [a, b] : directed)
+        if (!std::binary_search(directed.begin(), directed.end(), std::make_pair(b, a))) return false;
+    return true;
+}
+
 }  // namespace
 
 TEST_F(Modelling, InterpoleXCourbeInsertsInsideSegmentsOnly) {
@@ -407,6 +422,52 @@ TEST_F(Modelling, MakeFormePscPointsItsEndsWhereTheCurvesMeet) {
     Free_GEN3D(hull);
     freeRecord(infos);
     for (GEN3D* c : {keel, deck, section}) Free_GEN3D(c);
+}
+
+TEST_F(Modelling, MakeFormePscClosesPointedEndsIntoTwoPyramids) {
+    // A keel dipping to z = -1 at x = 1 under a deck outline of half-width 1 - |x - 1| at z = 0, meeting it at
+    // both ends, and a closed rectangular section standing on its bottom middle: every station is the rectangle
+    // of half-width w and depth w (w = 1 - |x - 1|), so the lofted rings and the apex fans make two pyramids
+    // with their apexes at the ends and a common base of area 2 at x = 1: volume 2 x 2 / 3.
+    // The construction reads the axes (stations along x, the level in z), so the second case moves everything
+    // away from the origin without turning it.
+    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
+        SCOPED_TRACE(at.x);
+        auto place = [&](std::vector<POINT3D> p) {
+            for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
+            return p;
+        };
+        std::vector<POINT3D> keelPts, deckPts;
+        for (float x : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) {
+            const float w = 1 - std::fabs(x - 1);
+            keelPts.push_back({x, 0, -w});
+            deckPts.push_back({x, w, 0});
+        }
+        GEN3D* keel = makeCurve(place(keelPts), true);
+        GEN3D* deck = makeCurve(place(deckPts), true);
+        GEN3D* section = makeCurve(place({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, -1, 1}, {0, -1, 0}}), false);
+        infos_psc infos{};
+        GEN3D* hull = Make_forme_psc(&infos, deck, section, keel);
+        ASSERT_NE(hull, nullptr);
+        EXPECT_EQ(infos.pointedStart, 1);
+        EXPECT_EQ(infos.pointedEnd, 1);
+        EXPECT_EQ(entryCount(infos.stationCurves), 3);
+        EXPECT_EQ(hull->mesh.pointCount, 3 * 5 + 2);
+        EXPECT_EQ(hull->mesh.facetCount, 2 * 5 + 2 * 5);
+        EXPECT_TRUE(dvxtest::meshIsSound(hull));
+        EXPECT_TRUE(closedApartFromApexes(hull));
+        EXPECT_NEAR(absVolume(hull), 4.0 / 3, 1e-4);
+        EXPECT_TRUE(hasPoint(hull, place({{0, 0, 0}})[0]));
+        EXPECT_TRUE(hasPoint(hull, place({{2, 0, 0}})[0]));
+        // Rebuilt from the record: the same solid.
+        GEN3D* again = Regler_maillage(&infos, 0, section, keel);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NEAR(dvxtest::signedVolume(again), dvxtest::signedVolume(hull), 1e-6);
+        Free_GEN3D(again);
+        Free_GEN3D(hull);
+        freeRecord(infos);
+        for (GEN3D* o : {keel, deck, section}) Free_GEN3D(o);
+    }
 }
 
 TEST_F(Modelling, MakeFormePscRefusesWhatItCannotBuild) {
