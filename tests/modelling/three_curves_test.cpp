@@ -470,6 +470,36 @@ TEST_F(Modelling, MakeFormePscClosesPointedEndsIntoTwoPyramids) {
     }
 }
 
+TEST_F(Modelling, MakeFormePscStretchesASectionTheLevelCutsToTwiceTheDepth) {
+    // Stations along x at z = -1, the tent-shaped width curve (half-width 1 - 2 - 1, peak at x = 1.5) at the
+    // level z = 0, and a square section from z = -1 to 1 standing on its bottom middle: the level cuts it, so it
+    // is stretched to twice the station's depth (z from -1 to 1) and its two sides are moved out to the width
+    // curve. The shape is a prism of height 2 and width twice the tent: volume 2 x 2 x 6.
+    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
+        SCOPED_TRACE(at.x);
+        auto place = [&](std::vector<POINT3D> p) {
+            for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
+            return p;
+        };
+        GEN3D* stations = makeCurve(place(xs({0, 1, 2, 3, 4}, 0, -1)), true);
+        GEN3D* width = makeCurve(place({{0, 1, 0}, {1.5f, 2, 0}, {4, 1, 0}}), true);
+        GEN3D* section = makeCurve(place({{0, 0, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}, {0, -1, -1}}), false);
+        infos_psc infos{};
+        GEN3D* shape = Make_forme_psc(&infos, width, section, stations);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(entryCount(infos.stationCurves), 6);
+        EXPECT_TRUE(dvxtest::meshIsSound(shape, {true, true}));
+        EXPECT_NEAR(absVolume(shape), 24, 1e-3);
+        EXPECT_NEAR(shape->box.zmin, at.z - 1, 1e-5);
+        EXPECT_NEAR(shape->box.zmax, at.z + 1, 1e-5);
+        EXPECT_NEAR(shape->box.ymax - at.y, 2, 1e-5);
+        EXPECT_NEAR(shape->box.ymin - at.y, -2, 1e-5);
+        Free_GEN3D(shape);
+        freeRecord(infos);
+        for (GEN3D* o : {stations, width, section}) Free_GEN3D(o);
+    }
+}
+
 TEST_F(Modelling, MakeFormePscRefusesWhatItCannotBuild) {
     Prism p;
     struct Case {
@@ -678,6 +708,41 @@ TEST_F(Modelling, DoubleProfileStartsEachRailAtTheSection) {
     }
     EXPECT_TRUE(samePoints(pointsOf(section), before));
     Free_GEN3D(section);
+}
+
+TEST_F(Modelling, DoubleProfileOfAGroupLoftsEachCurveOnItsOwn) {
+    // The diamond section given as its two halves, each running from the first rail's corner to the second's:
+    // one loft per half, every ring of each spanning the gap between the rails at its station.
+    const std::vector<POINT3D> r1 = tilted(xs({0, 1, 2, 3, 4}));
+    const std::vector<POINT3D> r2 = tilted({{0, 2, 0}, {1, 2.5f, 0}, {2, 3, 0}, {3, 3.5f, 0}, {4, 4, 0}});
+    GEN3D* rail1 = makeCurve(r1, true);
+    GEN3D* rail2 = makeCurve(r2, true);
+    GEN3D* upper = makeCurve(tilted({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}}), true);
+    GEN3D* lower = makeCurve(tilted({{0, 0, 0}, {0, 1, -1}, {0, 2, 0}}), true);
+    GEN3D* halves[] = {upper, lower, nullptr};
+    GEN3D* section = Group_GEN3D(halves);
+    Update_Box_GEN3D(section);
+    GEN3D* loft = Double_profile_prepare(section, rail1, rail2, 1, 0);
+    ASSERT_NE(loft, nullptr);
+    std::vector<const GEN3D*> parts;
+    leaves(loft, parts);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const GEN3D* part : parts) {
+        ASSERT_EQ(part->mesh.pointCount, 15);
+        EXPECT_EQ(part->mesh.facetCount, 8);
+        EXPECT_TRUE(dvxtest::meshIsSound(part, {false, true}));
+        for (int k = 0; k < 5; ++k) {
+            const POINT3D* ring = part->mesh.points + 3 * k;
+            auto onRing = [&](const POINT3D& p) {
+                for (int i = 0; i < 3; ++i)
+                    if (dist(p, ring[i]) < 1e-3) return true;
+                return false;
+            };
+            EXPECT_TRUE(onRing(r1[k])) << k;
+            EXPECT_TRUE(onRing(r2[k])) << k;
+        }
+    }
+    for (GEN3D* o : {loft, section, upper, lower, rail1, rail2}) Free_GEN3D(o);
 }
 
 TEST_F(Modelling, DoubleProfileRefusesASectionThatDoesNotSpanTheRails) {
