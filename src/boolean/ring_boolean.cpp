@@ -34,6 +34,14 @@ double segmentDistance(const Point3d& p, const Point3d& a, const Point3d& b, dou
     return std::hypot(p.x - (a.x + s * d.x), p.y - (a.y + s * d.y));
 }
 
+// Whether p lies on the segment [a, b] within the tolerance, an end counting as near by the same measure as
+// equal points.
+bool onSegment(const Point3d& p, const Point3d& a, const Point3d& b, double* t) {
+    if (samePlanePoint(p, a)) return *t = 0, true;
+    if (samePlanePoint(p, b)) return *t = 1, true;
+    return segmentDistance(p, a, b, t) < BOOL_TOLERANCE;
+}
+
 void ringVertices(BoolVertex* ring, Scratch<BoolVertex*>& out) {
     out.clear();
     forRing(ring, [&](BoolVertex* v) { out.push_back(v); });
@@ -52,8 +60,13 @@ double ringDistance(const Scratch<BoolVertex*>& ring, const Point3d& p, BoolVert
 
 BoolCrossing* addCrossing(BoolCrossing* list, BoolVertex* onA, BoolVertex* onB, double positionA, double positionB,
                           const Point3d& p, bool proper) {
+    // Two meetings within the tolerance are one, where the rings only touch: a ring that dips across the other's
+    // edge and back by less than the tolerance touches it.
     for (BoolCrossing* c = list; c != nullptr; c = c->next)
-        if (samePlanePoint(c->p, p)) return list;
+        if (samePlanePoint(c->p, p)) {
+            c->proper = 0;
+            return list;
+        }
     auto* c = static_cast<BoolCrossing*>(Alloc(1, sizeof(BoolCrossing)));
     c->onA = onA, c->onB = onB;
     c->positionA = positionA, c->positionB = positionB;
@@ -95,7 +108,9 @@ PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scra
         const double l = length2(piece[i + 1].p - piece[i].p);
         if (l > longest) longest = l, along = piece[i + 1].p - piece[i].p, alongMid = m;
     }
-    if (farthest < BOOL_TOLERANCE) {
+    // The ends of a piece lie on y's boundary within the tolerance on each coordinate, up to 1.5 times the
+    // tolerance away: a straight piece between them runs along y when its middle is no farther.
+    if (farthest < 2 * BOOL_TOLERANCE) {
         BoolVertex* edge = nullptr;
         ringDistance(ring, alongMid, &edge);
         const Point3d e = edge->next->p - edge->p;
@@ -104,7 +119,7 @@ PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scra
     return CountRingCrossings(y->ring, &sample, 0) % 2 == 1 ? PieceSide::inside : PieceSide::outside;
 }
 
-// A closed face of a ring piece: the last vertex joins the first.
+// A ring piece: a face on the plane it was taken from whose vertex list is open (the last has no successor).
 BoolFace* newPieceFace(BoolVertex* ring, const BoolFace* plane, BoolFace* next) {
     BoolFace* f = NewBoolFace(0, 0, ring, next);
     f->a = plane->a, f->b = plane->b, f->c = plane->c, f->d = plane->d;
@@ -222,19 +237,21 @@ BoolCrossing* FindRingCrossings(BoolFace* a, BoolFace* b) {
             bool touching = false;
             double t, u;
             // The end of a's edge on b's edge (the start of b's edge belongs to b's previous edge).
-            if (segmentDistance(P2, Q, Q2, &u) < BOOL_TOLERANCE && !samePlanePoint(P2, Q)) {
+            if (onSegment(P2, Q, Q2, &u) && !samePlanePoint(P2, Q)) {
                 if (samePlanePoint(P2, Q2)) u = 1;
                 list = addCrossing(list, A[i], B[j], double(i) + 1, double(j) + u, P2, false);
                 touching = true;
             }
             // The end of b's edge on a's edge; the point is taken on a's edge.
-            if (segmentDistance(Q2, P, P2, &t) < BOOL_TOLERANCE && !samePlanePoint(Q2, P)) {
+            if (onSegment(Q2, P, P2, &t) && !samePlanePoint(Q2, P)) {
                 if (samePlanePoint(Q2, P2)) t = 1;
                 list = addCrossing(list, A[i], B[j], double(i) + t, double(j) + 1, t == 1 ? P2 : P + da * t, false);
                 touching = true;
             }
             if (touching) continue;
-            // Two edges crossing inside both, away from every end.
+            // Two edges crossing inside both, away from every end. An edge that starts on the other edge meets it
+            // there, at a point its previous edge holds: two straight edges meet once.
+            if (onSegment(P, Q, Q2, &t) || onSegment(Q, P, P2, &u)) continue;
             const double den = cross2(da, db);
             if (std::fabs(den) <= 1e-12 * la * lb) continue;
             const Point3d qp = Q - P;
@@ -364,15 +381,34 @@ BoolFace* JoinRingPieces(BoolFace* p, BoolFace* q) {
         p = q;
     else
         LastBoolFace(p)->next = q;
+    // The turn from the direction d into the first edge of a piece: the larger, the further to the left.
+    auto turn = [](const Point3d& d, BoolVertex* first) {
+        const Point3d e = first->next->p - first->p;
+        return std::atan2(cross2(d, e), d.x * e.x + d.y * e.y);
+    };
     BoolFace* result = nullptr;
     while (p != nullptr) {
         BoolFace* piece = p;
         p = p->next;
         piece->next = nullptr;
+        BoolVertex* before = nullptr;
         BoolVertex* last = piece->ring;
-        while (last->next != nullptr) last = last->next;
+        while (last->next != nullptr) before = last, last = last->next;
         for (;;) {
-            if (last != piece->ring && samePlanePoint(last->p, piece->ring->p)) {
+            // Where several pieces go on from the point reached, the kept side lies on the left of each: the one
+            // turning furthest left closes the smallest ring, and coming back onto the first vertex counts as one
+            // of them. Ties go to closing, then to list order.
+            const Point3d d = last->p - before->p;
+            const bool closes = samePlanePoint(last->p, piece->ring->p);
+            double best = closes ? turn(d, piece->ring) : -HUGE_VAL;
+            BoolFace* found = nullptr;
+            BoolFace* foundBefore = nullptr;
+            for (BoolFace *f = p, *fBefore = nullptr; f != nullptr; fBefore = f, f = f->next) {
+                if (!samePlanePoint(f->ring->p, last->p)) continue;
+                const double t = turn(d, f->ring);
+                if (t > best + 1e-12) best = t, found = f, foundBefore = fBefore;
+            }
+            if (found == nullptr && closes) {
                 // Closed: the last vertex takes the first one's place as ring head.
                 last->next = piece->ring->next;
                 piece->ring = last;
@@ -382,13 +418,10 @@ BoolFace* JoinRingPieces(BoolFace* p, BoolFace* q) {
                 }
                 break;
             }
-            BoolFace* before = nullptr;
-            BoolFace* found = p;
-            while (found != nullptr && !samePlanePoint(found->ring->p, last->p)) before = found, found = found->next;
             if (found == nullptr) raiseCoplanarFault();
-            (before == nullptr ? p : before->next) = found->next;
+            (foundBefore == nullptr ? p : foundBefore->next) = found->next;
             last->next = found->ring->next;
-            while (last->next != nullptr) last = last->next;
+            while (last->next != nullptr) before = last, last = last->next;
         }
     }
     return result;

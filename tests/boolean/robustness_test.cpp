@@ -73,6 +73,9 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a short cut leaving an edge", 0, 16},
         {"a chain ending a hair from the cutting face's edge", 0, 26},
         {"points of the result nearer than the clean-up", 0, 32},
+        {"a short cut across a corner, near both of its edges", 0, 34},
+        {"a cut ending a hair from a corner, near the corner's other edge", 1, 23},
+        {"a cut starting a hair inside the face, where the other's edge crosses its edge", 1, 25},
         {"a spur off a torus's cut, where three segments meet", 1, 30},
         {"a spur off a gear's cut at the edge of its cap", 2, 24},
     };
