@@ -802,12 +802,22 @@ TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
     EXPECT_EQ(opened[1], (std::vector<long long>{0, 1, 2, 1}));
     EXPECT_EQ(steps, (std::vector<long long>{0, 0, 1}));
     EXPECT_EQ(slotCallCount("CloseWait"), 2);
-    for (BoolSolid* s : {A, B}) {
-        for (BoolFace* f = s->faces; f != nullptr; f = f->next) {
-            FreeBoolSegments(static_cast<BoolSegment*>(f->segments));
-            f->segments = nullptr;
-        }
-    }
+    for (BoolSolid* s : {A, B}) FreeSegmentLists(s->faces);
+
+    // A non-planar face that cannot be split into triangles keeps the restart and is intersected as it is on the
+    // next pass, which then ends.
+    BoolFace* tangled = face({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}, {5, 5, 0}, {5, -5, 3}});
+    ASSERT_EQ(IsNonPlanarBoolFace(tangled), 1);
+    ASSERT_EQ(TriangulateBoolFace(tangled), nullptr);
+    BoolSolid* C = MakeBoolSolid(tangled);
+    BoolSolid* D = MakeBoolSolid(face({{2.5, -20, -5}, {2.5, 20, -5}, {2.5, 20, 5}, {2.5, -20, 5}}));
+    clearSlotCalls();
+    IntersectBoolSolids(C, D);
+    EXPECT_EQ(slotCallCount("InitWait"), 2);
+    ASSERT_EQ(CountBoolFaces(C->faces), 1);
+    EXPECT_EQ(C->faces, tangled);
+    EXPECT_EQ(IsNonPlanarBoolFace(tangled), 0);
+    FreeSegmentLists(C->faces);
 }
 
 TEST_F(BoolReading, BoxesAreComputedOnceAndFacesSortedByThem) {
