@@ -53,6 +53,18 @@ class BoolReading : public dvxtest::HostTest {
     static BoolFace* face(std::vector<Point3d> points, BoolFace* list = nullptr) {
         return BuildBoolFace(points.data(), static_cast<int32_t>(points.size()), list);
     }
+    /// A ring through the points, with no face nor plane made for it.
+    static BoolVertex* ringWith(const std::vector<Point3d>& points) {
+        BoolVertex* head = nullptr;
+        for (size_t k = points.size(); k-- > 0;) {
+            head = NewBoolVertex(0, 0, nullptr, head);
+            head->p = points[k];
+        }
+        BoolVertex* last = head;
+        while (last->next != nullptr) last = last->next;
+        last->next = head;
+        return head;
+    }
     static std::vector<BoolVertex*> ringOf(BoolFace* f) {
         std::vector<BoolVertex*> ring;
         forRing(f->ring, [&](BoolVertex* v) { ring.push_back(v); });
@@ -141,16 +153,8 @@ TEST_F(BoolReading, TheFacePlaneKeepsTheTrueDirectionOfASmallFace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoolFace* holder = NewBoolFace(0, 0, nullptr, nullptr);
-        for (size_t k = c.ring.size(); k-- > 0;) {
-            holder->ring = NewBoolVertex(0, 0, nullptr, holder->ring);
-            holder->ring->p = c.ring[k];
-        }
-        BoolVertex* last = holder->ring;
-        while (last->next != nullptr) last = last->next;
-        last->next = holder->ring;
         Point3d n;
-        EXPECT_EQ(RingNormal(holder->ring, &n), c.result);
+        EXPECT_EQ(RingNormal(ringWith(c.ring), &n), c.result);
         if (c.result == 1) expectNear(n, c.normal);
     }
     Point3d n;
@@ -492,19 +496,7 @@ TEST_F(BoolReading, CrossingsOfAHalfLineWithARing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoolFace* f = NewBoolFace(0, 0, nullptr, nullptr);
-        BoolVertex* last = nullptr;
-        for (const Point3d& p : c.ring) {
-            BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
-            v->p = p;
-            if (last == nullptr)
-                f->ring = v;
-            else
-                last->next = v;
-            last = v;
-        }
-        last->next = f->ring;
-        EXPECT_EQ(CountRingCrossings(f->ring, &c.point, c.axis), c.crossings);
+        EXPECT_EQ(CountRingCrossings(ringWith(c.ring), &c.point, c.axis), c.crossings);
     }
 
     // In the frame of a tilted face: odd inside, even outside.
