@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -15,33 +16,7 @@ using namespace booltest;
 
 namespace {
 
-class OperationsReading : public dvxtest::HostTest {
-  protected:
-    // Volume of the result of code (0 for NULL); the result must be closed and wound.
-    double volumeOf(const GEN3D* a, const GEN3D* b, uint32_t code) {
-        GEN3D* r = nullptr;
-        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, code); });
-        EXPECT_FALSE(outcome.raised) << "code " << code << ": " << outcome.text;
-        if (r == nullptr) return 0;
-        EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true})) << "code " << code;
-        const double v = dvxtest::signedVolume(r);
-        Free_GEN3D(r);
-        return v;
-    }
-};
-
-void freeParts(GEN3D** parts) {
-    if (parts == nullptr) return;
-    for (int k = 0; k < 5; ++k)
-        if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-    Free(parts);
-}
-
-void freeResults(GEN3D** pieces) {
-    if (pieces == nullptr) return;
-    arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
-}
+using OperationsReading = BooleanTest;
 
 // The rings of an axis-aligned box, counter-clockwise seen from outside.
 void addBoxRings(std::vector<Ring>& faces, double x0, double y0, double z0, double x1, double y1, double z1,
@@ -105,7 +80,7 @@ TEST_F(OperationsReading, ACurveThatBoundsNothingIsRefusedAndTheNextCommandWorks
     // The operands are untouched and the engine starts afresh.
     EXPECT_NEAR(dvxtest::signedVolume(a), 8000, 1e-3);
     EXPECT_EQ(a->mesh.facetCount, 6);
-    EXPECT_NEAR(volumeOf(a, b, BOOL_UNION), 15000, 1e-2);
+    EXPECT_NEAR(resultVolume(a, b, BOOL_UNION), 15000, 1e-2);
     Free_GEN3D(straight);
     Free_GEN3D(a);
     Free_GEN3D(b);
@@ -134,7 +109,8 @@ TEST_F(OperationsReading, ShellsAndPocketsOfOneMeshAreKeptByWhereTheyLie) {
         SCOPED_TRACE(c.name);
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
         const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(volumeOf(a, b, codes[k]), c.volumes[k], 0.05) << "code " << codes[k];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 0.05) << "code " << codes[k];
         Free_GEN3D(b);
     }
     Free_GEN3D(a);
@@ -168,12 +144,21 @@ TEST_F(OperationsReading, PunchOfAnOpenTargetGivesItsOutsideThenItsInside) {
     Update_Box_GEN3D(target);
     GEN3D* profile = closedCurve({{5, 5, 30}, {10, 5, 30}, {10, 10, 30}, {5, 10, 30}});
     GEN3D** pieces = nullptr;
-    ASSERT_FALSE(run([&] { pieces = BoolPunch2REP3D(target, profile); }).raised);
-    ASSERT_NE(pieces, nullptr);
-    ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(pieces)), 2);
-    EXPECT_NEAR(dvxtest::surfaceArea(pieces[0]), 5 * 400 - 25, 1e-2);
-    EXPECT_NEAR(dvxtest::surfaceArea(pieces[1]), 25, 1e-3);
+    GEN3D** again = nullptr;
+    // A second punch starts its own array: the caller's first one stays theirs, whole.
+    ASSERT_FALSE(run([&] {
+                     pieces = BoolPunch2REP3D(target, profile);
+                     again = BoolPunch2REP3D(target, profile);
+                 }).raised);
+    for (GEN3D** result : {pieces, again}) {
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(result)), 2);
+        EXPECT_NEAR(dvxtest::surfaceArea(result[0]), 5 * 400 - 25, 1e-2);
+        EXPECT_NEAR(dvxtest::surfaceArea(result[1]), 25, 1e-3);
+    }
+    EXPECT_NE(pieces, again);
     freeResults(pieces);
+    freeResults(again);
     Free_GEN3D(profile);
     Free_GEN3D(target);
 }

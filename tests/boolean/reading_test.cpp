@@ -712,6 +712,31 @@ TEST_F(BoolReading, FacesCutFacesAlongOneSegmentWithSideCounts) {
     }
 }
 
+TEST_F(BoolReading, ASweepRecordsEachSegmentOnceWithTheCountsOfBothSides) {
+    // One face of A cut along 60 lines, each by a face of B below it and one above, and along 20 of them by a
+    // third face: more segments than the face's list is walked for.
+    BoolSolid* A = MakeBoolSolid(face(square(0, 0, 100)));
+    BoolFace* faces = nullptr;
+    for (int k = 0; k < 60; ++k) {
+        const double x = 1 + k * 1.5 + k * 1e-5;  // a hair off the cells of the grid
+        for (const double z : {-3.0, 3.0}) faces = face({{x, -1, 0}, {x, 101, 0}, {x, 101, z}, {x, -1, z}}, faces);
+        if (k % 3 == 0) faces = face({{x, -2, -1}, {x, 102, -1}, {x, 102, 2}, {x, -2, 2}}, faces);
+    }
+    BoolSolid* B = MakeBoolSolid(faces);
+    EXPECT_TRUE(IntersectBoolSolids(A, B));
+    std::vector<BoolSegment*> s = segmentsOf(A->faces);
+    ASSERT_EQ(s.size(), 60u);
+    int32_t thirds = 0;
+    for (BoolSegment* g : s) {
+        EXPECT_NEAR(std::fabs(g->end.y - g->start.y), 100, 1e-9);
+        EXPECT_EQ(g->negative, 1);
+        EXPECT_GE(g->positive, 1);
+        thirds += g->positive == 2;
+    }
+    EXPECT_EQ(thirds, 20);  // the third face's box centre lies above a's plane
+    FreeSegmentLists(A->faces);
+}
+
 TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
     const double theta = std::atan2(9.0, 20.0), side = 0.0148;
     const Point3d u{std::cos(theta), 0, -std::sin(theta)}, w{0, 1, 0}, at{10, 20, 30};
@@ -741,6 +766,20 @@ TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
             EXPECT_TRUE(corner);
         }
     }
+
+    // Far from the origin, where floats are coarser than the tolerance, the triangles keep the face's positions.
+    const Point3d far{5000.00003, -7000.00007, 3000.00001};
+    BoolFace* distant = face({far, far + Point3d{10, 0, 0}, far + Point3d{10, 10, 1}, far + Point3d{0, 10, 0}});
+    ASSERT_EQ(IsNonPlanarBoolFace(distant), 1);
+    triangles = TriangulateBoolFace(distant);
+    ASSERT_EQ(CountBoolFaces(triangles), 2);
+    for (BoolFace* t = triangles; t != nullptr; t = t->next)
+        for (BoolVertex* v : ringOf(t)) {
+            bool corner = false;
+            for (BoolVertex* q : ringOf(distant))
+                corner = corner || (q->p.x == v->p.x && q->p.y == v->p.y && q->p.z == v->p.z);
+            EXPECT_TRUE(corner) << v->p.x << " " << v->p.y << " " << v->p.z;
+        }
 
     // The sweep: the twisted face of A meets B, the pass restarts with A's face replaced by its triangles.
     BoolSolid* A = MakeBoolSolid(face({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}}));

@@ -457,35 +457,43 @@ TEST_F(Modelling, MakeFormePscTurnsItsCurvesAQuarter) {
 TEST_F(Modelling, MakeFormePscNurbsStandsTheControlPolygonOnEverySample) {
     // Straight degree-1 curves sample to polylines: the patch mesh spans the stations' x and reaches the level.
     const POINT3D stationPts[] = {{0, 0, 0}, {4, 0, 0}};
-    const POINT3D widthPts[] = {{0, 1, 2}, {4, 1, 2}};
+    // The width narrows from 1 at x = 0 to 0.5 at x = 4, and may be given running either way: each station's
+    // section spans the width at its x.
+    const POINT3D widthPts[] = {{0, 1, 2}, {4, 0.5f, 2}};
+    const POINT3D backPts[] = {{4, 0.5f, 2}, {0, 1, 2}};
     const POINT3D squarePts[] = {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {0, 0, 0}};
     GEN3D* stations = NURBS_to_REP3D_2(Creer_NURBS(1, stationPts, 2), 4);
     GEN3D* width = NURBS_to_REP3D_2(Creer_NURBS(1, widthPts, 2), 4);
+    GEN3D* back = NURBS_to_REP3D_2(Creer_NURBS(1, backPts, 2), 4);
     GEN3D* section = NURBS_to_REP3D_2(Creer_NURBS(1, squarePts, 5), 1);
-    ASSERT_TRUE(stations && width && section);
+    ASSERT_TRUE(stations && width && back && section);
     infos_psc infos{};
-    GEN3D* shape = Make_Forme_Psc_NURBS(&infos, width, section, stations);
-    ASSERT_NE(shape, nullptr);
-    const int32_t count = entryCount(infos.stationCurves);
-    EXPECT_GE(count, 2);
-    for (int32_t i = 0; i < count; ++i) {
-        const GEN3D* c = infos.stationCurves[i];
-        ASSERT_NE(c->mesh.nurbs, nullptr);
-        EXPECT_EQ(c->mesh.nurbs->controlCount, 5);
-        EXPECT_NEAR(c->box.zmax, 2, 1e-4);
-        EXPECT_NEAR(c->box.ymax, 1, 1e-4);
+    for (GEN3D* w : {width, back}) {
+        SCOPED_TRACE(w == width ? "width curve forwards" : "width curve backwards");
+        GEN3D* shape = Make_Forme_Psc_NURBS(&infos, w, section, stations);
+        ASSERT_NE(shape, nullptr);
+        const int32_t count = entryCount(infos.stationCurves);
+        EXPECT_GE(count, 2);
+        for (int32_t i = 0; i < count; ++i) {
+            const GEN3D* c = infos.stationCurves[i];
+            ASSERT_NE(c->mesh.nurbs, nullptr);
+            EXPECT_EQ(c->mesh.nurbs->controlCount, 5);
+            EXPECT_NEAR(c->box.zmax, 2, 1e-4);
+            EXPECT_NEAR(c->box.ymax, 1 - c->box.xmin / 8, 1e-4);
+        }
+        EXPECT_NEAR(shape->box.xmin, 0, 1e-3);
+        EXPECT_NEAR(shape->box.xmax, 4, 1e-3);
+        EXPECT_NEAR(shape->box.zmax, 2, 1e-3);
+        EXPECT_TRUE(dvxtest::meshIsSound(shape));
+        Free_GEN3D(shape);
+        freeRecord(infos);
     }
-    EXPECT_NEAR(shape->box.xmin, 0, 1e-3);
-    EXPECT_NEAR(shape->box.xmax, 4, 1e-3);
-    EXPECT_NEAR(shape->box.zmax, 2, 1e-3);
-    EXPECT_TRUE(dvxtest::meshIsSound(shape));
-    Free_GEN3D(shape);
-    freeRecord(infos);
+    Free_GEN3D(back);
     // A closed NURBS section: closed station curves of its control count, lofted into a tube.
     const POINT3D centre{0, 0.5f, 0.5f}, rim{0, 1, 0.5f};
     GEN3D* circle = Cercle_NURBS_to_REP3D(&centre, &rim, 4, PLANE_YZ);
     ASSERT_NE(circle, nullptr);
-    shape = Make_Forme_Psc_NURBS(&infos, width, circle, stations);
+    GEN3D* shape = Make_Forme_Psc_NURBS(&infos, width, circle, stations);
     ASSERT_NE(shape, nullptr);
     EXPECT_TRUE(dvxtest::meshIsSound(shape));
     ASSERT_GE(entryCount(infos.stationCurves), 2);
@@ -541,6 +549,74 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
         Free_GEN3D(loft);
         for (GEN3D* o : {rail1, rail2, section}) Free_GEN3D(o);
     }
+}
+
+TEST_F(Modelling, DoubleProfileStartsEachRailAtTheSection) {
+    // The section is a square across x with its corners (0, 0, 0) and (0, 2, 0) on the rails. A rail touched at
+    // its last point is turned round, a closed one restarted at the touch, an open one touched inside kept as it
+    // is; rails running against each other turn the first one (touched inside) round. Ring k then runs through
+    // point k of each rail as it ends up. The open second rails draw away from the first (y = 2 + x / 4).
+    auto line = [](float from, float to, float y) {
+        std::vector<POINT3D> p;
+        for (float x = from;; x += from < to ? 1 : -1) {
+            p.push_back({x, y == 0 ? 0 : y + x / 4, 0});
+            if (x == to) break;
+        }
+        return p;
+    };
+    auto loop = [](std::initializer_list<POINT3D> corners, float y) {
+        std::vector<POINT3D> p(corners);
+        for (POINT3D& q : p) q.y = y;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<POINT3D> rail1, rail2;
+        bool closed;
+        int32_t flags;
+        std::vector<POINT3D> ends1, ends2;  // the rails as the loft follows them
+    };
+    const Case cases[] = {
+        {"first rail backwards", line(4, 0, 0), line(0, 4, 2), false, 0, line(0, 4, 0), line(0, 4, 2)},
+        {"second rail backwards", line(0, 4, 0), line(4, 0, 2), false, 0, line(0, 4, 0), line(0, 4, 2)},
+        {"both touched inside", line(-2, 4, 0), line(-2, 4, 2), false, 0, line(-2, 4, 0), line(-2, 4, 2)},
+        {"both touched inside, copies turned along the rail", line(-2, 4, 0), line(-2, 4, 2), false, 0x4,
+         line(-2, 4, 0), line(-2, 4, 2)},
+        {"touched inside, running against each other", line(-2, 4, 0), line(4, -2, 2), false, 0x4, line(4, -2, 0),
+         line(4, -2, 2)},
+        {"closed rails restarted at the touch", loop({{4, 0, 4}, {0, 0, 4}, {0, 0, 0}, {4, 0, 0}}, 0),
+         loop({{4, 0, 4}, {0, 0, 4}, {0, 0, 0}, {4, 0, 0}}, 2), true, 0,
+         loop({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, 0), loop({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, 2)},
+    };
+    GEN3D* section = makeCurve({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}, {0, 1, -1}}, false);
+    const std::vector<POINT3D> before = pointsOf(section);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* rail1 = makeCurve(c.rail1, !c.closed);
+        GEN3D* rail2 = makeCurve(c.rail2, !c.closed);
+        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, 1, c.flags);
+        ASSERT_NE(loft, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(loft));
+        const int32_t rings = int32_t(c.ends1.size());
+        ASSERT_EQ(loft->mesh.pointCount, 4 * rings);
+        EXPECT_EQ(loft->mesh.facetCount, 4 * (c.closed ? rings : rings - 1));
+        for (int32_t k = 0; k < rings; ++k) {
+            const std::vector<POINT3D> ring(loft->mesh.points + 4 * k, loft->mesh.points + 4 * k + 4);
+            auto onRing = [&](const POINT3D& p) {
+                for (const POINT3D& q : ring)
+                    if (dist(p, q) < 1e-3) return true;
+                return false;
+            };
+            EXPECT_TRUE(onRing(c.ends1[k])) << k;
+            EXPECT_TRUE(onRing(c.ends2[k])) << k;
+        }
+        EXPECT_TRUE(samePoints(pointsOf(rail1), c.rail1));
+        Free_GEN3D(loft);
+        Free_GEN3D(rail1);
+        Free_GEN3D(rail2);
+    }
+    EXPECT_TRUE(samePoints(pointsOf(section), before));
+    Free_GEN3D(section);
 }
 
 TEST_F(Modelling, DoubleProfileRefusesASectionThatDoesNotSpanTheRails) {
