@@ -205,7 +205,9 @@ int32_t ClassifyPointOnSegment(const Point3d* p, const Point3d* a, const Point3d
     if (!(l2 > 0)) return 0;
     const double s = dot(*p - *a, ab) / l2;
     if (s < -BOOL_TOLERANCE || s > 1 + BOOL_TOLERANCE) return 0;
-    return distance(*p, *a + ab * s) < 0.001 ? 3 : 0;
+    // The crossings on an edge are computed on its line, so the engine's distance tells which edge holds a point:
+    // beside a sliver's sharp corner a point on one edge lies within a looser distance of the other.
+    return distance(*p, *a + ab * s) < BOOL_TOLERANCE ? 3 : 0;
 }
 
 int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* face, BoolVertex** first,
@@ -267,16 +269,27 @@ int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* 
 }
 
 namespace {
-// Where the edge (v, w) crosses a plane, computed from the lesser end point whichever way the edge is walked, so
-// that the faces on both sides of an edge, and the other solid crossing it, find the very same point. The
-// parameter t runs from v to w.
+// Where the edge (v, w) crosses a plane: 1 with the point, 0 when it does not, 2 when both ends lie on the plane.
+// Each end is on the plane, or on one side of it, by its own distance, whatever edge is asked about: a corner a
+// hair from the plane is the crossing of every edge through it, or of none, so the faces around the corner, and
+// the other solid's faces crossing them, find the very same points. A crossing between the ends is computed from
+// the lesser end point whichever way the edge is walked. The parameter t runs from v to w.
 int32_t crossEdgeWithPlane(const Point3d& v, const Point3d& w, const BoolFace* plane, Point3d* out, double* t) {
+    const double hv = planeValue(*plane, v), hw = planeValue(*plane, w);
+    const bool onV = std::fabs(hv) < BOOL_TOLERANCE, onW = std::fabs(hw) < BOOL_TOLERANCE;
+    if (onV && onW) return 2;
+    if (onV || onW) {
+        *out = onV ? v : w;
+        *t = onV ? 0 : 1;
+        return 1;
+    }
+    if ((hv > 0) == (hw > 0)) return 0;
     const bool flip = w.x < v.x || (w.x == v.x && (w.y < v.y || (w.y == v.y && w.z < v.z)));
     const Point3d& from = flip ? w : v;
     const Point3d& to = flip ? v : w;
-    const Point3d dir = to - from;
-    double u = 0;
-    if (!IntersectSegmentPlane(&from, &dir, plane, out, &u)) return 0;
+    const double hFrom = flip ? hw : hv, hTo = flip ? hv : hw;
+    const double u = hFrom / (hFrom - hTo);
+    *out = from + (to - from) * u;
     *t = flip ? 1 - u : u;
     return 1;
 }
@@ -304,19 +317,20 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         const double denominator = dd * ee - de * de;
         const bool parallel = !(denominator > BOOL_TOLERANCE * BOOL_TOLERANCE * dd * ee);
         if (!parallel) {
-            const double t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
-            const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
-            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE)) return;
-            Point3d point = *P + dir * t;
-            if (std::fabs(u) < BOOL_TOLERANCE) {
-                point = v->p;
-            } else if (std::fabs(u - 1) < BOOL_TOLERANCE) {
-                point = w->p;
+            // The point where the edge crosses b's plane: the same point b finds on this edge, and every face of
+            // a through the same corner.
+            Point3d point;
+            double along, t;
+            const int32_t crossing = crossEdgeWithPlane(v->p, w->p, b, &point, &along);
+            if (crossing == 0) return;
+            if (crossing == 1) {
+                t = dot(point - *P, dir) / dd;
             } else {
-                // The point where the edge crosses b's plane: the same point b finds on this edge.
-                Point3d onEdge;
-                double along;
-                if (crossEdgeWithPlane(v->p, w->p, b, &onEdge, &along)) point = onEdge;
+                // The edge lies in b's plane though not along the cut: where the lines meet.
+                t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
+                const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
+                if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE)) return;
+                point = std::fabs(u) < BOOL_TOLERANCE ? v->p : std::fabs(u - 1) < BOOL_TOLERANCE ? w->p : *P + dir * t;
             }
             if (count == 1 && sameDouble3(point, found[0].p)) return;
             if (count < 2) {
@@ -349,8 +363,9 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     const Crossing& low = found[1].t < found[0].t ? found[1] : found[0];
     const Crossing& high = &low == &found[0] ? found[1] : found[0];
     const double lo = low.t, hi = high.t;
-    // The tolerance along the cut, as a parameter: on a short cut it still stands for the engine's distance.
-    const double near = span > 0 ? std::max(BOOL_TOLERANCE, BOOL_TOLERANCE / span) : BOOL_TOLERANCE;
+    // The engine's distance along the cut, as a parameter: an end of the cut stands for a crossing of a's ring
+    // only that near it, however long the cut (a crossing taken for the end must still lie on its edge).
+    const double near = span > 0 ? BOOL_TOLERANCE / span : BOOL_TOLERANCE;
     if (!(lo < 1 - near && hi > 0 && hi >= near)) return nullptr;
     auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
     *s = BoolSegment{};
@@ -404,7 +419,7 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
     do {
         Point3d p;
         double t;
-        if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t)) {
+        if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t) == 1) {
             if (count == 0 || (count == 1 && !sameDouble3(p, crossing[0]))) {
                 crossing[count++] = p;
             } else if (count == 2 && !sameDouble3(p, crossing[0]) && !sameDouble3(p, crossing[1])) {

@@ -86,6 +86,9 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"points of the result nearer than the clean-up", 0, 32},
         {"a spur off a torus's cut, where three segments meet", 1, 30},
         {"a spur off a gear's cut at the edge of its cap", 2, 24},
+        {"a face passing a hair from a corner of the cap, nearer along a long spoke than along the rim", 2, 34},
+        {"a cut ending beside a sliver's sharp corner, within a loose distance of the other edge", 1, 23},
+        {"a long cut ending a hair from a crossing of the other face's edge", 2, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
