@@ -400,6 +400,65 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     return s;
 }
 
+namespace {
+// Distance of a point to the segment (a, b).
+double distanceToEdge(const Point3d& p, const Point3d& a, const Point3d& b) {
+    const Point3d ab = b - a;
+    const double l2 = lengthSquared(ab);
+    const double s = l2 > 0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+    return distance(p, a + ab * s);
+}
+bool lessPoint(const Point3d& u, const Point3d& v) {
+    if (u.x != v.x) return u.x < v.x;
+    if (u.y != v.y) return u.y < v.y;
+    return u.z < v.z;
+}
+// Edges of the two solids passing nearer than this cross at one point.
+constexpr double kEdgesMeet = 5e-4;
+// Where the edge (p0, p1) passes within kEdgesMeet of the edge (q0, q1), strictly between the ends of both: the
+// point of the first edge nearest the second, the same whichever way each edge runs.
+bool edgesMeet(Point3d p0, Point3d p1, Point3d q0, Point3d q1, Point3d* out) {
+    if (lessPoint(p1, p0)) std::swap(p0, p1);
+    if (lessPoint(q1, q0)) std::swap(q0, q1);
+    const Point3d d0 = p1 - p0, d1 = q1 - q0, r = p0 - q0;
+    const double a = dot(d0, d0), b = dot(d0, d1), c = dot(d1, d1), d = dot(d0, r), e = dot(d1, r);
+    const double den = a * c - b * b;
+    if (!(den > 1e-12 * a * c)) return false;
+    const double s = (b * e - c * d) / den, t = (a * e - b * d) / den;
+    if (!(s > 0 && s < 1 && t > 0 && t < 1)) return false;
+    const Point3d x = p0 + d0 * s, y = q0 + d1 * t;
+    if (!(distance(x, y) < kEdgesMeet)) return false;
+    *out = x;
+    return true;
+}
+// An end of a's segment from b where an edge of a and an edge of b pass within a hair of each other: the faces
+// along a's edge take the one point of that edge nearest b's (a corner of either face stays as it is), so the
+// cut crosses both edges at once.
+void snapToMeetingEdges(Point3d* x, BoolVertex** vertex, BoolFace* a, BoolFace* b) {
+    bool corner = false;
+    for (BoolFace* f : {a, b}) forRing(f->ring, [&](BoolVertex* v) { corner = corner || sameDouble3(*x, v->p); });
+    if (corner) return;
+    // An edge in the other face's plane meets that face's edges where the planes say.
+    auto inPlane = [](const BoolVertex* v, const BoolFace* f) {
+        return std::fabs(planeValue(*f, v->p)) < BOOL_TOLERANCE &&
+               std::fabs(planeValue(*f, v->next->p)) < BOOL_TOLERANCE;
+    };
+    Point3d meet;
+    BoolVertex* edge = nullptr;
+    forRing(a->ring, [&](BoolVertex* v) {
+        if (edge != nullptr || distanceToEdge(*x, v->p, v->next->p) > kEdgesMeet || inPlane(v, b)) return;
+        forRing(b->ring, [&](BoolVertex* w) {
+            if (edge == nullptr && distanceToEdge(*x, w->p, w->next->p) <= kEdgesMeet && !inPlane(w, a) &&
+                edgesMeet(v->p, v->next->p, w->p, w->next->p, &meet))
+                edge = v;
+        });
+    });
+    if (edge == nullptr) return;
+    *x = meet;
+    *vertex = edge;
+}
+}  // namespace
+
 void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
     const bool equal = std::fabs(a->a - b->a) < BOOL_TOLERANCE && std::fabs(a->b - b->b) < BOOL_TOLERANCE &&
                        std::fabs(a->c - b->c) < BOOL_TOLERANCE && std::fabs(a->d - b->d) < BOOL_TOLERANCE;
@@ -437,6 +496,12 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
     BoolSegment* s = ClipSegmentToFaces(a, b, &crossing[0], &crossing[1]);
     if (s == nullptr) return;
     if (s->startVertex != nullptr && s->startVertex == s->endVertex) {
+        FreeSafe(s);
+        return;
+    }
+    snapToMeetingEdges(&s->start, &s->startVertex, a, b);
+    snapToMeetingEdges(&s->end, &s->endVertex, a, b);
+    if (sameDouble3(s->start, s->end)) {
         FreeSafe(s);
         return;
     }
