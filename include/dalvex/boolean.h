@@ -57,8 +57,10 @@ DALVEX_API GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile);
 DALVEX_API GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2);
 
 /** The tool of a punch: profile (a curve, or a group of curves whose tools are united) swept straight along its
- *  normal through the target of box `box` and centre `centre`, closed at both ends for a closed profile. A new
- *  mesh owned by the caller, or NULL (a profile of two points or fewer, a straight profile, no curve). */
+ *  normal (a two-point profile: across the top view's working plane) through the target of box `box` and centre
+ *  `centre`, closed at both ends for a closed profile. A new mesh owned by the caller, or NULL (fewer than two
+ *  points, a straight profile, a two-point profile without a window or with a view plane other than PLANE_XY,
+ *  PLANE_XZ or PLANE_YZ, no curve). */
 DALVEX_API GEN3D* Boolean_ruled_prepare(const GEN3D* profile, const BOX* box, const POINT3D* centre);
 
 DALVEX_END_DECLS

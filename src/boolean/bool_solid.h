@@ -256,12 +256,53 @@ BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart = true);
 BoolSolid* SplitBoolSolid(BoolSolid* solid, int32_t mode, bool keepCuts, BoolSolid** curves, BoolSolid* other,
                           bool leaveCoplanar = true);
 void FreeBoolSegments(BoolSegment* list);
+/// List a followed by list b; returns the head.
+BoolFace* AppendBoolFaces(BoolFace* a, BoolFace* b);
+/// Sets every twin of a ring (or open vertex list) to NULL.
+void ClearRingTwins(BoolVertex* ring);
 /// Whether a point lies inside a closed solid (ray parity over its faces).
 bool PointInBoolSolid(BoolSolid* solid, const Point3d& p);
 
 // ---------------------------------------------------------------- coplanar faces
+/// The overlaps of coplanar faces of two solids, each once: modes 1 and 2 (union, intersection) take faces facing
+/// one way, 3 and 4 (the differences) faces facing each other, the overlap lying on the first or on the second
+/// operand's face.
 BoolSolid* CombineCoplanarBoolFaces(BoolSolid* a, BoolSolid* b, int32_t mode);
+
+/// Where the boundaries of two coplanar rings meet: a crossing of two edges, or a vertex of one ring on the other.
+/// A point at an edge's start belongs to the previous edge: positions are an edge's number plus a parameter in
+/// (0, 1].
+struct BoolCrossing {
+    BoolCrossing* next;
+    BoolVertex* onA;  // start of A's edge holding the point
+    BoolVertex* onB;
+    double positionA, positionB;
+    Point3d p;
+    Point3d n;
+    uint8_t proper;  // the edges cross inside both of them (no vertex of either ring there)
+};
+/// Which pieces lying along the other ring a trace keeps.
+enum class AlongOther : uint8_t { none, sameWay, otherWay };
+
+/// With `copy`, a transformed copy of one face; without, every face of the list transformed in place, the list
+/// reversed (the new head is returned). Points go through the matrix, normals turn with it; planes stay.
+BoolFace* TransformBoolFaces(BoolFace* faces, bool copy, const MATRIX44* matrix);
+/// The 2D boolean of two faces given in the coordinates of their common plane, both wound counter-clockwise:
+/// type 1 union, 2 intersection, 3 a minus b (another type raises). New closed faces with a's plane, or NULL.
 BoolFace* CombineCoplanarFaces(BoolFace* a, BoolFace* b, int32_t type);
+/// The faces that one pair of coplanar faces contributes: equal planes give their combination by mode (1, 2, 3),
+/// opposite planes a union's share (each face minus the other, each in its own frame), other modes nothing.
+BoolFace* CombineCoplanarBoolPair(BoolFace* a, BoolFace* b, int32_t mode);
+BoolCrossing* FindRingCrossings(BoolFace* a, BoolFace* b);
+BoolCrossing* SortRingCrossings(BoolCrossing* list, bool byA);
+void FreeRingCrossings(BoolCrossing* list);
+BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bool xIsA, bool keepOutside,
+                          AlongOther along);
+BoolFace* ReverseRingPieces(BoolFace* pieces);
+BoolFace* JoinRingPieces(BoolFace* p, BoolFace* q);
+void AddHoleToBoolFace(BoolFace* face, BoolFace* hole);
+/// The signed area of a ring in its plane coordinates (x, y): positive when it runs counter-clockwise.
+double RingAreaInPlane(BoolVertex* ring);
 
 // ---------------------------------------------------------------- convexification of solids
 int32_t IsConvexBoolFace(BoolFace* face);

@@ -19,8 +19,9 @@ int sweepAxis = 0;
 // Internal face mark: a non-planar face that could not be split into triangles is intersected as it is.
 constexpr uint8_t kFaceTreatedPlanar = 0x08;
 
-// Points equal within the engine's tolerance nearly always share a cell of this grid; the cell is only an index,
-// equality is always decided with the tolerance.
+// Points equal within the engine's tolerance share a cell of this grid or lie in neighbouring cells, both then
+// within the tolerance of the boundary between them; the cell is only an index, equality is always decided with
+// the tolerance.
 struct PointKey {
     int64_t x, y, z;
     bool operator==(const PointKey&) const = default;
@@ -33,22 +34,47 @@ struct PointKeyHash {
         return static_cast<size_t>(h);
     }
 };
+constexpr double kCellsPerUnit = 1000.0;  // cells of 0.001
+/// The nearest whole number (halves away from zero), without a call into the maths library.
+int64_t nearestCell(double scaled) {
+    if (!(std::fabs(scaled) < 4e18)) return 0;  // beyond any model, or not a number: one cell for all
+    int64_t c = static_cast<int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(c);
+    if (rest >= 0.5)
+        ++c;
+    else if (rest <= -0.5)
+        --c;
+    return c;
+}
 PointKey keyOf(const Point3d& p) {
-    constexpr double cell = 1000.0;  // cells of 0.001
-    return {static_cast<int64_t>(std::llround(p.x * cell)), static_cast<int64_t>(std::llround(p.y * cell)),
-            static_cast<int64_t>(std::llround(p.z * cell))};
+    return {nearestCell(p.x * kCellsPerUnit), nearestCell(p.y * kCellsPerUnit), nearestCell(p.z * kCellsPerUnit)};
+}
+/// The cells that a point within the tolerance of p may have: its own first, then those across the cell
+/// boundaries it lies near. Returns their number (1 to 8).
+int32_t cellsNear(const Point3d& p, PointKey* out) {
+    const PointKey home = keyOf(p);
+    int64_t across[3] = {0, 0, 0};
+    const double scaled[3] = {p.x * kCellsPerUnit, p.y * kCellsPerUnit, p.z * kCellsPerUnit};
+    const int64_t cell[3] = {home.x, home.y, home.z};
+    for (int k = 0; k < 3; ++k) {
+        const double offset = scaled[k] - static_cast<double>(cell[k]);
+        if (offset > 0.5 - BOOL_TOLERANCE * kCellsPerUnit) across[k] = 1;
+        if (offset < -0.5 + BOOL_TOLERANCE * kCellsPerUnit) across[k] = -1;
+    }
+    int32_t count = 0;
+    for (int mask = 0; mask < 8; ++mask) {
+        if (((mask & 1) && across[0] == 0) || ((mask & 2) && across[1] == 0) || ((mask & 4) && across[2] == 0))
+            continue;
+        out[count++] = {home.x + ((mask & 1) ? across[0] : 0), home.y + ((mask & 2) ? across[1] : 0),
+                        home.z + ((mask & 4) ? across[2] : 0)};
+    }
+    return count;
 }
 bool lessKey(const PointKey& a, const PointKey& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
     return a.z < b.z;
 }
-
-struct EdgeEntry {
-    BoolFace* face;
-    BoolVertex* v;
-    bool done;
-};
 
 Point3d unitDirection(const Point3d& from, const Point3d& to) {
     Point3d d = to - from;
@@ -58,104 +84,181 @@ Point3d unitDirection(const Point3d& from, const Point3d& to) {
 bool sameDirection(const Point3d& d0, const Point3d& d1) {
     return std::fabs(dot(d0, d1) - 1) < 0.0001;
 }
+
+/// Whether the edge C→D runs along the edge A→B from an end they share (the second pass of twin linking): the
+/// cases are tested in this order, the first that applies decides.
+bool runsAlong(const Point3d& A, const Point3d& B, const Point3d& C, const Point3d& D) {
+    if (sameDouble3(A, C)) return sameDirection(unitDirection(B, A), unitDirection(D, C));
+    if (!sameDouble3(A, D)) {
+        if (sameDouble3(B, C)) return sameDirection(unitDirection(A, B), unitDirection(D, C));
+        if (sameDouble3(B, D)) return sameDirection(unitDirection(A, B), unitDirection(C, D));
+        return false;
+    }
+    return sameDirection(unitDirection(B, A), unitDirection(C, D));
+}
+
+/// The edge hash of twin linking, for one call of LinkBoolTwins: every ring edge of a solid under the cells of
+/// its two ends, and, for the second pass, each edge left without a partner under the cell of each of its ends.
+/// Entries are numbered in ring order, face by face; each search answers the first partner in that order, in
+/// the cells of the edge's own ends before those across a cell boundary.
+class BoolEdgeHash {
+  public:
+    explicit BoolEdgeHash(BoolSolid* solid) : pairs_(static_cast<size_t>(edgeCount(solid))) {
+        for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
+            forRing(f->ring, [&](BoolVertex* v) { entries_.push_back({f, v, false}); });
+        const int32_t count = static_cast<int32_t>(entries_.size());
+        groupOf_.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            groupOf_[i] = groupInsert(keyOf(entries_[i].v->p), keyOf(entries_[i].v->next->p));
+        }
+        // Each group lists its entries in entry order.
+        const int32_t groups = pairs_.size();
+        groupStart_.assign(static_cast<size_t>(groups) + 1, 0);
+        for (int32_t i = 0; i < count; ++i) ++groupStart_[static_cast<size_t>(groupOf_[i]) + 1];
+        for (int32_t g = 0; g < groups; ++g) groupStart_[g + 1] += groupStart_[g];
+        order_.resize(static_cast<size_t>(count));
+        Scratch<int32_t> fill(groupStart_.begin(), groupStart_.end() - 1);
+        for (int32_t i = 0; i < count; ++i) order_[fill[groupOf_[i]]++] = i;
+    }
+
+    int32_t size() const { return static_cast<int32_t>(entries_.size()); }
+
+    /// First pass: the first unsettled edge with the same two ends as edge i, in the same or the reverse order,
+    /// within the tolerance; -1 when there is none.
+    int32_t samePartner(int32_t i) const {
+        const Point3d& A = entries_[i].v->p;
+        const Point3d& B = entries_[i].v->next->p;
+        const int32_t home = firstSameIn(groupOf_[i], A, B);
+        if (home >= 0) return home;
+        PointKey nearA[8], nearB[8];
+        const int32_t na = cellsNear(A, nearA), nb = cellsNear(B, nearB);
+        int32_t best = -1;
+        for (int32_t ka = 0; ka < na; ++ka)
+            for (int32_t kb = 0; kb < nb; ++kb) {
+                if (ka == 0 && kb == 0) continue;
+                const int32_t group = groupFind(nearA[ka], nearB[kb]);
+                if (group < 0) continue;
+                const int32_t j = firstSameIn(group, A, B);
+                if (j >= 0 && (best < 0 || j < best)) best = j;
+            }
+        return best;
+    }
+
+    /// Puts the edges left without a partner by the first pass under the cells of their two ends, unsettled.
+    void gatherUnmatched() {
+        for (int32_t i : unmatched_) {
+            entries_[i].done = false;
+            byPoint_[keyOf(entries_[i].v->p)].push_back(i);
+            byPoint_[keyOf(entries_[i].v->next->p)].push_back(i);
+        }
+    }
+    const Scratch<int32_t>& unmatched() const { return unmatched_; }
+
+    /// Second pass: the first unsettled edge that shares an end with edge i and runs along it (an edge split
+    /// by a T-junction); -1 when there is none. The edges at i's start are searched before those at its end.
+    int32_t collinearPartner(int32_t i) const {
+        const Point3d& A = entries_[i].v->p;
+        const Point3d& B = entries_[i].v->next->p;
+        for (const Point3d* end : {&A, &B}) {
+            PointKey near[8];
+            const int32_t n = cellsNear(*end, near);
+            int32_t best = -1;
+            for (int32_t k = 0; k < n; ++k) {
+                const auto found = byPoint_.find(near[k]);
+                if (found == byPoint_.end()) continue;
+                for (int32_t j : found->second) {
+                    if (entries_[j].done || (best >= 0 && j >= best)) continue;
+                    if (runsAlong(A, B, entries_[j].v->p, entries_[j].v->next->p)) best = j;
+                }
+            }
+            if (best >= 0) return best;
+        }
+        return -1;
+    }
+
+    bool settled(int32_t i) const { return entries_[i].done; }
+    void settle(int32_t i) { entries_[i].done = true; }
+    /// Each edge's face becomes the other's twin, and both are settled.
+    void link(int32_t i, int32_t j) {
+        EdgeEntry& r = entries_[i];
+        EdgeEntry& s = entries_[j];
+        r.done = s.done = true;
+        r.v->twin = s.face;
+        s.v->twin = r.face;
+    }
+    /// Edge i has no partner with the same ends: no twin for now.
+    void unlink(int32_t i) {
+        entries_[i].v->twin = nullptr;
+        unmatched_.push_back(i);
+    }
+
+  private:
+    static int32_t edgeCount(BoolSolid* solid) {
+        int32_t n = 0;
+        for (BoolFace* f = solid->faces; f != nullptr; f = f->next) n += CountBoolRing(f->ring);
+        return n;
+    }
+    struct EdgeEntry {
+        BoolFace* face;
+        BoolVertex* v;  // the edge runs from v to its successor
+        bool done;
+    };
+    static void pairKey(PointKey a, PointKey b, double* key) {
+        if (lessKey(b, a)) std::swap(a, b);
+        const double k[6] = {double(a.x), double(a.y), double(a.z), double(b.x), double(b.y), double(b.z)};
+        for (int m = 0; m < 6; ++m) key[m] = k[m];
+    }
+    int32_t groupInsert(const PointKey& a, const PointKey& b) {
+        double key[6];
+        pairKey(a, b, key);
+        return pairs_.insert(key);
+    }
+    int32_t groupFind(const PointKey& a, const PointKey& b) const {
+        double key[6];
+        pairKey(a, b, key);
+        return pairs_.find(key);
+    }
+    int32_t firstSameIn(int32_t group, const Point3d& A, const Point3d& B) const {
+        for (int32_t m = groupStart_[group]; m < groupStart_[group + 1]; ++m) {
+            const int32_t j = order_[m];
+            const EdgeEntry& s = entries_[j];
+            if (s.done) continue;
+            const Point3d& C = s.v->p;
+            const Point3d& D = s.v->next->p;
+            if ((sameDouble3(A, C) && sameDouble3(B, D)) || (sameDouble3(A, D) && sameDouble3(B, C))) return j;
+        }
+        return -1;
+    }
+
+    ExactKeyTable<6> pairs_;  // the cells of an edge's two ends, lesser first
+    Scratch<EdgeEntry> entries_;
+    Scratch<int32_t> groupOf_, groupStart_, order_;
+    Scratch<int32_t> unmatched_;
+    ScratchMap<PointKey, Scratch<int32_t>, PointKeyHash> byPoint_;
+};
 }  // namespace
 
 void LinkBoolTwins(BoolSolid* solid) {
     if (solid == nullptr || solid->kind == kBoolCurves || solid->twinsLinked) return;
     solid->twinsLinked = 1;
-    Scratch<EdgeEntry> entries;
-    for (BoolFace* f = solid->faces; f != nullptr; f = f->next)
-        forRing(f->ring, [&](BoolVertex* v) { entries.push_back({f, v, false}); });
-    // First pass: edges with the same two ends, in either order; the first entry in edge order wins. Entries are
-    // grouped by the cells of their ends (sorted by cells, then by entry order).
-    const int32_t count = static_cast<int32_t>(entries.size());
-    // Group numbers by an exact table of the two cells; each group lists its entries in entry order.
-    ExactKeyTable<6> cells(static_cast<size_t>(count));
-    Scratch<int32_t> groupOf(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        PointKey a = keyOf(entries[i].v->p), b = keyOf(entries[i].v->next->p);
-        if (lessKey(b, a)) std::swap(a, b);
-        const double key[6] = {double(a.x), double(a.y), double(a.z), double(b.x), double(b.y), double(b.z)};
-        groupOf[i] = cells.insert(key);
-    }
-    const int32_t groups = cells.size();
-    Scratch<int32_t> groupStart(static_cast<size_t>(groups) + 1, 0);
-    for (int32_t i = 0; i < count; ++i) ++groupStart[static_cast<size_t>(groupOf[i]) + 1];
-    for (int32_t g = 0; g < groups; ++g) groupStart[g + 1] += groupStart[g];
-    Scratch<int32_t> order(static_cast<size_t>(count));
-    {
-        Scratch<int32_t> fill(groupStart.begin(), groupStart.end() - 1);
-        for (int32_t i = 0; i < count; ++i) order[fill[groupOf[i]]++] = i;
-    }
-    // Each edge's face becomes the other's twin, and both are settled.
-    auto linkTwins = [](EdgeEntry& r, EdgeEntry& s) {
-        s.done = true;
-        r.v->twin = s.face;
-        s.v->twin = r.face;
-    };
-    Scratch<int32_t> unmatched;
-    for (int32_t i = 0; i < count; ++i) {
-        EdgeEntry& r = entries[i];
-        if (r.done) continue;
-        r.done = true;
-        const Point3d& A = r.v->p;
-        const Point3d& B = r.v->next->p;
-        EdgeEntry* partner = nullptr;
-        for (int32_t m = groupStart[groupOf[i]]; m < groupStart[groupOf[i] + 1]; ++m) {
-            const int32_t j = order[m];
-            EdgeEntry& s = entries[j];
-            if (s.done) continue;
-            const Point3d& C = s.v->p;
-            const Point3d& D = s.v->next->p;
-            if ((sameDouble3(A, C) && sameDouble3(B, D)) || (sameDouble3(A, D) && sameDouble3(B, C))) {
-                partner = &s;
-                break;
-            }
-        }
-        if (partner != nullptr) {
-            linkTwins(r, *partner);
-        } else {
-            r.v->twin = nullptr;
-            unmatched.push_back(i);
-        }
+    BoolEdgeHash hash(solid);
+    // First pass: edges with the same two ends.
+    for (int32_t i = 0; i < hash.size(); ++i) {
+        if (hash.settled(i)) continue;
+        hash.settle(i);
+        const int32_t j = hash.samePartner(i);
+        if (j >= 0)
+            hash.link(i, j);
+        else
+            hash.unlink(i);
     }
     // Second pass: an edge split by a T-junction meets a collinear edge that shares one end with it.
-    ScratchMap<PointKey, Scratch<int32_t>, PointKeyHash> byPoint;
-    for (int32_t i : unmatched) {
-        entries[i].done = false;
-        byPoint[keyOf(entries[i].v->p)].push_back(i);
-        byPoint[keyOf(entries[i].v->next->p)].push_back(i);
-    }
-    for (int32_t i : unmatched) {
-        EdgeEntry& r = entries[i];
-        if (r.done) continue;
-        r.done = true;
-        const Point3d& A = r.v->p;
-        const Point3d& B = r.v->next->p;
-        EdgeEntry* partner = nullptr;
-        auto search = [&](const Point3d& end) {
-            for (int32_t j : byPoint[keyOf(end)]) {
-                EdgeEntry& s = entries[j];
-                if (s.done || partner != nullptr) continue;
-                const Point3d& C = s.v->p;
-                const Point3d& D = s.v->next->p;
-                bool runs = false;
-                if (sameDouble3(A, C))
-                    runs = sameDirection(unitDirection(B, A), unitDirection(D, C));
-                else if (!sameDouble3(A, D)) {
-                    if (sameDouble3(B, C))
-                        runs = sameDirection(unitDirection(A, B), unitDirection(D, C));
-                    else if (sameDouble3(B, D))
-                        runs = sameDirection(unitDirection(A, B), unitDirection(C, D));
-                } else {
-                    runs = sameDirection(unitDirection(B, A), unitDirection(C, D));
-                }
-                if (runs) partner = &s;
-            }
-        };
-        search(A);
-        if (partner == nullptr) search(B);
-        if (partner != nullptr) linkTwins(r, *partner);
+    hash.gatherUnmatched();
+    for (int32_t i : hash.unmatched()) {
+        if (hash.settled(i)) continue;
+        hash.settle(i);
+        const int32_t j = hash.collinearPartner(i);
+        if (j >= 0) hash.link(i, j);
     }
 }
 
@@ -457,9 +560,100 @@ void snapToMeetingEdges(Point3d* x, BoolVertex** vertex, BoolFace* a, BoolFace* 
     *x = meet;
     *vertex = edge;
 }
+/// The segments recorded on one face during a sweep. Past a few, they are put under the cells of their two ends,
+/// so that a new segment finds the one it repeats without a walk of the face's whole list (a cutting plane may
+/// put every segment of a fine mesh on one face). It answers what the walk from the head of the list would: the
+/// latest equal segment.
+class SegmentIndex {
+  public:
+    /// Starts over for the segments of another face.
+    void reset(BoolFace* face) {
+        face_ = face;
+        count_ = 0;
+        if (!nodes_.empty()) {
+            heads_.clear();
+            nodes_.clear();
+        }
+    }
+    BoolFace* face() const { return face_; }
+    /// The latest segment of the face with the same ends as s, either way round, within the tolerance.
+    BoolSegment* equalTo(const BoolSegment& s) const {
+        if (nodes_.empty()) {
+            for (auto* old = static_cast<BoolSegment*>(face_->segments); old != nullptr; old = old->next)
+                if (sameSegment(*old, s)) return old;
+            return nullptr;
+        }
+        PointKey nearStart[8], nearEnd[8];
+        const int32_t ns = cellsNear(s.start, nearStart), ne = cellsNear(s.end, nearEnd);
+        int32_t best = -1;
+        for (int32_t i = 0; i < ns; ++i)
+            for (int32_t j = 0; j < ne; ++j) {
+                const auto found = heads_.find(keyOf(nearStart[i], nearEnd[j]));
+                for (int32_t n = found == heads_.end() ? -1 : found->second; n > best; n = nodes_[n].next)
+                    if (sameSegment(*nodes_[n].segment, s)) {
+                        best = n;
+                        break;
+                    }
+            }
+        return best >= 0 ? nodes_[best].segment : nullptr;
+    }
+    /// A segment just put at the head of the face's list.
+    void add(BoolSegment* s) {
+        if (++count_ < kIndexedFrom) return;
+        if (count_ == kIndexedFrom) {
+            // The face's list, oldest first.
+            Scratch<BoolSegment*> list;
+            for (auto* old = static_cast<BoolSegment*>(face_->segments); old != nullptr; old = old->next)
+                list.push_back(old);
+            for (size_t k = list.size(); k-- > 0;) put(list[k]);
+            return;
+        }
+        put(s);
+    }
+    static bool sameSegment(const BoolSegment& x, const BoolSegment& y) {
+        return (sameDouble3(x.start, y.start) && sameDouble3(x.end, y.end)) ||
+               (sameDouble3(x.start, y.end) && sameDouble3(x.end, y.start));
+    }
+
+  private:
+    static constexpr int32_t kIndexedFrom = 32;
+    struct EndsKey {
+        PointKey lo, hi;
+        bool operator==(const EndsKey&) const = default;
+    };
+    struct EndsKeyHash {
+        size_t operator()(const EndsKey& k) const {
+            const PointKeyHash h;
+            return h(k.lo) * 0x9E3779B97F4A7C15ull ^ h(k.hi);
+        }
+    };
+    static EndsKey keyOf(const PointKey& a, const PointKey& b) { return lessKey(b, a) ? EndsKey{b, a} : EndsKey{a, b}; }
+    void put(BoolSegment* s) {
+        const EndsKey key = keyOf(dalvex::keyOf(s->start), dalvex::keyOf(s->end));
+        const auto found = heads_.find(key);
+        nodes_.push_back({s, found == heads_.end() ? -1 : found->second});
+        heads_[key] = static_cast<int32_t>(nodes_.size()) - 1;
+    }
+    struct Node {
+        BoolSegment* segment;
+        int32_t next;  // the earlier segment under the same cells, or -1
+    };
+    BoolFace* face_ = nullptr;
+    int32_t count_ = 0;
+    ScratchMap<EndsKey, int32_t, EndsKeyHash> heads_;
+    Scratch<Node> nodes_;
+};
+
+void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index);
 }  // namespace
 
 void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
+    intersectFaces(a, b, nullptr);
+}
+
+namespace {
+// The intersection of two faces, its equal segments found through the index of a's segments when one is given.
+void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index) {
     const bool equal = std::fabs(a->a - b->a) < BOOL_TOLERANCE && std::fabs(a->b - b->b) < BOOL_TOLERANCE &&
                        std::fabs(a->c - b->c) < BOOL_TOLERANCE && std::fabs(a->d - b->d) < BOOL_TOLERANCE;
     const bool opposite = std::fabs(a->a + b->a) < BOOL_TOLERANCE && std::fabs(a->b + b->b) < BOOL_TOLERANCE &&
@@ -507,19 +701,23 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
     }
     const Point3d centre{(b->box[0] + b->box[3]) / 2, (b->box[1] + b->box[4]) / 2, (b->box[2] + b->box[5]) / 2};
     const bool negative = planeValue(*a, centre) <= 0;
-    for (auto* old = static_cast<BoolSegment*>(a->segments); old != nullptr; old = old->next) {
-        if ((sameDouble3(old->start, s->start) && sameDouble3(old->end, s->end)) ||
-            (sameDouble3(old->start, s->end) && sameDouble3(old->end, s->start))) {
-            ++(negative ? old->negative : old->positive);
-            FreeSafe(s);
-            return;
-        }
+    SegmentIndex own;
+    if (index == nullptr || index->face() != a) {
+        own.reset(a);
+        index = &own;
+    }
+    if (BoolSegment* same = index->equalTo(*s)) {
+        ++(negative ? same->negative : same->positive);
+        FreeSafe(s);
+        return;
     }
     s->positive = negative ? 0 : 1;
     s->negative = negative ? 1 : 0;
     s->next = static_cast<BoolSegment*>(a->segments);
     a->segments = s;
+    index->add(s);
 }
+}  // namespace
 
 int32_t IsNonPlanarBoolFace(BoolFace* face) {
     if (face->flags & kFaceTreatedPlanar) return 0;
@@ -544,20 +742,27 @@ int32_t IsNonPlanarBoolFace(BoolFace* face) {
 }
 
 BoolFace* TriangulateBoolFace(BoolFace* face) {
+    // The triangulation works on float points; the triangles take the face's own double positions, so that they
+    // meet the neighbouring faces where the face did (far from the origin a float is farther than the tolerance
+    // from its double).
+    Scratch<Point3d> corners;
     Scratch<POINT3D> ring;
-    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(toFloat(v->p)); });
+    forRing(face->ring, [&](BoolVertex* v) {
+        corners.push_back(v->p);
+        ring.push_back(toFloat(v->p));
+    });
     int32_t count = 0;
     int32_t* map = nullptr;
     int32_t* triangles = Trianguler(ring.data(), static_cast<int32_t>(ring.size()), &count, &map);
     BoolFace* list = nullptr;
     for (int32_t t = 0; t < count; ++t) {
-        Point3d corners[3];
+        Point3d triangle[3];
         for (int k = 0; k < 3; ++k) {
             int32_t i = triangles[3 * t + k];
             if (map != nullptr) i = map[i];
-            corners[k] = toDouble(ring[i]);
+            triangle[k] = corners[i];
         }
-        list = BuildBoolFace(corners, 3, list);
+        list = BuildBoolFace(triangle, 3, list);
     }
     if (triangles != nullptr) Free(triangles);
     if (map != nullptr) Free(map);
@@ -628,6 +833,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         BoxTree tree;
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
         TrackedBuffer<int32_t> found;
+        SegmentIndex segments;
         bool restart = false;
         {
             ProgressDisplay progress(CountBoolFaces(A->faces), 0, 1);
@@ -635,6 +841,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
             for (BoolFace* a = A->faces; a != nullptr; a = a->next, ++number) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
+                segments.reset(a);
                 const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
@@ -657,7 +864,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                             if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar;
                         }
                     }
-                    if (!restart) IntersectBoolFaces(a, b);
+                    if (!restart) intersectFaces(a, b, &segments);
                 }
             }
         }

@@ -39,18 +39,17 @@ void freePools() {
     FreeBoolPools();
 }
 
+// A copy of a followed by a copy of b's faces.
+BoolSolid* bothOf(BoolSolid* a, BoolSolid* b) {
+    BoolSolid* r = CopyBoolSolid(nullptr, a);
+    r->faces = AppendBoolFaces(r->faces, CopyBoolFaces(b->faces));
+    return r;
+}
+
 // Decides by the kinds alone: a union of two sets of curves is both, any other operation with curves is empty.
 BoolSolid* BoolTrivialCase(BoolSolid* a, BoolSolid* b, int32_t code) {
     if (code < 1 || code > 6) raiseBooleanFault();
-    if (code == 1 && a->kind == kBoolCurves && b->kind == kBoolCurves) {
-        BoolSolid* r = CopyBoolSolid(nullptr, a);
-        BoolFace* extra = CopyBoolFaces(b->faces);
-        if (r->faces == nullptr)
-            r->faces = extra;
-        else
-            LastBoolFace(r->faces)->next = extra;
-        return r;
-    }
+    if (code == 1 && a->kind == kBoolCurves && b->kind == kBoolCurves) return bothOf(a, b);
     if (a->kind == kBoolCurves || b->kind == kBoolCurves) return NewBoolSolid();
     return nullptr;
 }
@@ -107,13 +106,7 @@ BoolSolid* BoolFirstInside(BoolSolid* a, BoolSolid* b) {
 
 BoolSolid* BoolMerge(BoolSolid* a, BoolSolid* b) {
     if (BoolSolid* t = BoolTrivialCase(a, b, 6)) return t;
-    BoolSolid* r = CopyBoolSolid(nullptr, a);
-    BoolFace* extra = CopyBoolFaces(b->faces);
-    if (r->faces == nullptr)
-        r->faces = extra;
-    else
-        LastBoolFace(r->faces)->next = extra;
-    return r;
+    return bothOf(a, b);
 }
 
 BoolSolid* BoolFirstOutside(BoolSolid* a, BoolSolid* b) {
@@ -291,8 +284,9 @@ BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
         return part(i);
     }
     if (i == 4 || j == 4) {
+        // The curves are handed out; (4, 4) names them once and leaves nothing to combine.
         *curves = part(4);
-        return part(i == 4 ? j : i);
+        return i == j ? nullptr : part(i == 4 ? j : i);
     }
     if (i == j) return part(i);
     if (i + j == 3) {
@@ -317,14 +311,20 @@ GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
     NewBoolPools();
     GEN3D* copyA = copyForParts(A);
     GEN3D* copyB = copyForParts(B);
+    Convexify_GEN3D(copyA, 0);
+    Convexify_GEN3D(copyB, 0);
     BoolSolid* a = GEN3DToBoolSolid(copyA);
     BoolSolid* b = GEN3DToBoolSolid(copyB);
+    // Float facets that are convex may still turn a hair the wrong way in doubles, and holed facets are not split
+    // by the float pass: the engine's own test has the last word.
     ConvexifyBoolSolid(a);
     ConvexifyBoolSolid(b);
     const bool found = BoolComputeParts(a, b);
     Free_GEN3D(copyA);
     Free_GEN3D(copyB);
     if (!found) {
+        ReleaseBoolSolid(a);
+        ReleaseBoolSolid(b);
         freePools();
         return nullptr;
     }
@@ -335,6 +335,8 @@ GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
         if (parts[k] != nullptr) ++n;
     }
     if (count != nullptr) *count = n;
+    ReleaseBoolSolid(a);
+    ReleaseBoolSolid(b);
     partsAlive = true;
     return parts;
 }
@@ -346,7 +348,9 @@ GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
     if ((i != -1 || j != -1) && i >= -1 && i <= 4 && j >= -1 && j <= 4) {
         BoolSolid* curvesPart = nullptr;
         BoolSolid* combined = BoolCombineParts(i, j, &curvesPart);
-        if (curvesPart != nullptr && curves != nullptr) *curves = BoolSolidToGEN3D(curvesPart, false);
+        // Asked for, the curves are handed out even when there are none (operands that do not cross).
+        const bool handsOutCurves = i != -1 && (i == 4 || j == 4);
+        if (handsOutCurves && curves != nullptr) *curves = BoolSolidToGEN3D(curvesPart, false);
         object = BoolSolidToGEN3D(combined, true);
         if (object != nullptr && !hasPoints(object)) {
             Free_GEN3D(object);

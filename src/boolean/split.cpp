@@ -60,31 +60,6 @@ void ReverseBoolChain(BoolChain* chain) {
     chain->first = reversed;
 }
 
-void UnlinkBoolSegment(BoolSegment* segment, BoolSegment** list) {
-    for (BoolSegment** link = list; *link != nullptr; link = &(*link)->next)
-        if (*link == segment) {
-            *link = segment->next;
-            segment->next = nullptr;
-            return;
-        }
-    raiseBooleanFault();
-}
-
-BoolSegment* TakeSegmentAt(const Point3d& point, BoolSegment** list) {
-    for (BoolSegment* s = *list; s != nullptr; s = s->next) {
-        if (sameDouble3(s->start, point)) {
-            UnlinkBoolSegment(s, list);
-            return s;
-        }
-        if (sameDouble3(s->end, point)) {
-            UnlinkBoolSegment(s, list);
-            ReverseBoolSegment(s);
-            return s;
-        }
-    }
-    return nullptr;
-}
-
 void FreeBoolChains(BoolChain* chain) {
     while (chain != nullptr) {
         BoolChain* next = chain->next;
@@ -169,12 +144,20 @@ BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
 
 // ---------------------------------------------------------------- where segments lie on a ring
 
+// Whether a point that the ring test puts strictly inside an edge lies on the edge's line within the engine's
+// tolerance: the ring test's looser distance lets a short cut across a corner sit on both edges of the corner.
+bool onEdgeLine(const Point3d& p, int32_t where, const BoolVertex* v) {
+    if (where != 3) return where != 0;
+    const Point3d edge = v->next->p - v->p;
+    return DistancePointLineDouble(&p, &v->p, &edge) < BOOL_TOLERANCE;
+}
+
 bool LocateSegmentOnEdge(const Point3d& start, const Point3d& end, BoolFace* face, int32_t* code) {
     BoolVertex* v = face->ring;
     do {
         const int32_t cs = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
         const int32_t ce = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
-        if (cs != 0 && ce != 0) {
+        if (onEdgeLine(start, cs, v) && onEdgeLine(end, ce, v)) {
             if (cs == 1 && ce == 2)
                 *code = 1;
             else if (cs == 2 && ce == 1)
@@ -246,18 +229,98 @@ bool liesAlongRing(BoolSegment* s, BoolFace* face, BoolVertex** first = nullptr,
     return where == 2;
 }
 
+// The segment list of one face, in list order, with the segments' ends in a grid: a search visits only the ends
+// near the point and finds what a scan of the segments not yet taken finds. A cutting plane can hold every
+// segment of a cut.
+class SegmentEnds {
+  public:
+    explicit SegmentEnds(BoolSegment* list) : grid_(4 * BOOL_TOLERANCE) {
+        for (BoolSegment* s = list; s != nullptr; s = s->next) {
+            const int32_t i = static_cast<int32_t>(order_.size());
+            order_.push_back(s);
+            grid_.add(toFloat(s->start), 2 * i);
+            grid_.add(toFloat(s->end), 2 * i + 1);
+        }
+        taken_.assign(order_.size(), 0);
+    }
+    /// The first segment not taken, or NULL.
+    BoolSegment* first() {
+        while (next_ < order_.size() && taken_[next_]) ++next_;
+        return next_ < order_.size() ? order_[next_] : nullptr;
+    }
+    /// The index of the first segment not taken with an end at the point, or size().
+    size_t firstAt(const Point3d& p) {
+        size_t best = order_.size();
+        visitNear(p, [&](size_t i, bool) {
+            if (i < best) best = i;
+        });
+        return best;
+    }
+    /// The number of segments other than `self`, not taken, with an end at the point.
+    int32_t meeting(const Point3d& p, size_t self) {
+        int32_t count = 0;
+        visitNear(p, [&](size_t i, bool atStart) {
+            // A segment with both ends at the point counts once, at its start.
+            if (i != self && (atStart || !sameDouble3(order_[i]->start, p))) ++count;
+        });
+        return count;
+    }
+    size_t size() const { return order_.size(); }
+    BoolSegment* at(size_t i) const { return order_[i]; }
+    /// Marks segment i taken; false when it already was.
+    bool markTaken(size_t i) {
+        if (taken_[i]) return false;
+        taken_[i] = 1;
+        return true;
+    }
+
+  private:
+    // Calls visit(index, at start) for every end of a segment not taken that equals p.
+    template <class Visit>
+    void visitNear(const Point3d& p, Visit&& visit) {
+        // The grid holds float ends: the search reaches past the tolerance by their rounding.
+        const double reach = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), 1.0});
+        grid_.near(toFloat(p), BOOL_TOLERANCE + 1e-6 * reach, [&](int32_t id, const POINT3D&, int32_t) {
+            const size_t i = static_cast<size_t>(id / 2);
+            if (taken_[i]) return;
+            const bool atStart = id % 2 == 0;
+            if (sameDouble3(atStart ? order_[i]->start : order_[i]->end, p)) visit(i, atStart);
+        });
+    }
+    Scratch<BoolSegment*> order_;
+    Scratch<uint8_t> taken_;
+    PointGrid grid_;
+    size_t next_ = 0;
+};
+
+// Takes segment i out of the segments; one already taken is not among them.
+void UnlinkBoolSegment(size_t i, SegmentEnds& ends) {
+    if (!ends.markTaken(i)) raiseBooleanFault();
+}
+
+// Takes out the first segment whose start, else whose end (it is then reversed), equals the point; NULL when none.
+BoolSegment* TakeSegmentAt(const Point3d& point, SegmentEnds& ends) {
+    const size_t i = ends.firstAt(point);
+    if (i == ends.size()) return nullptr;
+    BoolSegment* s = ends.at(i);
+    UnlinkBoolSegment(i, ends);
+    if (!sameDouble3(s->start, point)) ReverseBoolSegment(s);
+    s->next = nullptr;
+    return s;
+}
+
 // Joins the segments end to end into chains, closed or open.
-void chainSegments(BoolSegment* list, BoolChain** closed, BoolChain** open) {
-    while (list != nullptr) {
-        BoolSegment* head = TakeSegmentAt(list->end, &list);
+void chainSegments(SegmentEnds& ends, BoolChain** closed, BoolChain** open) {
+    while (BoolSegment* first = ends.first()) {
+        BoolSegment* head = TakeSegmentAt(first->end, ends);
         BoolSegment* tail = head;
         for (;;) {
-            if (BoolSegment* s = TakeSegmentAt(tail->end, &list)) {
+            if (BoolSegment* s = TakeSegmentAt(tail->end, ends)) {
                 tail->next = s;
                 tail = s;
                 continue;
             }
-            if (BoolSegment* s = TakeSegmentAt(head->start, &list)) {
+            if (BoolSegment* s = TakeSegmentAt(head->start, ends)) {
                 ReverseBoolSegment(s);
                 s->next = head;
                 head = s;
@@ -297,24 +360,18 @@ void ChainBoolSegments(BoolFace* face, BoolChain** closed, BoolChain** open) {
     // Where the other solid's surface passes a hair from one of its own edges or corners, a sliver face of it can
     // add a short spur: a segment from a point of the cut to a point inside the face that no other segment
     // reaches. The spur encloses nothing, but taken first where it meets the cut it breaks the cut in two.
-    auto meeting = [&](const Point3d& p, const BoolSegment* self) {
-        int32_t count = 0;
-        for (BoolSegment* t = list; t != nullptr; t = t->next)
-            if (t != self && (sameDouble3(p, t->start) || sameDouble3(p, t->end))) ++count;
-        return count;
-    };
-    for (BoolSegment** link = &list; *link != nullptr;) {
-        BoolSegment* s = *link;
-        const bool spur = (s->startVertex == nullptr && meeting(s->start, s) == 0 && meeting(s->end, s) >= 2) ||
-                          (s->endVertex == nullptr && meeting(s->end, s) == 0 && meeting(s->start, s) >= 2);
+    SegmentEnds ends(list);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        BoolSegment* s = ends.at(i);
+        const bool spur =
+            (s->startVertex == nullptr && ends.meeting(s->start, i) == 0 && ends.meeting(s->end, i) >= 2) ||
+            (s->endVertex == nullptr && ends.meeting(s->end, i) == 0 && ends.meeting(s->start, i) >= 2);
         if (spur) {
-            *link = s->next;
+            UnlinkBoolSegment(i, ends);
             FreeSafe(s);
-        } else {
-            link = &s->next;
         }
     }
-    chainSegments(list, closed, open);
+    chainSegments(ends, closed, open);
 }
 
 // Position of a point on the ring: the number of the edge starting at v, plus the fraction along it.
@@ -330,22 +387,48 @@ double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
     return index + (edge > 0 ? distance(p, v->p) / edge : 0);
 }
 
+// The ring vertex whose edge holds the end p of a cut (at its start or inside it, else at its end), or NULL. Where
+// the other solid's edge crosses this face's edge a hair inside the face, the piece of cut between the two
+// crossings is shorter than the intersection keeps, and the cut of this face starts at the other's edge: within
+// the ring test's distance of the ring it still starts on the ring, as it does in the neighbouring face. A cut
+// whose segment runs on along that edge (to q) lies on the boundary, and stays as it is.
+BoolVertex* ringEdgeHolding(BoolFace* face, const Point3d& p, const Point3d& q) {
+    BoolVertex* found[3] = {};  // at an edge's start, inside it, at its end
+    BoolVertex* v = face->ring;
+    do {
+        const int32_t c = ClassifyPointOnSegment(&p, &v->p, &v->next->p);
+        const Point3d edge = v->next->p - v->p;
+        if (c != 0 && DistancePointLineDouble(&q, &v->p, &edge) < 0.001) return nullptr;
+        const int32_t k = c == 1 ? 0 : c == 3 ? 1 : 2;
+        if (c != 0 && found[k] == nullptr) found[k] = c == 2 ? v->next : v;
+        v = v->next;
+    } while (v != face->ring);
+    return found[0] != nullptr ? found[0] : found[1] != nullptr ? found[1] : found[2];
+}
+
+// Where a chain meets the ring: its position there and the chain.
+struct BoolChainEnd {
+    double position;
+    BoolChain* chain;
+};
+
+// Inserts after every end of greater position, before those of equal or smaller position: the list stays in
+// descending position.
+void InsertChainEnd(Scratch<BoolChainEnd>& ends, double position, BoolChain* chain) {
+    size_t at = 0;
+    while (at < ends.size() && ends[at].position > position) ++at;
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), BoolChainEnd{position, chain});
+}
+
 void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
-    struct ChainEnd {
-        double position;
-        BoolChain* chain;
-    };
-    Scratch<ChainEnd> ends;  // descending position
-    auto insert = [&](double position, BoolChain* chain) {
-        size_t at = 0;
-        while (at < ends.size() && ends[at].position > position) ++at;
-        ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), ChainEnd{position, chain});
-    };
+    Scratch<BoolChainEnd> ends;  // descending position
     for (BoolChain* chain = *open; chain != nullptr;) {
         BoolChain* next = chain->next;
         chain->next = nullptr;
         BoolSegment* s1 = chain->first;
         BoolSegment* sn = lastSegment(s1);
+        if (s1->startVertex == nullptr) s1->startVertex = ringEdgeHolding(face, s1->start, s1->end);
+        if (sn->endVertex == nullptr) sn->endVertex = ringEdgeHolding(face, sn->end, sn->start);
         bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
         // Along an edge of the cutting face the chain is a cut when the other solid's surface goes on across
         // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
@@ -357,8 +440,8 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         } else {
             const double from = ringPosition(face, s1->startVertex, s1->start);
             const double to = ringPosition(face, sn->endVertex, sn->end);
-            insert(from, chain);
-            insert(to, chain);
+            InsertChainEnd(ends, from, chain);
+            InsertChainEnd(ends, to, chain);
             if (to < from) ReverseBoolChain(chain);
         }
         chain = next;
@@ -600,14 +683,19 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (K->first == nullptr) return nullptr;
     }
     BoolFace* cutting = K->first->other;
+    // Points are looked for on the edges whose line they lie on first: by the ring test's looser distance a
+    // point near a corner is also on the corner's other edge.
     auto startVertexOf = [&](const Point3d& start) {
-        BoolVertex* w = nullptr;
-        forRing(F->ring, [&](BoolVertex* v) {
-            if (w != nullptr) return;
-            const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
-            if (c == 2 || c == 3) w = v;
-        });
-        return w;
+        for (const bool tight : {true, false}) {
+            BoolVertex* w = nullptr;
+            forRing(F->ring, [&](BoolVertex* v) {
+                if (w != nullptr) return;
+                const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
+                if ((c == 2 || c == 3) && (!tight || onEdgeLine(start, c, v))) w = v;
+            });
+            if (w != nullptr) return w;
+        }
+        return static_cast<BoolVertex*>(nullptr);
     };
     BoolVertex* w = startVertexOf(K->first->start);
     if (w == nullptr) {
@@ -615,11 +703,14 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         w = last->startVertex != nullptr ? last->startVertex : F->ring;
     }
     auto endVertexFrom = [&](BoolVertex* from, const Point3d& start, const Point3d& end) {
-        BoolVertex* v = from;
-        do {
-            if (!sameDouble3(v->p, start) && ClassifyPointOnSegment(&end, &v->p, &v->next->p) != 0) return v;
-            v = v->next;
-        } while (v != from);
+        for (const bool tight : {true, false}) {
+            BoolVertex* v = from;
+            do {
+                const int32_t c = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
+                if (!sameDouble3(v->p, start) && c != 0 && (!tight || onEdgeLine(end, c, v))) return v;
+                v = v->next;
+            } while (v != from);
+        }
         return from;
     };
     BoolVertex* e =
@@ -655,7 +746,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         }
         BoolFace* whole = NewBoolFace(0, F->flags & kFaceCoplanar, F->ring, nullptr);
         setFacePlane(whole, F);
-        if (mode == 0) forRing(whole->ring, [](BoolVertex* v) { v->twin = nullptr; });
+        if (mode == 0) ClearRingTwins(whole->ring);
         return whole;
     }
     const int32_t side = sideOfPieceAtChain(F, K->first);
@@ -664,6 +755,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     FreeBoolSegments(K->first);
     K->first = nullptr;
     BoolVertex* w1 = w->next;
+    BoolVertex* reversedFirst = nullptr;  // of the kept piece: the chain's end
     if (w == e) {
         // The chain leaves and rejoins one edge: the pocket between them is the piece, judged at the chain.
         if (side != 0) {
@@ -674,6 +766,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         }
         if (kept) {
             piece = ReverseVertexList(L);  // end ... start, then along the edge back to end
+            reversedFirst = piece;
             BoolVertex* startCopy = lastOf(piece);
             takeEdgeData(startCopy, w);
             startCopy->next = piece;
@@ -690,6 +783,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (kept) {
             // The kept piece: w1 ... e, then the chain backwards from its end to its start.
             BoolVertex* back = ReverseVertexList(L);
+            reversedFirst = back;
             BoolVertex* startCopy = lastOf(back);
             takeEdgeData(startCopy, w);
             e->next = back;
@@ -715,9 +809,12 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     }
     if (removed) {
         if (mode == 1) {
-            if (kept)
-                lastOf(piece)->flags |= kVertexCut;
-            else
+            if (kept) {
+                // Across the edges of the cut that lay on F's boundary: the faces beyond w's and e's edges.
+                reversedFirst->flags |= kVertexCut;
+                reversedFirst->twin = savedE;
+                lastOf(piece)->twin = savedW;
+            } else
                 Lend->flags |= kVertexCut;
         } else if (!kept) {
             w->twin = nullptr;
@@ -729,9 +826,8 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     BoolFace* face = NewBoolFace(0, F->flags & kFaceCoplanar, piece, nullptr);
     setFacePlane(face, F);
     if (removed) {
-        if (mode == 0) forRing(piece, [](BoolVertex* v) { v->twin = nullptr; });
+        if (mode == 0) ClearRingTwins(piece);
     }
-    (void)savedW, (void)savedE;
     return face;
 }
 
@@ -930,9 +1026,16 @@ void NestHoleRings(BoolFace* F, BoolChain* chains, int32_t mode, BoolFace* refer
 
 // ---------------------------------------------------------------- the split
 
-void PushTwinFaces(BoolFace* face, Scratch<BoolFace*>& stack) {
+// The flood fill's stack of faces; working storage, so it goes with the split (or with a raise).
+using BoolFaceStack = Scratch<BoolFace*>;
+
+void PushBoolFace(BoolFaceStack& stack, BoolFace* face) {
+    stack.push_back(face);
+}
+
+void PushTwinFaces(BoolFace* face, BoolFaceStack& stack) {
     forRing(face->ring, [&](BoolVertex* v) {
-        if ((v->flags & kVertexCut) && v->twin != nullptr) stack.push_back(v->twin);
+        if ((v->flags & kVertexCut) && v->twin != nullptr) PushBoolFace(stack, v->twin);
     });
 }
 
@@ -1136,7 +1239,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
     }
     auto makeUncut = [](BoolFace* f) { f->flags = (f->flags | kFaceUncut) & ~(kFaceKept | kFaceQueued); };
     BoolFace* result = nullptr;
-    Scratch<BoolFace*> stack;
+    BoolFaceStack stack;
     // Only a face in the plane of a face of the other solid (marked by the intersection, and its pieces after it)
     // can lie on the other's surface: without such faces the index is not built.
     bool contact = false;
@@ -1290,7 +1393,7 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
             BoolFace* t = v->twin;
             if (t != nullptr && (t->flags & kFaceUncut) && !(t->flags & (kFaceKept | kFaceQueued))) {
                 t->flags |= kFaceQueued;
-                stack.push_back(t);
+                PushBoolFace(stack, t);
             }
         });
         f->next = result;
@@ -1313,6 +1416,16 @@ BoolSolid* SplitFacesByCuts(BoolSolid* solid, int32_t mode, bool keepCuts, BoolC
 }
 
 }  // namespace
+
+BoolFace* AppendBoolFaces(BoolFace* a, BoolFace* b) {
+    if (a == nullptr) return b;
+    LastBoolFace(a)->next = b;
+    return a;
+}
+
+void ClearRingTwins(BoolVertex* ring) {
+    forRing(ring, [](BoolVertex* v) { v->twin = nullptr; });
+}
 
 void FreeBoolSegments(BoolSegment* list) {
     while (list != nullptr) {

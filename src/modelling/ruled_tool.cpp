@@ -1,39 +1,29 @@
-// The tool of a punch: a profile swept straight through the target. A straight path makes the sweep a prism:
-// the profile and its copy moved along the path, joined by one quad per side, and capped when the profile is
+// The tool of a punch: a profile swept straight through the target, closed at both ends when the profile is
 // closed.
 #include <algorithm>
 #include <cmath>
 
 #include "dalvex/boolean.h"
 #include "dalvex/geometry.h"
+#include "dalvex/modelling.h"
+#include "dalvex/moves.h"
 #include "dalvex/scene.h"
+#include "dalvex/sections.h"
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
-#include "garbymgr/scratch.h"
 #include "geometry/vector.h"
+#include "modelling/modelling_internal.h"
 #include "scene/mesh.h"
 
 namespace dalvex {
 namespace {
 
-BOX boxOfPoints(std::span<const POINT3D> points) {
-    BOX b{points[0].x, points[0].x, points[0].y, points[0].y, points[0].z, points[0].z};
-    for (const POINT3D& p : points) {
-        b.xmin = std::min(b.xmin, p.x), b.xmax = std::max(b.xmax, p.x);
-        b.ymin = std::min(b.ymin, p.y), b.ymax = std::max(b.ymax, p.y);
-        b.zmin = std::min(b.zmin, p.z), b.zmax = std::max(b.zmax, p.z);
-    }
-    return b;
-}
-
-GEN3D* ruledCurveTool(const GEN3D* curve, const BOX* box, const POINT3D* centre) {
-    const std::span<const POINT3D> profile = points(curve->mesh);
-    if (profile.size() < 2) return nullptr;
-    POINT3D n{};
-    if (profile.size() == 2) {
-        // A segment has no normal of its own: it is swept across the working plane of the top view.
+// The direction a profile is swept in: a segment, which has no normal of its own, goes across the working plane
+// of the top view; any other profile along its normal. False when there is none.
+bool sweepDirection(const GEN3D& profile, POINT3D& n) {
+    if (profile.mesh.pointCount == 2) {
         const VIEW* view = GET_VIEW();
-        if (view == nullptr) return nullptr;
+        if (view == nullptr) return false;
         if (view->plane == PLANE_XY)
             n = POINT3D{0, 0, 1};
         else if (view->plane == PLANE_XZ)
@@ -41,51 +31,53 @@ GEN3D* ruledCurveTool(const GEN3D* curve, const BOX* box, const POINT3D* centre)
         else if (view->plane == PLANE_YZ)
             n = POINT3D{1, 0, 0};
         else
-            return nullptr;
-    } else {
-        Normale_liste(&n, profile.data(), static_cast<int32_t>(profile.size()));
-        if (n.x == NO_COORD || n.y == NO_COORD || n.z == NO_COORD || isNull(n)) return nullptr;
-        n = normalised(n);
+            return false;
+        return true;
     }
-    Scratch<POINT3D> section(profile.begin(), profile.end());
-    const BOX own = boxOfPoints(section);
-    if (IntersectBox(&own, box)) {
-        const double extent = std::max({box->xmax - box->xmin, box->ymax - box->ymin, box->zmax - box->zmin});
-        for (POINT3D& p : section) p += n * (2 * extent);
+    Normale_liste(&n, profile.mesh.points, profile.mesh.pointCount);
+    // A straight profile spans no plane to be swept across.
+    if (n.x == NO_COORD || n.y == NO_COORD || n.z == NO_COORD || isNull(n)) return false;
+    n = normalised(n);
+    return true;
+}
+
+POINT3D boxCentre(const BOX& b) {
+    return point((double(b.xmin) + b.xmax) / 2, (double(b.ymin) + b.ymax) / 2, (double(b.zmin) + b.zmax) / 2);
+}
+
+GEN3D* ruledCurveTool(const GEN3D& profile, const BOX& box, const POINT3D& centre) {
+    POINT3D n{};
+    if (profile.mesh.pointCount < 2 || !sweepDirection(profile, n)) return nullptr;
+    GEN3D* c = copyWithoutSelection(&profile);
+    Libere_nurbs(c);
+    Update_Box_GEN3D(c);
+    if (IntersectBox(&c->box, &box)) {
+        // Out of the target first, so that the path starts outside it.
+        const double extent =
+            std::max({double(box.xmax) - box.xmin, double(box.ymax) - box.ymin, double(box.zmax) - box.zmin});
+        const POINT3D away = n * (2 * extent);
+        Move_GEN3D(c, &away);
+        Update_Box_GEN3D(c);
     }
-    const BOX moved = boxOfPoints(section);
-    const POINT3D c =
-        point((moved.xmin + moved.xmax) / 2, (moved.ymin + moved.ymax) / 2, (moved.zmin + moved.zmax) / 2);
-    double L = 2 * distance(c, *centre);
-    if (dot(n, *centre - c) < 0) L = -L;
-    const POINT3D step = n * L;
-    const bool closed = (curve->flags & GEN3D_OPEN) == 0;
-    const size_t m = section.size();
-    GEN3D* tool = Init_GEN3D(GEN3D_SHAPE, nullptr);
-    ADDFACES* builder = dataBeginAddFaces(tool);
-    auto at = [](const POINT3D& p) { return POINT4D{p.x, p.y, p.z, 0}; };
-    // The profile turns counter-clockwise about n: moving along +n the facets face out as listed.
-    const bool flip = L < 0;
-    auto add = [&](POINT4D* ring, size_t count) {
-        if (flip) std::reverse(ring, ring + count);
-        dataAddFaces(builder, ring, static_cast<int32_t>(count));
-    };
-    for (size_t k = 0; k + (closed ? 0 : 1) < m; ++k) {
-        const POINT3D& a = section[k];
-        const POINT3D& b = section[(k + 1) % m];
-        POINT4D quad[4] = {at(a), at(b), at(b + step), at(a + step)};
-        add(quad, 4);
+    const POINT3D from = boxCentre(c->box);
+    double length = 2 * distance(from, centre);
+    if (dot(n, centre - from) < 0) length = -length;
+    const POINT3D ends[2] = {from, from + n * length};
+    GEN3D* path = Cree_forme_courbe(ends, 2, 1);
+    GEN3D* tool = Sweep_GEN3D(c, path, 0, 1.0);
+    Free_GEN3D(c);
+    Free_GEN3D(path);
+    // A sweep that makes nothing leaves nothing to close.
+    if (tool == nullptr) return nullptr;
+    if ((profile.flags & GEN3D_OPEN) == 0) {
+        GEN3D** open = getOpenSections(tool);
+        GEN3D** closed = nullptr;
+        GEN3D* capped = closeAllSections(tool, &open, &closed);
+        freeOpenSections(&open, &closed);
+        Free_GEN3D(tool);
+        tool = capped;
     }
-    if (closed) {
-        Scratch<POINT4D> cap;
-        for (size_t k = m; k-- > 0;) cap.push_back(at(section[k]));
-        add(cap.data(), m);
-        cap.clear();
-        for (size_t k = 0; k < m; ++k) cap.push_back(at(section[k] + step));
-        add(cap.data(), m);
-    }
-    dataCloseAddFaces(builder, nullptr);
-    Update_Box_GEN3D(tool);
+    if (tool != nullptr) Update_Box_GEN3D(tool);
     return tool;
 }
 
@@ -115,5 +107,5 @@ GEN3D* Boolean_ruled_prepare(const GEN3D* profile, const BOX* box, const POINT3D
         return result;
     }
     if (!isCurve(*profile)) return nullptr;
-    return ruledCurveTool(profile, box, centre);
+    return ruledCurveTool(*profile, *box, *centre);
 }

@@ -11,6 +11,7 @@
 #include "dalvex/selection.h"
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
+#include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
 #include "modelling/modelling_internal.h"
 #include "modelling/sweep_internal.h"
@@ -112,35 +113,48 @@ class EdgeRuns {
     Scratch<BOX> boxes_;
 };
 
+// One foot of a point of the first curve on an edge of the second: the edge, how far along it from its start,
+// and the order in which the points of the first curve came.
+struct Foot {
+    int32_t edge;
+    double along;
+    int32_t order;
+    POINT3D at;
+};
+
 // The second curve with the feet of the first one's points: each foot splits the edge that receives it, and the
-// points are then numbered along the edge chain. A closed curve restarts at the first foot.
+// points are then numbered along the edge chain. Feet sharing an edge follow each other along it, whatever order
+// the first curve's points come in (splitting edge e + i in place would put a foot on the wrong edge when the
+// first curve runs against the second). A closed curve restarts at the first foot.
 GEN3D* withFeet(const GEN3D& first, const GEN3D& second) {
     const EdgeRuns runs(second);
-    Scratch<POINT3D> pts(second.mesh.points, second.mesh.points + second.mesh.pointCount);
-    Scratch<EDGE> chain(second.mesh.edges, second.mesh.edges + second.mesh.edgeCount);
-    int32_t inserted = 0, firstFoot = -1;
+    const POINT3D* pts = second.mesh.points;
+    const EDGE* edges = second.mesh.edges;
+    Scratch<Foot> feet;
     for (const POINT3D& p : points(first.mesh)) {
         POINT3D foot{};
         const int32_t e = runs.nearest(p, foot);
         if (e < 0) continue;
-        const int32_t at = e + inserted, index = static_cast<int32_t>(pts.size());
-        if (at >= static_cast<int32_t>(chain.size())) continue;
-        pts.push_back(foot);
-        const EDGE split = chain[at];
-        chain[at] = EDGE{split.first, index};
-        chain.insert(chain.begin() + at + 1, EDGE{index, split.second});
-        if (firstFoot < 0) firstFoot = index;
-        ++inserted;
+        feet.push_back(Foot{e, distance(pts[edges[e].first], foot), static_cast<int32_t>(feet.size()), foot});
     }
-    // Splitting an edge of a chain in place leaves a chain: walking it gives every point once.
+    sortTolerant(feet.data(), static_cast<int32_t>(feet.size()), [](const Foot& a, const Foot& b) {
+        if (a.edge != b.edge) return a.edge < b.edge ? -1 : 1;
+        if (a.along != b.along) return a.along < b.along ? -1 : 1;
+        return a.order < b.order ? -1 : a.order > b.order ? 1 : 0;
+    });
+    // Splitting edges of a chain leaves a chain: walking it gives every point once.
     const bool open = isOpen(second);
     Scratch<POINT3D> ordered;
     int32_t restart = 0;
-    for (const EDGE& e : chain) {
-        if (e.first == firstFoot) restart = static_cast<int32_t>(ordered.size());
-        ordered.push_back(pts[e.first]);
+    size_t next = 0;
+    for (int32_t k = 0; k < second.mesh.edgeCount; ++k) {
+        ordered.push_back(pts[edges[k].first]);
+        for (; next < feet.size() && feet[next].edge == k; ++next) {
+            if (feet[next].order == 0) restart = static_cast<int32_t>(ordered.size());
+            ordered.push_back(feet[next].at);
+        }
     }
-    if (open && !chain.empty()) ordered.push_back(pts[chain.back().second]);
+    if (open && second.mesh.edgeCount > 0) ordered.push_back(pts[edges[second.mesh.edgeCount - 1].second]);
     GEN3D* b = newCurve(&second, ordered.data(), static_cast<int32_t>(ordered.size()), open);
     if (!open && restart > 0) {
         Change_ordre(b, restart);

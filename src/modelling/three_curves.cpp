@@ -126,8 +126,12 @@ Placement placementFor(const GEN3D& width, const GEN3D& section, const POINT3D& 
     POINT3D extent{};
     Dimensions(&extent, &section);
     p.dy = extent.y;
-    const double zmin3 = section.box.zmin, zmax3 = section.box.zmax;
-    const double zmin2 = stations.box.zmin, zmax2 = stations.box.zmax;
+    // The boxes of the points themselves, as the extents are: a stale stored box cannot leave the height zero.
+    BOX own{}, run{};
+    Limit_GEN3D(&own, &section);
+    Limit_GEN3D(&run, &stations);
+    const double zmin3 = own.zmin, zmax3 = own.zmax;
+    const double zmin2 = run.zmin, zmax2 = run.zmax;
     if (std::fabs(zmin2 - p.z0) < std::fabs(zmax2 - p.z0)) {
         p.base = zmax3;
         p.span = zmin3 - zmax3;
@@ -192,7 +196,13 @@ bool placeSection(GEN3D& c, const POINT3D& s, const Placement& p) {
 bool alignWidth(GEN3D& w, const GEN3D& stations, double tolerance) {
     const POINT3D& s0 = stations.mesh.points[0];
     const int32_t n = w.mesh.pointCount;
-    if (lengthSquared(s0 - w.mesh.points[n - 1]) < lengthSquared(s0 - w.mesh.points[0])) Inverser_courbe(&w);
+    if (lengthSquared(s0 - w.mesh.points[n - 1]) < lengthSquared(s0 - w.mesh.points[0])) {
+        // A NURBS-driven width curve is reversed in its record, which then gives its samples again.
+        if (w.mesh.nurbs != nullptr)
+            Inverser_NURBS(&w);
+        else
+            Inverser_courbe(&w);
+    }
     const POINT3D slide = point(double(s0.x) - w.mesh.points[0].x, 0, 0);
     Move_GEN3D(&w, &slide);
     POINT3D dw{}, ds{};
@@ -254,7 +264,7 @@ void appendFlatCap(FacetListBuilder& facets, int32_t ring, int32_t n, bool forwa
 
 // The ends of a three-curve loft: a fan to the station curve's end point where it meets the width curve, else
 // a flat facet over a closed section's ring. The rings are the loft's first and last n points.
-void closeEnds(const infos_psc& infos, GEN3D& m, const GEN3D& section, const GEN3D& stations) {
+void Fermer_Psc_REP3D(const infos_psc& infos, GEN3D& m, const GEN3D& section, const GEN3D& stations) {
     const int32_t n = section.mesh.pointCount;
     const bool open = (section.flags & GEN3D_OPEN) != 0;
     const int32_t g = m.mesh.pointCount;  // before any apex is added
@@ -284,7 +294,7 @@ void closeEnds(const infos_psc& infos, GEN3D& m, const GEN3D& section, const GEN
 GEN3D* loftStations(infos_psc& infos, GEN3D* const* lines, int32_t count, const GEN3D& section, const GEN3D& stations) {
     GEN3D* m = loftLines(lines, count, 1, &infos.winding);
     if (m == nullptr) return nullptr;
-    if (lines[0]->mesh.nurbs == nullptr && isShape(*m)) closeEnds(infos, *m, section, stations);
+    if (lines[0]->mesh.nurbs == nullptr && isShape(*m)) Fermer_Psc_REP3D(infos, *m, section, stations);
     Update_Box_GEN3D(m);
     return m;
 }
@@ -382,8 +392,7 @@ extern "C" GEN3D* Make_Forme_Psc_NURBS(infos_psc* infos, const GEN3D* width, con
     Equilibrer_Noeuds(w->mesh.nurbs, t->mesh.nurbs);
     Discretise_NURBS_REP3D(w, 2);
     Discretise_NURBS_REP3D(t, 2);
-    // The aligned width curve is only read for its points: a polyline of its samples, moved as the curve would be.
-    GEN3D* w2 = newCurve(nullptr, w->mesh.points, w->mesh.pointCount, true);
+    GEN3D* w2 = Copy_GEN3D(w);
     Scratch<GEN3D*> placed;
     bool usable = alignWidth(*w2, *t, 0.001);
     const Placement placement = placementFor(*w2, *polygon, section->mesh.points[start], *t, 0.001);

@@ -5,6 +5,7 @@
 
 #include "dalvex/host.h"
 #include "dalvex/topology.h"
+#include "scene/builders.h"
 #include "scene/hash_index.h"
 #include "scene/mesh.h"
 
@@ -106,6 +107,38 @@ VertexEdges vertexEdges(const REP3D& mesh) {
     Free(fill);
     return v;
 }
+
+}  // namespace
+
+VertexFacets vertexFacets(const REP3D& mesh) {
+    const int32_t n = mesh.pointCount;
+    VertexFacets v{newInts(n + 1), nullptr};
+    int32_t* last = newInts(n);
+    for (int32_t i = 0; i < n; ++i) last[i] = -1;
+    // A facet that names a point twice is listed once at it.
+    auto eachUse = [&](auto&& use) {
+        int32_t f = 0;
+        for (ConstFacet facet : facets(mesh)) {
+            for (int32_t p : facet)
+                if (inRange(mesh, p) && last[p] != f) {
+                    last[p] = f;
+                    use(p, f);
+                }
+            ++f;
+        }
+    };
+    eachUse([&](int32_t p, int32_t) { ++v.start[p + 1]; });
+    for (int32_t i = 0; i < n; ++i) v.start[i + 1] += v.start[i];
+    v.list = newInts(v.start[n]);
+    int32_t* fill = newInts(n);
+    for (int32_t i = 0; i < n; ++i) last[i] = -1;
+    eachUse([&](int32_t p, int32_t f) { v.list[v.start[p] + fill[p]++] = f; });
+    Free(fill);
+    Free(last);
+    return v;
+}
+
+namespace {
 
 /// Per point its (edge, other point) pairs for the edges stored from it, in edge order.
 struct Graph {
@@ -238,35 +271,16 @@ using namespace dalvex;
 
 int32_t** Cree_pts_facettes(const GEN3D* object) {
     const REP3D& mesh = object->mesh;
-    const int32_t n = mesh.pointCount;
-    int32_t* counts = newInts(n);
-    int32_t* last = newInts(n);
-    for (int32_t i = 0; i < n; ++i) last[i] = -1;
-    int32_t f = 0;
-    for (ConstFacet facet : facets(mesh)) {
-        for (int32_t p : facet)
-            if (inRange(mesh, p) && last[p] != f) {
-                last[p] = f;
-                ++counts[p];
-            }
-        ++f;
+    const VertexFacets v = vertexFacets(mesh);
+    int32_t** table = newTable(mesh.pointCount);
+    for (int32_t i = 0; i < mesh.pointCount; ++i) {
+        const int32_t count = v.start[i + 1] - v.start[i];
+        table[i] = newInts(1 + count);
+        table[i][0] = count;
+        std::memcpy(table[i] + 1, v.list + v.start[i], static_cast<size_t>(count) * sizeof(int32_t));
     }
-    int32_t** table = newTable(n);
-    for (int32_t i = 0; i < n; ++i) {
-        table[i] = newInts(1 + counts[i]);
-        last[i] = -1;
-    }
-    f = 0;
-    for (ConstFacet facet : facets(mesh)) {
-        for (int32_t p : facet)
-            if (inRange(mesh, p) && last[p] != f) {
-                last[p] = f;
-                table[p][1 + table[p][0]++] = f;
-            }
-        ++f;
-    }
-    Free(counts);
-    Free(last);
+    Free(v.start);
+    Free(v.list);
     return table;
 }
 

@@ -1,6 +1,7 @@
 // Three-curve shapes, section lofts, the two-polyline loft and the double-profile sweep.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "fixtures.h"
 
@@ -51,15 +52,22 @@ std::vector<POINT3D> xs(std::initializer_list<float> values, float y = 0, float 
 // A station curve along x, a width curve at the level z = 2 whose y is a tent 1 - 2 - 1 with its peak at
 // x = 1.5 (between stations, so a station must be inserted there) and a closed unit square section across x.
 // The shape is the prism under the tent: volume = height 2 x the tent's area 6.
+// The width curve may be given running backwards (it is turned to start at the station curve's start).
 struct Prism {
-    explicit Prism(POINT3D at = {0, 0, 0}) : at(at) {}
+    explicit Prism(POINT3D at = {0, 0, 0}, bool backwards = false) : at(at), backwards(backwards) {}
     std::vector<POINT3D> moved(std::vector<POINT3D> p) const {
         for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
         return p;
     }
+    std::vector<POINT3D> widthPoints() const {
+        std::vector<POINT3D> p = moved({{0, 1, 2}, {1.5f, 2, 2}, {4, 1, 2}});
+        if (backwards) std::reverse(p.begin(), p.end());
+        return p;
+    }
     POINT3D at;
+    bool backwards;
     GEN3D* stations = makeCurve(moved(xs({0, 1, 2, 3, 4})), true);
-    GEN3D* width = makeCurve(moved({{0, 1, 2}, {1.5f, 2, 2}, {4, 1, 2}}), true);
+    GEN3D* width = makeCurve(widthPoints(), true);
     GEN3D* section = makeCurve(moved({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}}), false);
     static constexpr double kVolume = 12;
     ~Prism() {
@@ -245,6 +253,40 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
         Free_GEN3D(first);
         Free_GEN3D(second);
     }
+    // Feet taken in any order go onto the edges that hold them, in order along the second curve: its line in the
+    // loft runs straight from one end to the other through every foot.
+    struct Backwards {
+        const char* name;
+        std::vector<float> second;
+    };
+    for (const Backwards& c :
+         {Backwards{"each foot on its own edge", {0, 1, 2, 3}}, Backwards{"every foot on one edge", {0, 3}}}) {
+        for (bool tiltIt : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (tiltIt ? ", tilted" : ""));
+            auto place = [&](POINT3D p) { return tiltIt ? tilt(p) : p; };
+            std::vector<POINT3D> firstPts, secondPts;
+            for (float x : {2.5f, 1.5f, 0.5f}) firstPts.push_back(place({x, 1, 0}));
+            for (float x : c.second) secondPts.push_back(place({x, 0, 0}));
+            GEN3D* first = makeCurve(firstPts, true);
+            GEN3D* second = makeCurve(secondPts, true);
+            GEN3D* loft = Ortho_Geode_REP3D(first, second);
+            ASSERT_NE(loft, nullptr);
+            EXPECT_TRUE(dvxtest::meshIsSound(loft));
+            const int32_t v = loft->mesh.pointsPerRow;
+            ASSERT_EQ(v, int32_t(c.second.size()) + 3);
+            const POINT3D start = place({0, 0, 0}), end = place({3, 0, 0});
+            double previous = -1;
+            for (int32_t k = 0; k < v; ++k) {
+                const POINT3D& q = loft->mesh.points[v + k];
+                const double along = dist(q, start);
+                EXPECT_NEAR(along + dist(q, end), 3, 1e-4) << k;  // on the second curve
+                EXPECT_GT(along, previous) << k;                  // and in order along it
+                previous = along;
+            }
+            for (float x : {0.5f, 1.5f, 2.5f}) EXPECT_TRUE(hasPoint(loft, place({x, 0, 0}), 1e-4)) << x;
+            for (GEN3D* o : {first, second, loft}) Free_GEN3D(o);
+        }
+    }
     // A corner of the inner square is as near the bottom edge as the left one: the earlier edge takes the foot,
     // and the closed second curve restarts at that first foot.
     GEN3D* inner = makeCurve({{0.4f, 0.4f, 0}, {0.6f, 0.4f, 0}, {0.6f, 0.6f, 0}, {0.4f, 0.6f, 0}}, false);
@@ -268,9 +310,16 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
 }
 
 TEST_F(Modelling, MakeFormePscFillsThePrismUnderTheWidthCurve) {
-    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
-        SCOPED_TRACE(at.x);
-        Prism p(at);
+    struct Case {
+        const char* name;
+        POINT3D at;
+        bool backwards;
+    };
+    for (const Case& c : {Case{"at the origin", {0, 0, 0}, false}, Case{"away from the origin", {5, -3, 2}, false},
+                          Case{"width curve given backwards", {5, -3, 2}, true}}) {
+        SCOPED_TRACE(c.name);
+        const POINT3D at = c.at;
+        Prism p(at, c.backwards);
         // A selected point of the section must not limit the stretching of its copies.
         ASSERT_TRUE(occurAddByIndex(p.section, 2));
         infos_psc infos{};
@@ -408,35 +457,43 @@ TEST_F(Modelling, MakeFormePscTurnsItsCurvesAQuarter) {
 TEST_F(Modelling, MakeFormePscNurbsStandsTheControlPolygonOnEverySample) {
     // Straight degree-1 curves sample to polylines: the patch mesh spans the stations' x and reaches the level.
     const POINT3D stationPts[] = {{0, 0, 0}, {4, 0, 0}};
-    const POINT3D widthPts[] = {{0, 1, 2}, {4, 1, 2}};
+    // The width narrows from 1 at x = 0 to 0.5 at x = 4, and may be given running either way: each station's
+    // section spans the width at its x.
+    const POINT3D widthPts[] = {{0, 1, 2}, {4, 0.5f, 2}};
+    const POINT3D backPts[] = {{4, 0.5f, 2}, {0, 1, 2}};
     const POINT3D squarePts[] = {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {0, 0, 0}};
     GEN3D* stations = NURBS_to_REP3D_2(Creer_NURBS(1, stationPts, 2), 4);
     GEN3D* width = NURBS_to_REP3D_2(Creer_NURBS(1, widthPts, 2), 4);
+    GEN3D* back = NURBS_to_REP3D_2(Creer_NURBS(1, backPts, 2), 4);
     GEN3D* section = NURBS_to_REP3D_2(Creer_NURBS(1, squarePts, 5), 1);
-    ASSERT_TRUE(stations && width && section);
+    ASSERT_TRUE(stations && width && back && section);
     infos_psc infos{};
-    GEN3D* shape = Make_Forme_Psc_NURBS(&infos, width, section, stations);
-    ASSERT_NE(shape, nullptr);
-    const int32_t count = entryCount(infos.stationCurves);
-    EXPECT_GE(count, 2);
-    for (int32_t i = 0; i < count; ++i) {
-        const GEN3D* c = infos.stationCurves[i];
-        ASSERT_NE(c->mesh.nurbs, nullptr);
-        EXPECT_EQ(c->mesh.nurbs->controlCount, 5);
-        EXPECT_NEAR(c->box.zmax, 2, 1e-4);
-        EXPECT_NEAR(c->box.ymax, 1, 1e-4);
+    for (GEN3D* w : {width, back}) {
+        SCOPED_TRACE(w == width ? "width curve forwards" : "width curve backwards");
+        GEN3D* shape = Make_Forme_Psc_NURBS(&infos, w, section, stations);
+        ASSERT_NE(shape, nullptr);
+        const int32_t count = entryCount(infos.stationCurves);
+        EXPECT_GE(count, 2);
+        for (int32_t i = 0; i < count; ++i) {
+            const GEN3D* c = infos.stationCurves[i];
+            ASSERT_NE(c->mesh.nurbs, nullptr);
+            EXPECT_EQ(c->mesh.nurbs->controlCount, 5);
+            EXPECT_NEAR(c->box.zmax, 2, 1e-4);
+            EXPECT_NEAR(c->box.ymax, 1 - c->box.xmin / 8, 1e-4);
+        }
+        EXPECT_NEAR(shape->box.xmin, 0, 1e-3);
+        EXPECT_NEAR(shape->box.xmax, 4, 1e-3);
+        EXPECT_NEAR(shape->box.zmax, 2, 1e-3);
+        EXPECT_TRUE(dvxtest::meshIsSound(shape));
+        Free_GEN3D(shape);
+        freeRecord(infos);
     }
-    EXPECT_NEAR(shape->box.xmin, 0, 1e-3);
-    EXPECT_NEAR(shape->box.xmax, 4, 1e-3);
-    EXPECT_NEAR(shape->box.zmax, 2, 1e-3);
-    EXPECT_TRUE(dvxtest::meshIsSound(shape));
-    Free_GEN3D(shape);
-    freeRecord(infos);
+    Free_GEN3D(back);
     // A closed NURBS section: closed station curves of its control count, lofted into a tube.
     const POINT3D centre{0, 0.5f, 0.5f}, rim{0, 1, 0.5f};
     GEN3D* circle = Cercle_NURBS_to_REP3D(&centre, &rim, 4, PLANE_YZ);
     ASSERT_NE(circle, nullptr);
-    shape = Make_Forme_Psc_NURBS(&infos, width, circle, stations);
+    GEN3D* shape = Make_Forme_Psc_NURBS(&infos, width, circle, stations);
     ASSERT_NE(shape, nullptr);
     EXPECT_TRUE(dvxtest::meshIsSound(shape));
     ASSERT_GE(entryCount(infos.stationCurves), 2);
@@ -494,6 +551,74 @@ TEST_F(Modelling, DoubleProfileSpansTheGapBetweenTheRails) {
     }
 }
 
+TEST_F(Modelling, DoubleProfileStartsEachRailAtTheSection) {
+    // The section is a square across x with its corners (0, 0, 0) and (0, 2, 0) on the rails. A rail touched at
+    // its last point is turned round, a closed one restarted at the touch, an open one touched inside kept as it
+    // is; rails running against each other turn the first one (touched inside) round. Ring k then runs through
+    // point k of each rail as it ends up. The open second rails draw away from the first (y = 2 + x / 4).
+    auto line = [](float from, float to, float y) {
+        std::vector<POINT3D> p;
+        for (float x = from;; x += from < to ? 1 : -1) {
+            p.push_back({x, y == 0 ? 0 : y + x / 4, 0});
+            if (x == to) break;
+        }
+        return p;
+    };
+    auto loop = [](std::initializer_list<POINT3D> corners, float y) {
+        std::vector<POINT3D> p(corners);
+        for (POINT3D& q : p) q.y = y;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<POINT3D> rail1, rail2;
+        bool closed;
+        int32_t flags;
+        std::vector<POINT3D> ends1, ends2;  // the rails as the loft follows them
+    };
+    const Case cases[] = {
+        {"first rail backwards", line(4, 0, 0), line(0, 4, 2), false, 0, line(0, 4, 0), line(0, 4, 2)},
+        {"second rail backwards", line(0, 4, 0), line(4, 0, 2), false, 0, line(0, 4, 0), line(0, 4, 2)},
+        {"both touched inside", line(-2, 4, 0), line(-2, 4, 2), false, 0, line(-2, 4, 0), line(-2, 4, 2)},
+        {"both touched inside, copies turned along the rail", line(-2, 4, 0), line(-2, 4, 2), false, 0x4,
+         line(-2, 4, 0), line(-2, 4, 2)},
+        {"touched inside, running against each other", line(-2, 4, 0), line(4, -2, 2), false, 0x4, line(4, -2, 0),
+         line(4, -2, 2)},
+        {"closed rails restarted at the touch", loop({{4, 0, 4}, {0, 0, 4}, {0, 0, 0}, {4, 0, 0}}, 0),
+         loop({{4, 0, 4}, {0, 0, 4}, {0, 0, 0}, {4, 0, 0}}, 2), true, 0,
+         loop({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, 0), loop({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, 2)},
+    };
+    GEN3D* section = makeCurve({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}, {0, 1, -1}}, false);
+    const std::vector<POINT3D> before = pointsOf(section);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* rail1 = makeCurve(c.rail1, !c.closed);
+        GEN3D* rail2 = makeCurve(c.rail2, !c.closed);
+        GEN3D* loft = Double_profile_prepare(section, rail1, rail2, 1, c.flags);
+        ASSERT_NE(loft, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(loft));
+        const int32_t rings = int32_t(c.ends1.size());
+        ASSERT_EQ(loft->mesh.pointCount, 4 * rings);
+        EXPECT_EQ(loft->mesh.facetCount, 4 * (c.closed ? rings : rings - 1));
+        for (int32_t k = 0; k < rings; ++k) {
+            const std::vector<POINT3D> ring(loft->mesh.points + 4 * k, loft->mesh.points + 4 * k + 4);
+            auto onRing = [&](const POINT3D& p) {
+                for (const POINT3D& q : ring)
+                    if (dist(p, q) < 1e-3) return true;
+                return false;
+            };
+            EXPECT_TRUE(onRing(c.ends1[k])) << k;
+            EXPECT_TRUE(onRing(c.ends2[k])) << k;
+        }
+        EXPECT_TRUE(samePoints(pointsOf(rail1), c.rail1));
+        Free_GEN3D(loft);
+        Free_GEN3D(rail1);
+        Free_GEN3D(rail2);
+    }
+    EXPECT_TRUE(samePoints(pointsOf(section), before));
+    Free_GEN3D(section);
+}
+
 TEST_F(Modelling, DoubleProfileRefusesASectionThatDoesNotSpanTheRails) {
     GEN3D* section = makeCurve({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}, {0, 1, -1}}, false);
     struct Case {
@@ -538,6 +663,33 @@ TEST_F(Modelling, ThreeCurveCommandsSurviveEveryFailedAllocation) {
 TEST_F(Modelling, RuledToolIsTheProfileSweptThroughTheTarget) {
     // The path runs from the profile's centre through the target's centre and as far again: the prism's volume
     // is the profile's area times twice that distance.
+    // The path runs from the profile's centre through the target's centre and as far again: the tool is a closed
+    // prism, wound outwards, of the profile's area times twice that distance, whichever way the profile runs and
+    // on whichever side of it the target lies.
+    struct Side {
+        const char* name;
+        bool reversed;
+        float z;
+    };
+    for (const Side& c : {Side{"target ahead", false, 10}, Side{"target behind", false, -10},
+                          Side{"clockwise, target ahead", true, 10}, Side{"clockwise, target behind", true, -10}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<POINT3D> corners{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        if (c.reversed) std::reverse(corners.begin(), corners.end());
+        GEN3D* profile = makeCurve(tilted(corners), false);
+        const POINT3D target = tilt({0.5f, 0.5f, c.z});
+        const BOX near{target.x - 0.5f, target.x + 0.5f, target.y - 0.5f,
+                       target.y + 0.5f, target.z - 0.5f, target.z + 0.5f};
+        GEN3D* tool = Boolean_ruled_prepare(profile, &near, &target);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(tool, {true, true}));
+        EXPECT_NEAR(dvxtest::signedVolume(tool), 20, 1e-3);
+        // The far end is the profile moved twice as far as the target's centre.
+        for (const POINT3D& q : corners) EXPECT_TRUE(hasPoint(tool, tilt({q.x, q.y, 2 * c.z}), 1e-3));
+        Free_GEN3D(tool);
+        Free_GEN3D(profile);
+    }
+
     const BOX box{0, 1, 0, 1, 9, 11};
     const POINT3D centre{0.5f, 0.5f, 10};
     GEN3D* square = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false);
