@@ -594,8 +594,9 @@ TEST_F(BoolReading, PointsAreClassedAndSegmentsLocatedOnRings) {
         Point3d p;
         int32_t result;
     };
-    for (const Class& c : {Class{{0.00005, 0, 0}, 1}, Class{{10, 0.00005, 0}, 2}, Class{{4, 0.0009, 0}, 3},
-                           Class{{4, 0.002, 0}, 0}, Class{{10.01, 0, 0}, 0}, Class{{-0.01, 0, 0}, 0}})
+    for (const Class& c :
+         {Class{{0.00005, 0, 0}, 1}, Class{{10, 0.00005, 0}, 2}, Class{{4, 0.00009, 0}, 3}, Class{{4, 0.0009, 0}, 0},
+          Class{{4, 0.002, 0}, 0}, Class{{10.01, 0, 0}, 0}, Class{{-0.01, 0, 0}, 0}})
         EXPECT_EQ(ClassifyPointOnSegment(&c.p, &a, &b), c.result) << c.p.x << " " << c.p.y;
 
     BoolFace* sq = face(square(0, 0, 10));

@@ -81,6 +81,9 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a spur off a torus's cut, where three segments meet", 1, 30},
         {"a cut whose last short stretch runs along an edge of the other solid", 1, 39, 2},
         {"a spur off a gear's cut at the edge of its cap", 2, 24},
+        {"a face passing a hair from a corner of the cap, nearer along a long spoke than along the rim", 2, 34},
+        {"a long cut ending a hair from a crossing of the other face's edge", 2, 40},
+        {"an edge of each solid passing a hair from an edge of the other", 2, 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
