@@ -60,6 +60,7 @@ struct Outline {
     int32_t* bandStart = nullptr;  // bands + 1 offsets into bandEdges
     int32_t* bandEdges = nullptr;  // edge numbers in ascending order within each band
     SlabTree slabs;
+    bool complete = false;  // every index made: an outline whose making ran out of memory stays empty
 };
 
 Outline gOutline;
@@ -257,6 +258,7 @@ void makeOutline(int32_t n, PointAt pointAt) {
     }
     indexBands();
     indexSlabs();
+    gOutline.complete = true;
 }
 
 // Whether (x, y) lies within the tolerance of the segment of an edge.
@@ -354,7 +356,7 @@ bool insideByBand(double x, double y) {
 bool inside(double x, double y) {
     const double t = kEdgeTolerance;
     const Outline& o = gOutline;
-    if (o.count == 0) return false;
+    if (o.count == 0 || !o.complete) return false;
     if (o.xmin - x > t || x - o.xmax > t || o.ymin - y > t || y - o.ymax > t) return false;
     const SlabTree& tree = o.slabs;
     const int32_t band = bandOf(y);
