@@ -35,10 +35,19 @@ struct PointKeyHash {
     }
 };
 constexpr double kCellsPerUnit = 1000.0;  // cells of 0.001
+/// The nearest whole number (halves away from zero), without a call into the maths library.
+int64_t nearestCell(double scaled) {
+    if (!(std::fabs(scaled) < 4e18)) return 0;  // beyond any model, or not a number: one cell for all
+    int64_t c = static_cast<int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(c);
+    if (rest >= 0.5)
+        ++c;
+    else if (rest <= -0.5)
+        --c;
+    return c;
+}
 PointKey keyOf(const Point3d& p) {
-    return {static_cast<int64_t>(std::llround(p.x * kCellsPerUnit)),
-            static_cast<int64_t>(std::llround(p.y * kCellsPerUnit)),
-            static_cast<int64_t>(std::llround(p.z * kCellsPerUnit))};
+    return {nearestCell(p.x * kCellsPerUnit), nearestCell(p.y * kCellsPerUnit), nearestCell(p.z * kCellsPerUnit)};
 }
 /// The cells that a point within the tolerance of p may have: its own first, then those across the cell
 /// boundaries it lies near. Returns their number (1 to 8).
@@ -479,7 +488,101 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     return s;
 }
 
+namespace {
+/// The segments recorded on one face during a sweep. Past a few, they are put under the cells of their two ends,
+/// so that a new segment finds the one it repeats without a walk of the face's whole list (a cutting plane may
+/// put every segment of a fine mesh on one face). It answers what the walk from the head of the list would: the
+/// latest equal segment.
+class SegmentIndex {
+  public:
+    /// Starts over for the segments of another face.
+    void reset(BoolFace* face) {
+        face_ = face;
+        count_ = 0;
+        if (!nodes_.empty()) {
+            heads_.clear();
+            nodes_.clear();
+        }
+    }
+    BoolFace* face() const { return face_; }
+    /// The latest segment of the face with the same ends as s, either way round, within the tolerance.
+    BoolSegment* equalTo(const BoolSegment& s) const {
+        if (nodes_.empty()) {
+            for (auto* old = static_cast<BoolSegment*>(face_->segments); old != nullptr; old = old->next)
+                if (sameSegment(*old, s)) return old;
+            return nullptr;
+        }
+        PointKey nearStart[8], nearEnd[8];
+        const int32_t ns = cellsNear(s.start, nearStart), ne = cellsNear(s.end, nearEnd);
+        int32_t best = -1;
+        for (int32_t i = 0; i < ns; ++i)
+            for (int32_t j = 0; j < ne; ++j) {
+                const auto found = heads_.find(keyOf(nearStart[i], nearEnd[j]));
+                for (int32_t n = found == heads_.end() ? -1 : found->second; n > best; n = nodes_[n].next)
+                    if (sameSegment(*nodes_[n].segment, s)) {
+                        best = n;
+                        break;
+                    }
+            }
+        return best >= 0 ? nodes_[best].segment : nullptr;
+    }
+    /// A segment just put at the head of the face's list.
+    void add(BoolSegment* s) {
+        if (++count_ < kIndexedFrom) return;
+        if (count_ == kIndexedFrom) {
+            // The face's list, oldest first.
+            Scratch<BoolSegment*> list;
+            for (auto* old = static_cast<BoolSegment*>(face_->segments); old != nullptr; old = old->next)
+                list.push_back(old);
+            for (size_t k = list.size(); k-- > 0;) put(list[k]);
+            return;
+        }
+        put(s);
+    }
+    static bool sameSegment(const BoolSegment& x, const BoolSegment& y) {
+        return (sameDouble3(x.start, y.start) && sameDouble3(x.end, y.end)) ||
+               (sameDouble3(x.start, y.end) && sameDouble3(x.end, y.start));
+    }
+
+  private:
+    static constexpr int32_t kIndexedFrom = 32;
+    struct EndsKey {
+        PointKey lo, hi;
+        bool operator==(const EndsKey&) const = default;
+    };
+    struct EndsKeyHash {
+        size_t operator()(const EndsKey& k) const {
+            const PointKeyHash h;
+            return h(k.lo) * 0x9E3779B97F4A7C15ull ^ h(k.hi);
+        }
+    };
+    static EndsKey keyOf(const PointKey& a, const PointKey& b) { return lessKey(b, a) ? EndsKey{b, a} : EndsKey{a, b}; }
+    void put(BoolSegment* s) {
+        const EndsKey key = keyOf(dalvex::keyOf(s->start), dalvex::keyOf(s->end));
+        const auto found = heads_.find(key);
+        nodes_.push_back({s, found == heads_.end() ? -1 : found->second});
+        heads_[key] = static_cast<int32_t>(nodes_.size()) - 1;
+    }
+    struct Node {
+        BoolSegment* segment;
+        int32_t next;  // the earlier segment under the same cells, or -1
+    };
+    BoolFace* face_ = nullptr;
+    int32_t count_ = 0;
+    ScratchMap<EndsKey, int32_t, EndsKeyHash> heads_;
+    Scratch<Node> nodes_;
+};
+
+void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index);
+}  // namespace
+
 void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
+    intersectFaces(a, b, nullptr);
+}
+
+namespace {
+// The intersection of two faces, its equal segments found through the index of a's segments when one is given.
+void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index) {
     const bool equal = std::fabs(a->a - b->a) < BOOL_TOLERANCE && std::fabs(a->b - b->b) < BOOL_TOLERANCE &&
                        std::fabs(a->c - b->c) < BOOL_TOLERANCE && std::fabs(a->d - b->d) < BOOL_TOLERANCE;
     const bool opposite = std::fabs(a->a + b->a) < BOOL_TOLERANCE && std::fabs(a->b + b->b) < BOOL_TOLERANCE &&
@@ -521,19 +624,23 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
     }
     const Point3d centre{(b->box[0] + b->box[3]) / 2, (b->box[1] + b->box[4]) / 2, (b->box[2] + b->box[5]) / 2};
     const bool negative = planeValue(*a, centre) <= 0;
-    for (auto* old = static_cast<BoolSegment*>(a->segments); old != nullptr; old = old->next) {
-        if ((sameDouble3(old->start, s->start) && sameDouble3(old->end, s->end)) ||
-            (sameDouble3(old->start, s->end) && sameDouble3(old->end, s->start))) {
-            ++(negative ? old->negative : old->positive);
-            FreeSafe(s);
-            return;
-        }
+    SegmentIndex own;
+    if (index == nullptr || index->face() != a) {
+        own.reset(a);
+        index = &own;
+    }
+    if (BoolSegment* same = index->equalTo(*s)) {
+        ++(negative ? same->negative : same->positive);
+        FreeSafe(s);
+        return;
     }
     s->positive = negative ? 0 : 1;
     s->negative = negative ? 1 : 0;
     s->next = static_cast<BoolSegment*>(a->segments);
     a->segments = s;
+    index->add(s);
 }
+}  // namespace
 
 int32_t IsNonPlanarBoolFace(BoolFace* face) {
     if (face->flags & kFaceTreatedPlanar) return 0;
@@ -558,20 +665,27 @@ int32_t IsNonPlanarBoolFace(BoolFace* face) {
 }
 
 BoolFace* TriangulateBoolFace(BoolFace* face) {
+    // The triangulation works on float points; the triangles take the face's own double positions, so that they
+    // meet the neighbouring faces where the face did (far from the origin a float is farther than the tolerance
+    // from its double).
+    Scratch<Point3d> corners;
     Scratch<POINT3D> ring;
-    forRing(face->ring, [&](BoolVertex* v) { ring.push_back(toFloat(v->p)); });
+    forRing(face->ring, [&](BoolVertex* v) {
+        corners.push_back(v->p);
+        ring.push_back(toFloat(v->p));
+    });
     int32_t count = 0;
     int32_t* map = nullptr;
     int32_t* triangles = Trianguler(ring.data(), static_cast<int32_t>(ring.size()), &count, &map);
     BoolFace* list = nullptr;
     for (int32_t t = 0; t < count; ++t) {
-        Point3d corners[3];
+        Point3d triangle[3];
         for (int k = 0; k < 3; ++k) {
             int32_t i = triangles[3 * t + k];
             if (map != nullptr) i = map[i];
-            corners[k] = toDouble(ring[i]);
+            triangle[k] = corners[i];
         }
-        list = BuildBoolFace(corners, 3, list);
+        list = BuildBoolFace(triangle, 3, list);
     }
     if (triangles != nullptr) Free(triangles);
     if (map != nullptr) Free(map);
@@ -642,6 +756,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         BoxTree tree;
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
         TrackedBuffer<int32_t> found;
+        SegmentIndex segments;
         bool restart = false;
         {
             ProgressDisplay progress(CountBoolFaces(A->faces), 0, 1);
@@ -649,6 +764,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
             for (BoolFace* a = A->faces; a != nullptr; a = a->next, ++number) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
+                segments.reset(a);
                 const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
@@ -671,7 +787,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                             if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar;
                         }
                     }
-                    if (!restart) IntersectBoolFaces(a, b);
+                    if (!restart) intersectFaces(a, b, &segments);
                 }
             }
         }
