@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "fixtures.h"
 
@@ -322,6 +323,56 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
     Free_GEN3D(loft);
     Free_GEN3D(far);
     Free_GEN3D(second);
+}
+
+TEST_F(Modelling, OrthoGeodeTakesEachFootAsTheScanInEdgeOrderDoes) {
+    // Every point's foot is the one the plain scan of the second curve's edges in order picks: the least
+    // distance, a later edge winning only when nearer by more than 0.0001. Curves on a coarse grid (exact ties)
+    // and the same curves jittered by less than the tolerance (near ties); the second curve's line in the loft
+    // holds its own points and exactly those feet.
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const double jitter = round % 2 ? 0.00004 : 0;
+        auto gridPoint = [&] {
+            return POINT3D{float(std::round(8 * next()) / 2 + jitter * next()),
+                           float(std::round(8 * next()) / 2 + jitter * next()), float(jitter * next())};
+        };
+        std::vector<POINT3D> a, b;
+        for (int i = 0; i < 12; ++i) a.push_back(gridPoint());
+        for (int i = 0; i < 30; ++i) b.push_back(gridPoint());
+        std::vector<POINT3D> expected = b;
+        for (const POINT3D& p : a) {
+            double best = 1e10;
+            POINT3D chosen{};
+            bool found = false;
+            for (size_t k = 0; k + 1 < b.size(); ++k) {
+                POINT3D f{};
+                const double d = DistancePointEdge(&p, &b[k], &b[k + 1], &f);
+                if (d <= -1.0 || !(d < best - 0.0001)) continue;
+                best = d, chosen = f, found = true;
+            }
+            if (found) expected.push_back(chosen);
+        }
+        GEN3D* first = makeCurve(a, true);
+        GEN3D* second = makeCurve(b, true);
+        GEN3D* loft = Ortho_Geode_REP3D(first, second);
+        ASSERT_NE(loft, nullptr);
+        const int32_t v = loft->mesh.pointsPerRow;
+        ASSERT_EQ(v, int32_t(expected.size()));
+        std::vector<POINT3D> line(loft->mesh.points + v, loft->mesh.points + 2 * v);
+        auto order = [](const POINT3D& p, const POINT3D& q) {
+            return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+        };
+        std::sort(line.begin(), line.end(), order);
+        std::sort(expected.begin(), expected.end(), order);
+        EXPECT_TRUE(samePoints(line, expected));
+        for (GEN3D* o : {first, second, loft}) Free_GEN3D(o);
+    }
 }
 
 TEST_F(Modelling, MakeFormePscFillsThePrismUnderTheWidthCurve) {
