@@ -144,12 +144,20 @@ BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
 
 // ---------------------------------------------------------------- where segments lie on a ring
 
+// Whether a point that the ring test puts strictly inside an edge lies on the edge's line within the engine's
+// tolerance: the ring test's looser distance lets a short cut across a corner sit on both edges of the corner.
+bool onEdgeLine(const Point3d& p, int32_t where, const BoolVertex* v) {
+    if (where != 3) return where != 0;
+    const Point3d edge = v->next->p - v->p;
+    return DistancePointLineDouble(&p, &v->p, &edge) < BOOL_TOLERANCE;
+}
+
 bool LocateSegmentOnEdge(const Point3d& start, const Point3d& end, BoolFace* face, int32_t* code) {
     BoolVertex* v = face->ring;
     do {
         const int32_t cs = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
         const int32_t ce = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
-        if (cs != 0 && ce != 0) {
+        if (onEdgeLine(start, cs, v) && onEdgeLine(end, ce, v)) {
             if (cs == 1 && ce == 2)
                 *code = 1;
             else if (cs == 2 && ce == 1)
@@ -379,6 +387,25 @@ double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
     return index + (edge > 0 ? distance(p, v->p) / edge : 0);
 }
 
+// The ring vertex whose edge holds the end p of a cut (at its start or inside it, else at its end), or NULL. Where
+// the other solid's edge crosses this face's edge a hair inside the face, the piece of cut between the two
+// crossings is shorter than the intersection keeps, and the cut of this face starts at the other's edge: within
+// the ring test's distance of the ring it still starts on the ring, as it does in the neighbouring face. A cut
+// whose segment runs on along that edge (to q) lies on the boundary, and stays as it is.
+BoolVertex* ringEdgeHolding(BoolFace* face, const Point3d& p, const Point3d& q) {
+    BoolVertex* found[3] = {};  // at an edge's start, inside it, at its end
+    BoolVertex* v = face->ring;
+    do {
+        const int32_t c = ClassifyPointOnSegment(&p, &v->p, &v->next->p);
+        const Point3d edge = v->next->p - v->p;
+        if (c != 0 && DistancePointLineDouble(&q, &v->p, &edge) < 0.001) return nullptr;
+        const int32_t k = c == 1 ? 0 : c == 3 ? 1 : 2;
+        if (c != 0 && found[k] == nullptr) found[k] = c == 2 ? v->next : v;
+        v = v->next;
+    } while (v != face->ring);
+    return found[0] != nullptr ? found[0] : found[1] != nullptr ? found[1] : found[2];
+}
+
 // Where a chain meets the ring: its position there and the chain.
 struct BoolChainEnd {
     double position;
@@ -393,6 +420,13 @@ void InsertChainEnd(Scratch<BoolChainEnd>& ends, double position, BoolChain* cha
     ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), BoolChainEnd{position, chain});
 }
 
+// Whether some segment of a chain runs off the edges of the face of the other solid that made it.
+bool crossesItsCuttingFaces(BoolSegment* chain) {
+    for (BoolSegment* s = chain; s != nullptr; s = s->next)
+        if (s->other != nullptr && !liesAlongRing(s, s->other)) return true;
+    return false;
+}
+
 void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
     Scratch<BoolChainEnd> ends;  // descending position
     for (BoolChain* chain = *open; chain != nullptr;) {
@@ -400,12 +434,17 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         chain->next = nullptr;
         BoolSegment* s1 = chain->first;
         BoolSegment* sn = lastSegment(s1);
+        if (s1->startVertex == nullptr) s1->startVertex = ringEdgeHolding(face, s1->start, s1->end);
+        if (sn->endVertex == nullptr) sn->endVertex = ringEdgeHolding(face, sn->end, sn->start);
         bool keep = s1->startVertex != nullptr && sn->endVertex != nullptr;
         // Along an edge of the cutting face the chain is a cut when the other solid's surface goes on across
         // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
         // other solid lies in this face's plane: the chain then borders that contact.
+        // A chain of which some segment crosses its cutting face (off that face's edges) is a cut all the same:
+        // the other solid's surface may run along one of its own edges for a short stretch of a cut.
         const bool borderOfContact = (face->flags & kFaceCoplanar) && sn->positive + sn->negative == 1;
-        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact) keep = !liesAlongRing(sn, s1->other);
+        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact)
+            keep = !liesAlongRing(sn, s1->other) || crossesItsCuttingFaces(s1);
         if (!keep) {
             FreeBoolChains(chain);
         } else {
@@ -654,14 +693,19 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (K->first == nullptr) return nullptr;
     }
     BoolFace* cutting = K->first->other;
+    // Points are looked for on the edges whose line they lie on first: by the ring test's looser distance a
+    // point near a corner is also on the corner's other edge.
     auto startVertexOf = [&](const Point3d& start) {
-        BoolVertex* w = nullptr;
-        forRing(F->ring, [&](BoolVertex* v) {
-            if (w != nullptr) return;
-            const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
-            if (c == 2 || c == 3) w = v;
-        });
-        return w;
+        for (const bool tight : {true, false}) {
+            BoolVertex* w = nullptr;
+            forRing(F->ring, [&](BoolVertex* v) {
+                if (w != nullptr) return;
+                const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
+                if ((c == 2 || c == 3) && (!tight || onEdgeLine(start, c, v))) w = v;
+            });
+            if (w != nullptr) return w;
+        }
+        return static_cast<BoolVertex*>(nullptr);
     };
     BoolVertex* w = startVertexOf(K->first->start);
     if (w == nullptr) {
@@ -669,11 +713,14 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         w = last->startVertex != nullptr ? last->startVertex : F->ring;
     }
     auto endVertexFrom = [&](BoolVertex* from, const Point3d& start, const Point3d& end) {
-        BoolVertex* v = from;
-        do {
-            if (!sameDouble3(v->p, start) && ClassifyPointOnSegment(&end, &v->p, &v->next->p) != 0) return v;
-            v = v->next;
-        } while (v != from);
+        for (const bool tight : {true, false}) {
+            BoolVertex* v = from;
+            do {
+                const int32_t c = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
+                if (!sameDouble3(v->p, start) && c != 0 && (!tight || onEdgeLine(end, c, v))) return v;
+                v = v->next;
+            } while (v != from);
+        }
         return from;
     };
     BoolVertex* e =
@@ -718,6 +765,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     FreeBoolSegments(K->first);
     K->first = nullptr;
     BoolVertex* w1 = w->next;
+    BoolVertex* reversedFirst = nullptr;  // of the kept piece: the chain's end
     if (w == e) {
         // The chain leaves and rejoins one edge: the pocket between them is the piece, judged at the chain.
         if (side != 0) {
@@ -728,6 +776,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         }
         if (kept) {
             piece = ReverseVertexList(L);  // end ... start, then along the edge back to end
+            reversedFirst = piece;
             BoolVertex* startCopy = lastOf(piece);
             takeEdgeData(startCopy, w);
             startCopy->next = piece;
@@ -744,6 +793,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (kept) {
             // The kept piece: w1 ... e, then the chain backwards from its end to its start.
             BoolVertex* back = ReverseVertexList(L);
+            reversedFirst = back;
             BoolVertex* startCopy = lastOf(back);
             takeEdgeData(startCopy, w);
             e->next = back;
@@ -769,9 +819,12 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     }
     if (removed) {
         if (mode == 1) {
-            if (kept)
-                lastOf(piece)->flags |= kVertexCut;
-            else
+            if (kept) {
+                // Across the edges of the cut that lay on F's boundary: the faces beyond w's and e's edges.
+                reversedFirst->flags |= kVertexCut;
+                reversedFirst->twin = savedE;
+                lastOf(piece)->twin = savedW;
+            } else
                 Lend->flags |= kVertexCut;
         } else if (!kept) {
             w->twin = nullptr;
@@ -785,7 +838,6 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     if (removed) {
         if (mode == 0) ClearRingTwins(piece);
     }
-    (void)savedW, (void)savedE;
     return face;
 }
 
@@ -991,8 +1043,12 @@ void PushBoolFace(BoolFaceStack& stack, BoolFace* face) {
     stack.push_back(face);
 }
 
+// An edge of a piece shorter than the clean-up distance vanishes from the result: where two cuts meet a face's edge
+// that close together, the cut may dip into the face across it between them, and that face, its dip too small to
+// be cut, is not decided by the piece.
 void PushTwinFaces(BoolFace* face, BoolFaceStack& stack) {
     forRing(face->ring, [&](BoolVertex* v) {
+        if (distance(v->p, v->next->p) < kBooleanCleanTolerance) return;
         if ((v->flags & kVertexCut) && v->twin != nullptr) PushBoolFace(stack, v->twin);
     });
 }

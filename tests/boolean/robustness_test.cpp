@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -15,21 +16,14 @@ using namespace booltest;
 
 namespace {
 
-class BooleanRobustness : public dvxtest::HostTest {
+class BooleanRobustness : public BooleanTest {
   protected:
     // The four volumes of union, intersection, A - B and B - A; false when one raised.
     bool fourVolumes(const GEN3D* a, const GEN3D* b, double v[4]) {
         const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
         for (int k = 0; k < 4; ++k) {
-            GEN3D* r = nullptr;
-            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
-            EXPECT_FALSE(outcome.raised) << "code " << codes[k] << ": " << outcome.text;
-            if (outcome.raised) return false;
-            v[k] = 0;
-            if (r == nullptr) continue;
-            EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true})) << "code " << codes[k];
-            v[k] = dvxtest::signedVolume(r);
-            Free_GEN3D(r);
+            v[k] = resultVolume(a, b, codes[k]);
+            if (std::isnan(v[k])) return false;
         }
         return true;
     }
@@ -65,17 +59,13 @@ double surfaceArea(const GEN3D* shape) {
     return area;
 }
 
-void freeResults(GEN3D** pieces) {
-    arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
-}
-
 }  // namespace
 
 TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
     struct Case {
         const char* name;
         int kind, n;
+        uint32_t seed = 1;  // of the turn and move of the copy
     };
     // Bumpy spheres (kind 0), a torus (1) and a gear (2), each the smallest that showed its fault.
     const Case cases[] = {
@@ -84,12 +74,17 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a short cut leaving an edge", 0, 16},
         {"a chain ending a hair from the cutting face's edge", 0, 26},
         {"points of the result nearer than the clean-up", 0, 32},
+        {"a short cut across a corner, near both of its edges", 0, 34},
+        {"two cuts meeting an edge closer than the clean-up, dipping across it between them", 0, 37, 2},
+        {"a cut ending a hair from a corner, near the corner's other edge", 1, 23},
+        {"a cut starting a hair inside the face, where the other's edge crosses its edge", 1, 25},
         {"a spur off a torus's cut, where three segments meet", 1, 30},
+        {"a cut whose last short stretch runs along an edge of the other solid", 1, 39, 2},
         {"a spur off a gear's cut at the edge of its cap", 2, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::mt19937 rng(1);
+        std::mt19937 rng(c.seed);
         GEN3D* a = triangulated(c.kind, c.n, 60);
         GEN3D* b = turnedCopy(a, rng);
         expectIdentities(a, b);
@@ -139,9 +134,7 @@ TEST_F(BooleanRobustness, InteractiveBooleanForgetsPartsThatARaiseFlushed) {
     int32_t count = 0;
     ASSERT_FALSE(run([&] { parts = boolGEN3DwithGEN3D(a, b, &count); }).raised);
     ASSERT_NE(parts, nullptr);
-    for (int k = 0; k < 5; ++k)
-        if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-    Free(parts);
+    freeParts(parts);
     // Another boolean in between (which the pair does not allow) raises: its pools and the pair's are gone.
     failAllocation(3);
     GEN3D* r = nullptr;
@@ -154,9 +147,7 @@ TEST_F(BooleanRobustness, InteractiveBooleanForgetsPartsThatARaiseFlushed) {
     // The next interactive boolean works from the start.
     ASSERT_FALSE(run([&] {
                      parts = boolGEN3DwithGEN3D(a, b, &count);
-                     for (int k = 0; k < 5; ++k)
-                         if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-                     Free(parts);
+                     freeParts(parts);
                      combined = boolREP3DdoIT(2, 3, &curves);
                  }).raised);
     ASSERT_NE(combined, nullptr);
