@@ -834,6 +834,8 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
         TrackedBuffer<int32_t> found;
         SegmentIndex segments;
+        // Whether each face of B is non-planar (-1: not asked yet), asked once a pass.
+        Scratch<int8_t> bNonPlanar(others.size(), -1);
         bool restart = false;
         {
             ProgressDisplay progress(CountBoolFaces(A->faces), 0, 1);
@@ -842,6 +844,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
                 segments.reset(a);
+                int8_t aNonPlanar = -1;  // whether a is non-planar, once it meets a face of B
                 const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
@@ -851,8 +854,10 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                         if (b->box[k] - a->box[k + 3] > BOOL_TOLERANCE || a->box[k] - b->box[k + 3] > BOOL_TOLERANCE)
                             apart = true;
                     if (apart) continue;
-                    for (BoolFace* face : {a, b}) {
-                        if (!IsNonPlanarBoolFace(face)) continue;
+                    for (int8_t* known : {&aNonPlanar, &bNonPlanar[index]}) {
+                        BoolFace* face = known == &aNonPlanar ? a : b;
+                        if (*known < 0) *known = IsNonPlanarBoolFace(face) ? 1 : 0;
+                        if (*known == 0) continue;
                         if (!restart) {
                             FreeSegmentLists(A->faces);
                             FreeSegmentLists(B->faces);
@@ -861,7 +866,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                         if (face->segments == nullptr) {
                             face->segments = TriangulateBoolFace(face);
                             // Left as it is, the face is intersected as planar from the next pass on.
-                            if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar;
+                            if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar, *known = 0;
                         }
                     }
                     if (!restart) intersectFaces(a, b, &segments);
