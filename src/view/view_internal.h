@@ -8,6 +8,7 @@
 
 #include "dalvex/geometry.h"
 #include "dalvex/host.h"
+#include "dalvex/nurbs_shapes.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/system.h"
@@ -16,7 +17,6 @@
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/walk.h"
-#include "view/neighbours.h"
 
 namespace dalvex {
 

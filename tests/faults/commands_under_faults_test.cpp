@@ -669,6 +669,17 @@ void edgeRebuild(Faults& test) {
         });
 }
 
+// Rebuilding the edges of a cube that has them: the new list replaces the old one, which the scene's object owns
+// outside every table.
+void edgeRebuildInPlace(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); }, Cree_aretes_forme,
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.edgeCount, 12);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
+        });
+}
+
 // Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
 void creaseFlags(Faults& test) {
     editInPlace(
@@ -1172,6 +1183,7 @@ const Row kRows[] = {
     {"FacetRemoval", facetRemoval},
     {"CornerRemoval", cornerRemoval},
     {"EdgeRebuild", edgeRebuild},
+    {"EdgeRebuildInPlace", edgeRebuildInPlace},
     {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
     {"CoonsSurface", coonsSurface},
