@@ -166,7 +166,9 @@ BoolFace* placeHoles(BoolFace* rings) {
             const double area = RingAreaInPlane(f->ring);
             if (area < bestArea && ringInside(hole, f)) best = f, bestArea = area;
         }
-        if (best != nullptr) AddHoleToBoolFace(best, hole);
+        // A ring wound backwards that nothing holds cannot be a face of the result.
+        if (best == nullptr) raiseCoplanarFault();
+        AddHoleToBoolFace(best, hole);
     });
     // Back in the order the rings were joined.
     BoolFace* result = nullptr;
