@@ -134,12 +134,11 @@ int32_t* holeInShape(GEN3D& shape, int32_t* facet, const POINT3D* hole, int32_t 
     }
     // The facet must be an entry of this shape's facet list.
     int32_t at = -1;
-    for (int32_t position = 0, f = 0; f < mesh.facetCount && position < mesh.facetListLength; ++f) {
-        if (mesh.facets + position == facet) {
-            at = position;
+    for (auto it = facets(mesh).begin(); it != facets(mesh).end(); ++it) {
+        if ((*it).entry == facet) {
+            at = it.offset();
             break;
         }
-        position += 1 + (mesh.facets[position] > 0 ? mesh.facets[position] : 0);
     }
     if (at < 0 || facet[0] < 1 || at + 1 + facet[0] > mesh.facetListLength) return nullptr;
 
