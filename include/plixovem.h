@@ -118,20 +118,30 @@ extern PLIXOVEM_API int32_t p_landscape;
 /** The host's printing information, or NULL (at load). */
 extern PLIXOVEM_API void* printInfos;
 
-/** The device printing hooks, NULL at load: bitmap, filled rectangle, text, line, shape, colour, dot-long-dot
- *  line, dot-dot line and rectangle. Their argument lists are the host's. */
+/* The device printing hooks, which the host fills and the tools call: each is NULL at load, and its argument
+ * list is the host's. */
+/** Printing hook: draws a bitmap. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintbmap;
+/** Printing hook: fills a rectangle. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintfrect;
+/** Printing hook: draws a text. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprinttext;
+/** Printing hook: draws a line. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintline;
+/** Printing hook: draws a shape. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintshape;
+/** Printing hook: sets the colour. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintcolor;
+/** Printing hook: draws a dot-long-dot line. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintdotlongdotline;
+/** Printing hook: draws a dot-dot line. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintdotdotline;
+/** Printing hook: draws a rectangle's outline. */
 extern PLIXOVEM_API PLIXOVEM_FUNCTION devprintrect;
 
-/** The host's table of widget classes, NULL at load, and its number of entries, 0 at load. */
+/** The host's table of widget classes, NULL at load; the host owns it. */
 extern PLIXOVEM_API void* widgetClasses;
+/** The number of entries of widgetClasses, 0 at load. */
 extern PLIXOVEM_API int32_t widgetNumClasses;
 /** The handle of the host's interface font, NULL at load. */
 extern PLIXOVEM_API void* hFontZorvi;

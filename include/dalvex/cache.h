@@ -1,7 +1,8 @@
 /* The derived-data cache: blocks computed from a scene object (a render mesh, say) kept under two four-character
  * keys and the object's id and modification date. An object's entries vanish when it changes (its date moves on;
  * the notification then frees them), is deleted or is freed; the whole cache is discarded when memory runs out.
- * A block obtained from tmpGet is therefore valid only until the next allocation. */
+ * A block obtained from tmpGet is therefore valid only until the next allocation. A call that allocates raises
+ * when memory runs out (see dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_CACHE_H
 #define DALVEX_CACHE_H
 

@@ -53,6 +53,7 @@ DALVEX_API void arrayFunc(void* const* array, ArrayEntryFunc fn);
  * filled, handed out in order, never moved and never freed one by one, so pointers to them stay valid until
  * listFree. In the first chunk (the list itself) every field is meaningful; in later chunks only `used` and
  * `next`. */
+/** A chunk of a chunked list; the first chunk is the list. Made by listNew, freed with listFree. */
 typedef struct LIST {
     int32_t used;          /**< cells used in this chunk */
     int32_t cellsPerChunk; /**< cells per chunk */
@@ -88,6 +89,7 @@ DALVEX_API void listFree(LIST* list);
 /* ---------------------------------------------------------------- sorted sets
  * A set of records of one size kept in the order of a comparison. Each record is numbered 0, 1, 2 ... in order
  * of first insertion; the number never changes. */
+/** A sorted set (opaque). Made by dichoNew, freed with dichoClose. */
 typedef struct DICHO DICHO;
 
 /** Compares a stored record with a new one: negative, 0 or positive as the stored record orders before, equal to

@@ -2,7 +2,8 @@
  * installation directory QUELPATH or one of its subdirectories. Paths take either separator; a path that begins
  * with a backslash (or a drive letter and a separator) starts at the installation directory, the root of "the
  * installation's drive". Also: file names and types, small file readers, the catalogue list "CAT.LIS", the
- * preferences files and unique object names. */
+ * preferences files and unique object names. A call that allocates raises when memory runs out (see
+ * dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_FILES_H
 #define DALVEX_FILES_H
 
@@ -16,13 +17,18 @@ DALVEX_BEGIN_DECLS
 
 /** Changes to QUELPATH. 0 on success, -1 on failure. */
 DALVEX_API int32_t dirRestoreZorviWD(void);
-/** Change to QUELPATH, then to its subdirectory "PLUGINS", "MACROS", "RSRC", "help" or "TUTORIAL" (the name found
- *  without regard to case). 0 on success; -1 at the first change that fails, the directory then being left where
- *  it was or at QUELPATH. */
+/* The next five change to QUELPATH, then to one of its subdirectories (the name found without regard to case).
+ * Each answers 0 on success; -1 at the first change that fails, the directory then being left where it was or at
+ * QUELPATH. */
+/** Changes to QUELPATH's "PLUGINS" subdirectory. 0 on success, -1 on failure. */
 DALVEX_API int32_t dirRestorePlugInsWD(void);
+/** Changes to QUELPATH's "MACROS" subdirectory. 0 on success, -1 on failure. */
 DALVEX_API int32_t dirRestoreMacrosWD(void);
+/** Changes to QUELPATH's "RSRC" subdirectory (the resources). 0 on success, -1 on failure. */
 DALVEX_API int32_t dirRestoreRsrcWD(void);
+/** Changes to QUELPATH's "help" subdirectory. 0 on success, -1 on failure. */
 DALVEX_API int32_t dirRestoreHelpWD(void);
+/** Changes to QUELPATH's "TUTORIAL" subdirectory. 0 on success, -1 on failure. */
 DALVEX_API int32_t dirRestoreTutorialWD(void);
 /** Changes to the preferences record's currentDirectory. 0 on success, -1 on failure or without gPrefsPtr. */
 DALVEX_API int32_t dirRestoreCurrentWD(void);
@@ -138,8 +144,8 @@ typedef struct CatListEntry {
     char name[256]; /**< NUL-terminated, at most 255 characters (longer lines are cut) */
 } CatListEntry;
 
-/** Reads "CAT.LIS" of the current directory with memGetCatListContent. NULL (and count 0) when the file is
- *  absent, empty or not a catalogue list. */
+/** Reads "CAT.LIS" of the current directory with memGetCatListContent: the entries in one tracked block, freed
+ *  by the caller with Free. NULL (and count 0) when the file is absent, empty or not a catalogue list. */
 DALVEX_API CatListEntry* ioGetCatListContent(int32_t* count);
 /** Parses a catalogue list of length bytes: the legacy layout (first line begins with ";", each later line a name
  *  to which ".x" is added) or the versioned one ("#CATLIS", then "#VERS " and a version of at most 1). Returns

@@ -1,5 +1,7 @@
 /* TrueType fonts: a font file read once into glyph outlines, metrics and kerning pairs, and the outline of a
- * character or a string turned into curve objects. Every record is tracked memory, freed with Free_TTFONT. */
+ * character or a string turned into curve objects. Every record is tracked memory, freed with Free_TTFONT. A call
+ * that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
+ * declaration says. */
 #ifndef DALVEX_FONT_H
 #define DALVEX_FONT_H
 

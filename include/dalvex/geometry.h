@@ -6,7 +6,8 @@
  * Scalars are doubles and results are rounded to float when stored. The geometric tolerance is 0.0001. Angles
  * are radians. Working planes are 4 (XY: u = x, v = y), 5 (XZ: u = x, v = z) and 6 (YZ: u = y, v = z); a
  * positive arc angle carries a point from v towards u. A facet is a pointer to [n, i1, ..., in] in a facet list.
- * A component equal to NO_COORD (-32000) marks a normal that could not be found. */
+ * A component equal to NO_COORD (-32000) marks a normal that could not be found. A call that allocates raises when
+ * memory runs out (see dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_GEOMETRY_H
 #define DALVEX_GEOMETRY_H
 

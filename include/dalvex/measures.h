@@ -1,5 +1,7 @@
 /* Measures of meshes and polylines, intersections of lines, segments and planes, the point-in-convex-polygon
- * test, the search for a point shared by two objects, and the snapping together of nearby points of meshes. */
+ * test, the search for a point shared by two objects, and the snapping together of nearby points of meshes. A call
+ * that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
+ * declaration says. */
 #ifndef DALVEX_MEASURES_H
 #define DALVEX_MEASURES_H
 

@@ -79,11 +79,16 @@ extern DALVEX_API GarbyTable* gGarbage;
 extern DALVEX_API jmp_buf gGarbyJumping;
 /** An alternative recovery point, used while the low byte of gStrataUse is non-zero. */
 extern DALVEX_API jmp_buf gStrataJumping;
+/** While its low byte is non-zero, a raise goes to gStrataJumping instead of gGarbyJumping. 0 at load. */
 extern DALVEX_API int32_t gStrataUse;
-/** For the host and plug-in tools; never read by the libraries. */
+/* The next four are for the host and plug-in tools; the libraries never read them. */
+/** A flag the host may set for its tools; 0 at load. */
 extern DALVEX_API int32_t strataCaptureFlag;
+/** An allocation function the host may publish for its tools; NULL at load. */
 extern DALVEX_API void* strataAllocFunc;
+/** The matching free function the host may publish; NULL at load. */
 extern DALVEX_API void* strataFreeFunc;
+/** A raise function the host may publish; NULL at load. */
 extern DALVEX_API void* strataTrowFunc;
 /** The last error text, at most 255 characters. */
 extern DALVEX_API char eventerror[256];

@@ -3,7 +3,8 @@
  * Moving an object carries along everything that belongs to it: mesh and curve points, NURBS control points (the
  * shape is then resampled), the three points of spots and cameras, the local frame of meshes, and the boxes. No
  * function here changes an object's modification date. A rotation by a positive angle turns v towards u in the
- * plane of the two coordinates it changes. */
+ * plane of the two coordinates it changes. A call that allocates raises when memory runs out (see
+ * dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_MOVES_H
 #define DALVEX_MOVES_H
 

@@ -1,7 +1,8 @@
 /* Scene-change notification. Each scene object carries an id and a modification date; when the host reports that
  * the window's scene changed (its change date moved on), notifyLoop compares a snapshot of the scene with the
  * previous one and sends the differences (objects created, deleted, changed) to the registered callbacks: first
- * those of the window, then the global ones. */
+ * those of the window, then the global ones. A call that allocates raises when memory runs out (see
+ * dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_NOTIFY_H
 #define DALVEX_NOTIFY_H
 

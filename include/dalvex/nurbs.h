@@ -3,7 +3,9 @@
  *
  * Every record made here comes from the tracked allocator (dalvex/memory.h) and belongs to the caller, who frees
  * it with the matching Free_ function. Degrees run from 0 to NURBS_MAX_DEGREE; a constructor asked for a higher
- * degree answers NULL. Knots and parameters are equal within 0.001, points within 0.0001 on each axis. */
+ * degree answers NULL. Knots and parameters are equal within 0.001, points within 0.0001 on each axis. A call that
+ * allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its declaration
+ * says. */
 #ifndef DALVEX_NURBS_H
 #define DALVEX_NURBS_H
 

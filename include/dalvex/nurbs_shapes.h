@@ -2,7 +2,9 @@
  * points always a sampling of the record, and the modelling commands that act on them through their records.
  *
  * A maker takes over the record it is given (the shape frees it with Free_GEN3D, which also frees a record that
- * no shape can be made from). New objects belong to the caller (Free_GEN3D; arrays of objects also with Free). */
+ * no shape can be made from). New objects belong to the caller (Free_GEN3D; arrays of objects also with Free). A
+ * call that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
+ * declaration says. */
 #ifndef DALVEX_NURBS_SHAPES_H
 #define DALVEX_NURBS_SHAPES_H
 

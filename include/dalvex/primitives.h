@@ -1,5 +1,6 @@
 /* Primitive builders: circles, spheres, boxes, grids and rectangles, holes added to a facet or a curve, and the
- * segment frames that carry one segment's frame onto another. */
+ * segment frames that carry one segment's frame onto another. A call that allocates raises when memory runs out
+ * (see dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_PRIMITIVES_H
 #define DALVEX_PRIMITIVES_H
 

@@ -1,4 +1,5 @@
-/* Scaling of points, boxes and object trees about a centre. */
+/* Scaling of points, boxes and object trees about a centre. A call that allocates raises when memory runs out
+ * (see dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_SCALING_H
 #define DALVEX_SCALING_H
 

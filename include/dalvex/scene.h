@@ -2,7 +2,8 @@
  * and their walks; flat queries over trees and small shape edits. The records are in dalvex/types.h. Every object
  * returned here is new and owned by the caller, who frees it with Free_GEN3D; every array returned is a new
  * NULL-terminated array in tracked memory, freed with Free (its objects, when they are copies, with
- * Free_Array_GEN3D first). */
+ * Free_Array_GEN3D first). A call that allocates raises when memory runs out (see dalvex/memory.h); every other
+ * failure is answered as its declaration says. */
 #ifndef DALVEX_SCENE_H
 #define DALVEX_SCENE_H
 

@@ -1,5 +1,7 @@
 /* Open sections of meshes (their border loops, listed as curves, closed and reopened) and mesh diagnostics:
- * coincident points, degenerate, non-planar and large facets, cleaned copies, comparison of point sets. */
+ * coincident points, degenerate, non-planar and large facets, cleaned copies, comparison of point sets. A call
+ * that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
+ * declaration says. */
 #ifndef DALVEX_SECTIONS_H
 #define DALVEX_SECTIONS_H
 

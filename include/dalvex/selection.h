@@ -1,6 +1,8 @@
 /* Selection marks: one mark byte per selectable point of an object (OCCUR_SELECTED 0x1, OCCUR_VISITED 0x2) and the
  * count of selected points. The selectable points of a shape or curve are its mesh points, or the control points of
- * its NURBS when GEN3D_CTRL_POINTS is set; a camera or spot has three (eye or position, target or aim, third). */
+ * its NURBS when GEN3D_CTRL_POINTS is set; a camera or spot has three (eye or position, target or aim, third). A
+ * call that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
+ * declaration says. */
 #ifndef DALVEX_SELECTION_H
 #define DALVEX_SELECTION_H
 

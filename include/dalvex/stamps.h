@@ -1,6 +1,8 @@
 /* Stamps, attribute chunks and layers. A stamp is a keyed, reference-counted data block (untracked memory) held in
  * a scene object's stamp array; copies of an object share its blocks. The attribute chunk of an object is the
- * stamp ('attr', 'tutu'); its layer is the stamp ('layr', 'name') holding a NUL-terminated name. */
+ * stamp ('attr', 'tutu'); its layer is the stamp ('layr', 'name') holding a NUL-terminated name. A call that
+ * allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its declaration
+ * says. */
 #ifndef DALVEX_STAMPS_H
 #define DALVEX_STAMPS_H
 

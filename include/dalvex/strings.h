@@ -1,5 +1,6 @@
 /* String helpers shared by the libraries and the host: bounded and tracked copies, four-character codes as text,
- * menu and Macintosh text clean-up, and a search in a strided array. */
+ * menu and Macintosh text clean-up, and a search in a strided array. A call that allocates raises when memory runs
+ * out (see dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_STRINGS_H
 #define DALVEX_STRINGS_H
 

@@ -1,7 +1,9 @@
 /* Where curves, patches and lines meet, the Newton solvers behind them, direct manipulation of curve and patch
  * points, and trivariate volumes. Hit arrays are tracked blocks freed with Free; the count is the result and the
  * array is NULL when nothing meets. Intersections work on the samples of the operands (five per span) refined by
- * Newton steps on the exact geometry; curve against curve and curve against line meet in the x-y plane. */
+ * Newton steps on the exact geometry; curve against curve and curve against line meet in the x-y plane. A call
+ * that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
+ * declaration says. */
 #ifndef DALVEX_SURFACES_H
 #define DALVEX_SURFACES_H
 

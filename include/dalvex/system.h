@@ -41,13 +41,19 @@ DALVEX_API int32_t dvx_closedir(DVX_DIR* listing);
 
 /* ---------------------------------------------------------------- process stubs */
 
-/** The libraries run no processes: these answer -1 (dvx_execvp does nothing), so a script that asks for the
- *  process id gets -1. */
+/* The libraries run no processes: these stand in for the system's calls and answer -1 (dvx_execvp does nothing),
+ * so a script that asks for the process id gets -1. None touches its arguments. */
+/** Would start a child process: always -1 (no process is made). */
 DALVEX_API int32_t dvx_fork(void);
+/** Would wait for a child: always -1; `status` is not written. */
 DALVEX_API int32_t dvx_waitpid(int32_t pid, int32_t* status, int32_t options);
+/** Would open a pipe: always -1; `descriptors` is not written and no descriptor is opened. */
 DALVEX_API int32_t dvx_pipe(int32_t descriptors[2]);
+/** The process id: always -1. */
 DALVEX_API int32_t dvx_getpid(void);
+/** The effective user id: always -1. */
 DALVEX_API int32_t dvx_geteuid(void);
+/** Would replace the process with a program: does nothing and returns. */
 DALVEX_API void dvx_execvp(const char* file, char* const arguments[]);
 
 /* ---------------------------------------------------------------- byte order */

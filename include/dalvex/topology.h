@@ -1,6 +1,7 @@
 /* Mesh topology and builders: adding points, edges and facets, rebuilding edges from facets, the face builder,
  * adjacency tables, facet and vertex normals, break bytes and walks of edge chains into curves. Every table is new
- * tracked memory freed by the caller with Free (tables of blocks as stated). */
+ * tracked memory freed by the caller with Free (tables of blocks as stated). A call that allocates raises when
+ * memory runs out (see dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_TOPOLOGY_H
 #define DALVEX_TOPOLOGY_H
 

@@ -1,4 +1,6 @@
-/* Polygon triangulation, the scan-line inside test of a 2D outline, and the convex split of facets. */
+/* Polygon triangulation, the scan-line inside test of a 2D outline, and the convex split of facets. A call that
+ * allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its declaration
+ * says. */
 #ifndef DALVEX_TRIANGULATION_H
 #define DALVEX_TRIANGULATION_H
 

@@ -2,7 +2,8 @@
  * (lengthUnit), its precision (unitPrecision, 0-4; values outside count as the nearest) and the angle unit
  * (angleUnit); its language chooses the decimal separator (a comma for language 0). Before a world length is
  * shown it is divided by the window's worldScale (0 counts as 1); a parsed length is multiplied by it. Numbers are
- * written and read the same whatever the process's locale. */
+ * written and read the same whatever the process's locale. A call that allocates raises when memory runs out (see
+ * dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_UNITS_H
 #define DALVEX_UNITS_H
 

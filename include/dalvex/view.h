@@ -1,7 +1,8 @@
 /* The camera of a window and what depends on it: the view record and the window's view stack, camera moves and
  * framing, projection of points and object trees to the screen and back, picking of the point nearest to the
  * eye, the accessors of the current window and view, and the axes of the working plane. Every function works on
- * the current view: the top of the view stack of `gWindow`. */
+ * the current view: the top of the view stack of `gWindow`. A call that allocates raises when memory runs out (see
+ * dalvex/memory.h); every other failure is answered as its declaration says. */
 #ifndef DALVEX_VIEW_H
 #define DALVEX_VIEW_H
 

@@ -1,7 +1,7 @@
 // The share of coplanar faces in a boolean result. Faces of the two operands that lie in one plane give no
 // segments; the split leaves out every piece that lies on the other operand's surface, and the areas where
-// such faces overlap come back here, each exactly once: a face of A and a face of B overlap in one convex
-// region, and the faces of one operand do not overlap each other.
+// such faces overlap come back here, each exactly once: each pair of a face of A and a face of B gives the
+// intersection of their rings, and the faces of one operand do not overlap each other.
 #include <cmath>
 
 #include "boolean/bool_solid.h"

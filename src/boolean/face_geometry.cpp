@@ -161,7 +161,6 @@ int32_t CountRingCrossings(BoolVertex* ring, const Point3d* point, int axis) {
             const double qk = component(prev->p, k), qi = std::min(component(prev->p, i), 1000000.0);
             const double f = (pk - rk) / (qk - rk);
             double g = (1 - f) * ri + f * qi;
-            if (classOf(prev) == 2) g = qi;
             if (m < g) g = m;
             if (g > pi || std::fabs(g - pi) < BOOL_TOLERANCE) ++count;
             b = e;

@@ -34,6 +34,14 @@ double segmentDistance(const Point3d& p, const Point3d& a, const Point3d& b, dou
     return std::hypot(p.x - (a.x + s * d.x), p.y - (a.y + s * d.y));
 }
 
+// Whether p lies on the segment [a, b] within the tolerance, an end counting as near by the same measure as
+// equal points.
+bool onSegment(const Point3d& p, const Point3d& a, const Point3d& b, double* t) {
+    if (samePlanePoint(p, a)) return *t = 0, true;
+    if (samePlanePoint(p, b)) return *t = 1, true;
+    return segmentDistance(p, a, b, t) < BOOL_TOLERANCE;
+}
+
 void ringVertices(BoolVertex* ring, Scratch<BoolVertex*>& out) {
     out.clear();
     forRing(ring, [&](BoolVertex* v) { out.push_back(v); });
@@ -52,8 +60,14 @@ double ringDistance(const Scratch<BoolVertex*>& ring, const Point3d& p, BoolVert
 
 BoolCrossing* addCrossing(BoolCrossing* list, BoolVertex* onA, BoolVertex* onB, double positionA, double positionB,
                           const Point3d& p, bool proper) {
+    // Two meetings within the tolerance are one, where the rings only touch: a ring that dips across the other's
+    // edge and back by less than the tolerance touches it. Each point may lie a tolerance off the other ring, so
+    // points twice that near (one vertex of a ring found near two places of the other) are one.
     for (BoolCrossing* c = list; c != nullptr; c = c->next)
-        if (samePlanePoint(c->p, p)) return list;
+        if (samePlanePoint(c->p, p) || length2(c->p - p) < 2 * BOOL_TOLERANCE) {
+            c->proper = 0;
+            return list;
+        }
     auto* c = static_cast<BoolCrossing*>(Alloc(1, sizeof(BoolCrossing)));
     c->onA = onA, c->onB = onB;
     c->positionA = positionA, c->positionB = positionB;
@@ -82,29 +96,33 @@ void pushPieceVertex(Scratch<PieceVertex>& piece, const Point3d& p, const Point3
 
 enum class PieceSide { outside, inside, sameWay, otherWay };
 
-// The side of y on which a piece lies that does not start at a true crossing: the point of the piece farthest
-// from y's boundary is tested; a piece that nowhere leaves that boundary runs along one of y's edges.
-PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scratch<BoolVertex*>& ring) {
-    double farthest = -1, longest = -1;
-    Point3d sample{}, along{}, alongMid{};
+// The side of y on which a piece from c to n lies: where it starts at a true crossing, the side the turn there
+// gives (`turned`); otherwise the point of the piece farthest from y's boundary is tested. A piece that nowhere leaves
+// that boundary runs along one edge of y, from c to n on y too when y's shorter way between the two runs that way
+// (judged by where c and n lie on y, so that both rings agree however near the points are).
+PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scratch<BoolVertex*>& ring,
+                      const BoolCrossing* c, const BoolCrossing* n, bool xIsA, const PieceSide* turned) {
+    double farthest = -1;
+    Point3d sample{};
     for (size_t i = 0; i + 1 < piece.size(); ++i) {
         const Point3d m = (piece[i].p + piece[i + 1].p) * 0.5;
         BoolVertex* edge = nullptr;
         const double d = ringDistance(ring, m, &edge);
         if (d > farthest) farthest = d, sample = m;
-        const double l = length2(piece[i + 1].p - piece[i].p);
-        if (l > longest) longest = l, along = piece[i + 1].p - piece[i].p, alongMid = m;
     }
-    if (farthest < BOOL_TOLERANCE) {
-        BoolVertex* edge = nullptr;
-        ringDistance(ring, alongMid, &edge);
-        const Point3d e = edge->next->p - edge->p;
-        return along.x * e.x + along.y * e.y > 0 ? PieceSide::sameWay : PieceSide::otherWay;
+    // The ends of a piece lie on y's boundary within the tolerance on each coordinate, up to 1.5 times the
+    // tolerance away: a straight piece between them runs along y when its middle is no farther.
+    if (farthest < 2 * BOOL_TOLERANCE) {
+        const double count = static_cast<double>(ring.size());
+        const double from = xIsA ? c->positionB : c->positionA, to = xIsA ? n->positionB : n->positionA;
+        const double forward = std::fmod(to - from + 2 * count, count);
+        return forward < count - forward ? PieceSide::sameWay : PieceSide::otherWay;
     }
+    if (turned != nullptr) return *turned;
     return CountRingCrossings(y->ring, &sample, 0) % 2 == 1 ? PieceSide::inside : PieceSide::outside;
 }
 
-// A closed face of a ring piece: the last vertex joins the first.
+// A ring piece: a face on the plane it was taken from whose vertex list is open (the last has no successor).
 BoolFace* newPieceFace(BoolVertex* ring, const BoolFace* plane, BoolFace* next) {
     BoolFace* f = NewBoolFace(0, 0, ring, next);
     f->a = plane->a, f->b = plane->b, f->c = plane->c, f->d = plane->d;
@@ -117,14 +135,15 @@ BoolFace* copyFace(BoolFace* face) {
     return c;
 }
 
-// Whether ring x lies inside ring y, judged at x's first vertex off y's boundary; none means not.
+// Whether ring x lies inside ring y, judged at x's first vertex off y's boundary (beyond what two points within
+// the tolerance of it may stray); none means not.
 bool ringInside(BoolFace* x, BoolFace* y) {
     Scratch<BoolVertex*> ring;
     ringVertices(y->ring, ring);
     BoolVertex* probe = nullptr;
     forRing(x->ring, [&](BoolVertex* v) {
         BoolVertex* edge;
-        if (probe == nullptr && ringDistance(ring, v->p, &edge) >= BOOL_TOLERANCE) probe = v;
+        if (probe == nullptr && ringDistance(ring, v->p, &edge) >= 2 * BOOL_TOLERANCE) probe = v;
     });
     return probe != nullptr && CountRingCrossings(y->ring, &probe->p, 0) % 2 == 1;
 }
@@ -147,7 +166,9 @@ BoolFace* placeHoles(BoolFace* rings) {
             const double area = RingAreaInPlane(f->ring);
             if (area < bestArea && ringInside(hole, f)) best = f, bestArea = area;
         }
-        if (best != nullptr) AddHoleToBoolFace(best, hole);
+        // A ring wound backwards that nothing holds cannot be a face of the result.
+        if (best == nullptr) raiseCoplanarFault();
+        AddHoleToBoolFace(best, hole);
     });
     // Back in the order the rings were joined.
     BoolFace* result = nullptr;
@@ -222,19 +243,21 @@ BoolCrossing* FindRingCrossings(BoolFace* a, BoolFace* b) {
             bool touching = false;
             double t, u;
             // The end of a's edge on b's edge (the start of b's edge belongs to b's previous edge).
-            if (segmentDistance(P2, Q, Q2, &u) < BOOL_TOLERANCE && !samePlanePoint(P2, Q)) {
+            if (onSegment(P2, Q, Q2, &u) && !samePlanePoint(P2, Q)) {
                 if (samePlanePoint(P2, Q2)) u = 1;
                 list = addCrossing(list, A[i], B[j], double(i) + 1, double(j) + u, P2, false);
                 touching = true;
             }
             // The end of b's edge on a's edge; the point is taken on a's edge.
-            if (segmentDistance(Q2, P, P2, &t) < BOOL_TOLERANCE && !samePlanePoint(Q2, P)) {
+            if (onSegment(Q2, P, P2, &t) && !samePlanePoint(Q2, P)) {
                 if (samePlanePoint(Q2, P2)) t = 1;
                 list = addCrossing(list, A[i], B[j], double(i) + t, double(j) + 1, t == 1 ? P2 : P + da * t, false);
                 touching = true;
             }
             if (touching) continue;
-            // Two edges crossing inside both, away from every end.
+            // Two edges crossing inside both, away from every end. An edge that starts on the other edge meets it
+            // there, at a point its previous edge holds: two straight edges meet once.
+            if (onSegment(P, Q, Q2, &t) || onSegment(Q, P, P2, &u)) continue;
             const double den = cross2(da, db);
             if (std::fabs(den) <= 1e-12 * la * lb) continue;
             const Point3d qp = Q - P;
@@ -292,7 +315,9 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
     ringVertices(y->ring, ring);
     Scratch<PieceVertex> piece;
     BoolFace* pieces = nullptr;
-    bool crossed = false;
+    // Where the rings only cross, each has pieces on both sides of the other; where they also touch, a side may
+    // hold none.
+    bool crossedOnly = true;
     for (BoolCrossing* c = *crossings; c != nullptr; c = c->next) {
         BoolCrossing* n = c->next != nullptr ? c->next : *crossings;
         BoolVertex* start = xIsA ? c->onA : c->onB;
@@ -310,15 +335,14 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
             }
         pushPieceVertex(piece, n->p, n->n, end->edgeByte, end->flags, true);
         if (piece.size() < 2) continue;
-        PieceSide side;
+        PieceSide turned = PieceSide::outside;
         if (c->proper) {
-            crossed = true;
             BoolVertex* other = xIsA ? c->onB : c->onA;
             const double z = cross2(start->next->p - start->p, other->next->p - other->p);
-            side = z >= 0 ? PieceSide::outside : PieceSide::inside;
-        } else {
-            side = sideOfPiece(piece, y, ring);
+            turned = z >= 0 ? PieceSide::outside : PieceSide::inside;
         }
+        const PieceSide side = sideOfPiece(piece, y, ring, c, n, xIsA, c->proper ? &turned : nullptr);
+        if (side != turned || !c->proper) crossedOnly = false;
         const bool keep = side == PieceSide::outside   ? keepOutside
                           : side == PieceSide::inside  ? !keepOutside
                           : side == PieceSide::sameWay ? along == AlongOther::sameWay
@@ -337,8 +361,7 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
         }
         pieces = newPieceFace(head, x, pieces);
     }
-    // Where the rings truly cross, each ring has pieces on both sides of the other.
-    if (pieces == nullptr && crossed) raiseBooleanFault();
+    if (pieces == nullptr && crossedOnly && *crossings != nullptr) raiseBooleanFault();
     return pieces;
 }
 
@@ -364,15 +387,34 @@ BoolFace* JoinRingPieces(BoolFace* p, BoolFace* q) {
         p = q;
     else
         LastBoolFace(p)->next = q;
+    // The turn from the direction d into the first edge of a piece: the larger, the further to the left.
+    auto turn = [](const Point3d& d, BoolVertex* first) {
+        const Point3d e = first->next->p - first->p;
+        return std::atan2(cross2(d, e), d.x * e.x + d.y * e.y);
+    };
     BoolFace* result = nullptr;
     while (p != nullptr) {
         BoolFace* piece = p;
         p = p->next;
         piece->next = nullptr;
+        BoolVertex* before = nullptr;
         BoolVertex* last = piece->ring;
-        while (last->next != nullptr) last = last->next;
+        while (last->next != nullptr) before = last, last = last->next;
         for (;;) {
-            if (last != piece->ring && samePlanePoint(last->p, piece->ring->p)) {
+            // Where several pieces go on from the point reached, the kept side lies on the left of each: the one
+            // turning furthest left closes the smallest ring, and coming back onto the first vertex counts as one
+            // of them. Ties go to closing, then to list order.
+            const Point3d d = last->p - before->p;
+            const bool closes = samePlanePoint(last->p, piece->ring->p);
+            double best = closes ? turn(d, piece->ring) : -HUGE_VAL;
+            BoolFace* found = nullptr;
+            BoolFace* foundBefore = nullptr;
+            for (BoolFace *f = p, *fBefore = nullptr; f != nullptr; fBefore = f, f = f->next) {
+                if (!samePlanePoint(f->ring->p, last->p)) continue;
+                const double t = turn(d, f->ring);
+                if (t > best + 1e-12) best = t, found = f, foundBefore = fBefore;
+            }
+            if (found == nullptr && closes) {
                 // Closed: the last vertex takes the first one's place as ring head.
                 last->next = piece->ring->next;
                 piece->ring = last;
@@ -382,13 +424,10 @@ BoolFace* JoinRingPieces(BoolFace* p, BoolFace* q) {
                 }
                 break;
             }
-            BoolFace* before = nullptr;
-            BoolFace* found = p;
-            while (found != nullptr && !samePlanePoint(found->ring->p, last->p)) before = found, found = found->next;
             if (found == nullptr) raiseCoplanarFault();
-            (before == nullptr ? p : before->next) = found->next;
+            (foundBefore == nullptr ? p : foundBefore->next) = found->next;
             last->next = found->ring->next;
-            while (last->next != nullptr) last = last->next;
+            while (last->next != nullptr) before = last, last = last->next;
         }
     }
     return result;

@@ -325,6 +325,7 @@ BoolSolid* CopyBoolSolid(BoolSolid* target, BoolSolid* source) {
         FreeBoolSolidFaces(target);
     target->faces = CopyBoolFaces(source->faces);
     target->kind = source->kind;
+    target->open = source->open;  // a copy of an open operand bounds no more than it does
     target->twinsLinked = 0;
     return target;
 }
@@ -333,6 +334,7 @@ BoolSolid* CloneBoolSolid(BoolSolid* solid) {
     BoolSolid* s = NewBoolSolid();
     s->faces = CloneBoolFaces(solid);
     s->kind = solid->kind;
+    s->open = solid->open;
     return s;
 }
 
@@ -622,10 +624,6 @@ bool snapNearVertices(BoolSolid* solid) {
     }
     return true;
 }
-
-void conformToCorners(BoolSolid* solid) {
-    ConformUnpairedEdges(solid);
-}
 }  // namespace
 
 namespace {
@@ -689,8 +687,8 @@ GEN3D* BoolSolidToGEN3D(BoolSolid* solid, bool finish) {
         // Pieces of neighbouring faces may end inside each other's edges (hole bridges, coplanar pieces): every
         // vertex goes into the edges it lies on, so that the mesh closes. Then the clean-up of near points, which
         // may move a point onto another edge.
-        conformToCorners(solid);
-        if (snapNearVertices(solid)) conformToCorners(solid);
+        ConformUnpairedEdges(solid);
+        if (snapNearVertices(solid)) ConformUnpairedEdges(solid);
         if (solid->faces == nullptr) return nullptr;
     }
     if (finish) return finishedMesh(solid);

@@ -785,6 +785,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     FreeBoolSegments(K->first);
     K->first = nullptr;
     BoolVertex* w1 = w->next;
+    BoolVertex* reversedFirst = nullptr;  // of the kept piece: the chain's end
     if (w == e) {
         // The chain leaves and rejoins one edge: the pocket between them is the piece, judged at the chain.
         if (side != 0) {
@@ -795,6 +796,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         }
         if (kept) {
             piece = ReverseVertexList(L);  // end ... start, then along the edge back to end
+            reversedFirst = piece;
             BoolVertex* startCopy = lastOf(piece);
             takeEdgeData(startCopy, w);
             startCopy->next = piece;
@@ -811,6 +813,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         if (kept) {
             // The kept piece: w1 ... e, then the chain backwards from its end to its start.
             BoolVertex* back = ReverseVertexList(L);
+            reversedFirst = back;
             BoolVertex* startCopy = lastOf(back);
             takeEdgeData(startCopy, w);
             e->next = back;
@@ -836,9 +839,12 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     }
     if (removed) {
         if (mode == 1) {
-            if (kept)
-                lastOf(piece)->flags |= kVertexCut;
-            else
+            if (kept) {
+                // Across the edges of the cut that lay on F's boundary: the faces beyond w's and e's edges.
+                reversedFirst->flags |= kVertexCut;
+                reversedFirst->twin = savedE;
+                lastOf(piece)->twin = savedW;
+            } else
                 Lend->flags |= kVertexCut;
         } else if (!kept) {
             w->twin = nullptr;
@@ -852,7 +858,6 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
     if (removed) {
         if (mode == 0) ClearRingTwins(piece);
     }
-    (void)savedW, (void)savedE;
     return face;
 }
 

@@ -249,7 +249,7 @@ void finishPointEdit(GEN3D& object, int32_t pointsBefore) {
     if (mesh.pointCount != pointsBefore) dropDrivingRecord(object);
     reproject(&object);
     // The edges are renumbered: the old break bytes would describe other edges.
-    Free(mesh.breaks);
+    freeOwned(mesh.breaks);
     mesh.breaks = nullptr;
     Cree_aretes_forme(&object);
 }
@@ -326,9 +326,7 @@ void convexifyMesh(GEN3D& object, bool withMarks) {
         if (!replaced[number] && facet[0] >= 3) builder.add(facet[0], facet + 1);
     }
     for (const Piece& piece : collected) builder.add(static_cast<int32_t>(piece.size()), piece.data());
-    Free(mesh.facets);
-    mesh.facets = nullptr;
-    builder.finish(mesh);
+    replaceFacets(mesh, builder);
 
     // The points grow (new marks clear, projected points with them), and the patch or curve that the points
     // followed no longer describes them.
@@ -336,8 +334,9 @@ void convexifyMesh(GEN3D& object, bool withMarks) {
     resizePoints(object, static_cast<int32_t>(points.size()));
     for (size_t i = 0; i < points.size(); ++i) mesh.points[i] = points[i];
     if (withMarks && marksFollowPoints(object)) {
-        Free(mesh.selection.marks);
+        uint8_t* const old = mesh.selection.marks;
         mesh.selection.marks = static_cast<uint8_t*>(Alloc(static_cast<int32_t>(marks.size()), 1));
+        freeOwned(old);
         int32_t selected = 0;
         for (size_t i = 0; i < marks.size(); ++i) {
             mesh.selection.marks[i] = marks[i];

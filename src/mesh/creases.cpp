@@ -16,6 +16,7 @@
 #include "mesh/creases.h"
 #include "scene/body_copy.h"
 #include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
 #include "scene/walk.h"
 
 namespace dalvex {
@@ -210,7 +211,7 @@ float Get_angle_optimum(const GEN3D* shape, const Topo_param* param) {
 void Free_Smooth_GEN3D(GEN3D* tree) {
     walkTree(tree, [](GEN3D* node) {
         if (!isShapeOrCurve(*node)) return false;
-        Free(node->mesh.breaks);
+        freeOwned(node->mesh.breaks);
         node->mesh.breaks = nullptr;
         // On a NURBS-backed object the same field is the samples per span: it stays.
         if (!node->mesh.nurbs && !node->mesh.patch) node->mesh.uCount = 0;

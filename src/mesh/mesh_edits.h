@@ -7,6 +7,7 @@
 #include "dalvex/topology.h"
 #include "scene/body_copy.h"
 #include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
 
 namespace dalvex {
 
@@ -21,18 +22,19 @@ void eachShape(GEN3D* tree, Edit edit) {
     if (isShape(*tree)) edit(*tree);
 }
 
-/// Gives the mesh the built list in place of its own.
+/// Gives the mesh the built list in place of its own, which is freed once the new one is in place.
 inline void replaceFacets(REP3D& body, FacetListBuilder& list) {
-    Free(body.facets);
+    int32_t* const old = body.facets;
     body.facets = nullptr;
     list.finish(body);
+    freeOwned(old);
 }
 
 /// Gives the mesh the built list and rebuilds its edges. The edges are numbered anew, so the break records of
 /// the old numbering, which would describe other edges, are dropped.
 inline void replaceFacetsAndEdges(GEN3D& shape, FacetListBuilder& list) {
     replaceFacets(shape.mesh, list);
-    Free(shape.mesh.breaks);
+    freeOwned(shape.mesh.breaks);
     shape.mesh.breaks = nullptr;
     Cree_aretes_forme(&shape);
 }
@@ -48,7 +50,7 @@ inline void dropDrivingRecord(GEN3D& object) {
     mesh.patch = nullptr;
     mesh.nurbs = nullptr;
     if ((object.flags & GEN3D_CTRL_POINTS) != 0) {
-        Free(mesh.selection.marks);
+        freeOwned(mesh.selection.marks);
         mesh.selection = OCCUR{0, nullptr};
         object.flags &= ~GEN3D_CTRL_POINTS;
     }

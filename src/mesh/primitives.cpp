@@ -105,7 +105,7 @@ int32_t* holeInCurve(GEN3D& curve, const POINT3D* hole, int32_t count) {
     const int32_t k =
         nearestByAbsoluteDistance(n, hole[0], [&](int32_t i) -> const POINT3D& { return mesh.points[i]; });
     // The points shift, so a selection would mark the wrong ones: it is dropped.
-    Free(mesh.selection.marks);
+    freeOwned(mesh.selection.marks);
     mesh.selection = {0, nullptr};
     Scratch<POINT3D> old(mesh.points, mesh.points + n);
     resizePoints(curve, n + count + 2);
@@ -122,7 +122,7 @@ int32_t* holeInShape(GEN3D& shape, int32_t* facet, const POINT3D* hole, int32_t 
     if (mesh.pointCount == 0) {
         resizePoints(shape, count);
         for (int32_t i = 0; i < count; ++i) mesh.points[i] = hole[i];
-        Free(mesh.facets);
+        freeOwned(mesh.facets);
         mesh.facets = nullptr;
         mesh.facetListLength = 0;
         mesh.facetCount = 0;
@@ -134,12 +134,11 @@ int32_t* holeInShape(GEN3D& shape, int32_t* facet, const POINT3D* hole, int32_t 
     }
     // The facet must be an entry of this shape's facet list.
     int32_t at = -1;
-    for (int32_t position = 0, f = 0; f < mesh.facetCount && position < mesh.facetListLength; ++f) {
-        if (mesh.facets + position == facet) {
-            at = position;
+    for (auto it = facets(mesh).begin(); it != facets(mesh).end(); ++it) {
+        if ((*it).entry == facet) {
+            at = it.offset();
             break;
         }
-        position += 1 + (mesh.facets[position] > 0 ? mesh.facets[position] : 0);
     }
     if (at < 0 || facet[0] < 1 || at + 1 + facet[0] > mesh.facetListLength) return nullptr;
 

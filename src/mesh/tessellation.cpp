@@ -11,6 +11,7 @@
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "mesh/convexify.h"
+#include "mesh/mesh_edits.h"
 #include "mesh/peer_calls.h"
 #include "mesh/welding_steps.h"
 #include "scene/mesh.h"
@@ -61,9 +62,7 @@ void Tesselate_Fan_REP3D(GEN3D& object, int32_t minSides) {
             list.add(3, triangle);
         }
     }
-    Free(mesh.facets);
-    mesh.facets = nullptr;
-    list.finish(mesh);
+    replaceFacets(mesh, list);
     // The points grow with their projected points and marks, so no reader meets arrays shorter than the count.
     resizePoints(object, first + static_cast<int32_t>(centres.size()));
     for (size_t i = 0; i < centres.size(); ++i) mesh.points[first + i] = centres[i];
@@ -109,9 +108,7 @@ void Tesselate_Quads_REP3D(GEN3D& object, int32_t minSides) {
         if (edgeCount > 0) Free(edgeFacets[0]);
         Free(edgeFacets);
     }
-    Free(mesh.facets);
-    mesh.facets = nullptr;
-    list.finish(mesh);
+    replaceFacets(mesh, list);
     resizePoints(object, first + static_cast<int32_t>(added.size()));
     for (size_t i = 0; i < added.size(); ++i) mesh.points[first + i] = added[i];
 }
@@ -119,7 +116,7 @@ void Tesselate_Quads_REP3D(GEN3D& object, int32_t minSides) {
 void dropSelection(GEN3D& object) {
     REP3D& mesh = object.mesh;
     if (mesh.selection.marks == nullptr) return;
-    Free(mesh.selection.marks);
+    freeOwned(mesh.selection.marks);
     mesh.selection = OCCUR{0, nullptr};
 }
 

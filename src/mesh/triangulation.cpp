@@ -158,13 +158,33 @@ bool diagonalSeparates(const POINT3D* p) {
     return -((double(p[3].x) - p[0].x) * (double(p[1].x) - p[0].x)) > kTolerance;
 }
 
-// A uniform grid over the polygon of a pass: each cell lists the edges whose box meets it and the vertices in it,
-// so that the ear tests look only near the ear instead of at the whole outline.
+// Minimum and maximum of coordinates, which are never NaN here (std::fmin and std::fmax are calls into the
+// mathematics library).
+inline double lower(double a, double b) {
+    return b < a ? b : a;
+}
+inline double upper(double a, double b) {
+    return b > a ? b : a;
+}
+
+// The cells of a grid named by column and row ranges: [i0, i1] x [j0, j1].
+struct CellRect {
+    int32_t i0, i1, j0, j1;
+    bool meets(const CellRect& r) const { return i0 <= r.i1 && r.i0 <= i1 && j0 <= r.j1 && r.j0 <= j1; }
+};
+
+// A uniform grid over the polygon of a pass, so that the ear tests look only near the ear instead of at the whole
+// outline. The tests ask the edges (and points) whose box, widened by the tolerance, shares a cell with the box
+// of the side (or ear) widened alike: each item keeps that cell rectangle of its box. The grid lists an edge in the
+// cells along it and a point in the cells of its widened box, and a test reads the cells along its side or over
+// its ear, widened by more than any item it must meet can lie away; it then keeps the items whose rectangle
+// meets its own, which are the ones the boxes would give.
 struct OutlineGrid {
     double x0 = 0, y0 = 0, cell = 1;
     double reach = 0;  // the largest coordinate magnitude
     int32_t size = 1;
     Scratch<int32_t> edgeStart, edgeList, pointStart, pointList;
+    Scratch<CellRect> edgeRect, pointRect;
     mutable Scratch<int32_t> seen;
     mutable int32_t stamp = 0;
 
@@ -172,107 +192,115 @@ struct OutlineGrid {
         const double c = std::floor((v - origin) / cell);
         return c < 0 ? 0 : c >= size ? size - 1 : static_cast<int32_t>(c);
     }
-    template <typename Visit>
-    void cells(double xmin, double xmax, double ymin, double ymax, Visit&& visit) const {
-        const int32_t i0 = column(xmin - kTolerance, x0), i1 = column(xmax + kTolerance, x0);
-        const int32_t j0 = column(ymin - kTolerance, y0), j1 = column(ymax + kTolerance, y0);
-        for (int32_t j = j0; j <= j1; ++j)
-            for (int32_t i = i0; i <= i1; ++i) visit(j * size + i);
+    CellRect rectOf(double xmin, double xmax, double ymin, double ymax) const {
+        return {column(xmin - kTolerance, x0), column(xmax + kTolerance, x0), column(ymin - kTolerance, y0),
+                column(ymax + kTolerance, y0)};
     }
 
     void build(const Scratch<POINT3D>& pts) {
         const size_t n = pts.size();
         double xmin = pts[0].x, xmax = xmin, ymin = pts[0].y, ymax = ymin;
         for (const POINT3D& p : pts) {
-            xmin = std::fmin(xmin, p.x);
-            xmax = std::fmax(xmax, p.x);
-            ymin = std::fmin(ymin, p.y);
-            ymax = std::fmax(ymax, p.y);
+            xmin = lower(xmin, p.x);
+            xmax = upper(xmax, p.x);
+            ymin = lower(ymin, p.y);
+            ymax = upper(ymax, p.y);
         }
-        reach = std::fmax(std::fmax(std::fabs(xmin), std::fabs(xmax)), std::fmax(std::fabs(ymin), std::fabs(ymax)));
+        reach = upper(upper(std::fabs(xmin), std::fabs(xmax)), upper(std::fabs(ymin), std::fabs(ymax)));
         size = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
         if (size < 1) size = 1;
-        const double extent = std::fmax(xmax - xmin, ymax - ymin);
+        const double extent = upper(xmax - xmin, ymax - ymin);
         cell = extent > 0 ? extent / size * (1 + 1e-9) : 1;
         x0 = xmin;
         y0 = ymin;
+        edgeRect.resize(n);
+        pointRect.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            const POINT3D &p = pts[k], &q = pts[(k + 1) % n];
+            edgeRect[k] = rectOf(lower(p.x, q.x), upper(p.x, q.x), lower(p.y, q.y), upper(p.y, q.y));
+            pointRect[k] = rectOf(p.x, p.x, p.y, p.y);
+        }
         const size_t cellCount = static_cast<size_t>(size) * static_cast<size_t>(size);
         // Each item is listed in the cells that cellsOf(k, visit) names.
-        auto fill = [&](Scratch<int32_t>& start, Scratch<int32_t>& list, size_t items, auto cellsOf) {
+        auto fill = [&](Scratch<int32_t>& start, Scratch<int32_t>& list, auto cellsOf) {
             start.assign(cellCount + 1, 0);
-            for (size_t k = 0; k < items; ++k) cellsOf(k, [&](int32_t c) { ++start[static_cast<size_t>(c) + 1]; });
+            for (size_t k = 0; k < n; ++k) cellsOf(k, [&](int32_t c) { ++start[static_cast<size_t>(c) + 1]; });
             for (size_t c = 0; c < cellCount; ++c) start[c + 1] += start[c];
             list.assign(static_cast<size_t>(start[cellCount]), 0);
             Scratch<int32_t> at(start.begin(), start.end() - 1);
-            for (size_t k = 0; k < items; ++k) cellsOf(k, [&](int32_t c) { list[at[c]++] = static_cast<int32_t>(k); });
+            for (size_t k = 0; k < n; ++k) cellsOf(k, [&](int32_t c) { list[at[c]++] = static_cast<int32_t>(k); });
         };
-        // An edge goes in the cells along it, not in every cell of its box: a long slanted edge would crowd them.
-        fill(edgeStart, edgeList, n, [&](size_t k, auto&& visit) {
-            alongSegment(pts[k], pts[(k + 1) % n], kTolerance, [&](int32_t c) {
+        fill(edgeStart, edgeList, [&](size_t k, auto&& visit) {
+            const POINT3D* ends[2] = {&pts[k], &pts[(k + 1) % n]};
+            over(ends, 2, kTolerance, [&](int32_t c) {
                 visit(c);
                 return false;
             });
         });
-        fill(pointStart, pointList, n,
-             [&](size_t k, auto&& visit) { cells(pts[k].x, pts[k].x, pts[k].y, pts[k].y, visit); });
+        fill(pointStart, pointList, [&](size_t k, auto&& visit) {
+            const CellRect& r = pointRect[k];
+            for (int32_t j = r.j0; j <= r.j1; ++j)
+                for (int32_t i = r.i0; i <= r.i1; ++i) visit(j * size + i);
+        });
         seen.assign(n, -1);
     }
 
-    // Calls visit(k) once for every edge (or point) listed in the cells of the box, until visit returns true.
+    // Calls visit(k) once for every item listed in the cells within `widen` of the polygon of m corners (a
+    // segment for two), until visit returns true.
     template <typename Visit>
-    bool any(const Scratch<int32_t>& start, const Scratch<int32_t>& list, double xmin, double xmax, double ymin,
-             double ymax, Visit&& visit) const {
+    bool any(const Scratch<int32_t>& start, const Scratch<int32_t>& list, const POINT3D* const* corners, int32_t m,
+             double widen, Visit&& visit) const {
         ++stamp;
-        bool found = false;
-        cells(xmin, xmax, ymin, ymax, [&](int32_t c) { found = found || visitCell(start, list, c, visit); });
-        return found;
+        return over(corners, m, widen, [&](int32_t c) {
+            for (int32_t at = start[c]; at < start[c + 1]; ++at) {
+                const int32_t k = list[at];
+                if (seen[k] == stamp) continue;
+                seen[k] = stamp;
+                if (visit(k)) return true;
+            }
+            return false;
+        });
     }
 
-    // The same for the cells within `widen` of the segment p q: a long diagonal reads the cells along it, not
-    // every cell of its box.
+    // Calls visit(c) for every cell holding a point within `widen` (on each axis) of a point of the convex polygon
+    // of m corners (a segment for two), column by column, until visit returns true.
     template <typename Visit>
-    bool anyAlong(const Scratch<int32_t>& start, const Scratch<int32_t>& list, const POINT3D& p, const POINT3D& q,
-                  double widen, Visit&& visit) const {
-        ++stamp;
-        return alongSegment(p, q, widen, [&](int32_t c) { return visitCell(start, list, c, visit); });
-    }
-
-    // Calls visit(c) for every cell holding a point within `widen` (on each axis) of a point of the segment p q,
-    // column by column, until visit returns true.
-    template <typename Visit>
-    bool alongSegment(const POINT3D& p, const POINT3D& q, double widen, Visit&& visit) const {
-        const double px = p.x, py = p.y, qx = q.x, qy = q.y;
-        const double xmin = std::fmin(px, qx), xmax = std::fmax(px, qx);
-        const double ymin = std::fmin(py, qy), ymax = std::fmax(py, qy);
+    bool over(const POINT3D* const* corners, int32_t m, double widen, Visit&& visit) const {
+        double xmin = corners[0]->x, xmax = xmin, ymin = corners[0]->y, ymax = ymin;
+        for (int32_t k = 1; k < m; ++k) {
+            xmin = lower(xmin, corners[k]->x);
+            xmax = upper(xmax, corners[k]->x);
+            ymin = lower(ymin, corners[k]->y);
+            ymax = upper(ymax, corners[k]->y);
+        }
+        const int32_t sidesCount = m == 2 ? 1 : m;
         const int32_t i0 = column(xmin - widen, x0), i1 = column(xmax + widen, x0);
         for (int32_t i = i0; i <= i1; ++i) {
-            // The segment's heights over the column's x range widened (the whole range at the grid's edges,
-            // where the columns are clamped), widened in turn.
+            // The polygon's heights over the column's x range widened (the whole range at the grid's edges, where
+            // the columns are clamped), widened in turn: over a slab, a convex polygon spans what its sides span.
             double low = ymin, high = ymax;
-            if (qx != px && i > 0 && i < size - 1) {
-                const double a = std::fmax(x0 + i * cell - widen, xmin);
-                const double b = std::fmin(x0 + (i + 1) * cell + widen, xmax);
-                if (a <= b) {
-                    const double ya = py + (a - px) * (qy - py) / (qx - px);
-                    const double yb = py + (b - px) * (qy - py) / (qx - px);
-                    low = std::fmax(std::fmin(ya, yb), ymin);
-                    high = std::fmin(std::fmax(ya, yb), ymax);
+            if (i > 0 && i < size - 1) {
+                const double a = x0 + i * cell - widen, b = x0 + (i + 1) * cell + widen;
+                low = HUGE_VAL;
+                high = -HUGE_VAL;
+                for (int32_t k = 0; k < sidesCount; ++k) {
+                    const POINT3D &p = *corners[k], &q = *corners[(k + 1) % m];
+                    const double px = p.x, py = p.y, qx = q.x, qy = q.y;
+                    const double from = upper(a, lower(px, qx)), to = lower(b, upper(px, qx));
+                    if (from > to) continue;
+                    double ya = py, yb = qy;
+                    if (qx != px) {
+                        ya = py + (from - px) * (qy - py) / (qx - px);
+                        yb = py + (to - px) * (qy - py) / (qx - px);
+                    }
+                    low = lower(low, upper(lower(ya, yb), lower(py, qy)));
+                    high = upper(high, lower(upper(ya, yb), upper(py, qy)));
                 }
+                if (low > high) continue;
             }
             const int32_t j0 = column(low - widen, y0), j1 = column(high + widen, y0);
             for (int32_t j = j0; j <= j1; ++j)
                 if (visit(j * size + i)) return true;
-        }
-        return false;
-    }
-
-    template <typename Visit>
-    bool visitCell(const Scratch<int32_t>& start, const Scratch<int32_t>& list, int32_t c, Visit& visit) const {
-        for (int32_t at = start[c]; at < start[c + 1]; ++at) {
-            const int32_t k = list[at];
-            if (seen[k] == stamp) continue;
-            seen[k] = stamp;
-            if (visit(k)) return true;
         }
         return false;
     }
@@ -313,11 +341,15 @@ struct EarPass {
     // A remaining vertex, other than the corners themselves, inside the triangle or on its boundary.
     bool holdsAnotherVertex(int32_t c0, int32_t c1, int32_t c2) const {
         const POINT3D &a = pts[c0], &b = pts[c1], &c = pts[c2];
-        const double scale = std::fmax(std::fabs(cross2(a, b, c)), 1e-30) * 1e-9;
-        return grid.any(grid.pointStart, grid.pointList, std::fmin(a.x, std::fmin(b.x, c.x)),
-                        std::fmax(a.x, std::fmax(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)),
-                        std::fmax(a.y, std::fmax(b.y, c.y)), [&](int32_t h) {
-                            if (!alive[h] || h == c0 || h == c1 || h == c2) return false;
+        const double scale = upper(std::fabs(cross2(a, b, c)), 1e-30) * 1e-9;
+        const CellRect box = grid.rectOf(lower(a.x, lower(b.x, c.x)), upper(a.x, upper(b.x, c.x)),
+                                         lower(a.y, lower(b.y, c.y)), upper(a.y, upper(b.y, c.y)));
+        // A vertex that passes lies in the triangle or within scale / side of it, a few billionths of its size.
+        const POINT3D* corners[3] = {&a, &b, &c};
+        return grid.any(grid.pointStart, grid.pointList, corners, 3, 2 * kTolerance + 1e-8 * grid.reach,
+                        [&](int32_t h) {
+                            if (!alive[h] || h == c0 || h == c1 || h == c2 || !grid.pointRect[h].meets(box))
+                                return false;
                             const POINT3D& p = pts[h];
                             if (samePoint(p, a) || samePoint(p, b) || samePoint(p, c)) return false;
                             const double d0 = orientation * cross2(a, b, p), d1 = orientation * cross2(b, c, p),
@@ -333,15 +365,18 @@ struct EarPass {
     // rounding: only the edges near the segment are asked.
     bool crossesOutline(const POINT3D& p, const POINT3D& q) const {
         const size_t n = pts.size();
-        const double xmin = std::fmin(p.x, q.x), xmax = std::fmax(p.x, q.x);
-        const double ymin = std::fmin(p.y, q.y), ymax = std::fmax(p.y, q.y);
+        const double xmin = lower(p.x, q.x), xmax = upper(p.x, q.x);
+        const double ymin = lower(p.y, q.y), ymax = upper(p.y, q.y);
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         const double chord = std::sqrt(dx * dx + dy * dy);
         const double margin = 4 * kTolerance + kBoxGap * grid.reach;
-        return grid.anyAlong(grid.edgeStart, grid.edgeList, p, q, margin, [&](int32_t k) {
+        const CellRect box = grid.rectOf(xmin, xmax, ymin, ymax);
+        const POINT3D* ends[2] = {&p, &q};
+        return grid.any(grid.edgeStart, grid.edgeList, ends, 2, margin, [&](int32_t k) {
+            if (!grid.edgeRect[k].meets(box)) return false;
             const POINT3D &a = pts[k], &b = pts[(k + 1) % n];
-            if (std::fmin(a.x, b.x) - xmax > margin || xmin - std::fmax(a.x, b.x) > margin ||
-                std::fmin(a.y, b.y) - ymax > margin || ymin - std::fmax(a.y, b.y) > margin)
+            if (lower(a.x, b.x) - xmax > margin || xmin - upper(a.x, b.x) > margin || lower(a.y, b.y) - ymax > margin ||
+                ymin - upper(a.y, b.y) > margin)
                 return false;
             const double sa = cross2(p, q, a), sb = cross2(p, q, b);
             if ((sa > margin * chord && sb > margin * chord) || (sa < -margin * chord && sb < -margin * chord))

@@ -85,6 +85,19 @@ void startAtTouch(GEN3D& rail, int32_t& i) {
     i = 0;
 }
 
+// The copies turned along the first rail stand on its points in the order that Orient_On_GEN3D chose: it turns
+// the rail round when the section's normal runs against it there, which it does after the rails were made to
+// run alike by turning the first one round. Each copy is paired with the rail point it stands on, so the copies
+// are put back in the rail's order when copy 0 stands on its last point.
+void followRail(Scratch<GEN3D*>& copies, const GEN3D& rail, int32_t touching) {
+    const int32_t n = rail.mesh.pointCount;
+    if (n < 2 || static_cast<int32_t>(copies.size()) != n) return;
+    GEN3D* first = copies[0];
+    const POINT3D at = touching == kHeaderCentre ? first->centre : pointOf(first, touching);
+    if (distance(at, rail.mesh.points[n - 1]) < distance(at, rail.mesh.points[0]))
+        std::reverse(copies.begin(), copies.end());
+}
+
 GEN3D* loftCopies(const GEN3D& section, Scratch<GEN3D*>& copies, int32_t mode) {
     uint8_t winding = 0;
     const int32_t n = static_cast<int32_t>(copies.size());
@@ -153,6 +166,7 @@ extern "C" GEN3D* Double_profile_prepare(const GEN3D* section, const GEN3D* rail
                            : Repeat_On_GEN3D(s, r1, &reference, 1.0, 0, 0),
                 copies);
     if (copies.empty()) return done();
+    if (flags != 0) followRail(copies, *r1, a.section);
     tangents = Tangentes(r1);
     // A touching header centre is read on the first copy, whose centre stands on the rail.
     auto ends = [&](GEN3D* object, GEN3D* centreOf) {

@@ -521,7 +521,7 @@ uint8_t* NFFDAllocTags(GEN3D* tree) {
 void NFFDFreeTags(GEN3D* tree) {
     forEachLeaf(tree, [&](GEN3D& leaf) {
         if (!isShapeOrCurve(leaf) || leaf.mesh.selection.count != 0) return;
-        Free(leaf.mesh.selection.marks);
+        freeOwned(leaf.mesh.selection.marks);
         leaf.mesh.selection.marks = nullptr;
     });
 }

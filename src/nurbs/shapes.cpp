@@ -47,10 +47,11 @@ void curveFromSamples(GEN3D* o, const TAB& t) {
 /// facet list.
 void gridQuads(REP3D& mesh, int32_t rows, int32_t columns) {
     const int32_t quads = std::max(rows - 1, 0) * std::max(columns - 1, 0);
+    int32_t* const old = mesh.facets;
+    mesh.facets = newArray<int32_t>(5 * quads);
     mesh.facetCount = quads;
     mesh.facetListLength = 5 * quads;
-    Free(mesh.facets);
-    mesh.facets = newArray<int32_t>(5 * quads);
+    dalvex::freeOwned(old);
     int32_t* f = mesh.facets;
     for (int32_t r = 0; r + 1 < rows; ++r)
         for (int32_t c = 0; c + 1 < columns; ++c) {

@@ -5,6 +5,8 @@
 
 #include "dalvex/host.h"
 #include "dalvex/topology.h"
+#include "garbymgr/scratch.h"
+#include "scene/builders.h"
 #include "scene/hash_index.h"
 #include "scene/mesh.h"
 
@@ -107,6 +109,38 @@ VertexEdges vertexEdges(const REP3D& mesh) {
     return v;
 }
 
+}  // namespace
+
+VertexFacets vertexFacets(const REP3D& mesh) {
+    const int32_t n = mesh.pointCount;
+    VertexFacets v{newInts(n + 1), nullptr};
+    int32_t* last = newInts(n);
+    for (int32_t i = 0; i < n; ++i) last[i] = -1;
+    // A facet that names a point twice is listed once at it.
+    auto eachUse = [&](auto&& use) {
+        int32_t f = 0;
+        for (ConstFacet facet : facets(mesh)) {
+            for (int32_t p : facet)
+                if (inRange(mesh, p) && last[p] != f) {
+                    last[p] = f;
+                    use(p, f);
+                }
+            ++f;
+        }
+    };
+    eachUse([&](int32_t p, int32_t) { ++v.start[p + 1]; });
+    for (int32_t i = 0; i < n; ++i) v.start[i + 1] += v.start[i];
+    v.list = newInts(v.start[n]);
+    int32_t* fill = newInts(n);
+    for (int32_t i = 0; i < n; ++i) last[i] = -1;
+    eachUse([&](int32_t p, int32_t f) { v.list[v.start[p] + fill[p]++] = f; });
+    Free(fill);
+    Free(last);
+    return v;
+}
+
+namespace {
+
 /// Per point its (edge, other point) pairs for the edges stored from it, in edge order.
 struct Graph {
     int32_t** table;
@@ -171,11 +205,16 @@ void facetEdgeTables(const REP3D& mesh, int32_t*** facetEdges, int32_t*** edgeFa
     EdgeLookup lookup(mesh);
     int32_t* sides = newInts(facetCount);
     int32_t* perEdge = newInts(edgeCount);
+    // The edge of each side, found once and read by the three passes: at the side's place in the facet list.
+    Scratch<int32_t> sideEdge(countOf(mesh.facetListLength));
     int32_t f = 0;
-    for (ConstFacet facet : facets(mesh)) {
+    for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it) {
+        const ConstFacet facet = *it;
         sides[f++] = facet.size() > 0 ? facet.size() : 0;
+        int32_t at = it.offset() + 1;
         for (const Side s : dalvex::sides(facet)) {
             const int32_t e = lookup.graphEdge(s.from, s.to);
+            sideEdge[at++] = e;
             if (e >= 0) ++perEdge[e];
         }
     }
@@ -201,25 +240,21 @@ void facetEdgeTables(const REP3D& mesh, int32_t*** facetEdges, int32_t*** edgeFa
     f = 0;
     for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it, ++f) {
         if (oneBlock) _DVEX_DoWait(f);
-        const ConstFacet facet = *it;
         int32_t* row = fe[f];
         row[0] = sides[f];
-        int32_t k = 1;
-        for (const Side s : dalvex::sides(facet)) {
-            const int32_t e = lookup.graphEdge(s.from, s.to);
-            row[k++] = e;
-        }
-        row[k] = it.offset();
+        const int32_t* edgesOfSides = sideEdge.data() + it.offset() + 1;
+        for (int32_t k = 0; k < sides[f]; ++k) row[1 + k] = edgesOfSides[k];
+        row[1 + sides[f]] = it.offset();
     }
     f = 0;
-    for (ConstFacet facet : facets(mesh)) {
+    for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it, ++f) {
         if (oneBlock) _DVEX_DoWait(2 * f);
-        for (const Side s : dalvex::sides(facet)) {
-            const int32_t e = lookup.graphEdge(s.from, s.to);
+        const int32_t* edgesOfSides = sideEdge.data() + it.offset() + 1;
+        for (int32_t k = 0; k < sides[f]; ++k) {
+            const int32_t e = edgesOfSides[k];
             if (e < 0) continue;  // a side without edge is listed nowhere
             ef[e][1 + ef[e][0]++] = f;
         }
-        ++f;
     }
     _DVEX_CloseWait();
     lookup.release();
@@ -238,35 +273,16 @@ using namespace dalvex;
 
 int32_t** Cree_pts_facettes(const GEN3D* object) {
     const REP3D& mesh = object->mesh;
-    const int32_t n = mesh.pointCount;
-    int32_t* counts = newInts(n);
-    int32_t* last = newInts(n);
-    for (int32_t i = 0; i < n; ++i) last[i] = -1;
-    int32_t f = 0;
-    for (ConstFacet facet : facets(mesh)) {
-        for (int32_t p : facet)
-            if (inRange(mesh, p) && last[p] != f) {
-                last[p] = f;
-                ++counts[p];
-            }
-        ++f;
+    const VertexFacets v = vertexFacets(mesh);
+    int32_t** table = newTable(mesh.pointCount);
+    for (int32_t i = 0; i < mesh.pointCount; ++i) {
+        const int32_t count = v.start[i + 1] - v.start[i];
+        table[i] = newInts(1 + count);
+        table[i][0] = count;
+        std::memcpy(table[i] + 1, v.list + v.start[i], static_cast<size_t>(count) * sizeof(int32_t));
     }
-    int32_t** table = newTable(n);
-    for (int32_t i = 0; i < n; ++i) {
-        table[i] = newInts(1 + counts[i]);
-        last[i] = -1;
-    }
-    f = 0;
-    for (ConstFacet facet : facets(mesh)) {
-        for (int32_t p : facet)
-            if (inRange(mesh, p) && last[p] != f) {
-                last[p] = f;
-                table[p][1 + table[p][0]++] = f;
-            }
-        ++f;
-    }
-    Free(counts);
-    Free(last);
+    Free(v.start);
+    Free(v.list);
     return table;
 }
 

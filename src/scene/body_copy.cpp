@@ -31,12 +31,14 @@ void copyBodyArrays(GEN3D& object) {
 }
 
 void freeBodyArrays(const REP3D& body) {
-    Free(body.selection.marks);
-    Free(body.points);
-    Free(body.projected);
-    Free(body.edges);
-    Free(body.facets);
-    Free(body.breaks);
+    // The arrays are the object's own, whichever table records them: a scene object that the host keeps out of
+    // every table is edited inside a command's table, where Free would leave its old arrays allocated.
+    FreeSafe(body.selection.marks);
+    FreeSafe(body.points);
+    FreeSafe(body.projected);
+    FreeSafe(body.edges);
+    FreeSafe(body.facets);
+    FreeSafe(body.breaks);
 }
 
 }  // namespace dalvex

@@ -9,7 +9,7 @@ namespace dalvex {
 /// Gives the object's body its own copies of the arrays it shares with the record it was copied from (the NURBS
 /// records stay shared: the editors that work on copies read them but do not change them).
 void copyBodyArrays(GEN3D& object);
-/// Frees the arrays of a body, not its NURBS records.
+/// Frees the arrays of a body, not its NURBS records, whichever table records them (none, for a scene object).
 void freeBodyArrays(const REP3D& body);
 
 /// Runs edit(copy) on a copy of the object and gives the object the edited record only once the edit is done.

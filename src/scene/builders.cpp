@@ -118,7 +118,7 @@ void rebuildEdges(GEN3D& object, bool progress) {
     for (int32_t k = 0, at = 0; k < sideCount; ++k)
         if (first[static_cast<size_t>(k)]) list[at++] = sidesInOrder[static_cast<size_t>(k)];
     if (progress) _DVEX_CloseWait();
-    Free(mesh.edges);
+    freeOwned(mesh.edges);
     mesh.edges = list;
     mesh.edgeCount = count;
     // The break bytes follow the new count: rebuilt from unchanged facets, the edges come out as they were and

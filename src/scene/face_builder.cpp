@@ -1,6 +1,8 @@
 // The face builder: facets given as coordinates become a shape whose equal points (in the tolerant point order)
 // share one index and whose edges are unique. Points go through a sorted set, which numbers them in order of
-// first insertion; edges through a hash of unordered pairs, in order of first use.
+// first insertion; edges, in order of first use, through a short list of the edges at their lower-numbered point
+// (a point's neighbours are added while the facets around it are, so its list is still in the cache), the edges
+// beyond a list's room through a hash of unordered pairs.
 #include <cstring>
 
 #include "dalvex/containers.h"
@@ -10,9 +12,18 @@
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
+/// The edges listed at a point: the higher-numbered ends of the first few, and how many there are in all.
+struct EdgesAtPoint {
+    static constexpr int32_t kRoom = 5;
+    int32_t others[kRoom];
+    int32_t count;
+};
+
 struct ADDFACES {
     DICHO* points;
-    dalvex::scene::KeyIndex* edgeIndex;
+    dalvex::scene::KeyIndex* edgeIndex;  // the edges beyond a point's room
+    EdgesAtPoint* atPoint;
+    int32_t atPointRoom;
     EDGE* edges;
     int32_t edgeCount, edgeRoom;
     GEN3D* shape;
@@ -28,9 +39,31 @@ int32_t comparePointRecords(const void* stored, const void* candidate) {
     return comparePoints(*static_cast<const POINT3D*>(stored), *static_cast<const POINT3D*>(candidate));
 }
 
+// Whether the edge joining a and b (a < b) is new, recording it when so.
+bool newEdge(ADDFACES& b, int32_t low, int32_t high) {
+    if (low >= b.atPointRoom) {
+        int32_t room = b.atPointRoom < 256 ? 256 : b.atPointRoom;
+        while (room <= low) room *= 2;
+        b.atPoint = static_cast<EdgesAtPoint*>(Realloc(b.atPoint, room * static_cast<int32_t>(sizeof(EdgesAtPoint))));
+        for (int32_t p = b.atPointRoom; p < room; ++p) b.atPoint[p].count = 0;
+        b.atPointRoom = room;
+    }
+    EdgesAtPoint& at = b.atPoint[low];
+    const int32_t listed = at.count < EdgesAtPoint::kRoom ? at.count : EdgesAtPoint::kRoom;
+    for (int32_t k = 0; k < listed; ++k)
+        if (at.others[k] == high) return false;
+    if (at.count < EdgesAtPoint::kRoom) {
+        at.others[at.count++] = high;
+        return true;
+    }
+    if (b.edgeIndex->insert(scene::unorderedKey(low, high), b.edgeCount) != b.edgeCount) return false;
+    ++at.count;
+    return true;
+}
+
 void addEdge(ADDFACES& b, int32_t from, int32_t to) {
     if (from == to) return;
-    if (b.edgeIndex->insert(scene::unorderedKey(from, to), b.edgeCount) != b.edgeCount) return;
+    if (!newEdge(b, from < to ? from : to, from < to ? to : from)) return;
     if (b.edgeCount == b.edgeRoom) {
         b.edgeRoom = b.edgeRoom < 64 ? 64 : b.edgeRoom * 2;
         b.edges = static_cast<EDGE*>(Realloc(b.edges, b.edgeRoom * static_cast<int32_t>(sizeof(EDGE))));
@@ -124,5 +157,6 @@ void dataCloseAddFaces(ADDFACES* b, float** fourth) {
     mesh.facetCount = b->facetCount;
     b->edgeIndex->release();
     Free(b->edgeIndex);
+    Free(b->atPoint);
     Free(b);
 }

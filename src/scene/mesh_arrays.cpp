@@ -13,7 +13,7 @@ namespace {
 template <typename T>
 T* resized(T* block, int32_t oldCount, int32_t newCount) {
     if (newCount <= 0) {
-        Free(block);
+        freeOwned(block);
         return nullptr;
     }
     T* grown = static_cast<T*>(Realloc(block, newCount * static_cast<int32_t>(sizeof(T))));
@@ -99,10 +99,11 @@ void resizeEdges(GEN3D& object, int32_t count) {
 void sizeProjected(GEN3D& object) {
     REP3D& mesh = object.mesh;
     // The array's size is not recorded, so it is made again at the point count.
-    Free(mesh.projected);
+    PROJPOINT* const old = mesh.projected;
     mesh.projected = mesh.pointCount > 0
                          ? static_cast<PROJPOINT*>(Alloc(mesh.pointCount, static_cast<int32_t>(sizeof(PROJPOINT))))
                          : nullptr;
+    freeOwned(old);
 }
 
 void compactPoints(GEN3D& object, const uint8_t* keep) {
@@ -182,7 +183,7 @@ namespace dalvex {
 
 void resetBreaks(GEN3D& object) {
     REP3D& mesh = object.mesh;
-    Free(mesh.breaks);
+    freeOwned(mesh.breaks);
     mesh.breaks = nullptr;
     if (mesh.edgeCount <= 0) return;
     const int32_t stride = breakStride(mesh);

@@ -5,9 +5,18 @@
 
 #include <cstdint>
 
+#include "dalvex/memory.h"
 #include "dalvex/types.h"
 
 namespace dalvex {
+
+/// Frees an array that an object owns and that an edit drops or replaces, whichever table records it. The host
+/// keeps its scene's objects out of every table and edits them inside a command's table, where Free would leave
+/// the array allocated for good. Called once the object no longer needs the array, so that a raise before it
+/// leaves the object whole.
+inline void freeOwned(void* array) {
+    FreeSafe(array);
+}
 
 /// Bytes of break record per edge: 3 for the current form (chosen by a non-zero u count), 2 for the older one.
 inline int32_t breakStride(const REP3D& mesh) {

@@ -4,12 +4,18 @@
 // must see, the host touches the objects it wants reported.
 #include <cmath>
 
+#include "dalvex/geometry.h"
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
 #include "dalvex/moves.h"
+#include "dalvex/nurbs_shapes.h"
+#include "dalvex/scene.h"
+#include "dalvex/selection.h"
+#include "geometry/vector.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
-#include "view/view_internal.h"
+#include "scene/mesh_arrays.h"
+#include "scene/walk.h"
 
 namespace dalvex {
 namespace {

@@ -6,6 +6,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
 #include "geometry/vector.h"
+#include "scene/builders.h"
 #include "scene/mesh.h"
 #include "scene/point_math.h"
 
@@ -39,12 +40,13 @@ POINT3D* dataComputeVertexNormals(const GEN3D* mesh, bool towardsEye, const POIN
     const POINT3D* normals = own != nullptr ? own : facetNormals;
     // Per point, the distinct normals of its facets are summed once each. They are gathered facet by facet, so a
     // point's list only holds the normals met so far at that point: the cost follows the degree, not the mesh.
-    int32_t** table = Cree_pts_facettes(mesh);
+    const VertexFacets table = vertexFacets(body);
     auto* result = static_cast<POINT3D*>(Alloc(body.pointCount, sizeof(POINT3D)));
     auto* distinct = static_cast<POINT3D*>(Alloc(1, sizeof(POINT3D)));
     int32_t room = 1;
     for (int32_t p = 0; p < body.pointCount; ++p) {
-        const int32_t count = table[p][0];
+        const int32_t* around = table.list + table.start[p];
+        const int32_t count = table.start[p + 1] - table.start[p];
         if (count > room) {
             room = count;
             distinct = static_cast<POINT3D*>(Realloc(distinct, room * static_cast<int32_t>(sizeof(POINT3D))));
@@ -52,7 +54,7 @@ POINT3D* dataComputeVertexNormals(const GEN3D* mesh, bool towardsEye, const POIN
         int32_t kinds = 0;
         Point3d sum;
         for (int32_t k = 0; k < count && normals != nullptr; ++k) {
-            const POINT3D& n = normals[table[p][1 + k]];
+            const POINT3D& n = normals[around[k]];
             if (scene::hasNoCoord(n)) continue;  // a degenerate facet has no normal to give
             bool seen = false;
             for (int32_t j = 0; j < kinds && !seen; ++j) seen = samePoint(distinct[j], n);
@@ -63,7 +65,8 @@ POINT3D* dataComputeVertexNormals(const GEN3D* mesh, bool towardsEye, const POIN
         result[p] = toFloat(length(sum) > 0 ? normalised(sum) : sum);
     }
     Free(distinct);
-    FreeDblArray(reinterpret_cast<void**>(table), body.pointCount);
+    Free(table.start);
+    Free(table.list);
     Free(own);
     return result;
 }

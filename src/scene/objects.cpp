@@ -338,7 +338,7 @@ uint32_t dataSetGEN3DStatus(GEN3D* object, uint32_t bits, bool on) {
     // A selection of mesh points means nothing for control points and the reverse: it is dropped when the
     // selectable points change, so that the marks never run shorter than the points they stand for.
     if (isShapeOrCurve(*object) && selectableBefore != marksFollowPoints(*object)) {
-        Free(object->mesh.selection.marks);
+        freeOwned(object->mesh.selection.marks);
         object->mesh.selection = {0, nullptr};
     }
     return flags;

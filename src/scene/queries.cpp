@@ -116,12 +116,12 @@ void* addToCurrent(void* block) {
 
 void emptyMesh(GEN3D& shape) {
     REP3D& mesh = shape.mesh;
-    Free(mesh.points);
-    Free(mesh.edges);
-    Free(mesh.facets);
-    Free(mesh.projected);
-    Free(mesh.breaks);
-    Free(mesh.selection.marks);
+    freeOwned(mesh.points);
+    freeOwned(mesh.edges);
+    freeOwned(mesh.facets);
+    freeOwned(mesh.projected);
+    freeOwned(mesh.breaks);
+    freeOwned(mesh.selection.marks);
     mesh.points = nullptr;
     mesh.edges = nullptr;
     mesh.facets = nullptr;
@@ -411,9 +411,10 @@ void dataSubFaceInRep3D(GEN3D* shape, int32_t n) {
             }
             kept.add(f.size(), f.begin());
         }
-        Free(mesh.facets);
+        int32_t* const old = mesh.facets;
         mesh.facets = nullptr;
         kept.finish(mesh);
+        freeOwned(old);
     }
     const int32_t points = mesh.pointCount;
     auto* used = static_cast<uint8_t*>(Alloc(points > 0 ? points : 1, 1));
@@ -482,9 +483,10 @@ bool SupprimeAretesDoubles(GEN3D* shape) {
         Free(sorted);
         return false;
     }
-    Free(mesh.edges);
+    EDGE* const old = mesh.edges;
     mesh.edges = static_cast<EDGE*>(Realloc(sorted, kept * static_cast<int32_t>(sizeof(EDGE))));
     mesh.edgeCount = kept;
+    freeOwned(old);
     // The edges changed order: their break records start again from the default.
     if (mesh.breaks != nullptr) resetBreaks(*shape);
     return true;

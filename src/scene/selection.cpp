@@ -49,7 +49,7 @@ int32_t indexOfAddress(const GEN3D& object, const void* address) {
 
 void clearSelection(GEN3D& node) {
     if (isShapeOrCurve(node)) {
-        Free(node.mesh.selection.marks);
+        freeOwned(node.mesh.selection.marks);
         node.mesh.selection = {0, nullptr};
     } else if (isCameraOrSpot(node)) {
         node.camera.marks[0] = node.camera.marks[1] = node.camera.marks[2] = 0;

@@ -17,6 +17,15 @@ bool walkTree(Node* tree, Fn&& fn) {
     return false;
 }
 
+/// Calls f(node) on every node of a tree in pre-order, to the end (nothing for NULL).
+template <typename F>
+void forEachNode(GEN3D* tree, F&& f) {
+    walkTree(tree, [&](GEN3D* node) {
+        f(*node);
+        return false;
+    });
+}
+
 /// Whether some node satisfies the predicate.
 template <typename Pred>
 bool anyNode(const GEN3D* tree, Pred&& pred) {

@@ -8,6 +8,7 @@
 
 #include "dalvex/geometry.h"
 #include "dalvex/host.h"
+#include "dalvex/nurbs_shapes.h"
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/system.h"
@@ -15,7 +16,7 @@
 #include "geometry/vector.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
-#include "view/neighbours.h"
+#include "scene/walk.h"
 
 namespace dalvex {
 
@@ -69,13 +70,5 @@ inline double squaredDistanceToEye(const VIEW& view, const POINT3D& p) {
 /// Width of the world seen across the viewport at the target, measured on the plane through the target that the
 /// view faces most.
 double screenWorldWidth();
-
-/// Calls f on every node of a tree in pre-order: a group before its children, children in chain order. Groups
-/// nest only as deep as the user built them.
-template <class F>
-void forEachNode(GEN3D* node, F&& f) {
-    f(*node);
-    for (GEN3D* child : children(*node)) forEachNode(child, f);
-}
 
 }  // namespace dalvex

@@ -2,8 +2,10 @@
 // their joining into rings and the holes, judged by shoelace areas and windings worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "boolean/bool_solid.h"
@@ -78,7 +80,115 @@ Summary summarise(BoolFace* list, const BoolFace* a) {
     return s;
 }
 
+// Convex hull of points, counter-clockwise (monotone chain).
+std::vector<XY> hull(std::vector<XY> p) {
+    std::sort(p.begin(), p.end(), [](const XY& a, const XY& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto turn = [](const XY& o, const XY& a, const XY& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<XY> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && turn(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+double polygonArea(const std::vector<XY>& p) {
+    double s = 0;
+    for (size_t i = 0; i < p.size(); ++i) s += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return s / 2;
+}
+
+// The intersection of two convex polygons by clipping one by each edge of the other.
+double convexOverlapArea(std::vector<XY> a, const std::vector<XY>& b) {
+    for (size_t j = 0; j < b.size() && !a.empty(); ++j) {
+        const XY p = b[j], q = b[(j + 1) % b.size()];
+        auto side = [&](const XY& x) { return (q.x - p.x) * (x.y - p.y) - (q.y - p.y) * (x.x - p.x); };
+        std::vector<XY> out;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const XY u = a[i], v = a[(i + 1) % a.size()];
+            const double su = side(u), sv = side(v);
+            if (su >= 0) out.push_back(u);
+            if ((su > 0 && sv < 0) || (su < 0 && sv > 0)) {
+                const double t = su / (su - sv);
+                out.push_back({u.x + t * (v.x - u.x), u.y + t * (v.y - u.y)});
+            }
+        }
+        a = out;
+    }
+    return a.size() >= 3 ? polygonArea(a) : 0;
+}
+
+BoolFace* faceOf(const std::vector<XY>& points) {
+    std::vector<Point3d> p;
+    for (const XY& q : points) p.push_back(Point3d{q.x, q.y, 0});
+    return BuildBoolFace(p.data(), static_cast<int32_t>(p.size()), nullptr);
+}
+
 }  // namespace
+
+TEST_F(CoplanarRings, ConvexPairsOnACoarseGridKeepTheAreaIdentities) {
+    // Corners on a 4 x 4 grid: shared corners, corners on sides, shared stretches of sides and equal outlines are
+    // the rule here, not the exception. Once exactly on the grid, once turned, scaled to the size of ordinary
+    // operands and shaken by half the tolerance, more than coordinates that went through single precision stray.
+    struct Setting {
+        bool turned;
+        double shake;
+    };
+    const Setting settings[] = {{false, 0}, {true, 5e-5}};
+    for (const Setting& setting : settings) {
+        std::mt19937 random(6);
+        std::uniform_int_distribution<int> coordinate(0, 3), count(3, 7);
+        std::uniform_real_distribution<double> shake(-setting.shake, setting.shake);
+        auto polygon = [&] {
+            std::vector<XY> h;
+            while (h.size() < 3 || std::fabs(polygonArea(h)) < 0.4) {
+                std::vector<XY> p;
+                for (int i = count(random); i > 0; --i)
+                    p.push_back({double(coordinate(random)), double(coordinate(random))});
+                h = hull(p);
+            }
+            return h;
+        };
+        for (int trial = 0; trial < 600; ++trial) {
+            std::vector<XY> pa = polygon(), pb = polygon();
+            // Each ring starts at a random corner.
+            std::rotate(pa.begin(), pa.begin() + trial % pa.size(), pa.end());
+            std::rotate(pb.begin(), pb.begin() + (trial / 3) % pb.size(), pb.end());
+            if (setting.turned)
+                for (std::vector<XY>* poly : {&pa, &pb})
+                    for (XY& q : *poly) {
+                        const double c = std::cos(0.3), s = std::sin(0.3);
+                        q = XY{37.1 * (c * q.x - s * q.y) + 13.7 + shake(random),
+                               37.1 * (s * q.x + c * q.y) - 71.3 + shake(random)};
+                    }
+            const double A = polygonArea(pa), B = polygonArea(pb), I = convexOverlapArea(pa, pb);
+            const double expected[3] = {A + B - I, I, A - I};
+            const double margin = setting.turned ? 0.05 : 1e-9;
+            for (int type = 1; type <= 3; ++type) {
+                // Faces that do not overlap give nothing but their intersection, which is empty.
+                if (I < margin && type != 2) continue;
+                SCOPED_TRACE("trial " + std::to_string(trial) + ", type " + std::to_string(type) +
+                             (setting.turned ? ", turned" : ""));
+                const dvxtest::Outcome outcome = withPools([&] {
+                    BoolFace* a = faceOf(pa);
+                    const Summary s = summarise(CombineCoplanarFaces(a, faceOf(pb), type), a);
+                    EXPECT_NEAR(s.area, expected[type - 1], margin);
+                    EXPECT_EQ(s.clockwise, 0);
+                    EXPECT_TRUE(s.closed);
+                });
+                EXPECT_FALSE(outcome.raised) << outcome.text;
+            }
+        }
+    }
+}
 
 TEST_F(CoplanarRings, CombinationsGiveTheAreasOfTheTrue2DBoolean) {
     struct Case {
@@ -191,6 +301,53 @@ TEST_F(CoplanarRings, AHoleIsBridgedAtTheVerticesOfLargestX) {
             v = v->next;
         }
         EXPECT_NEAR(shoelace(r->ring), 15, 1e-12);
+        // Only the two ends of the bridge are marked, and the face is no longer known to be convex.
+        int marked = 0;
+        forRing(r->ring, [&](BoolVertex* w) { marked += w->flags & kVertexBridge; });
+        EXPECT_EQ(marked, 2);
+        EXPECT_FALSE(h->flags & kVertexBridge);  // the copy of the hole's vertex
+        BoolFace* convex = rect(0, 0, 4, 4);
+        convex->flags |= kFaceConvex;
+        AddHoleToBoolFace(convex, rect(1, 1, 2, 2));
+        EXPECT_FALSE(convex->flags & kFaceConvex);
+    });
+}
+
+TEST_F(CoplanarRings, FacesGoIntoTheFrameOfTheirPlaneAndBack) {
+    withPools([] {
+        // A square on the tilted plane x + y + z = 3, and a second face on the same plane.
+        const Point3d p[4] = {{1, 1, 1}, {1, 0, 2}, {2, -1, 2}, {2, 0, 1}};
+        BoolFace* first = BuildBoolFace(p, 4, nullptr);
+        const Point3d q[3] = {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}};
+        BoolFace* second = BuildBoolFace(q, 3, first);
+        const Point3d normal = normalOf(*first);
+        forRing(first->ring, [&](BoolVertex* v) { v->n = normal; });
+        MATRIX44 frame, inverse;
+        FrameOfBoolPlane(&frame, first);
+        ASSERT_TRUE(Inverse_MATRIX44(&frame, &inverse));
+        // A copy goes alone and leaves the original where it was.
+        BoolFace* copy = TransformBoolFaces(first, true, &frame);
+        EXPECT_EQ(copy->next, nullptr);
+        EXPECT_EQ(first->ring->p.x, 1);
+        forRing(copy->ring, [&](BoolVertex* v) {
+            EXPECT_NEAR(v->p.z, 3 / std::sqrt(3.0), 1e-12);  // the plane's distance from the origin
+            EXPECT_NEAR(v->n.x, 0, 1e-12);
+            EXPECT_NEAR(v->n.y, 0, 1e-12);
+            EXPECT_NEAR(v->n.z, 1, 1e-12);
+        });
+        EXPECT_NEAR(RingAreaInPlane(copy->ring), std::sqrt(3.0), 1e-12);  // |(0,-1,1) x (1,-1,0)|
+        // In place, the list comes back reversed; there and back is the identity.
+        BoolFace* there = TransformBoolFaces(second, false, &frame);
+        EXPECT_EQ(there, first);
+        EXPECT_EQ(there->next, second);
+        EXPECT_EQ(second->next, nullptr);
+        BoolFace* back = TransformBoolFaces(there, false, &inverse);
+        EXPECT_EQ(back, second);
+        int i = 0;
+        forRing(first->ring, [&](BoolVertex* v) {
+            EXPECT_NEAR(distance(v->p, p[i++]), 0, 1e-12);
+            EXPECT_NEAR(distance(v->n, normal), 0, 1e-12);
+        });
     });
 }
 

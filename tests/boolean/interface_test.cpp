@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -13,19 +14,7 @@ using namespace booltest;
 
 namespace {
 
-class BooleanInterface : public dvxtest::HostTest {
-  protected:
-    double resultVolume(const GEN3D* a, const GEN3D* b, uint32_t code) {
-        GEN3D* r = nullptr;
-        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, code); });
-        EXPECT_FALSE(outcome.raised) << outcome.text;
-        if (r == nullptr) return 0;
-        EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true}));
-        const double v = dvxtest::signedVolume(r);
-        Free_GEN3D(r);
-        return v;
-    }
-};
+using BooleanInterface = BooleanTest;
 
 }  // namespace
 
@@ -140,9 +129,7 @@ TEST_F(BooleanInterface, InteractiveBooleanCombinesTwoOfItsFiveParts) {
         ASSERT_NE(combined, nullptr);
         EXPECT_NEAR(dvxtest::signedVolume(combined), p.volume, 1e-2);
         EXPECT_EQ(curves, nullptr);
-        for (int k = 0; k < 5; ++k)
-            if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-        Free(parts);
+        freeParts(parts);
         Free_GEN3D(combined);
     }
     Free_GEN3D(a);
@@ -164,9 +151,7 @@ TEST_F(BooleanInterface, InteractiveBooleanRefusesMisuse) {
                  }).raised);
     for (GEN3D* r : results) EXPECT_EQ(r, nullptr);
     EXPECT_EQ(curves, nullptr);
-    for (int k = 0; k < 5; ++k)
-        if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-    Free(parts);
+    freeParts(parts);
     // The same part twice is that part once.
     GEN3D* same = nullptr;
     ASSERT_FALSE(run([&] {
@@ -176,9 +161,7 @@ TEST_F(BooleanInterface, InteractiveBooleanRefusesMisuse) {
     ASSERT_NE(same, nullptr);
     EXPECT_EQ(same->mesh.facetCount, parts[2]->mesh.facetCount);
     Free_GEN3D(same);
-    for (int k = 0; k < 5; ++k)
-        if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-    Free(parts);
+    freeParts(parts);
     Free_GEN3D(a);
     Free_GEN3D(b);
 }
@@ -257,7 +240,12 @@ TEST_F(BooleanInterface, ARaiseLeavesTheNextCommandWorking) {
     const int32_t total = allocationCount() - start;
     for (int32_t n = 1; n <= total; n += std::max(1, total / 40)) {
         failAllocation(n);
-        EXPECT_TRUE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised || refusalPending());
+        r = nullptr;
+        const bool raised = run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised;
+        EXPECT_TRUE(raised || refusalPending());
+        // A run that made fewer allocations than the first leaves the refusal pending: the next must not meet it.
+        stopFailing();
+        if (!raised && r != nullptr) Free_GEN3D(r);
         ASSERT_FALSE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised);
         EXPECT_NEAR(dvxtest::signedVolume(r), 15000, 1e-2);
         Free_GEN3D(r);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -15,33 +16,7 @@ using namespace booltest;
 
 namespace {
 
-class OperationsReading : public dvxtest::HostTest {
-  protected:
-    // Volume of the result of code (0 for NULL); the result must be closed and wound.
-    double volumeOf(const GEN3D* a, const GEN3D* b, uint32_t code) {
-        GEN3D* r = nullptr;
-        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, code); });
-        EXPECT_FALSE(outcome.raised) << "code " << code << ": " << outcome.text;
-        if (r == nullptr) return 0;
-        EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true})) << "code " << code;
-        const double v = dvxtest::signedVolume(r);
-        Free_GEN3D(r);
-        return v;
-    }
-};
-
-void freeParts(GEN3D** parts) {
-    if (parts == nullptr) return;
-    for (int k = 0; k < 5; ++k)
-        if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-    Free(parts);
-}
-
-void freeResults(GEN3D** pieces) {
-    if (pieces == nullptr) return;
-    arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
-}
+using OperationsReading = BooleanTest;
 
 // The rings of an axis-aligned box, counter-clockwise seen from outside.
 void addBoxRings(std::vector<Ring>& faces, double x0, double y0, double z0, double x1, double y1, double z1,
@@ -105,7 +80,7 @@ TEST_F(OperationsReading, ACurveThatBoundsNothingIsRefusedAndTheNextCommandWorks
     // The operands are untouched and the engine starts afresh.
     EXPECT_NEAR(dvxtest::signedVolume(a), 8000, 1e-3);
     EXPECT_EQ(a->mesh.facetCount, 6);
-    EXPECT_NEAR(volumeOf(a, b, BOOL_UNION), 15000, 1e-2);
+    EXPECT_NEAR(resultVolume(a, b, BOOL_UNION), 15000, 1e-2);
     Free_GEN3D(straight);
     Free_GEN3D(a);
     Free_GEN3D(b);
@@ -134,7 +109,8 @@ TEST_F(OperationsReading, ShellsAndPocketsOfOneMeshAreKeptByWhereTheyLie) {
         SCOPED_TRACE(c.name);
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
         const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(volumeOf(a, b, codes[k]), c.volumes[k], 0.05) << "code " << codes[k];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 0.05) << "code " << codes[k];
         Free_GEN3D(b);
     }
     Free_GEN3D(a);
@@ -168,12 +144,21 @@ TEST_F(OperationsReading, PunchOfAnOpenTargetGivesItsOutsideThenItsInside) {
     Update_Box_GEN3D(target);
     GEN3D* profile = closedCurve({{5, 5, 30}, {10, 5, 30}, {10, 10, 30}, {5, 10, 30}});
     GEN3D** pieces = nullptr;
-    ASSERT_FALSE(run([&] { pieces = BoolPunch2REP3D(target, profile); }).raised);
-    ASSERT_NE(pieces, nullptr);
-    ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(pieces)), 2);
-    EXPECT_NEAR(dvxtest::surfaceArea(pieces[0]), 5 * 400 - 25, 1e-2);
-    EXPECT_NEAR(dvxtest::surfaceArea(pieces[1]), 25, 1e-3);
+    GEN3D** again = nullptr;
+    // A second punch starts its own array: the caller's first one stays theirs, whole.
+    ASSERT_FALSE(run([&] {
+                     pieces = BoolPunch2REP3D(target, profile);
+                     again = BoolPunch2REP3D(target, profile);
+                 }).raised);
+    for (GEN3D** result : {pieces, again}) {
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(result)), 2);
+        EXPECT_NEAR(dvxtest::surfaceArea(result[0]), 5 * 400 - 25, 1e-2);
+        EXPECT_NEAR(dvxtest::surfaceArea(result[1]), 25, 1e-3);
+    }
+    EXPECT_NE(pieces, again);
     freeResults(pieces);
+    freeResults(again);
     Free_GEN3D(profile);
     Free_GEN3D(target);
 }
@@ -287,4 +272,99 @@ TEST_F(OperationsReading, APlaneThroughAFineSphereChainsEveryCutOnItsOneFace) {
     EXPECT_LT(dvxtest::signedVolume(pieces[0]), whole / 2);
     freeResults(pieces);
     Free_GEN3D(target);
+}
+
+TEST_F(OperationsReading, TheInteractiveCurvesTraceWhereTheSurfacesMeet) {
+    // B's corner [10,30]^3 enters A = [0,20]^3: on each of B's three faces inside A the surfaces meet along an
+    // open L of two sides of 10, ending on the face's edges.
+    GEN3D* a = box(0, 0, 0, 20, 20, 20);
+    GEN3D* b = box(10, 10, 10, 30, 30, 30);
+    GEN3D** parts = nullptr;
+    int32_t count = 0;
+    GEN3D* curves = nullptr;
+    GEN3D* combined = nullptr;
+    ASSERT_FALSE(run([&] {
+                     parts = boolGEN3DwithGEN3D(a, b, &count);
+                     combined = boolREP3DdoIT(4, -1, &curves);
+                 }).raised);
+    EXPECT_EQ(combined, nullptr);
+    ASSERT_NE(curves, nullptr);
+    ASSERT_TRUE(curves->flags & GEN3D_GROUP);
+    int32_t loops = 0;
+    double length = 0;
+    for (const GEN3D* c = curves->firstChild; c != nullptr; c = c->next) {
+        ++loops;
+        EXPECT_TRUE(c->flags & GEN3D_CURVE);
+        EXPECT_TRUE(c->flags & GEN3D_OPEN);
+        for (int32_t k = 0; k + 1 < c->mesh.pointCount; ++k) {
+            const POINT3D& p = c->mesh.points[k];
+            const POINT3D& q = c->mesh.points[k + 1];
+            length += std::sqrt(double(q.x - p.x) * (q.x - p.x) + double(q.y - p.y) * (q.y - p.y) +
+                                double(q.z - p.z) * (q.z - p.z));
+        }
+    }
+    EXPECT_EQ(loops, 3);
+    EXPECT_NEAR(length, 60, 1e-3);
+    Free_GEN3D(curves);
+    freeParts(parts);
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}
+
+TEST_F(OperationsReading, InteractiveCombinationsOfOperandsLyingOnEachOtherAreClosed) {
+    // Where the operands share part of a face (a floor, the whole surface, a contact), that area belongs to no
+    // part: each combination gives it back as its operation does.
+    struct Pair {
+        const char* name;
+        double b[6];  // A is [0,20]^3
+        int32_t i, j;
+        double volume;  // 0 for NULL
+    };
+    const double floorB[6] = {10, 10, 0, 30, 30, 20}, equal[6] = {0, 0, 0, 20, 20, 20},
+                 contact[6] = {20, 5, 5, 30, 15, 15};
+    auto row = [](const char* name, const double* b, int32_t i, int32_t j, double volume) {
+        Pair p{name, {}, i, j, volume};
+        for (int k = 0; k < 6; ++k) p.b[k] = b[k];
+        return p;
+    };
+    const Pair pairs[] = {
+        row("shared floor: union", floorB, 2, 3, 14000),
+        row("shared floor: intersection", floorB, 0, 1, 2000),
+        row("shared floor: A minus B", floorB, 1, 2, 6000),
+        row("shared floor: B minus A", floorB, 3, 0, 6000),
+        row("shared floor: A", floorB, 0, 2, 8000),
+        row("shared floor: B", floorB, 3, 1, 8000),
+        row("equal: union", equal, 2, 3, 8000),
+        row("equal: intersection", equal, 0, 1, 8000),
+        row("equal: A minus B", equal, 1, 2, 0),
+        row("equal: A", equal, 2, 0, 8000),
+        row("contact: union", contact, 2, 3, 9000),
+        row("contact: intersection", contact, 0, 1, 0),
+        row("contact: A minus B", contact, 2, 1, 8000),
+        row("contact: B minus A", contact, 0, 3, 1000),
+    };
+    GEN3D* a = box(0, 0, 0, 20, 20, 20);
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.name);
+        GEN3D* b = box(p.b[0], p.b[1], p.b[2], p.b[3], p.b[4], p.b[5]);
+        GEN3D** parts = nullptr;
+        int32_t count = 0;
+        GEN3D* combined = nullptr;
+        ASSERT_FALSE(run([&] {
+                         parts = boolGEN3DwithGEN3D(a, b, &count);
+                         combined = boolREP3DdoIT(p.i, p.j, nullptr);
+                     }).raised);
+        ASSERT_NE(parts, nullptr);
+        if (p.volume == 0) {
+            EXPECT_EQ(combined, nullptr);
+        } else {
+            ASSERT_NE(combined, nullptr);
+            EXPECT_TRUE(dvxtest::meshIsSound(combined, {.closed = true, .wound = true}));
+            EXPECT_NEAR(dvxtest::signedVolume(combined), p.volume, 1e-2);
+        }
+        if (combined != nullptr) Free_GEN3D(combined);
+        freeParts(parts);
+        Free_GEN3D(b);
+    }
+    Free_GEN3D(a);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -13,21 +14,7 @@ using namespace booltest;
 
 namespace {
 
-class Booleans : public dvxtest::HostTest {
-  protected:
-    // Volume of the result of code (0 for an empty result); the result must be closed and wound.
-    double volumeOf(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised = nullptr) {
-        GEN3D* result = nullptr;
-        const dvxtest::Outcome outcome = run([&] { result = boolGEN3DwithGEN3D2(a, b, code); });
-        if (raised != nullptr) *raised = outcome.raised;
-        if (outcome.raised) return NAN;
-        if (result == nullptr) return 0;
-        EXPECT_TRUE(dvxtest::meshIsSound(result, {.closed = true, .wound = true})) << "code " << code;
-        const double v = dvxtest::signedVolume(result);
-        Free_GEN3D(result);
-        return v;
-    }
-};
+using Booleans = BooleanTest;
 
 struct BoxPair {
     const char* name;
@@ -62,10 +49,10 @@ TEST_F(Booleans, AxisAlignedBoxesGiveTheirArithmeticVolumes) {
         GEN3D* b = box(p.b[0], p.b[1], p.b[2], p.b[3], p.b[4], p.b[5]);
         const double va = boxVolume(p.a), vb = boxVolume(p.b), vi = overlapVolume(p.a, p.b);
         const double tolerance = 1e-4 * (va + vb - vi);
-        EXPECT_NEAR(volumeOf(a, b, BOOL_UNION), va + vb - vi, tolerance);
-        EXPECT_NEAR(volumeOf(a, b, BOOL_INTERSECTION), vi, tolerance);
-        EXPECT_NEAR(volumeOf(a, b, BOOL_FIRST_MINUS_SECOND), va - vi, tolerance);
-        EXPECT_NEAR(volumeOf(a, b, BOOL_SECOND_MINUS_FIRST), vb - vi, tolerance);
+        EXPECT_NEAR(resultVolume(a, b, BOOL_UNION), va + vb - vi, tolerance);
+        EXPECT_NEAR(resultVolume(a, b, BOOL_INTERSECTION), vi, tolerance);
+        EXPECT_NEAR(resultVolume(a, b, BOOL_FIRST_MINUS_SECOND), va - vi, tolerance);
+        EXPECT_NEAR(resultVolume(a, b, BOOL_SECOND_MINUS_FIRST), vb - vi, tolerance);
         Free_GEN3D(a);
         Free_GEN3D(b);
     }
@@ -79,9 +66,9 @@ TEST_F(Booleans, RandomSolidsKeepTheVolumeIdentities) {
         GEN3D* b = randomSolid(rng, k / 4 + k);
         const double va = dvxtest::signedVolume(a), vb = dvxtest::signedVolume(b);
         bool r0 = false, r1 = false, r2 = false, r3 = false;
-        const double vu = volumeOf(a, b, BOOL_UNION, &r0), vi = volumeOf(a, b, BOOL_INTERSECTION, &r1);
-        const double vd = volumeOf(a, b, BOOL_FIRST_MINUS_SECOND, &r2),
-                     ve = volumeOf(a, b, BOOL_SECOND_MINUS_FIRST, &r3);
+        const double vu = resultVolume(a, b, BOOL_UNION, &r0), vi = resultVolume(a, b, BOOL_INTERSECTION, &r1);
+        const double vd = resultVolume(a, b, BOOL_FIRST_MINUS_SECOND, &r2),
+                     ve = resultVolume(a, b, BOOL_SECOND_MINUS_FIRST, &r3);
         ++total;
         if (!(r0 || r1 || r2 || r3)) {
             const double tolerance = 1e-4 * vu;

@@ -53,6 +53,18 @@ class BoolReading : public dvxtest::HostTest {
     static BoolFace* face(std::vector<Point3d> points, BoolFace* list = nullptr) {
         return BuildBoolFace(points.data(), static_cast<int32_t>(points.size()), list);
     }
+    /// A ring through the points, with no face nor plane made for it.
+    static BoolVertex* ringWith(const std::vector<Point3d>& points) {
+        BoolVertex* head = nullptr;
+        for (size_t k = points.size(); k-- > 0;) {
+            head = NewBoolVertex(0, 0, nullptr, head);
+            head->p = points[k];
+        }
+        BoolVertex* last = head;
+        while (last->next != nullptr) last = last->next;
+        last->next = head;
+        return head;
+    }
     static std::vector<BoolVertex*> ringOf(BoolFace* f) {
         std::vector<BoolVertex*> ring;
         forRing(f->ring, [&](BoolVertex* v) { ring.push_back(v); });
@@ -141,16 +153,8 @@ TEST_F(BoolReading, TheFacePlaneKeepsTheTrueDirectionOfASmallFace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoolFace* holder = NewBoolFace(0, 0, nullptr, nullptr);
-        for (size_t k = c.ring.size(); k-- > 0;) {
-            holder->ring = NewBoolVertex(0, 0, nullptr, holder->ring);
-            holder->ring->p = c.ring[k];
-        }
-        BoolVertex* last = holder->ring;
-        while (last->next != nullptr) last = last->next;
-        last->next = holder->ring;
         Point3d n;
-        EXPECT_EQ(RingNormal(holder->ring, &n), c.result);
+        EXPECT_EQ(RingNormal(ringWith(c.ring), &n), c.result);
         if (c.result == 1) expectNear(n, c.normal);
     }
     Point3d n;
@@ -492,19 +496,7 @@ TEST_F(BoolReading, CrossingsOfAHalfLineWithARing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoolFace* f = NewBoolFace(0, 0, nullptr, nullptr);
-        BoolVertex* last = nullptr;
-        for (const Point3d& p : c.ring) {
-            BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
-            v->p = p;
-            if (last == nullptr)
-                f->ring = v;
-            else
-                last->next = v;
-            last = v;
-        }
-        last->next = f->ring;
-        EXPECT_EQ(CountRingCrossings(f->ring, &c.point, c.axis), c.crossings);
+        EXPECT_EQ(CountRingCrossings(ringWith(c.ring), &c.point, c.axis), c.crossings);
     }
 
     // In the frame of a tilted face: odd inside, even outside.
@@ -602,8 +594,9 @@ TEST_F(BoolReading, PointsAreClassedAndSegmentsLocatedOnRings) {
         Point3d p;
         int32_t result;
     };
-    for (const Class& c : {Class{{0.00005, 0, 0}, 1}, Class{{10, 0.00005, 0}, 2}, Class{{4, 0.0009, 0}, 3},
-                           Class{{4, 0.002, 0}, 0}, Class{{10.01, 0, 0}, 0}, Class{{-0.01, 0, 0}, 0}})
+    for (const Class& c :
+         {Class{{0.00005, 0, 0}, 1}, Class{{10, 0.00005, 0}, 2}, Class{{4, 0.00009, 0}, 3}, Class{{4, 0.0009, 0}, 0},
+          Class{{4, 0.002, 0}, 0}, Class{{10.01, 0, 0}, 0}, Class{{-0.01, 0, 0}, 0}})
         EXPECT_EQ(ClassifyPointOnSegment(&c.p, &a, &b), c.result) << c.p.x << " " << c.p.y;
 
     BoolFace* sq = face(square(0, 0, 10));
@@ -712,6 +705,31 @@ TEST_F(BoolReading, FacesCutFacesAlongOneSegmentWithSideCounts) {
     }
 }
 
+TEST_F(BoolReading, ASweepRecordsEachSegmentOnceWithTheCountsOfBothSides) {
+    // One face of A cut along 60 lines, each by a face of B below it and one above, and along 20 of them by a
+    // third face: more segments than the face's list is walked for.
+    BoolSolid* A = MakeBoolSolid(face(square(0, 0, 100)));
+    BoolFace* faces = nullptr;
+    for (int k = 0; k < 60; ++k) {
+        const double x = 1 + k * 1.5 + k * 1e-5;  // a hair off the cells of the grid
+        for (const double z : {-3.0, 3.0}) faces = face({{x, -1, 0}, {x, 101, 0}, {x, 101, z}, {x, -1, z}}, faces);
+        if (k % 3 == 0) faces = face({{x, -2, -1}, {x, 102, -1}, {x, 102, 2}, {x, -2, 2}}, faces);
+    }
+    BoolSolid* B = MakeBoolSolid(faces);
+    EXPECT_TRUE(IntersectBoolSolids(A, B));
+    std::vector<BoolSegment*> s = segmentsOf(A->faces);
+    ASSERT_EQ(s.size(), 60u);
+    int32_t thirds = 0;
+    for (BoolSegment* g : s) {
+        EXPECT_NEAR(std::fabs(g->end.y - g->start.y), 100, 1e-9);
+        EXPECT_EQ(g->negative, 1);
+        EXPECT_GE(g->positive, 1);
+        thirds += g->positive == 2;
+    }
+    EXPECT_EQ(thirds, 20);  // the third face's box centre lies above a's plane
+    FreeSegmentLists(A->faces);
+}
+
 TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
     const double theta = std::atan2(9.0, 20.0), side = 0.0148;
     const Point3d u{std::cos(theta), 0, -std::sin(theta)}, w{0, 1, 0}, at{10, 20, 30};
@@ -742,6 +760,20 @@ TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
         }
     }
 
+    // Far from the origin, where floats are coarser than the tolerance, the triangles keep the face's positions.
+    const Point3d far{5000.00003, -7000.00007, 3000.00001};
+    BoolFace* distant = face({far, far + Point3d{10, 0, 0}, far + Point3d{10, 10, 1}, far + Point3d{0, 10, 0}});
+    ASSERT_EQ(IsNonPlanarBoolFace(distant), 1);
+    triangles = TriangulateBoolFace(distant);
+    ASSERT_EQ(CountBoolFaces(triangles), 2);
+    for (BoolFace* t = triangles; t != nullptr; t = t->next)
+        for (BoolVertex* v : ringOf(t)) {
+            bool corner = false;
+            for (BoolVertex* q : ringOf(distant))
+                corner = corner || (q->p.x == v->p.x && q->p.y == v->p.y && q->p.z == v->p.z);
+            EXPECT_TRUE(corner) << v->p.x << " " << v->p.y << " " << v->p.z;
+        }
+
     // The sweep: the twisted face of A meets B, the pass restarts with A's face replaced by its triangles.
     BoolSolid* A = MakeBoolSolid(face({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}}));
     BoolSolid* B = MakeBoolSolid(face({{5, -1, -5}, {5, 11, -5}, {5, 11, 5}, {5, -1, 5}}));
@@ -763,12 +795,22 @@ TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
     EXPECT_EQ(opened[1], (std::vector<long long>{0, 1, 2, 1}));
     EXPECT_EQ(steps, (std::vector<long long>{0, 0, 1}));
     EXPECT_EQ(slotCallCount("CloseWait"), 2);
-    for (BoolSolid* s : {A, B}) {
-        for (BoolFace* f = s->faces; f != nullptr; f = f->next) {
-            FreeBoolSegments(static_cast<BoolSegment*>(f->segments));
-            f->segments = nullptr;
-        }
-    }
+    for (BoolSolid* s : {A, B}) FreeSegmentLists(s->faces);
+
+    // A non-planar face that cannot be split into triangles keeps the restart and is intersected as it is on the
+    // next pass, which then ends.
+    BoolFace* tangled = face({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}, {5, 5, 0}, {5, -5, 3}});
+    ASSERT_EQ(IsNonPlanarBoolFace(tangled), 1);
+    ASSERT_EQ(TriangulateBoolFace(tangled), nullptr);
+    BoolSolid* C = MakeBoolSolid(tangled);
+    BoolSolid* D = MakeBoolSolid(face({{2.5, -20, -5}, {2.5, 20, -5}, {2.5, 20, 5}, {2.5, -20, 5}}));
+    clearSlotCalls();
+    IntersectBoolSolids(C, D);
+    EXPECT_EQ(slotCallCount("InitWait"), 2);
+    ASSERT_EQ(CountBoolFaces(C->faces), 1);
+    EXPECT_EQ(C->faces, tangled);
+    EXPECT_EQ(IsNonPlanarBoolFace(tangled), 0);
+    FreeSegmentLists(C->faces);
 }
 
 TEST_F(BoolReading, BoxesAreComputedOnceAndFacesSortedByThem) {

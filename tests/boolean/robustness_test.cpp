@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -15,21 +16,14 @@ using namespace booltest;
 
 namespace {
 
-class BooleanRobustness : public dvxtest::HostTest {
+class BooleanRobustness : public BooleanTest {
   protected:
     // The four volumes of union, intersection, A - B and B - A; false when one raised.
     bool fourVolumes(const GEN3D* a, const GEN3D* b, double v[4]) {
         const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
         for (int k = 0; k < 4; ++k) {
-            GEN3D* r = nullptr;
-            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
-            EXPECT_FALSE(outcome.raised) << "code " << codes[k] << ": " << outcome.text;
-            if (outcome.raised) return false;
-            v[k] = 0;
-            if (r == nullptr) continue;
-            EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true})) << "code " << codes[k];
-            v[k] = dvxtest::signedVolume(r);
-            Free_GEN3D(r);
+            v[k] = resultVolume(a, b, codes[k]);
+            if (std::isnan(v[k])) return false;
         }
         return true;
     }
@@ -65,11 +59,6 @@ double surfaceArea(const GEN3D* shape) {
     return area;
 }
 
-void freeResults(GEN3D** pieces) {
-    arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
-}
-
 }  // namespace
 
 TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
@@ -93,6 +82,9 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a spur off a torus's cut, where three segments meet", 1, 30},
         {"a cut whose last short stretch runs along an edge of the other solid", 1, 39, 2},
         {"a spur off a gear's cut at the edge of its cap", 2, 24},
+        {"a face passing a hair from a corner of the cap, nearer along a long spoke than along the rim", 2, 34},
+        {"a long cut ending a hair from a crossing of the other face's edge", 2, 40},
+        {"an edge of each solid passing a hair from an edge of the other", 2, 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,9 +138,7 @@ TEST_F(BooleanRobustness, InteractiveBooleanForgetsPartsThatARaiseFlushed) {
     int32_t count = 0;
     ASSERT_FALSE(run([&] { parts = boolGEN3DwithGEN3D(a, b, &count); }).raised);
     ASSERT_NE(parts, nullptr);
-    for (int k = 0; k < 5; ++k)
-        if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-    Free(parts);
+    freeParts(parts);
     // Another boolean in between (which the pair does not allow) raises: its pools and the pair's are gone.
     failAllocation(3);
     GEN3D* r = nullptr;
@@ -161,9 +151,7 @@ TEST_F(BooleanRobustness, InteractiveBooleanForgetsPartsThatARaiseFlushed) {
     // The next interactive boolean works from the start.
     ASSERT_FALSE(run([&] {
                      parts = boolGEN3DwithGEN3D(a, b, &count);
-                     for (int k = 0; k < 5; ++k)
-                         if (parts[k] != nullptr) Free_GEN3D(parts[k]);
-                     Free(parts);
+                     freeParts(parts);
                      combined = boolREP3DdoIT(2, 3, &curves);
                  }).raised);
     ASSERT_NE(combined, nullptr);

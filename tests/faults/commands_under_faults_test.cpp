@@ -182,6 +182,14 @@ struct Owned {
     Owned& operator=(const Owned&) = delete;
 };
 
+/// Frees one of the scene's objects that a row keeps out of every table: its blocks go back into the test's table
+/// first, since Free leaves alone a block that the current table does not record.
+void freeSceneObject(Faults& test, GEN3D* object) {
+    if (object == nullptr) return;
+    garbyValidGEN3D(object, nullptr, test.testTable());
+    Free_GEN3D(object);
+}
+
 double volumeOfTree(const GEN3D* tree) {
     std::vector<const GEN3D*> shapes;
     leaves(tree, shapes);
@@ -493,7 +501,7 @@ void editInPlace(Faults& test, GEN3D* (*make)(), void (*edit)(GEN3D*), std::func
     GEN3D* object = nullptr;
     Command command;
     command.reset = [&] {
-        Free_GEN3D(object);
+        freeSceneObject(test, object);
         object = make();
         garbyValidGEN3D(object, test.testTable(), nullptr);
         command.changed = {object};
@@ -501,7 +509,7 @@ void editInPlace(Faults& test, GEN3D* (*make)(), void (*edit)(GEN3D*), std::func
     command.body = [&] { edit(object); };
     command.expectSucceeded = [&] { check(object); };
     test.prove(command);
-    Free_GEN3D(object);
+    freeSceneObject(test, object);
 }
 
 // A repair in place: afterwards `points` points and `facets` facets (0: any number), closed, consistently wound
@@ -661,6 +669,17 @@ void edgeRebuild(Faults& test) {
         });
 }
 
+// Rebuilding the edges of a cube that has them: the new list replaces the old one, which the scene's object owns
+// outside every table.
+void edgeRebuildInPlace(Faults& test) {
+    editInPlace(
+        test, [] { return cubeToRepair(false, false); }, Cree_aretes_forme,
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.edgeCount, 12);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
+        });
+}
+
 // Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
 void creaseFlags(Faults& test) {
     editInPlace(
@@ -767,7 +786,7 @@ void nurbsResampling(Faults& test) {
     const std::vector<POINT3D> controls = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 1}, {6, 1, 2}};
     Command command;
     command.reset = [&] {
-        Free_GEN3D(curve);
+        freeSceneObject(test, curve);
         curve = NURBS_to_REP3D_2(Creer_NURBS(3, controls.data(), 5), 4);
         garbyValidGEN3D(curve, test.testTable(), nullptr);
         command.changed = {curve};
@@ -782,7 +801,7 @@ void nurbsResampling(Faults& test) {
         EXPECT_LT(modelling_test::dist(last, controls.back()), 1e-5);
     };
     test.prove(command);
-    Free_GEN3D(curve);
+    freeSceneObject(test, curve);
 }
 
 // The straight NURBS curve from a through its middle to b, of the given degree.
@@ -892,8 +911,10 @@ void pictureFormats(Faults& test) {
     Command command;
     command.body = [&] {
         written = true;
-        for (const auto& [path, format] : {std::pair{tga, PICINFO_TGA}, std::pair{pict, PICINFO_PICT}}) {
-            PicSpool* spool = SpoolBeginPICINFO(path.c_str(), format, width, height);
+        // No string is made here: a raise would skip its destructor.
+        for (const auto& [path, format] :
+             {std::pair{tga.c_str(), PICINFO_TGA}, std::pair{pict.c_str(), PICINFO_PICT}}) {
+            PicSpool* spool = SpoolBeginPICINFO(path, format, width, height);
             written = written && spool != nullptr;
             for (int32_t y = 0; y < height && spool != nullptr; ++y) {
                 written = SpoolRowPICINFO(spool, &rows[size_t(y) * width * 3]) && written;
@@ -1162,6 +1183,7 @@ const Row kRows[] = {
     {"FacetRemoval", facetRemoval},
     {"CornerRemoval", cornerRemoval},
     {"EdgeRebuild", edgeRebuild},
+    {"EdgeRebuildInPlace", edgeRebuildInPlace},
     {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
     {"CoonsSurface", coonsSurface},

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -35,6 +36,14 @@ struct Outcome {
     std::string text;     ///< eventerror after the raise
     int32_t kept = 0;     ///< blocks still recorded in its table when it returned (moved to the test's table)
 };
+
+/// The deleter of Object: Free_GEN3D.
+struct ObjectFree {
+    void operator()(GEN3D* object) const { Free_GEN3D(object); }
+};
+/// A scene object tree that a test owns, freed with Free_GEN3D when it goes. Not for code inside a command: a
+/// raise skips its destructor.
+using Object = std::unique_ptr<GEN3D, ObjectFree>;
 
 /// The host's own records and files, which the library reaches through its exported pointers.
 struct HostState {

@@ -10,10 +10,7 @@ using ShapeCommands = NurbsTest;
 
 namespace {
 
-struct ObjectFree {
-    void operator()(GEN3D* o) const { Free_GEN3D(o); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 NURBS* threeSpanCubic() {
     const POINT3D points[6] = {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, 0}, {5, 0, 2}, {7, 1, 1}};

@@ -45,9 +45,10 @@ TEST_F(Raises, NothingIsLeftBehindAndTheNextCommandWorks) {
         return text;
     });
     failEachAllocation("catalogue list", [] {
-        const std::string list = "#CATLIS\n#VERS 1\nchair\n@lamp\n";
+        // A literal, not a string: a raise would skip the string's destructor.
+        static constexpr char list[] = "#CATLIS\n#VERS 1\nchair\n@lamp\n";
         int32_t count = 0;
-        CatListEntry* entries = memGetCatListContent(list.data(), static_cast<int32_t>(list.size()), &count);
+        CatListEntry* entries = memGetCatListContent(list, static_cast<int32_t>(sizeof list - 1), &count);
         std::string text(entries[0].name);
         text.append(entries[1].name).append(std::to_string(count));
         Free(entries);

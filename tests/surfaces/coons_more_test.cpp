@@ -13,10 +13,7 @@ namespace {
 
 using CoonsShapes = NurbsTest;
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 /// An open polyline of `count` points from p to q, lifted by `bulge` along a sine.
 Object side(POINT3D p, POINT3D q, int count, float bulge = 0) {

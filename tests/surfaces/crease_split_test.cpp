@@ -13,10 +13,7 @@ namespace {
 
 using CreaseSplit = nurbs_test::NurbsTest;
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 std::vector<std::vector<int32_t>> facetsOf(const GEN3D* g) {
     std::vector<std::vector<int32_t>> out;

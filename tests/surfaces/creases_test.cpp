@@ -9,10 +9,7 @@ namespace {
 
 using Creases = nurbs_test::NurbsTest;
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 constexpr double kPi = 3.14159265358979;
 constexpr double kDegree = kPi / 180;

@@ -13,10 +13,7 @@ namespace {
 
 using Deformation = NurbsTest;
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 /// A cloud of points inside the box [0, sx] x [0, sy] x [0, sz], its corners included so that the box is exact.
 Object cloud(float sx, float sy, float sz, int count, unsigned seed = 7) {

@@ -13,10 +13,7 @@ namespace {
 
 using GordonNetwork = NurbsTest;
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 /// The height of the test network over (x, y): neither a plane nor a sum of one-variable terms.
 double height(double x, double y, double lift) {

@@ -38,10 +38,7 @@ TEST_F(RenderMesh, ClosingLeavesTheCachedArraysAlone) {
     Generate_Close(nullptr);
 }
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 GEN3D* cubeWithEdges() {
     GEN3D* cube = scene_test::makeBox(1, 1, 1);

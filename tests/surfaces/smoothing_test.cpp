@@ -11,10 +11,7 @@ namespace {
 
 using Smoothing = dvxtest::HostTest;
 
-struct ObjectFree {
-    void operator()(GEN3D* g) const { Free_GEN3D(g); }
-};
-using Object = std::unique_ptr<GEN3D, ObjectFree>;
+using dvxtest::Object;
 
 GEN3D* withEdges(GEN3D* shape) {
     Cree_aretes_forme(shape);
