@@ -900,6 +900,27 @@ TEST_F(Modelling, RuledToolIsTheProfileSweptThroughTheTarget) {
     EXPECT_GT(tool->box.zmax, 5.9);
     Free_GEN3D(tool);
 
+    // A NURBS circle is swept as the polygon of its samples: its area (by the shoelace formula) times the length.
+    {
+        const POINT3D middle{0.5f, 0.5f, 0}, rim{1, 0.5f, 0};
+        GEN3D* circle = Cercle_NURBS_to_REP3D(&middle, &rim, 4, PLANE_XY);
+        ASSERT_NE(circle, nullptr);
+        ASSERT_NE(circle->mesh.nurbs, nullptr);
+        double area = 0;
+        const POINT3D* p = circle->mesh.points;
+        const int32_t n = circle->mesh.pointCount;
+        for (int32_t i = 0; i < n; ++i) area += double(p[i].x) * p[(i + 1) % n].y - double(p[(i + 1) % n].x) * p[i].y;
+        area = std::fabs(area) / 2;
+        EXPECT_GT(area, 0.7);  // near the circle's 0.785
+        tool = Boolean_ruled_prepare(circle, &box, &centre);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(tool, {true, true}));
+        EXPECT_NEAR(dvxtest::signedVolume(tool), area * 20, 1e-3);
+        EXPECT_EQ(circle->mesh.nurbs == nullptr, false);  // the profile keeps its curve
+        Free_GEN3D(tool);
+        Free_GEN3D(circle);
+    }
+
     // A segment is swept across the working plane of the top view; without a view it gives nothing.
     GEN3D* segment = makeCurve({{0, 0, 0}, {1, 0, 0}}, true);
     EXPECT_EQ(Boolean_ruled_prepare(segment, &box, &centre), nullptr);
