@@ -149,6 +149,54 @@ void SplitOnePart(benchmark::State& state) {
 
 }  // namespace
 
+// The loft between two polylines of n points each: every point of the first finds its foot on the edges of
+// the second (a wavy line over a straight one), n quads.
+void OrthoGeodeFeet(benchmark::State& state) {
+    Host host;
+    const int64_t n = state.range(0);
+    std::vector<POINT3D> a, b;
+    for (int64_t i = 0; i < n; ++i) {
+        a.push_back({float(0.5 + double(i)), float(1 + 0.2 * std::sin(0.1 * double(i))), 0});
+        b.push_back({float(i), 0, float(0.1 * std::cos(0.05 * double(i)))});
+    }
+    GEN3D* first = Cree_forme_courbe(a.data(), int32_t(n), 1);
+    GEN3D* second = Cree_forme_courbe(b.data(), int32_t(n), 1);
+    for (auto _ : state) {
+        GEN3D* r = Ortho_Geode_REP3D(first, second);
+        benchmark::DoNotOptimize(r->mesh.facetCount);
+        Free_GEN3D(r);
+    }
+    Free_GEN3D(first);
+    Free_GEN3D(second);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The station curve of a three-curve shape resampled at the x of every point of a width curve of n points:
+// n inserted stations, ranked by distance.
+void InterpoleStations(benchmark::State& state) {
+    Host host;
+    const int64_t n = state.range(0);
+    std::vector<POINT3D> ref, run;
+    for (int64_t i = 0; i < n; ++i) ref.push_back({float(0.37 + double(i)), 1, 2});
+    for (int64_t i = 0; i <= n / 10; ++i) run.push_back({float(10 * i), 0, float(std::sin(double(i)))});
+    GEN3D* reference = Cree_forme_courbe(ref.data(), int32_t(ref.size()), 1);
+    GEN3D* curve = Cree_forme_courbe(run.data(), int32_t(run.size()), 1);
+    for (auto _ : state) {
+        GEN3D* out = Init_GEN3D(GEN3D_CURVE | GEN3D_OPEN, nullptr);
+        PSC_STATION* list = Interpole_X_courbe(reference, curve, out);
+        benchmark::DoNotOptimize(list);
+        while (list != nullptr) {
+            PSC_STATION* next = list->next;
+            Free(list);
+            list = next;
+        }
+        Free_GEN3D(out);
+    }
+    Free_GEN3D(reference);
+    Free_GEN3D(curve);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(SweepPlain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SweepFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtrudeAlongGuide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -156,5 +204,7 @@ BENCHMARK(GeodeLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThickShell)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SplitManyParts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SplitOnePart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrthoGeodeFeet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(InterpoleStations)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -37,23 +37,30 @@ DALVEX_API GEN3D* boolGEN3DwithGEN3D2(const GEN3D* a, const GEN3D* b, uint32_t c
 
 /** First step of the interactive boolean: a new array of 5 objects (A inside B, B inside A, A outside B, B outside
  *  A, the intersection curves; NULL for an empty part) and their count in *count, or NULL (count 0) when nothing
- *  can be combined. The caller owns the array and its objects. Must be followed by boolREP3DdoIT. */
+ *  can be combined. Where the operands lie on each other (a shared floor, a contact) the faces belong to no part;
+ *  boolREP3DdoIT gives them back as its combination needs them. Operands that do not cross give A outside B and
+ *  B outside A only, as they are. The caller owns the array and its objects. Must be followed by boolREP3DdoIT. */
 DALVEX_API GEN3D** boolGEN3DwithGEN3D(const GEN3D* a, const GEN3D* b, int32_t* count);
 
 /** Second step: the combination of parts i and j (BOOL_PART_* or -1): (2, 3) union, (0, 1) intersection, (1, 2)
- *  A minus B, (0, 3) B minus A; a new mesh or NULL. When the curves part is asked for, *curves receives it (new,
- *  owned by the caller); otherwise *curves is left alone. Ends the interactive boolean: a second call answers
- *  NULL. */
+ *  A minus B, (0, 3) B minus A, (k, k) or (k, -1) part k alone; a new mesh or NULL (also for (-1, -1) and indices
+ *  outside -1..4). When i is not -1 and i or j names the curves, *curves receives them (new, owned by the caller,
+ *  NULL when the operands did not cross) and the combination is the other part; (-1, 4) gives the curves as the
+ *  combination and leaves *curves alone, as does every other pair. Ends the interactive boolean: a second call
+ *  answers NULL. */
 DALVEX_API GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves);
 
 /** Punches target with the ruled tool made from profile (through the target's box): a new NULL-terminated array
- *  of the pieces (remainder, then punched piece), or NULL when no tool can be made. The caller owns the array and
- *  the objects. */
+ *  of the pieces, per mesh of the target (a group: each member in turn): for a closed mesh the remainder, then the
+ *  punched piece; for a closed mesh of which only some facets are selected, the punched piece, then the remainder
+ *  welded to the facets that were not selected; for an open mesh the part outside the tool, then the part inside.
+ *  NULL when no tool can be made. The caller owns the array and the objects. */
 DALVEX_API GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile);
 
-/** Cuts target by the plane through p0, p1 and p2: a new NULL-terminated array of the pieces (for a closed mesh:
- *  the part in front of the plane's normal side removed, then the cut-off part), or NULL when the points are
- *  collinear. The caller owns the array and the objects. */
+/** Cuts target by the plane through p0, p1 and p2 (a quad through them, 100 times their spread): a new
+ *  NULL-terminated array of the pieces, per mesh: the part on the side that (p1 - p0) x (p2 - p0) points to,
+ *  then the part behind the plane; NULL when the points are collinear. The caller owns the array and the
+ *  objects. */
 DALVEX_API GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2);
 
 /** The tool of a punch: profile (a curve, or a group of curves whose tools are united) swept straight along its

@@ -308,7 +308,9 @@ int32_t ClassifyPointOnSegment(const Point3d* p, const Point3d* a, const Point3d
     if (!(l2 > 0)) return 0;
     const double s = dot(*p - *a, ab) / l2;
     if (s < -BOOL_TOLERANCE || s > 1 + BOOL_TOLERANCE) return 0;
-    return distance(*p, *a + ab * s) < 0.001 ? 3 : 0;
+    // The crossings on an edge are computed on its line, so the engine's distance tells which edge holds a point:
+    // beside a sliver's sharp corner a point on one edge lies within a looser distance of the other.
+    return distance(*p, *a + ab * s) < BOOL_TOLERANCE ? 3 : 0;
 }
 
 int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* face, BoolVertex** first,
@@ -370,16 +372,27 @@ int32_t LocateSegmentOnRing(const Point3d* start, const Point3d* end, BoolFace* 
 }
 
 namespace {
-// Where the edge (v, w) crosses a plane, computed from the lesser end point whichever way the edge is walked, so
-// that the faces on both sides of an edge, and the other solid crossing it, find the very same point. The
-// parameter t runs from v to w.
+// Where the edge (v, w) crosses a plane: 1 with the point, 0 when it does not, 2 when both ends lie on the plane.
+// Each end is on the plane, or on one side of it, by its own distance, whatever edge is asked about: a corner a
+// hair from the plane is the crossing of every edge through it, or of none, so the faces around the corner, and
+// the other solid's faces crossing them, find the very same points. A crossing between the ends is computed from
+// the lesser end point whichever way the edge is walked. The parameter t runs from v to w.
 int32_t crossEdgeWithPlane(const Point3d& v, const Point3d& w, const BoolFace* plane, Point3d* out, double* t) {
+    const double hv = planeValue(*plane, v), hw = planeValue(*plane, w);
+    const bool onV = std::fabs(hv) < BOOL_TOLERANCE, onW = std::fabs(hw) < BOOL_TOLERANCE;
+    if (onV && onW) return 2;
+    if (onV || onW) {
+        *out = onV ? v : w;
+        *t = onV ? 0 : 1;
+        return 1;
+    }
+    if ((hv > 0) == (hw > 0)) return 0;
     const bool flip = w.x < v.x || (w.x == v.x && (w.y < v.y || (w.y == v.y && w.z < v.z)));
     const Point3d& from = flip ? w : v;
     const Point3d& to = flip ? v : w;
-    const Point3d dir = to - from;
-    double u = 0;
-    if (!IntersectSegmentPlane(&from, &dir, plane, out, &u)) return 0;
+    const double hFrom = flip ? hw : hv, hTo = flip ? hv : hw;
+    const double u = hFrom / (hFrom - hTo);
+    *out = from + (to - from) * u;
     *t = flip ? 1 - u : u;
     return 1;
 }
@@ -407,19 +420,20 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
         const double denominator = dd * ee - de * de;
         const bool parallel = !(denominator > BOOL_TOLERANCE * BOOL_TOLERANCE * dd * ee);
         if (!parallel) {
-            const double t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
-            const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
-            if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE)) return;
-            Point3d point = *P + dir * t;
-            if (std::fabs(u) < BOOL_TOLERANCE) {
-                point = v->p;
-            } else if (std::fabs(u - 1) < BOOL_TOLERANCE) {
-                point = w->p;
+            // The point where the edge crosses b's plane: the same point b finds on this edge, and every face of
+            // a through the same corner.
+            Point3d point;
+            double along, t;
+            const int32_t crossing = crossEdgeWithPlane(v->p, w->p, b, &point, &along);
+            if (crossing == 0) return;
+            if (crossing == 1) {
+                t = dot(point - *P, dir) / dd;
             } else {
-                // The point where the edge crosses b's plane: the same point b finds on this edge.
-                Point3d onEdge;
-                double along;
-                if (crossEdgeWithPlane(v->p, w->p, b, &onEdge, &along)) point = onEdge;
+                // The edge lies in b's plane though not along the cut: where the lines meet.
+                t = (de * dot(edge, r) - ee * dot(dir, r)) / denominator;
+                const double u = (dd * dot(edge, r) - de * dot(dir, r)) / denominator;
+                if (!(u > -BOOL_TOLERANCE && u < 1 + BOOL_TOLERANCE)) return;
+                point = std::fabs(u) < BOOL_TOLERANCE ? v->p : std::fabs(u - 1) < BOOL_TOLERANCE ? w->p : *P + dir * t;
             }
             if (count == 1 && sameDouble3(point, found[0].p)) return;
             if (count < 2) {
@@ -452,8 +466,9 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
     const Crossing& low = found[1].t < found[0].t ? found[1] : found[0];
     const Crossing& high = &low == &found[0] ? found[1] : found[0];
     const double lo = low.t, hi = high.t;
-    // The tolerance along the cut, as a parameter: on a short cut it still stands for the engine's distance.
-    const double near = span > 0 ? std::max(BOOL_TOLERANCE, BOOL_TOLERANCE / span) : BOOL_TOLERANCE;
+    // The engine's distance along the cut, as a parameter: an end of the cut stands for a crossing of a's ring
+    // only that near it, however long the cut (a crossing taken for the end must still lie on its edge).
+    const double near = span > 0 ? BOOL_TOLERANCE / span : BOOL_TOLERANCE;
     if (!(lo < 1 - near && hi > 0 && hi >= near)) return nullptr;
     auto* s = static_cast<BoolSegment*>(Alloc(1, sizeof(BoolSegment)));
     *s = BoolSegment{};
@@ -489,6 +504,62 @@ BoolSegment* ClipSegmentToFaces(BoolFace* a, BoolFace* b, const Point3d* P, cons
 }
 
 namespace {
+// Distance of a point to the segment (a, b).
+double distanceToEdge(const Point3d& p, const Point3d& a, const Point3d& b) {
+    const Point3d ab = b - a;
+    const double l2 = lengthSquared(ab);
+    const double s = l2 > 0 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+    return distance(p, a + ab * s);
+}
+bool lessPoint(const Point3d& u, const Point3d& v) {
+    if (u.x != v.x) return u.x < v.x;
+    if (u.y != v.y) return u.y < v.y;
+    return u.z < v.z;
+}
+// Edges of the two solids passing nearer than this cross at one point.
+constexpr double kEdgesMeet = 5e-4;
+// Where the edge (p0, p1) passes within kEdgesMeet of the edge (q0, q1), strictly between the ends of both: the
+// point of the first edge nearest the second, the same whichever way each edge runs.
+bool edgesMeet(Point3d p0, Point3d p1, Point3d q0, Point3d q1, Point3d* out) {
+    if (lessPoint(p1, p0)) std::swap(p0, p1);
+    if (lessPoint(q1, q0)) std::swap(q0, q1);
+    const Point3d d0 = p1 - p0, d1 = q1 - q0, r = p0 - q0;
+    const double a = dot(d0, d0), b = dot(d0, d1), c = dot(d1, d1), d = dot(d0, r), e = dot(d1, r);
+    const double den = a * c - b * b;
+    if (!(den > 1e-12 * a * c)) return false;
+    const double s = (b * e - c * d) / den, t = (a * e - b * d) / den;
+    if (!(s > 0 && s < 1 && t > 0 && t < 1)) return false;
+    const Point3d x = p0 + d0 * s, y = q0 + d1 * t;
+    if (!(distance(x, y) < kEdgesMeet)) return false;
+    *out = x;
+    return true;
+}
+// An end of a's segment from b where an edge of a and an edge of b pass within a hair of each other: the faces
+// along a's edge take the one point of that edge nearest b's (a corner of either face stays as it is), so the
+// cut crosses both edges at once.
+void snapToMeetingEdges(Point3d* x, BoolVertex** vertex, BoolFace* a, BoolFace* b) {
+    bool corner = false;
+    for (BoolFace* f : {a, b}) forRing(f->ring, [&](BoolVertex* v) { corner = corner || sameDouble3(*x, v->p); });
+    if (corner) return;
+    // An edge in the other face's plane meets that face's edges where the planes say.
+    auto inPlane = [](const BoolVertex* v, const BoolFace* f) {
+        return std::fabs(planeValue(*f, v->p)) < BOOL_TOLERANCE &&
+               std::fabs(planeValue(*f, v->next->p)) < BOOL_TOLERANCE;
+    };
+    Point3d meet;
+    BoolVertex* edge = nullptr;
+    forRing(a->ring, [&](BoolVertex* v) {
+        if (edge != nullptr || distanceToEdge(*x, v->p, v->next->p) > kEdgesMeet || inPlane(v, b)) return;
+        forRing(b->ring, [&](BoolVertex* w) {
+            if (edge == nullptr && distanceToEdge(*x, w->p, w->next->p) <= kEdgesMeet && !inPlane(w, a) &&
+                edgesMeet(v->p, v->next->p, w->p, w->next->p, &meet))
+                edge = v;
+        });
+    });
+    if (edge == nullptr) return;
+    *x = meet;
+    *vertex = edge;
+}
 /// The segments recorded on one face during a sweep. Past a few, they are put under the cells of their two ends,
 /// so that a new segment finds the one it repeats without a walk of the face's whole list (a cutting plane may
 /// put every segment of a fine mesh on one face). It answers what the walk from the head of the list would: the
@@ -601,7 +672,7 @@ void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index) {
     do {
         Point3d p;
         double t;
-        if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t)) {
+        if (crossEdgeWithPlane(v->p, v->next->p, a, &p, &t) == 1) {
             if (count == 0 || (count == 1 && !sameDouble3(p, crossing[0]))) {
                 crossing[count++] = p;
             } else if (count == 2 && !sameDouble3(p, crossing[0]) && !sameDouble3(p, crossing[1])) {
@@ -619,6 +690,12 @@ void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index) {
     BoolSegment* s = ClipSegmentToFaces(a, b, &crossing[0], &crossing[1]);
     if (s == nullptr) return;
     if (s->startVertex != nullptr && s->startVertex == s->endVertex) {
+        FreeSafe(s);
+        return;
+    }
+    snapToMeetingEdges(&s->start, &s->startVertex, a, b);
+    snapToMeetingEdges(&s->end, &s->endVertex, a, b);
+    if (sameDouble3(s->start, s->end)) {
         FreeSafe(s);
         return;
     }
@@ -757,6 +834,8 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
         tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
         TrackedBuffer<int32_t> found;
         SegmentIndex segments;
+        // Whether each face of B is non-planar (-1: not asked yet), asked once a pass.
+        Scratch<int8_t> bNonPlanar(others.size(), -1);
         bool restart = false;
         {
             ProgressDisplay progress(CountBoolFaces(A->faces), 0, 1);
@@ -765,6 +844,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                 progress.step(number);
                 if (!restart) a->segments = nullptr;
                 segments.reset(a);
+                int8_t aNonPlanar = -1;  // whether a is non-planar, once it meets a face of B
                 const BOX query = IndexBoxOfFace(a->box);
                 tree.overlappingInOrder(query, found);
                 for (int32_t index : found) {
@@ -774,8 +854,10 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                         if (b->box[k] - a->box[k + 3] > BOOL_TOLERANCE || a->box[k] - b->box[k + 3] > BOOL_TOLERANCE)
                             apart = true;
                     if (apart) continue;
-                    for (BoolFace* face : {a, b}) {
-                        if (!IsNonPlanarBoolFace(face)) continue;
+                    for (int8_t* known : {&aNonPlanar, &bNonPlanar[index]}) {
+                        BoolFace* face = known == &aNonPlanar ? a : b;
+                        if (*known < 0) *known = IsNonPlanarBoolFace(face) ? 1 : 0;
+                        if (*known == 0) continue;
                         if (!restart) {
                             FreeSegmentLists(A->faces);
                             FreeSegmentLists(B->faces);
@@ -784,7 +866,7 @@ bool IntersectBoolSolids(BoolSolid* A, BoolSolid* B) {
                         if (face->segments == nullptr) {
                             face->segments = TriangulateBoolFace(face);
                             // Left as it is, the face is intersected as planar from the next pass on.
-                            if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar;
+                            if (face->segments == nullptr) face->flags |= kFaceTreatedPlanar, *known = 0;
                         }
                     }
                     if (!restart) intersectFaces(a, b, &segments);

@@ -25,16 +25,21 @@ namespace {
 // The five parts of the interactive boolean, valid from boolGEN3DwithGEN3D to boolREP3DdoIT.
 BoolSolid* boolParts[5] = {};
 bool partsAlive = false;
+// The two operands once they crossed: the faces where they lie on each other are left out of the parts and
+// given back by the coplanar share of the combination asked for.
+BoolSolid* boolOperands[2] = {};
 
 // Parts made before a raise went with the pools that the raise flushed: they are forgotten.
 void forgetStaleParts() {
     if (BoolPoolsAlive()) return;
     for (BoolSolid*& part : boolParts) part = nullptr;
+    boolOperands[0] = boolOperands[1] = nullptr;
     partsAlive = false;
 }
 
 void freePools() {
     for (BoolSolid*& part : boolParts) part = nullptr;
+    boolOperands[0] = boolOperands[1] = nullptr;
     partsAlive = false;
     FreeBoolPools();
 }
@@ -240,6 +245,7 @@ namespace {
 
 bool BoolComputeParts(BoolSolid* a, BoolSolid* b) {
     for (BoolSolid*& part : boolParts) part = nullptr;
+    boolOperands[0] = boolOperands[1] = nullptr;
     if (BoolSolid* r = BoolTrivialCase(a, b, 2)) {
         boolParts[0] = r;
         return true;
@@ -247,13 +253,14 @@ bool BoolComputeParts(BoolSolid* a, BoolSolid* b) {
     LinkBoolTwins(a);
     if (IntersectBoolSolids(a, b)) {
         BoolSolid* copy = CloneBoolSolid(a);
-        boolParts[0] = SplitBoolSolid(a, 0, false, nullptr, b, false);
-        boolParts[2] = SplitBoolSolid(copy, 1, false, nullptr, b, false);
+        boolParts[0] = SplitBoolSolid(a, 0, false, nullptr, b);
+        boolParts[2] = SplitBoolSolid(copy, 1, false, nullptr, b);
         LinkBoolTwins(b);
         if (!IntersectBoolSolids(b, a)) return false;
         BoolSolid* copyB = CloneBoolSolid(b);
-        boolParts[1] = SplitBoolSolid(b, 0, false, nullptr, a, false);
-        boolParts[3] = SplitBoolSolid(copyB, 1, true, &boolParts[4], a, false);
+        boolParts[1] = SplitBoolSolid(b, 0, false, nullptr, a);
+        boolParts[3] = SplitBoolSolid(copyB, 1, true, &boolParts[4], a);
+        boolOperands[0] = a, boolOperands[1] = b;
         return true;
     }
     boolParts[2] = CloneBoolSolid(a);
@@ -269,6 +276,28 @@ GEN3D* copyForParts(const GEN3D* object) {
         if (copy != nullptr) return copy;
     }
     return Copy_GEN3D(object);
+}
+
+// The coplanar share of the combination of two of the four surface parts (0 A inside B, 1 B inside A, 2 A
+// outside B, 3 B outside A): where the operands lie on each other, the union and the intersection hold the faces
+// that face one way once, each difference the faces that face each other on its first operand's side, and the
+// surface of one operand (its inside and outside parts) both.
+BoolSolid* shareOfPair(int32_t i, int32_t j) {
+    BoolSolid* a = boolOperands[0];
+    BoolSolid* b = boolOperands[1];
+    if (a == nullptr || b == nullptr || i == j) return nullptr;
+    const int32_t low = std::min(i, j), high = std::max(i, j);
+    int32_t modes[2] = {0, 0};
+    if (low == 2 && high == 3) modes[0] = 1;                // union
+    if (low == 0 && high == 1) modes[0] = 2;                // intersection
+    if (low == 1 && high == 2) modes[0] = 3;                // A minus B
+    if (low == 0 && high == 3) modes[0] = 4;                // B minus A
+    if (low == 0 && high == 2) modes[0] = 1, modes[1] = 3;  // A
+    if (low == 1 && high == 3) modes[0] = 1, modes[1] = 4;  // B
+    BoolSolid* share = nullptr;
+    for (int32_t mode : modes)
+        if (mode != 0) share = ConcatBoolSolids(share, CombineCoplanarBoolFaces(a, b, mode), nullptr);
+    return share;
 }
 
 // Combines parts i and j; the curves part, when asked for, is handed out apart.
@@ -289,16 +318,14 @@ BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
         return i == j ? nullptr : part(i == 4 ? j : i);
     }
     if (i == j) return part(i);
+    BoolSolid* share = shareOfPair(i, j);
     if (i + j == 3) {
         // The part inside the other operand faces into the difference once turned inside out.
         const int32_t inner = i < 2 ? i : j, outer = i < 2 ? j : i;
         BoolSolid* turned = part(inner) != nullptr ? ComplementBoolSolid(part(inner)) : nullptr;
-        BoolSolid* kept = part(outer);
-        if (kept == nullptr) return turned;
-        if (turned == nullptr) return kept;
-        return ConcatBoolSolids(kept, turned, nullptr);
+        return ConcatBoolSolids(part(outer), turned, share);
     }
-    return ConcatBoolSolids(part(i), part(j), nullptr);
+    return ConcatBoolSolids(part(i), part(j), share);
 }
 
 }  // namespace
@@ -335,8 +362,11 @@ GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
         if (parts[k] != nullptr) ++n;
     }
     if (count != nullptr) *count = n;
-    ReleaseBoolSolid(a);
-    ReleaseBoolSolid(b);
+    // Operands that crossed stay for the coplanar share of the combination (released by it).
+    if (boolOperands[0] == nullptr) {
+        ReleaseBoolSolid(a);
+        ReleaseBoolSolid(b);
+    }
     partsAlive = true;
     return parts;
 }
@@ -356,7 +386,10 @@ GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
             Free_GEN3D(object);
             object = nullptr;
         }
+        ReleaseBoolSolid(combined);
     }
+    ReleaseBoolSolid(boolOperands[0]);
+    ReleaseBoolSolid(boolOperands[1]);
     freePools();
     return object;
 }

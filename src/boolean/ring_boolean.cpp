@@ -61,9 +61,10 @@ double ringDistance(const Scratch<BoolVertex*>& ring, const Point3d& p, BoolVert
 BoolCrossing* addCrossing(BoolCrossing* list, BoolVertex* onA, BoolVertex* onB, double positionA, double positionB,
                           const Point3d& p, bool proper) {
     // Two meetings within the tolerance are one, where the rings only touch: a ring that dips across the other's
-    // edge and back by less than the tolerance touches it.
+    // edge and back by less than the tolerance touches it. Each point may lie a tolerance off the other ring, so
+    // points twice that near (one vertex of a ring found near two places of the other) are one.
     for (BoolCrossing* c = list; c != nullptr; c = c->next)
-        if (samePlanePoint(c->p, p)) {
+        if (samePlanePoint(c->p, p) || length2(c->p - p) < 2 * BOOL_TOLERANCE) {
             c->proper = 0;
             return list;
         }
@@ -95,27 +96,29 @@ void pushPieceVertex(Scratch<PieceVertex>& piece, const Point3d& p, const Point3
 
 enum class PieceSide { outside, inside, sameWay, otherWay };
 
-// The side of y on which a piece lies that does not start at a true crossing: the point of the piece farthest
-// from y's boundary is tested; a piece that nowhere leaves that boundary runs along one of y's edges.
-PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scratch<BoolVertex*>& ring) {
-    double farthest = -1, longest = -1;
-    Point3d sample{}, along{}, alongMid{};
+// The side of y on which a piece from c to n lies: where it starts at a true crossing, the side the turn there
+// gives (`turned`); otherwise the point of the piece farthest from y's boundary is tested. A piece that nowhere leaves
+// that boundary runs along one edge of y, from c to n on y too when y's shorter way between the two runs that way
+// (judged by where c and n lie on y, so that both rings agree however near the points are).
+PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scratch<BoolVertex*>& ring,
+                      const BoolCrossing* c, const BoolCrossing* n, bool xIsA, const PieceSide* turned) {
+    double farthest = -1;
+    Point3d sample{};
     for (size_t i = 0; i + 1 < piece.size(); ++i) {
         const Point3d m = (piece[i].p + piece[i + 1].p) * 0.5;
         BoolVertex* edge = nullptr;
         const double d = ringDistance(ring, m, &edge);
         if (d > farthest) farthest = d, sample = m;
-        const double l = length2(piece[i + 1].p - piece[i].p);
-        if (l > longest) longest = l, along = piece[i + 1].p - piece[i].p, alongMid = m;
     }
     // The ends of a piece lie on y's boundary within the tolerance on each coordinate, up to 1.5 times the
     // tolerance away: a straight piece between them runs along y when its middle is no farther.
     if (farthest < 2 * BOOL_TOLERANCE) {
-        BoolVertex* edge = nullptr;
-        ringDistance(ring, alongMid, &edge);
-        const Point3d e = edge->next->p - edge->p;
-        return along.x * e.x + along.y * e.y > 0 ? PieceSide::sameWay : PieceSide::otherWay;
+        const double count = static_cast<double>(ring.size());
+        const double from = xIsA ? c->positionB : c->positionA, to = xIsA ? n->positionB : n->positionA;
+        const double forward = std::fmod(to - from + 2 * count, count);
+        return forward < count - forward ? PieceSide::sameWay : PieceSide::otherWay;
     }
+    if (turned != nullptr) return *turned;
     return CountRingCrossings(y->ring, &sample, 0) % 2 == 1 ? PieceSide::inside : PieceSide::outside;
 }
 
@@ -132,14 +135,15 @@ BoolFace* copyFace(BoolFace* face) {
     return c;
 }
 
-// Whether ring x lies inside ring y, judged at x's first vertex off y's boundary; none means not.
+// Whether ring x lies inside ring y, judged at x's first vertex off y's boundary (beyond what two points within
+// the tolerance of it may stray); none means not.
 bool ringInside(BoolFace* x, BoolFace* y) {
     Scratch<BoolVertex*> ring;
     ringVertices(y->ring, ring);
     BoolVertex* probe = nullptr;
     forRing(x->ring, [&](BoolVertex* v) {
         BoolVertex* edge;
-        if (probe == nullptr && ringDistance(ring, v->p, &edge) >= BOOL_TOLERANCE) probe = v;
+        if (probe == nullptr && ringDistance(ring, v->p, &edge) >= 2 * BOOL_TOLERANCE) probe = v;
     });
     return probe != nullptr && CountRingCrossings(y->ring, &probe->p, 0) % 2 == 1;
 }
@@ -162,7 +166,9 @@ BoolFace* placeHoles(BoolFace* rings) {
             const double area = RingAreaInPlane(f->ring);
             if (area < bestArea && ringInside(hole, f)) best = f, bestArea = area;
         }
-        if (best != nullptr) AddHoleToBoolFace(best, hole);
+        // A ring wound backwards that nothing holds cannot be a face of the result.
+        if (best == nullptr) raiseCoplanarFault();
+        AddHoleToBoolFace(best, hole);
     });
     // Back in the order the rings were joined.
     BoolFace* result = nullptr;
@@ -309,7 +315,9 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
     ringVertices(y->ring, ring);
     Scratch<PieceVertex> piece;
     BoolFace* pieces = nullptr;
-    bool crossed = false;
+    // Where the rings only cross, each has pieces on both sides of the other; where they also touch, a side may
+    // hold none.
+    bool crossedOnly = true;
     for (BoolCrossing* c = *crossings; c != nullptr; c = c->next) {
         BoolCrossing* n = c->next != nullptr ? c->next : *crossings;
         BoolVertex* start = xIsA ? c->onA : c->onB;
@@ -327,15 +335,14 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
             }
         pushPieceVertex(piece, n->p, n->n, end->edgeByte, end->flags, true);
         if (piece.size() < 2) continue;
-        PieceSide side;
+        PieceSide turned = PieceSide::outside;
         if (c->proper) {
-            crossed = true;
             BoolVertex* other = xIsA ? c->onB : c->onA;
             const double z = cross2(start->next->p - start->p, other->next->p - other->p);
-            side = z >= 0 ? PieceSide::outside : PieceSide::inside;
-        } else {
-            side = sideOfPiece(piece, y, ring);
+            turned = z >= 0 ? PieceSide::outside : PieceSide::inside;
         }
+        const PieceSide side = sideOfPiece(piece, y, ring, c, n, xIsA, c->proper ? &turned : nullptr);
+        if (side != turned || !c->proper) crossedOnly = false;
         const bool keep = side == PieceSide::outside   ? keepOutside
                           : side == PieceSide::inside  ? !keepOutside
                           : side == PieceSide::sameWay ? along == AlongOther::sameWay
@@ -354,8 +361,7 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
         }
         pieces = newPieceFace(head, x, pieces);
     }
-    // Where the rings truly cross, each ring has pieces on both sides of the other.
-    if (pieces == nullptr && crossed) raiseBooleanFault();
+    if (pieces == nullptr && crossedOnly && *crossings != nullptr) raiseBooleanFault();
     return pieces;
 }
 

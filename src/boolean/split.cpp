@@ -420,6 +420,13 @@ void InsertChainEnd(Scratch<BoolChainEnd>& ends, double position, BoolChain* cha
     ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), BoolChainEnd{position, chain});
 }
 
+// Whether some segment of a chain runs off the edges of the face of the other solid that made it.
+bool crossesItsCuttingFaces(BoolSegment* chain) {
+    for (BoolSegment* s = chain; s != nullptr; s = s->next)
+        if (s->other != nullptr && !liesAlongRing(s, s->other)) return true;
+    return false;
+}
+
 void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
     Scratch<BoolChainEnd> ends;  // descending position
     for (BoolChain* chain = *open; chain != nullptr;) {
@@ -433,8 +440,11 @@ void OrderCutsAlongRing(BoolFace* face, BoolChain** open) {
         // Along an edge of the cutting face the chain is a cut when the other solid's surface goes on across
         // the face (faces on both sides), or when the cutting face is the only one counted and a face of the
         // other solid lies in this face's plane: the chain then borders that contact.
+        // A chain of which some segment crosses its cutting face (off that face's edges) is a cut all the same:
+        // the other solid's surface may run along one of its own edges for a short stretch of a cut.
         const bool borderOfContact = (face->flags & kFaceCoplanar) && sn->positive + sn->negative == 1;
-        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact) keep = !liesAlongRing(sn, s1->other);
+        if (keep && !(sn->positive != 0 && sn->negative != 0) && !borderOfContact)
+            keep = !liesAlongRing(sn, s1->other) || crossesItsCuttingFaces(s1);
         if (!keep) {
             FreeBoolChains(chain);
         } else {
@@ -1033,8 +1043,12 @@ void PushBoolFace(BoolFaceStack& stack, BoolFace* face) {
     stack.push_back(face);
 }
 
+// An edge of a piece shorter than the clean-up distance vanishes from the result: where two cuts meet a face's edge
+// that close together, the cut may dip into the face across it between them, and that face, its dip too small to
+// be cut, is not decided by the piece.
 void PushTwinFaces(BoolFace* face, BoolFaceStack& stack) {
     forRing(face->ring, [&](BoolVertex* v) {
+        if (distance(v->p, v->next->p) < kBooleanCleanTolerance) return;
         if ((v->flags & kVertexCut) && v->twin != nullptr) PushBoolFace(stack, v->twin);
     });
 }

@@ -48,26 +48,22 @@ struct SlabTree {
     int32_t* leafEdges = nullptr;
 };
 
-// The edges are also listed by horizontal bands, each band holding the edges whose height range (widened by the
-// tolerance) meets it, so that a test at height y reads only the edges of y's band. The crossings found are the
-// same, met in the same order.
+// The outline: its edges and bounds, cut into as many horizontal bands of equal height as it has edges, and the
+// slab tree over those bands.
 struct Outline {
     OutlineEdge* edges = nullptr;
     int32_t count = 0;
     float xmin = kHugeFloat, xmax = -kHugeFloat, ymin = kHugeFloat, ymax = -kHugeFloat;
     int32_t bands = 0;
     double bandHeight = 1;
-    int32_t* bandStart = nullptr;  // bands + 1 offsets into bandEdges
-    int32_t* bandEdges = nullptr;  // edge numbers in ascending order within each band
     SlabTree slabs;
+    bool complete = false;  // every index made: an outline whose making ran out of memory stays empty
 };
 
 Outline gOutline;
 
 void release() {
     FreeSafe(gOutline.edges);
-    FreeSafe(gOutline.bandStart);
-    FreeSafe(gOutline.bandEdges);
     SlabTree& t = gOutline.slabs;
     for (void* block : {static_cast<void*>(t.bandLow), static_cast<void*>(t.bandHigh), static_cast<void*>(t.nodeStart),
                         static_cast<void*>(t.items), static_cast<void*>(t.suffixLow), static_cast<void*>(t.leafStart),
@@ -82,31 +78,11 @@ int32_t bandOf(double y) {
     return b < 0 ? 0 : b >= o.bands ? o.bands - 1 : static_cast<int32_t>(b);
 }
 
-void indexBands() {
+void sizeBands() {
     Outline& o = gOutline;
     o.bands = o.count;
     const double height = double(o.ymax) - o.ymin;
     o.bandHeight = height > 0 ? height / o.bands : 1;
-    o.bandStart = static_cast<int32_t*>(AllocSafe(o.bands + 1, static_cast<int32_t>(sizeof(int32_t))));
-    for (int pass = 0; pass < 2; ++pass) {
-        Scratch<int32_t> at;
-        if (pass == 1) {
-            for (int32_t b = 0; b < o.bands; ++b) o.bandStart[b + 1] += o.bandStart[b];
-            o.bandEdges = static_cast<int32_t*>(
-                AllocSafe(o.bandStart[o.bands] > 0 ? o.bandStart[o.bands] : 1, static_cast<int32_t>(sizeof(int32_t))));
-            at.assign(o.bandStart, o.bandStart + o.bands);
-        }
-        for (int32_t i = 0; i < o.count; ++i) {
-            const int32_t low = bandOf(o.edges[i].ymin - 2 * kEdgeTolerance);
-            const int32_t high = bandOf(o.edges[i].ymax + 2 * kEdgeTolerance);
-            for (int32_t b = low; b <= high; ++b) {
-                if (pass == 0)
-                    ++o.bandStart[b + 1];
-                else
-                    o.bandEdges[at[b]++] = i;
-            }
-        }
-    }
 }
 
 template <typename T>
@@ -190,17 +166,25 @@ void indexSlabs() {
     SlabBuild build{o, 1e-7 * reach + 1e-12, {}, {}, {}, {}};
     for (int32_t i = 0; i < o.count; ++i) {
         const OutlineEdge& e = o.edges[i];
+        // The bands whose heights come within twice the tolerance of the edge's: [low, high]; those it crosses
+        // through and through: [from, to]. The others take it in their leaf lists.
         const int32_t low = bandOf(e.ymin - t2), high = bandOf(e.ymax + t2);
-        // The bands crossed through and through: [from, to].
         int32_t from = low, to = high;
         while (from <= high && !(t.bandLow[from] - e.ymin >= t2)) ++from;
         while (to >= from && !(e.ymax - t.bandHigh[to] >= t2)) --to;
-        for (int32_t b = low; b <= high; ++b)
-            if (b < from || b > to) {
+        const auto leafList = [&](int32_t first, int32_t last) {
+            for (int32_t b = first; b <= last; ++b) {
                 build.leafBands.push_back(b);
                 build.leafItems.push_back(i);
             }
-        if (from <= to) build.insert(1, 0, t.leaves, from, to, i);
+        };
+        if (from <= to) {
+            leafList(low, from - 1);
+            leafList(to + 1, high);
+            build.insert(1, 0, t.leaves, from, to, i);
+        } else {
+            leafList(low, high);
+        }
     }
     // Node lists, sorted by high, with their suffix lows.
     const int32_t nodes = 2 * t.leaves;
@@ -255,8 +239,9 @@ void makeOutline(int32_t n, PointAt pointAt) {
         gOutline.ymin = std::fmin(gOutline.ymin, e.ymin);
         gOutline.ymax = std::fmax(gOutline.ymax, e.ymax);
     }
-    indexBands();
+    sizeBands();
     indexSlabs();
+    gOutline.complete = true;
 }
 
 // Whether (x, y) lies within the tolerance of the segment of an edge.
@@ -276,37 +261,35 @@ void addCrossing(Scratch<double>& crossings, double x) {
     crossings.insert(at, x);
 }
 
-// Calls add(x) for each crossing of the horizontal line at y with an edge of the band, in edge order.
+// Calls add(x) for each crossing of the horizontal line at y with edge e.
 template <typename Add>
-void crossingsOf(const int32_t* first, const int32_t* last, double y, Add&& add) {
+void crossingsOf(const OutlineEdge& e, double y, Add&& add) {
     const double t = kEdgeTolerance;
-    for (const int32_t* i = first; i != last; ++i) {
-        const OutlineEdge& e = gOutline.edges[*i];
-        const bool vertical = std::fabs(double(e.xmin) - e.xmax) < t;
-        if (std::fabs(double(e.ymin) - e.ymax) < t && std::fabs(y - e.ymin) < t) {
-            add(e.xmin);
-            add(e.xmax);
-        }
-        if (e.ymin - y > t || std::fabs(y - e.ymin) < t || y - e.ymax > t) continue;
-        if (std::fabs(y - e.ymax) < t) {
-            add(vertical ? double(e.xmin) : (y - e.intercept) / e.slope);
-            continue;
-        }
-        if (vertical) {
-            add(e.xmin);
-        } else {
-            const double cx = (y - e.intercept) / e.slope;
-            if (cx >= e.xmin - t && cx <= e.xmax + t) add(cx);
-        }
+    const bool vertical = std::fabs(double(e.xmin) - e.xmax) < t;
+    if (std::fabs(double(e.ymin) - e.ymax) < t && std::fabs(y - e.ymin) < t) {
+        add(e.xmin);
+        add(e.xmax);
+    }
+    if (e.ymin - y > t || std::fabs(y - e.ymin) < t || y - e.ymax > t) return;
+    if (std::fabs(y - e.ymax) < t) {
+        add(vertical ? double(e.xmin) : (y - e.intercept) / e.slope);
+        return;
+    }
+    if (vertical) {
+        add(e.xmin);
+    } else {
+        const double cx = (y - e.intercept) / e.slope;
+        if (cx >= e.xmin - t && cx <= e.xmax + t) add(cx);
     }
 }
 
 // The pairing of the sorted crossings, done by sorting them: the reference form, kept for the crossings that
 // admit no order (a NaN from a degenerate outline).
-bool insideBySorting(const int32_t* first, const int32_t* last, double x, double y) {
+bool insideBySorting(double x, double y) {
     const double t = kEdgeTolerance;
     Scratch<double> crossings;
-    crossingsOf(first, last, y, [&](double v) { addCrossing(crossings, v); });
+    for (int32_t i = 0; i < gOutline.count; ++i)
+        crossingsOf(gOutline.edges[i], y, [&](double v) { addCrossing(crossings, v); });
     for (size_t k = 0; k + 1 < crossings.size(); k += 2)
         if (x >= crossings[k] - t && x <= crossings[k + 1] + t) return true;
     return false;
@@ -335,30 +318,27 @@ struct CrossingCount {
     }
 };
 
-// The test over the whole band list of y.
-bool insideByBand(double x, double y) {
+// The test over every edge.
+bool insideByScan(double x, double y) {
     const Outline& o = gOutline;
-    const int32_t band = bandOf(y);
-    const int32_t* first = o.bandEdges + o.bandStart[band];
-    const int32_t* last = o.bandEdges + o.bandStart[band + 1];
     // A point on the boundary is inside; the crossings alone would call some of them outside (the top side of a
     // square, a lowest apex), so the boundary is tested first.
-    for (const int32_t* i = first; i != last; ++i)
-        if (onEdge(o.edges[*i], x, y)) return true;
+    for (int32_t i = 0; i < o.count; ++i)
+        if (onEdge(o.edges[i], x, y)) return true;
     CrossingCount crossings{x};
-    crossingsOf(first, last, y, [&](double v) { crossings.add(v); });
-    if (crossings.unordered) return insideBySorting(first, last, x, y);
+    for (int32_t i = 0; i < o.count; ++i) crossingsOf(o.edges[i], y, [&](double v) { crossings.add(v); });
+    if (crossings.unordered) return insideBySorting(x, y);
     return crossings.inside();
 }
 
 bool inside(double x, double y) {
     const double t = kEdgeTolerance;
     const Outline& o = gOutline;
-    if (o.count == 0) return false;
+    if (o.count == 0 || !o.complete) return false;
     if (o.xmin - x > t || x - o.xmax > t || o.ymin - y > t || y - o.ymax > t) return false;
     const SlabTree& tree = o.slabs;
     const int32_t band = bandOf(y);
-    if (!(y >= tree.bandLow[band] && y <= tree.bandHigh[band])) return insideByBand(x, y);
+    if (!(y >= tree.bandLow[band] && y <= tree.bandHigh[band])) return insideByScan(x, y);
     // The same answer from the slab tree: the edges near their ends in full, then on the path up from the band's
     // leaf the items whose range holds x; the others only count.
     CrossingCount crossings{x};
@@ -366,8 +346,8 @@ bool inside(double x, double y) {
     const int32_t* last = tree.leafEdges + tree.leafStart[band + 1];
     for (const int32_t* i = first; i != last; ++i)
         if (onEdge(o.edges[*i], x, y)) return true;
-    crossingsOf(first, last, y, [&](double v) { crossings.add(v); });
-    if (crossings.unordered) return insideByBand(x, y);
+    for (const int32_t* i = first; i != last; ++i) crossingsOf(o.edges[*i], y, [&](double v) { crossings.add(v); });
+    if (crossings.unordered) return insideByScan(x, y);
     for (int32_t k = tree.leaves + band; k >= 1; k /= 2) {
         const SlabItem* begin = tree.items + tree.nodeStart[k];
         const SlabItem* end = tree.items + tree.nodeStart[k + 1];
@@ -388,7 +368,7 @@ bool inside(double x, double y) {
             }
             const OutlineEdge& e = o.edges[item->edge];
             if (onEdge(e, x, y)) return true;
-            crossingsOf(&item->edge, &item->edge + 1, y, [&](double v) { crossings.add(v); });
+            crossingsOf(e, y, [&](double v) { crossings.add(v); });
         }
     }
     return crossings.inside();

@@ -43,9 +43,8 @@ double normalsDot(const GEN3D& a, const GEN3D& b) {
 
 // ---------------------------------------------------------------- nearest foot on a polyline's edges
 
-// A tree of boxes over consecutive runs of edges, walked in edge order. The scan it replaces keeps the first of
-// nearly equal distances (a later edge wins only when nearer by more than the tolerance): a run whose box lies no
-// nearer than the current best less the tolerance cannot change the answer and is skipped whole.
+// A tree of boxes over consecutive runs of edges, each box holding its edges' possible feet: a run whose box lies
+// no nearer than a distance holds no foot nearer than it and is skipped whole.
 class EdgeRuns {
   public:
     explicit EdgeRuns(const GEN3D& curve) : curve_(curve) {
@@ -68,32 +67,79 @@ class EdgeRuns {
     }
 
     /// The edge holding the nearest foot of p, as the scan in edge order finds it; -1 when no foot lies on an edge.
+    ///
+    /// The scan keeps the first of nearly equal distances: a later edge wins only when nearer than the current
+    /// best by more than the tolerance. Its winner lies within the tolerance of the least distance m, and only
+    /// edges below some bound b > m take part: once the first of them (in edge order) is nearer than b by more
+    /// than the tolerance, it replaces whatever farther edge came before it, and no farther edge can replace a
+    /// nearer one afterwards. So the scan is run over the edges below b = m + 2 tol, b growing by the tolerance
+    /// in the rare case where the first of them lies too close to it.
     int32_t nearest(const POINT3D& p, POINT3D& foot) const {
-        double best = 1e10;
-        int32_t winner = -1;
-        // Depth-first, left run first: at most one pending sibling per level of the tree.
+        const double least = leastDistance(p);
+        if (least < 0) return -1;
+        for (double bound = least + 2 * kPointTolerance;; bound += kPointTolerance) {
+            double best = 1e10, first = -1;
+            int32_t winner = -1;
+            walkBelow(p, bound, [&](int32_t k, double d, const POINT3D& f) {
+                if (first < 0) first = d;
+                if (d < best - kPointTolerance) best = d, winner = k, foot = f;
+            });
+            if (first < bound - kPointTolerance || bound > 1e10) return winner;
+        }
+    }
+
+  private:
+    // The foot of p on edge k and its distance; false when the foot lies beyond the edge.
+    bool footOn(int32_t k, const POINT3D& p, double& d, POINT3D& f) const {
+        const EDGE& e = curve_.mesh.edges[k];
+        d = DistancePointEdge(&p, &curve_.mesh.points[e.first], &curve_.mesh.points[e.second], &f);
+        return d > -1.0;
+    }
+
+    // The least distance from p to a foot on an edge, nearer runs first; -1 when there is none.
+    double leastDistance(const POINT3D& p) const {
+        double least = 1e30;
+        bool found = false;
         int32_t stack[80];
         int32_t depth = 0;
         stack[depth++] = 1;
         while (depth > 0) {
             const int32_t node = stack[--depth];
-            if (!(distanceTo(boxes_[node], p) < best - kPointTolerance)) continue;
+            if (!(distanceTo(boxes_[node], p) < least)) continue;
+            if (node < leaves_) {
+                const int32_t l = 2 * node, r = 2 * node + 1;
+                const bool leftFirst = distanceTo(boxes_[l], p) <= distanceTo(boxes_[r], p);
+                stack[depth++] = leftFirst ? r : l;
+                stack[depth++] = leftFirst ? l : r;
+                continue;
+            }
+            double d = 0;
+            POINT3D f{};
+            if (footOn(node - leaves_, p, d, f) && d < least) least = d, found = true;
+        }
+        return found ? least : -1;
+    }
+
+    // Calls visit(edge, distance, foot) in edge order for every edge whose foot lies nearer than bound.
+    template <class Visit>
+    void walkBelow(const POINT3D& p, double bound, Visit visit) const {
+        int32_t stack[80];
+        int32_t depth = 0;
+        stack[depth++] = 1;
+        while (depth > 0) {
+            const int32_t node = stack[--depth];
+            if (!(distanceTo(boxes_[node], p) < bound)) continue;
             if (node < leaves_) {
                 stack[depth++] = 2 * node + 1;
                 stack[depth++] = 2 * node;
                 continue;
             }
-            const int32_t k = node - leaves_;
-            const EDGE& e = curve_.mesh.edges[k];
+            double d = 0;
             POINT3D f{};
-            const double d = DistancePointEdge(&p, &curve_.mesh.points[e.first], &curve_.mesh.points[e.second], &f);
-            if (d <= -1.0 || !(d < best - kPointTolerance)) continue;
-            best = d, winner = k, foot = f;
+            if (footOn(node - leaves_, p, d, f) && d < bound) visit(node - leaves_, d, f);
         }
-        return winner;
     }
 
-  private:
     static BOX join(const BOX& a, const BOX& b) {
         if (a.xmin > a.xmax) return b;
         if (b.xmin > b.xmax) return a;

@@ -5,6 +5,7 @@
 
 #include "dalvex/host.h"
 #include "dalvex/topology.h"
+#include "garbymgr/scratch.h"
 #include "scene/builders.h"
 #include "scene/hash_index.h"
 #include "scene/mesh.h"
@@ -204,11 +205,16 @@ void facetEdgeTables(const REP3D& mesh, int32_t*** facetEdges, int32_t*** edgeFa
     EdgeLookup lookup(mesh);
     int32_t* sides = newInts(facetCount);
     int32_t* perEdge = newInts(edgeCount);
+    // The edge of each side, found once and read by the three passes: at the side's place in the facet list.
+    Scratch<int32_t> sideEdge(countOf(mesh.facetListLength));
     int32_t f = 0;
-    for (ConstFacet facet : facets(mesh)) {
+    for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it) {
+        const ConstFacet facet = *it;
         sides[f++] = facet.size() > 0 ? facet.size() : 0;
+        int32_t at = it.offset() + 1;
         for (const Side s : dalvex::sides(facet)) {
             const int32_t e = lookup.graphEdge(s.from, s.to);
+            sideEdge[at++] = e;
             if (e >= 0) ++perEdge[e];
         }
     }
@@ -234,25 +240,21 @@ void facetEdgeTables(const REP3D& mesh, int32_t*** facetEdges, int32_t*** edgeFa
     f = 0;
     for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it, ++f) {
         if (oneBlock) _DVEX_DoWait(f);
-        const ConstFacet facet = *it;
         int32_t* row = fe[f];
         row[0] = sides[f];
-        int32_t k = 1;
-        for (const Side s : dalvex::sides(facet)) {
-            const int32_t e = lookup.graphEdge(s.from, s.to);
-            row[k++] = e;
-        }
-        row[k] = it.offset();
+        const int32_t* edgesOfSides = sideEdge.data() + it.offset() + 1;
+        for (int32_t k = 0; k < sides[f]; ++k) row[1 + k] = edgesOfSides[k];
+        row[1 + sides[f]] = it.offset();
     }
     f = 0;
-    for (ConstFacet facet : facets(mesh)) {
+    for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it, ++f) {
         if (oneBlock) _DVEX_DoWait(2 * f);
-        for (const Side s : dalvex::sides(facet)) {
-            const int32_t e = lookup.graphEdge(s.from, s.to);
+        const int32_t* edgesOfSides = sideEdge.data() + it.offset() + 1;
+        for (int32_t k = 0; k < sides[f]; ++k) {
+            const int32_t e = edgesOfSides[k];
             if (e < 0) continue;  // a side without edge is listed nowhere
             ef[e][1 + ef[e][0]++] = f;
         }
-        ++f;
     }
     _DVEX_CloseWait();
     lookup.release();

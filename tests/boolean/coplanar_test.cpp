@@ -137,12 +137,12 @@ BoolFace* faceOf(const std::vector<XY>& points) {
 TEST_F(CoplanarRings, ConvexPairsOnACoarseGridKeepTheAreaIdentities) {
     // Corners on a 4 x 4 grid: shared corners, corners on sides, shared stretches of sides and equal outlines are
     // the rule here, not the exception. Once exactly on the grid, once turned, scaled to the size of ordinary
-    // operands and shaken by a third of the tolerance, as coordinates that went through single precision are.
+    // operands and shaken by half the tolerance, more than coordinates that went through single precision stray.
     struct Setting {
         bool turned;
         double shake;
     };
-    const Setting settings[] = {{false, 0}, {true, 3e-5}};
+    const Setting settings[] = {{false, 0}, {true, 5e-5}};
     for (const Setting& setting : settings) {
         std::mt19937 random(6);
         std::uniform_int_distribution<int> coordinate(0, 3), count(3, 7);

@@ -240,7 +240,12 @@ TEST_F(BooleanInterface, ARaiseLeavesTheNextCommandWorking) {
     const int32_t total = allocationCount() - start;
     for (int32_t n = 1; n <= total; n += std::max(1, total / 40)) {
         failAllocation(n);
-        EXPECT_TRUE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised || refusalPending());
+        r = nullptr;
+        const bool raised = run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised;
+        EXPECT_TRUE(raised || refusalPending());
+        // A run that made fewer allocations than the first leaves the refusal pending: the next must not meet it.
+        stopFailing();
+        if (!raised && r != nullptr) Free_GEN3D(r);
         ASSERT_FALSE(run([&] { r = boolGEN3DwithGEN3D2(a, b, BOOL_UNION); }).raised);
         EXPECT_NEAR(dvxtest::signedVolume(r), 15000, 1e-2);
         Free_GEN3D(r);

@@ -273,3 +273,98 @@ TEST_F(OperationsReading, APlaneThroughAFineSphereChainsEveryCutOnItsOneFace) {
     freeResults(pieces);
     Free_GEN3D(target);
 }
+
+TEST_F(OperationsReading, TheInteractiveCurvesTraceWhereTheSurfacesMeet) {
+    // B's corner [10,30]^3 enters A = [0,20]^3: on each of B's three faces inside A the surfaces meet along an
+    // open L of two sides of 10, ending on the face's edges.
+    GEN3D* a = box(0, 0, 0, 20, 20, 20);
+    GEN3D* b = box(10, 10, 10, 30, 30, 30);
+    GEN3D** parts = nullptr;
+    int32_t count = 0;
+    GEN3D* curves = nullptr;
+    GEN3D* combined = nullptr;
+    ASSERT_FALSE(run([&] {
+                     parts = boolGEN3DwithGEN3D(a, b, &count);
+                     combined = boolREP3DdoIT(4, -1, &curves);
+                 }).raised);
+    EXPECT_EQ(combined, nullptr);
+    ASSERT_NE(curves, nullptr);
+    ASSERT_TRUE(curves->flags & GEN3D_GROUP);
+    int32_t loops = 0;
+    double length = 0;
+    for (const GEN3D* c = curves->firstChild; c != nullptr; c = c->next) {
+        ++loops;
+        EXPECT_TRUE(c->flags & GEN3D_CURVE);
+        EXPECT_TRUE(c->flags & GEN3D_OPEN);
+        for (int32_t k = 0; k + 1 < c->mesh.pointCount; ++k) {
+            const POINT3D& p = c->mesh.points[k];
+            const POINT3D& q = c->mesh.points[k + 1];
+            length += std::sqrt(double(q.x - p.x) * (q.x - p.x) + double(q.y - p.y) * (q.y - p.y) +
+                                double(q.z - p.z) * (q.z - p.z));
+        }
+    }
+    EXPECT_EQ(loops, 3);
+    EXPECT_NEAR(length, 60, 1e-3);
+    Free_GEN3D(curves);
+    freeParts(parts);
+    Free_GEN3D(a);
+    Free_GEN3D(b);
+}
+
+TEST_F(OperationsReading, InteractiveCombinationsOfOperandsLyingOnEachOtherAreClosed) {
+    // Where the operands share part of a face (a floor, the whole surface, a contact), that area belongs to no
+    // part: each combination gives it back as its operation does.
+    struct Pair {
+        const char* name;
+        double b[6];  // A is [0,20]^3
+        int32_t i, j;
+        double volume;  // 0 for NULL
+    };
+    const double floorB[6] = {10, 10, 0, 30, 30, 20}, equal[6] = {0, 0, 0, 20, 20, 20},
+                 contact[6] = {20, 5, 5, 30, 15, 15};
+    auto row = [](const char* name, const double* b, int32_t i, int32_t j, double volume) {
+        Pair p{name, {}, i, j, volume};
+        for (int k = 0; k < 6; ++k) p.b[k] = b[k];
+        return p;
+    };
+    const Pair pairs[] = {
+        row("shared floor: union", floorB, 2, 3, 14000),
+        row("shared floor: intersection", floorB, 0, 1, 2000),
+        row("shared floor: A minus B", floorB, 1, 2, 6000),
+        row("shared floor: B minus A", floorB, 3, 0, 6000),
+        row("shared floor: A", floorB, 0, 2, 8000),
+        row("shared floor: B", floorB, 3, 1, 8000),
+        row("equal: union", equal, 2, 3, 8000),
+        row("equal: intersection", equal, 0, 1, 8000),
+        row("equal: A minus B", equal, 1, 2, 0),
+        row("equal: A", equal, 2, 0, 8000),
+        row("contact: union", contact, 2, 3, 9000),
+        row("contact: intersection", contact, 0, 1, 0),
+        row("contact: A minus B", contact, 2, 1, 8000),
+        row("contact: B minus A", contact, 0, 3, 1000),
+    };
+    GEN3D* a = box(0, 0, 0, 20, 20, 20);
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.name);
+        GEN3D* b = box(p.b[0], p.b[1], p.b[2], p.b[3], p.b[4], p.b[5]);
+        GEN3D** parts = nullptr;
+        int32_t count = 0;
+        GEN3D* combined = nullptr;
+        ASSERT_FALSE(run([&] {
+                         parts = boolGEN3DwithGEN3D(a, b, &count);
+                         combined = boolREP3DdoIT(p.i, p.j, nullptr);
+                     }).raised);
+        ASSERT_NE(parts, nullptr);
+        if (p.volume == 0) {
+            EXPECT_EQ(combined, nullptr);
+        } else {
+            ASSERT_NE(combined, nullptr);
+            EXPECT_TRUE(dvxtest::meshIsSound(combined, {.closed = true, .wound = true}));
+            EXPECT_NEAR(dvxtest::signedVolume(combined), p.volume, 1e-2);
+        }
+        if (combined != nullptr) Free_GEN3D(combined);
+        freeParts(parts);
+        Free_GEN3D(b);
+    }
+    Free_GEN3D(a);
+}

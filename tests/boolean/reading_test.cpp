@@ -53,6 +53,18 @@ class BoolReading : public dvxtest::HostTest {
     static BoolFace* face(std::vector<Point3d> points, BoolFace* list = nullptr) {
         return BuildBoolFace(points.data(), static_cast<int32_t>(points.size()), list);
     }
+    /// A ring through the points, with no face nor plane made for it.
+    static BoolVertex* ringWith(const std::vector<Point3d>& points) {
+        BoolVertex* head = nullptr;
+        for (size_t k = points.size(); k-- > 0;) {
+            head = NewBoolVertex(0, 0, nullptr, head);
+            head->p = points[k];
+        }
+        BoolVertex* last = head;
+        while (last->next != nullptr) last = last->next;
+        last->next = head;
+        return head;
+    }
     static std::vector<BoolVertex*> ringOf(BoolFace* f) {
         std::vector<BoolVertex*> ring;
         forRing(f->ring, [&](BoolVertex* v) { ring.push_back(v); });
@@ -141,16 +153,8 @@ TEST_F(BoolReading, TheFacePlaneKeepsTheTrueDirectionOfASmallFace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoolFace* holder = NewBoolFace(0, 0, nullptr, nullptr);
-        for (size_t k = c.ring.size(); k-- > 0;) {
-            holder->ring = NewBoolVertex(0, 0, nullptr, holder->ring);
-            holder->ring->p = c.ring[k];
-        }
-        BoolVertex* last = holder->ring;
-        while (last->next != nullptr) last = last->next;
-        last->next = holder->ring;
         Point3d n;
-        EXPECT_EQ(RingNormal(holder->ring, &n), c.result);
+        EXPECT_EQ(RingNormal(ringWith(c.ring), &n), c.result);
         if (c.result == 1) expectNear(n, c.normal);
     }
     Point3d n;
@@ -492,19 +496,7 @@ TEST_F(BoolReading, CrossingsOfAHalfLineWithARing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BoolFace* f = NewBoolFace(0, 0, nullptr, nullptr);
-        BoolVertex* last = nullptr;
-        for (const Point3d& p : c.ring) {
-            BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
-            v->p = p;
-            if (last == nullptr)
-                f->ring = v;
-            else
-                last->next = v;
-            last = v;
-        }
-        last->next = f->ring;
-        EXPECT_EQ(CountRingCrossings(f->ring, &c.point, c.axis), c.crossings);
+        EXPECT_EQ(CountRingCrossings(ringWith(c.ring), &c.point, c.axis), c.crossings);
     }
 
     // In the frame of a tilted face: odd inside, even outside.
@@ -602,8 +594,9 @@ TEST_F(BoolReading, PointsAreClassedAndSegmentsLocatedOnRings) {
         Point3d p;
         int32_t result;
     };
-    for (const Class& c : {Class{{0.00005, 0, 0}, 1}, Class{{10, 0.00005, 0}, 2}, Class{{4, 0.0009, 0}, 3},
-                           Class{{4, 0.002, 0}, 0}, Class{{10.01, 0, 0}, 0}, Class{{-0.01, 0, 0}, 0}})
+    for (const Class& c :
+         {Class{{0.00005, 0, 0}, 1}, Class{{10, 0.00005, 0}, 2}, Class{{4, 0.00009, 0}, 3}, Class{{4, 0.0009, 0}, 0},
+          Class{{4, 0.002, 0}, 0}, Class{{10.01, 0, 0}, 0}, Class{{-0.01, 0, 0}, 0}})
         EXPECT_EQ(ClassifyPointOnSegment(&c.p, &a, &b), c.result) << c.p.x << " " << c.p.y;
 
     BoolFace* sq = face(square(0, 0, 10));
@@ -802,12 +795,22 @@ TEST_F(BoolReading, NonPlanarFacesAreReplacedByTrianglesAndTheSweepRestarts) {
     EXPECT_EQ(opened[1], (std::vector<long long>{0, 1, 2, 1}));
     EXPECT_EQ(steps, (std::vector<long long>{0, 0, 1}));
     EXPECT_EQ(slotCallCount("CloseWait"), 2);
-    for (BoolSolid* s : {A, B}) {
-        for (BoolFace* f = s->faces; f != nullptr; f = f->next) {
-            FreeBoolSegments(static_cast<BoolSegment*>(f->segments));
-            f->segments = nullptr;
-        }
-    }
+    for (BoolSolid* s : {A, B}) FreeSegmentLists(s->faces);
+
+    // A non-planar face that cannot be split into triangles keeps the restart and is intersected as it is on the
+    // next pass, which then ends.
+    BoolFace* tangled = face({{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}, {5, 5, 0}, {5, -5, 3}});
+    ASSERT_EQ(IsNonPlanarBoolFace(tangled), 1);
+    ASSERT_EQ(TriangulateBoolFace(tangled), nullptr);
+    BoolSolid* C = MakeBoolSolid(tangled);
+    BoolSolid* D = MakeBoolSolid(face({{2.5, -20, -5}, {2.5, 20, -5}, {2.5, 20, 5}, {2.5, -20, 5}}));
+    clearSlotCalls();
+    IntersectBoolSolids(C, D);
+    EXPECT_EQ(slotCallCount("InitWait"), 2);
+    ASSERT_EQ(CountBoolFaces(C->faces), 1);
+    EXPECT_EQ(C->faces, tangled);
+    EXPECT_EQ(IsNonPlanarBoolFace(tangled), 0);
+    FreeSegmentLists(C->faces);
 }
 
 TEST_F(BoolReading, BoxesAreComputedOnceAndFacesSortedByThem) {

@@ -65,6 +65,7 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
     struct Case {
         const char* name;
         int kind, n;
+        uint32_t seed = 1;  // of the turn and move of the copy
     };
     // Bumpy spheres (kind 0), a torus (1) and a gear (2), each the smallest that showed its fault.
     const Case cases[] = {
@@ -74,14 +75,19 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a chain ending a hair from the cutting face's edge", 0, 26},
         {"points of the result nearer than the clean-up", 0, 32},
         {"a short cut across a corner, near both of its edges", 0, 34},
+        {"two cuts meeting an edge closer than the clean-up, dipping across it between them", 0, 37, 2},
         {"a cut ending a hair from a corner, near the corner's other edge", 1, 23},
         {"a cut starting a hair inside the face, where the other's edge crosses its edge", 1, 25},
         {"a spur off a torus's cut, where three segments meet", 1, 30},
+        {"a cut whose last short stretch runs along an edge of the other solid", 1, 39, 2},
         {"a spur off a gear's cut at the edge of its cap", 2, 24},
+        {"a face passing a hair from a corner of the cap, nearer along a long spoke than along the rim", 2, 34},
+        {"a long cut ending a hair from a crossing of the other face's edge", 2, 40},
+        {"an edge of each solid passing a hair from an edge of the other", 2, 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::mt19937 rng(1);
+        std::mt19937 rng(c.seed);
         GEN3D* a = triangulated(c.kind, c.n, 60);
         GEN3D* b = turnedCopy(a, rng);
         expectIdentities(a, b);

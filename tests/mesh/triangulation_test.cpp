@@ -1,5 +1,6 @@
 // Triangulation: the triangles of an outline cover it exactly once, whatever the outline, its start point and
 // the plane it lies in; the index triangulator and the scan-line inside test.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -229,6 +230,64 @@ TEST_F(Triangulation, BoundaryPointsAreInsideAndPointsBeyondAHorizontalSideOutsi
     EXPECT_EQ(Inside_seg_list_FLOAT(1.5, 1), 0);
     Release_seg_list();
     EXPECT_EQ(Inside_seg_list_FLOAT(0, 1), 0);
+}
+
+// Away from the boundary and from the heights of the corners, where the scan line's tolerance decides, the inside
+// test is the even-odd rule; a star of many thin spikes, whose scan lines each cross hundreds of sides, checks it
+// against a plain count of crossings.
+TEST_F(Triangulation, TheInsideTestOfAManySpikedStarFollowsTheEvenOddRule) {
+    const std::vector<std::pair<double, double>> corners = star(500, 100, 40);
+    std::vector<POINT3D> outline;
+    for (const auto& [x, y] : corners) outline.push_back({static_cast<float>(x), static_cast<float>(y), 0});
+    const size_t n = outline.size();
+    auto evenOdd = [&](double x, double y) {
+        bool in = false;
+        for (size_t k = 0; k < n; ++k) {
+            const POINT3D &a = outline[k], &b = outline[(k + 1) % n];
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y)) in = !in;
+        }
+        return in;
+    };
+    auto clear = [&](double x, double y) {
+        for (size_t k = 0; k < n; ++k) {
+            const POINT3D &a = outline[k], &b = outline[(k + 1) % n];
+            if (std::fabs(a.y - y) < 0.01) return false;
+            const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+            const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            if (std::hypot(a.x + t * dx - x, a.y + t * dy - y) < 0.01) return false;
+        }
+        return true;
+    };
+    Make_seg_list_POINT3D(outline.data(), static_cast<int32_t>(n));
+    int32_t asked = 0, inside = 0;
+    for (int32_t i = 0; i < 120; ++i)
+        for (int32_t j = 0; j < 120; ++j) {
+            const double x = -105 + 210 * (i + 0.37) / 120, y = -105 + 210 * (j + 0.61) / 120;
+            if (!clear(x, y)) continue;
+            ++asked;
+            inside += evenOdd(x, y) ? 1 : 0;
+            EXPECT_EQ(Inside_seg_list_FLOAT(x, y), evenOdd(x, y) ? 1 : 0) << x << ", " << y;
+        }
+    Release_seg_list();
+    EXPECT_GT(asked, 10000);
+    EXPECT_GT(inside, 3000);
+}
+
+// An outline whose making runs out of memory is left empty: nothing is inside it, and testing it reads nothing
+// that was not made.
+TEST_F(Triangulation, AnOutlineThatRanOutOfMemoryHoldsNothing) {
+    const std::vector<std::pair<double, double>> corners = star(50, 10, 4);
+    std::vector<POINT3D> outline;
+    for (const auto& [x, y] : corners) outline.push_back({static_cast<float>(x), static_cast<float>(y), 0});
+    const auto make = [&] { Make_seg_list_POINT3D(outline.data(), static_cast<int32_t>(outline.size())); };
+    for (int32_t refused = 1;; ++refused) {
+        failAllocation(refused);
+        if (!run(make).raised) break;
+        EXPECT_EQ(Inside_seg_list_FLOAT(0, 0), 0) << refused;
+        ASSERT_LT(refused, 1000);
+    }
+    EXPECT_EQ(Inside_seg_list_FLOAT(0, 0), 1);
+    Release_seg_list();
 }
 
 }  // namespace

@@ -340,6 +340,98 @@ TEST_F(Modelling, FreeHandAxesFollowTheGivenCoordinates) {
     PULL_VIEW();
 }
 
+TEST_F(Modelling, FreeHandAxesFollowTheViewTheCurveOrTheGivenAxis) {
+    // Every row of the three decision tables: one coordinate given and read from the top view, one given and
+    // read from the reference polyline's normal, all three given and read as an axis.
+    constexpr float U = NO_COORD;
+    const std::vector<POINT3D> inXY{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};  // normal along z
+    const std::vector<POINT3D> inXZ{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}};  // normal along y
+    const std::vector<POINT3D> inYZ{{0, 0, 0}, {0, 1, 0}, {0, 1, 1}};  // normal along x
+    const std::vector<POINT3D> alongX{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    const std::vector<POINT3D> alongY{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}};
+    const std::vector<POINT3D> alongZ{{0, 0, 0}, {0, 0, 1}, {0, 0, 2}};
+    const std::vector<POINT3D> onePoint{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    const std::vector<POINT3D> diagonal{{0, 0, 0}, {1, 1, 0}, {2, 2, 0}};  // only z without a value
+    struct Case {
+        const char* name;
+        POINT3D point;
+        bool vertical, front, useCurve;
+        const std::vector<POINT3D>* curve;
+        bool ok;
+        int32_t first, second, fixed;
+    };
+    const Case cases[] = {
+        {"view: x, vertical", {1, U, U}, true, false, false, nullptr, true, 3, 1, 0},
+        {"view: x, front", {1, U, U}, false, true, false, nullptr, true, 2, 2, 0},
+        {"view: x, neither", {1, U, U}, false, false, false, nullptr, false, 0, 0, 0},
+        {"view: y, vertical", {U, 1, U}, true, true, false, nullptr, false, 0, 0, 0},
+        {"view: y, front", {U, 1, U}, false, true, false, nullptr, true, 1, 2, 1},
+        {"view: y, neither", {U, 1, U}, false, false, false, nullptr, true, 3, 0, 1},
+        {"view: z, vertical", {U, U, 1}, true, true, false, nullptr, true, 1, 1, 2},
+        {"view: z, front", {U, U, 1}, false, true, false, nullptr, false, 0, 0, 0},
+        {"view: z, neither", {U, U, 1}, false, false, false, nullptr, true, 2, 0, 2},
+        {"curve A: x, normal along x", {1, U, U}, true, true, true, &inYZ, false, 0, 0, 0},
+        {"curve A: x, normal along z", {1, U, U}, true, true, true, &inXY, true, 2, 2, 0},
+        {"curve A: x, normal along y", {1, U, U}, true, true, true, &inXZ, true, 3, 1, 0},
+        {"curve A: y, normal along y", {U, 1, U}, false, false, true, &inXZ, false, 0, 0, 0},
+        {"curve A: y, normal along z", {U, 1, U}, false, false, true, &inXY, true, 1, 2, 1},
+        {"curve A: y, normal along x", {U, 1, U}, false, false, true, &inYZ, true, 3, 0, 1},
+        {"curve A: z, normal along z", {U, U, 1}, false, true, true, &inXY, false, 0, 0, 0},
+        {"curve A: z, normal along y", {U, U, 1}, false, true, true, &inXZ, true, 1, 1, 2},
+        {"curve A: z, normal along x", {U, U, 1}, false, true, true, &inYZ, true, 2, 0, 2},
+        {"curve B: x", {1, U, U}, true, false, true, &alongX, false, 0, 0, 0},
+        {"curve B: y", {U, 1, U}, true, false, true, &alongX, true, 1, 2, 1},
+        {"curve B: z", {U, U, 1}, true, false, true, &alongX, true, 1, 1, 2},
+        {"curve C: x", {1, U, U}, false, false, true, &alongY, true, 2, 2, 0},
+        {"curve C: y", {U, 1, U}, false, false, true, &alongY, false, 0, 0, 0},
+        {"curve C: z", {U, U, 1}, false, false, true, &alongY, true, 2, 0, 2},
+        {"curve C, no axis with a value: x", {1, U, U}, false, false, true, &onePoint, true, 2, 2, 0},
+        {"curve D: x", {1, U, U}, false, true, true, &alongZ, true, 3, 1, 0},
+        {"curve D: y", {U, 1, U}, false, true, true, &alongZ, true, 3, 0, 1},
+        {"curve D: z", {U, U, 1}, false, true, true, &alongZ, false, 0, 0, 0},
+        {"curve with one axis without a value", {1, U, U}, false, false, true, &diagonal, false, 0, 0, 0},
+        {"axis x, vertical", {1, 0, 0}, true, false, false, nullptr, true, 1, 1, 2},
+        {"axis x, front", {1, 0, 0}, false, true, false, nullptr, true, 1, 2, 1},
+        {"axis x, curve", {1, 0, 0}, false, false, true, &inXY, true, 1, 2, 1},
+        {"axis x, neither", {1, 0, 0}, false, false, false, nullptr, false, 0, 0, 0},
+        {"no axis: x and y", {1, 1, 0}, true, false, false, nullptr, false, 0, 0, 0},
+        {"axis y, vertical", {0, 1, 0}, true, true, false, nullptr, false, 0, 0, 0},
+        {"axis y, vertical, curve, front", {0, 1, 0}, true, true, true, &inXY, true, 2, 2, 0},
+        {"axis y, not front", {0, 1, 0}, false, false, false, nullptr, true, 2, 0, 2},
+        {"no axis: y and z", {0, 1, 1}, false, false, false, nullptr, false, 0, 0, 0},
+        {"axis z, front, vertical", {0, 0, 1}, true, true, false, nullptr, true, 3, 1, 0},
+        {"axis z, front", {0, 0, 1}, false, true, false, nullptr, false, 0, 0, 0},
+        {"axis z, front, curve", {0, 0, 1}, false, true, true, &inXY, true, 3, 0, 1},
+        {"axis z, vertical", {0, 0, 1}, true, false, false, nullptr, true, 3, 1, 0},
+        {"axis z, neither", {0, 0, 1}, false, false, false, nullptr, true, 3, 0, 1},
+        {"two coordinates given", {1, 1, U}, true, true, false, nullptr, false, 0, 0, 0},
+        {"none given", {U, U, U}, true, true, false, nullptr, false, 0, 0, 0},
+    };
+    PUSH_VIEW();
+    New_view(200, 200, nullptr);
+    VIEW* view = GET_VIEW();
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->looksVertical = c.vertical;
+        view->front = c.front;
+        int32_t first = -7, second = -7, fixed = -7, index = -7;
+        const POINT3D* pts = c.curve ? c.curve->data() : nullptr;
+        const int32_t count = c.curve ? int32_t(c.curve->size()) : 0;
+        ASSERT_EQ(initFreeHandAxes(&c.point, &first, &second, &fixed, &index, c.useCurve, pts, count), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(first, -7);  // nothing written
+            EXPECT_EQ(index, -7);
+            continue;
+        }
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(fixed, c.fixed);
+        EXPECT_EQ(index, c.first - 1);
+    }
+    PULL_VIEW();
+}
+
 TEST_F(Modelling, CommandsRaiseCleanlyWhereverMemoryRunsOut) {
     GEN3D* grid = makeGrid(3, 2);
     GEN3D* curve = makeCurve({{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {2, 3, 1}}, true);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "fixtures.h"
 
@@ -83,6 +84,21 @@ bool hasPoint(const GEN3D* object, const POINT3D& p, double tolerance = 1e-4) {
     for (int32_t i = 0; i < object->mesh.pointCount; ++i)
         if (dist(object->mesh.points[i], p) < tolerance) return true;
     return false;
+}
+
+// Closed and consistently wound, the repeated apex of a fan facet ([4, a, b, apex, apex]) aside: every other
+// directed side occurs once and its reverse once.
+bool closedApartFromApexes(const GEN3D* shape) {
+    std::vector<std::pair<int32_t, int32_t>> directed;
+    const int32_t* f = shape->mesh.facets;
+    for (const int32_t* end = f + shape->mesh.facetListLength; f < end; f += 1 + f[0])
+        for (int i = 0; i < f[0]; ++i)
+            if (f[1 + i] != f[1 + (i + 1) % f[0]]) directed.push_back({f[1 + i], f[1 + (i + 1) % f[0]]});
+    std::sort(directed.begin(), directed.end());
+    if (std::adjacent_find(directed.begin(), directed.end()) != directed.end()) return false;
+    for (const auto& [a, b] : directed)
+        if (!std::binary_search(directed.begin(), directed.end(), std::make_pair(b, a))) return false;
+    return true;
 }
 
 }  // namespace
@@ -309,6 +325,56 @@ TEST_F(Modelling, OrthoGeodeJoinsTheFirstCurveToItsFeetOnTheSecond) {
     Free_GEN3D(second);
 }
 
+TEST_F(Modelling, OrthoGeodeTakesEachFootAsTheScanInEdgeOrderDoes) {
+    // Every point's foot is the one the plain scan of the second curve's edges in order picks: the least
+    // distance, a later edge winning only when nearer by more than 0.0001. Curves on a coarse grid (exact ties)
+    // and the same curves jittered by less than the tolerance (near ties); the second curve's line in the loft
+    // holds its own points and exactly those feet.
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const double jitter = round % 2 ? 0.00004 : 0;
+        auto gridPoint = [&] {
+            return POINT3D{float(std::round(8 * next()) / 2 + jitter * next()),
+                           float(std::round(8 * next()) / 2 + jitter * next()), float(jitter * next())};
+        };
+        std::vector<POINT3D> a, b;
+        for (int i = 0; i < 12; ++i) a.push_back(gridPoint());
+        for (int i = 0; i < 30; ++i) b.push_back(gridPoint());
+        std::vector<POINT3D> expected = b;
+        for (const POINT3D& p : a) {
+            double best = 1e10;
+            POINT3D chosen{};
+            bool found = false;
+            for (size_t k = 0; k + 1 < b.size(); ++k) {
+                POINT3D f{};
+                const double d = DistancePointEdge(&p, &b[k], &b[k + 1], &f);
+                if (d <= -1.0 || !(d < best - 0.0001)) continue;
+                best = d, chosen = f, found = true;
+            }
+            if (found) expected.push_back(chosen);
+        }
+        GEN3D* first = makeCurve(a, true);
+        GEN3D* second = makeCurve(b, true);
+        GEN3D* loft = Ortho_Geode_REP3D(first, second);
+        ASSERT_NE(loft, nullptr);
+        const int32_t v = loft->mesh.pointsPerRow;
+        ASSERT_EQ(v, int32_t(expected.size()));
+        std::vector<POINT3D> line(loft->mesh.points + v, loft->mesh.points + 2 * v);
+        auto order = [](const POINT3D& p, const POINT3D& q) {
+            return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+        };
+        std::sort(line.begin(), line.end(), order);
+        std::sort(expected.begin(), expected.end(), order);
+        EXPECT_TRUE(samePoints(line, expected));
+        for (GEN3D* o : {first, second, loft}) Free_GEN3D(o);
+    }
+}
+
 TEST_F(Modelling, MakeFormePscFillsThePrismUnderTheWidthCurve) {
     struct Case {
         const char* name;
@@ -407,6 +473,82 @@ TEST_F(Modelling, MakeFormePscPointsItsEndsWhereTheCurvesMeet) {
     Free_GEN3D(hull);
     freeRecord(infos);
     for (GEN3D* c : {keel, deck, section}) Free_GEN3D(c);
+}
+
+TEST_F(Modelling, MakeFormePscClosesPointedEndsIntoTwoPyramids) {
+    // A keel dipping to z = -1 at x = 1 under a deck outline of half-width 1 - |x - 1| at z = 0, meeting it at
+    // both ends, and a closed rectangular section standing on its bottom middle: every station is the rectangle
+    // of half-width w and depth w (w = 1 - |x - 1|), so the lofted rings and the apex fans make two pyramids
+    // with their apexes at the ends and a common base of area 2 at x = 1: volume 2 x 2 / 3.
+    // The construction reads the axes (stations along x, the level in z), so the second case moves everything
+    // away from the origin without turning it.
+    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
+        SCOPED_TRACE(at.x);
+        auto place = [&](std::vector<POINT3D> p) {
+            for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
+            return p;
+        };
+        std::vector<POINT3D> keelPts, deckPts;
+        for (float x : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) {
+            const float w = 1 - std::fabs(x - 1);
+            keelPts.push_back({x, 0, -w});
+            deckPts.push_back({x, w, 0});
+        }
+        GEN3D* keel = makeCurve(place(keelPts), true);
+        GEN3D* deck = makeCurve(place(deckPts), true);
+        GEN3D* section = makeCurve(place({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, -1, 1}, {0, -1, 0}}), false);
+        infos_psc infos{};
+        GEN3D* hull = Make_forme_psc(&infos, deck, section, keel);
+        ASSERT_NE(hull, nullptr);
+        EXPECT_EQ(infos.pointedStart, 1);
+        EXPECT_EQ(infos.pointedEnd, 1);
+        EXPECT_EQ(entryCount(infos.stationCurves), 3);
+        EXPECT_EQ(hull->mesh.pointCount, 3 * 5 + 2);
+        EXPECT_EQ(hull->mesh.facetCount, 2 * 5 + 2 * 5);
+        EXPECT_TRUE(dvxtest::meshIsSound(hull));
+        EXPECT_TRUE(closedApartFromApexes(hull));
+        EXPECT_NEAR(absVolume(hull), 4.0 / 3, 1e-4);
+        EXPECT_TRUE(hasPoint(hull, place({{0, 0, 0}})[0]));
+        EXPECT_TRUE(hasPoint(hull, place({{2, 0, 0}})[0]));
+        // Rebuilt from the record: the same solid.
+        GEN3D* again = Regler_maillage(&infos, 0, section, keel);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NEAR(dvxtest::signedVolume(again), dvxtest::signedVolume(hull), 1e-6);
+        Free_GEN3D(again);
+        Free_GEN3D(hull);
+        freeRecord(infos);
+        for (GEN3D* o : {keel, deck, section}) Free_GEN3D(o);
+    }
+}
+
+TEST_F(Modelling, MakeFormePscStretchesASectionTheLevelCutsToTwiceTheDepth) {
+    // Stations along x at z = -1, the tent-shaped width curve (half-width 1 - 2 - 1, peak at x = 1.5) at the
+    // level z = 0, and a square section from z = -1 to 1 standing on its bottom middle: the level cuts it, so it
+    // is stretched to twice the station's depth (z from -1 to 1) and its two sides are moved out to the width
+    // curve. The shape is a prism of height 2 and width twice the tent: volume 2 x 2 x 6.
+    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
+        SCOPED_TRACE(at.x);
+        auto place = [&](std::vector<POINT3D> p) {
+            for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
+            return p;
+        };
+        GEN3D* stations = makeCurve(place(xs({0, 1, 2, 3, 4}, 0, -1)), true);
+        GEN3D* width = makeCurve(place({{0, 1, 0}, {1.5f, 2, 0}, {4, 1, 0}}), true);
+        GEN3D* section = makeCurve(place({{0, 0, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}, {0, -1, -1}}), false);
+        infos_psc infos{};
+        GEN3D* shape = Make_forme_psc(&infos, width, section, stations);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(entryCount(infos.stationCurves), 6);
+        EXPECT_TRUE(dvxtest::meshIsSound(shape, {true, true}));
+        EXPECT_NEAR(absVolume(shape), 24, 1e-3);
+        EXPECT_NEAR(shape->box.zmin, at.z - 1, 1e-5);
+        EXPECT_NEAR(shape->box.zmax, at.z + 1, 1e-5);
+        EXPECT_NEAR(shape->box.ymax - at.y, 2, 1e-5);
+        EXPECT_NEAR(shape->box.ymin - at.y, -2, 1e-5);
+        Free_GEN3D(shape);
+        freeRecord(infos);
+        for (GEN3D* o : {stations, width, section}) Free_GEN3D(o);
+    }
 }
 
 TEST_F(Modelling, MakeFormePscRefusesWhatItCannotBuild) {
@@ -617,6 +759,41 @@ TEST_F(Modelling, DoubleProfileStartsEachRailAtTheSection) {
     }
     EXPECT_TRUE(samePoints(pointsOf(section), before));
     Free_GEN3D(section);
+}
+
+TEST_F(Modelling, DoubleProfileOfAGroupLoftsEachCurveOnItsOwn) {
+    // The diamond section given as its two halves, each running from the first rail's corner to the second's:
+    // one loft per half, every ring of each spanning the gap between the rails at its station.
+    const std::vector<POINT3D> r1 = tilted(xs({0, 1, 2, 3, 4}));
+    const std::vector<POINT3D> r2 = tilted({{0, 2, 0}, {1, 2.5f, 0}, {2, 3, 0}, {3, 3.5f, 0}, {4, 4, 0}});
+    GEN3D* rail1 = makeCurve(r1, true);
+    GEN3D* rail2 = makeCurve(r2, true);
+    GEN3D* upper = makeCurve(tilted({{0, 0, 0}, {0, 1, 1}, {0, 2, 0}}), true);
+    GEN3D* lower = makeCurve(tilted({{0, 0, 0}, {0, 1, -1}, {0, 2, 0}}), true);
+    GEN3D* halves[] = {upper, lower, nullptr};
+    GEN3D* section = Group_GEN3D(halves);
+    Update_Box_GEN3D(section);
+    GEN3D* loft = Double_profile_prepare(section, rail1, rail2, 1, 0);
+    ASSERT_NE(loft, nullptr);
+    std::vector<const GEN3D*> parts;
+    leaves(loft, parts);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const GEN3D* part : parts) {
+        ASSERT_EQ(part->mesh.pointCount, 15);
+        EXPECT_EQ(part->mesh.facetCount, 8);
+        EXPECT_TRUE(dvxtest::meshIsSound(part, {false, true}));
+        for (int k = 0; k < 5; ++k) {
+            const POINT3D* ring = part->mesh.points + 3 * k;
+            auto onRing = [&](const POINT3D& p) {
+                for (int i = 0; i < 3; ++i)
+                    if (dist(p, ring[i]) < 1e-3) return true;
+                return false;
+            };
+            EXPECT_TRUE(onRing(r1[k])) << k;
+            EXPECT_TRUE(onRing(r2[k])) << k;
+        }
+    }
+    for (GEN3D* o : {loft, section, upper, lower, rail1, rail2}) Free_GEN3D(o);
 }
 
 TEST_F(Modelling, DoubleProfileRefusesASectionThatDoesNotSpanTheRails) {
