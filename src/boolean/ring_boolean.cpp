@@ -4,6 +4,7 @@
 // vertex of one ring on the other, the ends of a stretch both rings share), so that faces with one outline or
 // with part of a side in common come out right; a piece that starts where the rings really cross is sided by the
 // turn of the two edges there, any other by a point of it tested against the other ring.
+#include <algorithm>
 #include <cmath>
 
 #include "boolean/bool_solid.h"
@@ -104,14 +105,30 @@ PieceSide sideOfPiece(const Scratch<PieceVertex>& piece, BoolFace* y, const Scra
                       const BoolCrossing* c, const BoolCrossing* n, bool xIsA, const PieceSide* turned) {
     double farthest = -1;
     Point3d sample{};
+    Scratch<double> cuts;
     for (size_t i = 0; i + 1 < piece.size(); ++i) {
-        const Point3d m = (piece[i].p + piece[i + 1].p) * 0.5;
-        BoolVertex* edge = nullptr;
-        const double d = ringDistance(ring, m, &edge);
-        if (d > farthest) farthest = d, sample = m;
+        // An edge of the piece runs along y where it runs along the edges of y between the vertices of y next to
+        // it; its distance from one straight edge of y is greatest at an end. So the edge is tested midway between
+        // the feet of those vertices: a vertex of y just too far to count as touching, where y turns away from the
+        // piece, is no longer taken for a stretch along y.
+        const Point3d p = piece[i].p, q = piece[i + 1].p;
+        cuts.clear();
+        cuts.push_back(0);
+        cuts.push_back(1);
+        for (BoolVertex* v : ring) {
+            double t;
+            if (segmentDistance(v->p, p, q, &t) < 2 * BOOL_TOLERANCE && t > 0 && t < 1) cuts.push_back(t);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            const Point3d m = p + (q - p) * ((cuts[k] + cuts[k + 1]) * 0.5);
+            BoolVertex* edge = nullptr;
+            const double d = ringDistance(ring, m, &edge);
+            if (d > farthest) farthest = d, sample = m;
+        }
     }
     // The ends of a piece lie on y's boundary within the tolerance on each coordinate, up to 1.5 times the
-    // tolerance away: a straight piece between them runs along y when its middle is no farther.
+    // tolerance away: a piece runs along y when no point tested is farther.
     if (farthest < 2 * BOOL_TOLERANCE) {
         const double count = static_cast<double>(ring.size());
         const double from = xIsA ? c->positionB : c->positionA, to = xIsA ? n->positionB : n->positionA;
@@ -129,8 +146,9 @@ BoolFace* newPieceFace(BoolVertex* ring, const BoolFace* plane, BoolFace* next) 
     return f;
 }
 
+// A copy of a face with its copy byte, flags and plane; its box is not copied, so it is not claimed valid.
 BoolFace* copyFace(BoolFace* face) {
-    BoolFace* c = NewBoolFace(face->copyByte, face->flags, CopyBoolRing(face->ring), nullptr);
+    BoolFace* c = NewBoolFace(face->copyByte, face->flags & ~kFaceBoxValid, CopyBoolRing(face->ring), nullptr);
     c->a = face->a, c->b = face->b, c->c = face->c, c->d = face->d;
     return c;
 }
@@ -193,7 +211,9 @@ double RingAreaInPlane(BoolVertex* ring) {
 }
 
 BoolFace* TransformBoolFaces(BoolFace* faces, bool copy, const MATRIX44* matrix) {
+    // A moved face no longer has the box it had.
     auto transform = [&](BoolFace* f) {
+        f->flags &= ~kFaceBoxValid;
         forRing(f->ring, [&](BoolVertex* v) {
             Point3d moved = v->p + v->n;
             Transform_MATRIX44(&v->p.x, &v->p.x, matrix);
@@ -370,6 +390,7 @@ BoolFace* ReverseRingPieces(BoolFace* pieces) {
     for (BoolFace* f = pieces; f != nullptr; f = f->next) {
         list.clear();
         for (BoolVertex* v = f->ring; v != nullptr; v = v->next) list.push_back(v);
+        if (list.empty()) continue;
         // The edge from list[i] to list[i + 1] now runs from list[i + 1]: that vertex takes its data.
         for (size_t i = list.size() - 1; i > 0; --i) {
             list[i]->edgeByte = list[i - 1]->edgeByte;
@@ -435,11 +456,11 @@ BoolFace* JoinRingPieces(BoolFace* p, BoolFace* q) {
 
 void AddHoleToBoolFace(BoolFace* face, BoolFace* hole) {
     ReverseBoolRing(hole);
+    // The first vertex of largest x from the ring head; x below -1,000,000 is not considered.
     auto rightmost = [](BoolVertex* ring) {
         BoolVertex* best = nullptr;
-        double x = -1000000.0;
         forRing(ring, [&](BoolVertex* v) {
-            if (v->p.x > x) x = v->p.x, best = v;
+            if (v->p.x >= -1000000.0 && (best == nullptr || v->p.x > best->p.x)) best = v;
         });
         return best;
     };

@@ -132,51 +132,48 @@ BoolFace* faceOf(const std::vector<XY>& points) {
     return BuildBoolFace(p.data(), static_cast<int32_t>(p.size()), nullptr);
 }
 
-}  // namespace
+// The area two simple polygons share: each polygon is the signed sum of the triangles fanned from its first
+// vertex, so the shared area is the signed sum of the overlaps of every pair of those triangles.
+double simpleOverlapArea(const std::vector<XY>& a, const std::vector<XY>& b) {
+    double total = 0;
+    for (size_t i = 1; i + 1 < a.size(); ++i)
+        for (size_t j = 1; j + 1 < b.size(); ++j) {
+            std::vector<XY> ta{a[0], a[i], a[i + 1]}, tb{b[0], b[j], b[j + 1]};
+            double sign = 1;
+            if (polygonArea(ta) < 0) std::reverse(ta.begin(), ta.end()), sign = -sign;
+            if (polygonArea(tb) < 0) std::reverse(tb.begin(), tb.end()), sign = -sign;
+            total += sign * convexOverlapArea(ta, tb);
+        }
+    return total;
+}
 
-TEST_F(CoplanarRings, ConvexPairsOnACoarseGridKeepTheAreaIdentities) {
-    // Corners on a 4 x 4 grid: shared corners, corners on sides, shared stretches of sides and equal outlines are
-    // the rule here, not the exception. Once exactly on the grid, once turned, scaled to the size of ordinary
-    // operands and shaken by half the tolerance, more than coordinates that went through single precision stray.
-    struct Setting {
-        bool turned;
-        double shake;
-    };
-    const Setting settings[] = {{false, 0}, {true, 5e-5}};
-    for (const Setting& setting : settings) {
-        std::mt19937 random(6);
-        std::uniform_int_distribution<int> coordinate(0, 3), count(3, 7);
-        std::uniform_real_distribution<double> shake(-setting.shake, setting.shake);
-        auto polygon = [&] {
-            std::vector<XY> h;
-            while (h.size() < 3 || std::fabs(polygonArea(h)) < 0.4) {
-                std::vector<XY> p;
-                for (int i = count(random); i > 0; --i)
-                    p.push_back({double(coordinate(random)), double(coordinate(random))});
-                h = hull(p);
-            }
-            return h;
-        };
-        for (int trial = 0; trial < 600; ++trial) {
-            std::vector<XY> pa = polygon(), pb = polygon();
-            // Each ring starts at a random corner.
+// Pairs of rings from `polygon`, each ring started at a turning corner, once exactly on the grid and once turned,
+// scaled to the size of ordinary operands and shaken by half the tolerance (more than coordinates that went through
+// single precision stray). Each type gives the area of its identity in closed counter-clockwise rings, `overlap`
+// giving the true shared area; faces that do not overlap give nothing but their intersection, which is empty.
+template <class Pools, class Polygon, class Overlap>
+void expectAreaIdentities(Pools&& withPools, uint32_t seed, int trials, Polygon&& polygon, Overlap&& overlap) {
+    for (const bool turned : {false, true}) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> shake(-5e-5, 5e-5);
+        for (int trial = 0; trial < trials; ++trial) {
+            std::vector<XY> pa = polygon(random), pb = polygon(random);
             std::rotate(pa.begin(), pa.begin() + trial % pa.size(), pa.end());
             std::rotate(pb.begin(), pb.begin() + (trial / 3) % pb.size(), pb.end());
-            if (setting.turned)
+            if (turned)
                 for (std::vector<XY>* poly : {&pa, &pb})
                     for (XY& q : *poly) {
                         const double c = std::cos(0.3), s = std::sin(0.3);
                         q = XY{37.1 * (c * q.x - s * q.y) + 13.7 + shake(random),
                                37.1 * (s * q.x + c * q.y) - 71.3 + shake(random)};
                     }
-            const double A = polygonArea(pa), B = polygonArea(pb), I = convexOverlapArea(pa, pb);
+            const double A = polygonArea(pa), B = polygonArea(pb), I = overlap(pa, pb);
             const double expected[3] = {A + B - I, I, A - I};
-            const double margin = setting.turned ? 0.05 : 1e-9;
+            const double margin = turned ? 0.05 : 1e-9;
             for (int type = 1; type <= 3; ++type) {
-                // Faces that do not overlap give nothing but their intersection, which is empty.
                 if (I < margin && type != 2) continue;
                 SCOPED_TRACE("trial " + std::to_string(trial) + ", type " + std::to_string(type) +
-                             (setting.turned ? ", turned" : ""));
+                             (turned ? ", turned" : ""));
                 const dvxtest::Outcome outcome = withPools([&] {
                     BoolFace* a = faceOf(pa);
                     const Summary s = summarise(CombineCoplanarFaces(a, faceOf(pb), type), a);
@@ -188,6 +185,52 @@ TEST_F(CoplanarRings, ConvexPairsOnACoarseGridKeepTheAreaIdentities) {
             }
         }
     }
+}
+}  // namespace
+
+TEST_F(CoplanarRings, ConvexPairsOnACoarseGridKeepTheAreaIdentities) {
+    // Corners on a 4 x 4 grid: shared corners, corners on sides, shared stretches of sides and equal outlines are
+    // the rule here, not the exception.
+    auto polygon = [](std::mt19937& random) {
+        std::uniform_int_distribution<int> coordinate(0, 3), count(3, 7);
+        std::vector<XY> h;
+        while (h.size() < 3 || std::fabs(polygonArea(h)) < 0.4) {
+            std::vector<XY> p;
+            for (int i = count(random); i > 0; --i)
+                p.push_back({double(coordinate(random)), double(coordinate(random))});
+            h = hull(p);
+        }
+        return h;
+    };
+    expectAreaIdentities([&](auto&& body) { return withPools(body); }, 6, 600, polygon, convexOverlapArea);
+}
+
+TEST_F(CoplanarRings, SimplePolygonsOnACoarseGridKeepTheAreaIdentities) {
+    // Non-convex rings: grid corners taken in turn about a point off the grid. Their unions enclose holes, their
+    // intersections fall apart, and a vertex of one ring often lies on the other, or just off it once turned and
+    // shaken. The truth comes from the fan triangles of each ring, not from a trace of the boundaries.
+    auto polygon = [](std::mt19937& random) {
+        std::uniform_int_distribution<int> coordinate(0, 5), count(5, 14);
+        const XY centre{2.63, 2.571};
+        auto angle = [&](const XY& q) { return std::atan2(q.y - centre.y, q.x - centre.x); };
+        for (;;) {
+            std::vector<XY> p;
+            for (int i = count(random); i > 0; --i) {
+                const XY q{double(coordinate(random)), double(coordinate(random))};
+                if (std::none_of(p.begin(), p.end(), [&](const XY& r) { return r.x == q.x && r.y == q.y; }))
+                    p.push_back(q);
+            }
+            std::sort(p.begin(), p.end(), [&](const XY& u, const XY& v) { return angle(u) < angle(v); });
+            // Every edge turns about the centre the same way: the ring is simple and holds the centre.
+            bool starred = p.size() >= 3;
+            for (size_t i = 0; i < p.size() && starred; ++i) {
+                const XY &u = p[i], &v = p[(i + 1) % p.size()];
+                starred = (u.x - centre.x) * (v.y - centre.y) - (u.y - centre.y) * (v.x - centre.x) > 1e-9;
+            }
+            if (starred && polygonArea(p) > 0.4) return p;
+        }
+    };
+    expectAreaIdentities([&](auto&& body) { return withPools(body); }, 11, 1500, polygon, simpleOverlapArea);
 }
 
 TEST_F(CoplanarRings, CombinationsGiveTheAreasOfTheTrue2DBoolean) {
@@ -247,6 +290,15 @@ TEST_F(CoplanarRings, CombinationsGiveTheAreasOfTheTrue2DBoolean) {
         {"half overlap", square, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {1, 1, 1}, {7, 1, 3}, {0, 0, 0}},
         // b's first edge runs through a's corner (2, 0), where a's second edge starts.
         {"crossing at an edge start", square, {{1, -1}, {3, 1}, {1, 1}}, {1, 1, 1}, {5, 1, 3}, {0, 0, 0}},
+        // b runs along a's floor from a's corner (0, 0), but its next vertex lies 1.5 tolerances below that floor
+        // (too far to touch it), where b turns away down and back up to a's corner (10, 0): a's floor lies inside
+        // b beyond that vertex and along b before it, so no stretch of it is taken for one lying along b.
+        {"a vertex just too far to touch",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {{-5, 0}, {0, 0}, {5, -1.5e-4}, {12, -5}, {10, 0}, {10, 5}, {-5, 5}},
+         {1, 1, 1},
+         {137.5009, 50, 50},
+         {0, 0, 0}},
         {"an L against a square", ell, {{0.5, 0.5}, {2, 0.5}, {2, 2}, {0.5, 2}}, {1, 1, 1}, {6, 1.25, 3.75}, {0, 0, 0}},
         // A bar across the arms of a U: the union encloses a hole, bridged into it; the intersection is two squares.
         {"a bar across a U", yoke, {{0, 2.5}, {3, 2.5}, {3, 3.5}, {0, 3.5}}, {1, 2, 1}, {9, 1, 6}, {0, 0, 0}},
@@ -310,6 +362,10 @@ TEST_F(CoplanarRings, AHoleIsBridgedAtTheVerticesOfLargestX) {
         convex->flags |= kFaceConvex;
         AddHoleToBoolFace(convex, rect(1, 1, 2, 2));
         EXPECT_FALSE(convex->flags & kFaceConvex);
+        // An x below -1,000,000 does not count: with no vertex to bridge, the face keeps its ring.
+        BoolFace* beyond = rect(-1000009, 0, -1000005, 4);
+        AddHoleToBoolFace(beyond, rect(-1000008, 1, -1000007, 2));
+        EXPECT_EQ(CountBoolRing(beyond->ring), 4);
     });
 }
 
@@ -325,10 +381,17 @@ TEST_F(CoplanarRings, FacesGoIntoTheFrameOfTheirPlaneAndBack) {
         MATRIX44 frame, inverse;
         FrameOfBoolPlane(&frame, first);
         ASSERT_TRUE(Inverse_MATRIX44(&frame, &inverse));
-        // A copy goes alone and leaves the original where it was.
+        // A copy goes alone and leaves the original where it was; the box of the original is not the copy's.
+        BoolFaceBox(first);
+        BoolFaceBox(second);
         BoolFace* copy = TransformBoolFaces(first, true, &frame);
         EXPECT_EQ(copy->next, nullptr);
         EXPECT_EQ(first->ring->p.x, 1);
+        EXPECT_TRUE(first->flags & kFaceBoxValid);
+        EXPECT_FALSE(copy->flags & kFaceBoxValid);
+        BoolFaceBox(copy);
+        EXPECT_NEAR(copy->box[2], 3 / std::sqrt(3.0), 1e-12);
+        EXPECT_NEAR(copy->box[5], 3 / std::sqrt(3.0), 1e-12);
         forRing(copy->ring, [&](BoolVertex* v) {
             EXPECT_NEAR(v->p.z, 3 / std::sqrt(3.0), 1e-12);  // the plane's distance from the origin
             EXPECT_NEAR(v->n.x, 0, 1e-12);
@@ -341,6 +404,8 @@ TEST_F(CoplanarRings, FacesGoIntoTheFrameOfTheirPlaneAndBack) {
         EXPECT_EQ(there, first);
         EXPECT_EQ(there->next, second);
         EXPECT_EQ(second->next, nullptr);
+        EXPECT_FALSE(first->flags & kFaceBoxValid);
+        EXPECT_FALSE(second->flags & kFaceBoxValid);
         BoolFace* back = TransformBoolFaces(there, false, &inverse);
         EXPECT_EQ(back, second);
         int i = 0;
@@ -494,4 +559,66 @@ TEST_F(CoplanarRings, FacesOnOppositePlanesGiveEachTheirOwnRemainder) {
             EXPECT_NEAR(total, areas[mode - 1], 1e-9) << "mode " << mode;
         }
     });
+}
+
+TEST_F(CoplanarRings, EachOverlapOfTwoSolidsFacesComesOnce) {
+    // Faces on the floor z = 0 (and one above it). A face wound counter-clockwise from above faces up; `down`
+    // reverses it. A face covered by several faces of the other operand gets each part once, on the side the
+    // mode asks for: union and intersection where the faces face one way, the differences where they face each
+    // other, on the first operand's face (mode 3) or the second's (4).
+    using Ring = std::vector<XY>;
+    struct Placed {
+        Ring ring;
+        bool down;
+        double z;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Placed> a, b;
+        double area[4];  // modes 1 to 4
+    };
+    const Ring big{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const Ring lower{{1, 1}, {3, 1}, {3, 3}}, upper{{1, 1}, {3, 3}, {1, 3}};
+    const Ring left{{0, 0}, {2, 0}, {2, 4}, {0, 4}}, right{{2, 0}, {4, 0}, {4, 4}, {2, 4}};
+    const Ring middle{{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+    const Case cases[] = {
+        {"covered by two, one way", {{big, false, 0}}, {{lower, false, 0}, {upper, false, 0}}, {4, 4, 0, 0}},
+        {"covered by two, facing", {{big, false, 0}}, {{lower, true, 0}, {upper, true, 0}}, {0, 0, 4, 4}},
+        {"covering two", {{left, false, 0}, {right, false, 0}}, {{middle, false, 0}}, {4, 4, 0, 0}},
+        {"equal outlines twice",
+         {{left, true, 0}, {right, true, 0}},
+         {{left, false, 0}, {right, false, 0}},
+         {0, 0, 16, 16}},
+        {"another plane", {{big, false, 0}}, {{middle, false, 1}, {middle, true, 1}}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        for (int32_t mode = 1; mode <= 4; ++mode) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            const dvxtest::Outcome outcome = withPools([&] {
+                auto solid = [](const std::vector<Placed>& faces) {
+                    BoolFace* list = nullptr;
+                    for (const Placed& f : faces) {
+                        std::vector<Point3d> p;
+                        for (const XY& q : f.ring) p.push_back({q.x, q.y, f.z});
+                        if (f.down) std::reverse(p.begin(), p.end());
+                        list = BuildBoolFace(p.data(), static_cast<int32_t>(p.size()), list);
+                    }
+                    return MakeBoolSolid(list);
+                };
+                BoolSolid* A = solid(c.a);
+                BoolSolid* B = solid(c.b);
+                const bool down = mode == 4 ? c.b[0].down : c.a[0].down;
+                double total = 0;
+                for (BoolFace* f = CombineCoplanarBoolFaces(A, B, mode)->faces; f != nullptr; f = f->next) {
+                    Point3d normal;
+                    ASSERT_EQ(RingNormal(f->ring, &normal), 1);
+                    EXPECT_NEAR(normal.z, down ? -1 : 1, 1e-12);
+                    EXPECT_NEAR(f->c, down ? -1 : 1, 1e-12);
+                    forRing(f->ring, [&](BoolVertex* v) { EXPECT_NEAR(v->p.z, 0, 1e-12); });
+                    total += std::fabs(shoelace(f->ring));
+                }
+                EXPECT_NEAR(total, c.area[mode - 1], 1e-9);
+            });
+            EXPECT_FALSE(outcome.raised) << outcome.text;
+        }
 }
