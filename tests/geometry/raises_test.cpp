@@ -16,22 +16,10 @@ namespace {
 
 class Raises : public dvxtest::HostTest {
   protected:
-    // Runs the command once (so that the solvers' lasting buffers exist), once more to count its allocations,
-    // then again with each of them refused in turn, and once more unhindered. The host's leak check at the end of the
-    // test sees any block a raise left behind.
+    // A command proved under faults, named in the failures.
     void failEachAllocation(const char* name, const std::function<void()>& command) {
         SCOPED_TRACE(name);
-        ASSERT_FALSE(run(command).raised);
-        const int32_t start = allocationCount();
-        ASSERT_FALSE(run(command).raised);
-        const int32_t total = allocationCount() - start;
-        EXPECT_GT(total, 0);
-        for (int32_t n = 1; n <= total; ++n) {
-            failAllocation(n);
-            EXPECT_TRUE(run(command).raised || refusalPending()) << n;
-            stopFailing();
-        }
-        EXPECT_FALSE(run(command).raised);
+        EXPECT_GT(refuseEachAllocation(command), 0);
     }
 };
 

@@ -70,6 +70,26 @@ class HostTest : public ::testing::Test {
                           const_cast<void*>(static_cast<const void*>(&body)));
     }
 
+    /// The proof of a command under faults: runs it plainly (so that the library's lasting tables exist), counts
+    /// the allocations of a second plain run, runs it with each of them refused in turn (each run must raise,
+    /// unless the refusal was never reached) and plainly once more. Returns the count. The leak check at the end of
+    /// the test sees any block a raise left behind.
+    template <typename Body>
+    int32_t refuseEachAllocation(Body&& body) {
+        EXPECT_FALSE(run(body).raised) << eventerror;
+        const int32_t start = allocationCount();
+        EXPECT_FALSE(run(body).raised) << eventerror;
+        const int32_t total = allocationCount() - start;
+        for (int32_t n = 1; n <= total; ++n) {
+            failAllocation(n);
+            const bool raised = run(body).raised;
+            EXPECT_TRUE(raised || refusalPending()) << "allocation " << n << " of " << total;
+            stopFailing();
+        }
+        EXPECT_FALSE(run(body).raised) << eventerror;
+        return total;
+    }
+
     /// Makes the n-th system allocation from now (1: the next) fail, and its retry after the cache flush too,
     /// unless `retrySucceeds`. The allocation then raises (or, with retrySucceeds, only flushes the cache).
     void failAllocation(int32_t n, bool retrySucceeds = false);

@@ -15,21 +15,13 @@ namespace {
 
 class Raises : public dvxtest::HostTest {
   protected:
-    // Runs the command once to count its allocations, then fails each of them in turn, then runs it again.
+    // A command proved under faults (see refuseEachAllocation), whose result is the same after the refusals.
     template <typename Command>
     void failEachAllocation(const char* name, Command command) {
         SCOPED_TRACE(name);
-        const int32_t before = allocationCount();
-        std::string first;
+        std::string first, again;
         ASSERT_FALSE(run([&] { first = command(); }).raised);
-        const int32_t total = allocationCount() - before;
-        EXPECT_GT(total, 0);
-        for (int32_t n = 1; n <= total; ++n) {
-            failAllocation(n);
-            EXPECT_TRUE(run([&] { command(); }).raised || refusalPending()) << "allocation " << n;
-            stopFailing();
-        }
-        std::string again;
+        EXPECT_GT(refuseEachAllocation([&] { command(); }), 0);
         ASSERT_FALSE(run([&] { again = command(); }).raised);
         EXPECT_EQ(again, first);
     }
