@@ -152,6 +152,18 @@ bool onEdgeLine(const Point3d& p, int32_t where, const BoolVertex* v) {
     return DistancePointLineDouble(&p, &v->p, &edge) < BOOL_TOLERANCE;
 }
 
+// The ring test's class of a point on the edge that starts at v, reaching inside the edge as far as the clean-up
+// distance: a point that near an edge becomes a point of it when the result is cleaned.
+int32_t classNearEdge(const Point3d& p, const BoolVertex* v) {
+    const int32_t c = ClassifyPointOnSegment(&p, &v->p, &v->next->p);
+    if (c != 0) return c;
+    const Point3d edge = v->next->p - v->p;
+    const double l2 = lengthSquared(edge);
+    if (!(l2 > 0)) return 0;
+    const double s = dot(p - v->p, edge) / l2;
+    return s > 0 && s < 1 && DistancePointLineDouble(&p, &v->p, &edge) < kBooleanCleanTolerance ? 3 : 0;
+}
+
 bool LocateSegmentOnEdge(const Point3d& start, const Point3d& end, BoolFace* face, int32_t* code) {
     BoolVertex* v = face->ring;
     do {
@@ -199,14 +211,22 @@ bool RemoveSegmentsOnEdges(BoolChain* chain, BoolFace* face, int32_t mask) {
     return removed;
 }
 
+// Whether a point lies on a segment between its ends. The ring test also takes a point a hair beyond an end of a
+// long segment as inside it: a short segment that the chain continues straight from is no fold.
+bool betweenEnds(const Point3d& p, const Point3d& a, const Point3d& b) {
+    if (ClassifyPointOnSegment(&p, &a, &b) != 3) return false;
+    const double s = dot(p - a, b - a);
+    return s > 0 && s < lengthSquared(b - a);
+}
+
 void RepairChainFolds(BoolSegment* first) {
     for (BoolSegment* p = first; p != nullptr && p->next != nullptr; p = p->next) {
         BoolSegment* q = p->next;
-        if (ClassifyPointOnSegment(&p->start, &q->start, &q->end) == 3) {
+        if (betweenEnds(p->start, q->start, q->end)) {
             ReverseBoolSegment(p);
             q->start = p->start;
             q->startVertex = p->startVertex;
-        } else if (ClassifyPointOnSegment(&q->end, &p->start, &p->end) == 3) {
+        } else if (betweenEnds(q->end, p->start, p->end)) {
             p->end = q->end;
             p->endVertex = q->endVertex;
             ReverseBoolSegment(q);
@@ -390,15 +410,15 @@ double ringPosition(BoolFace* face, BoolVertex* v, const Point3d& p) {
 // The ring vertex whose edge holds the end p of a cut (at its start or inside it, else at its end), or NULL. Where
 // the other solid's edge crosses this face's edge a hair inside the face, the piece of cut between the two
 // crossings is shorter than the intersection keeps, and the cut of this face starts at the other's edge: within
-// the ring test's distance of the ring it still starts on the ring, as it does in the neighbouring face. A cut
+// the clean-up distance of the ring it still starts on the ring, as it does in the neighbouring face. A cut
 // whose segment runs on along that edge (to q) lies on the boundary, and stays as it is.
 BoolVertex* ringEdgeHolding(BoolFace* face, const Point3d& p, const Point3d& q) {
     BoolVertex* found[3] = {};  // at an edge's start, inside it, at its end
     BoolVertex* v = face->ring;
     do {
-        const int32_t c = ClassifyPointOnSegment(&p, &v->p, &v->next->p);
+        const int32_t c = classNearEdge(p, v);
         const Point3d edge = v->next->p - v->p;
-        if (c != 0 && DistancePointLineDouble(&q, &v->p, &edge) < 0.001) return nullptr;
+        if (c != 0 && DistancePointLineDouble(&q, &v->p, &edge) < kBooleanCleanTolerance) return nullptr;
         const int32_t k = c == 1 ? 0 : c == 3 ? 1 : 2;
         if (c != 0 && found[k] == nullptr) found[k] = c == 2 ? v->next : v;
         v = v->next;
@@ -700,7 +720,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
             BoolVertex* w = nullptr;
             forRing(F->ring, [&](BoolVertex* v) {
                 if (w != nullptr) return;
-                const int32_t c = ClassifyPointOnSegment(&start, &v->p, &v->next->p);
+                const int32_t c = classNearEdge(start, v);
                 if ((c == 2 || c == 3) && (!tight || onEdgeLine(start, c, v))) w = v;
             });
             if (w != nullptr) return w;
@@ -716,7 +736,7 @@ BoolFace* SplitFaceByCut(BoolFace* F, BoolChain* K, int32_t mode, bool* alongOut
         for (const bool tight : {true, false}) {
             BoolVertex* v = from;
             do {
-                const int32_t c = ClassifyPointOnSegment(&end, &v->p, &v->next->p);
+                const int32_t c = classNearEdge(end, v);
                 if (!sameDouble3(v->p, start) && c != 0 && (!tight || onEdgeLine(end, c, v))) return v;
                 v = v->next;
             } while (v != from);

@@ -74,6 +74,7 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a short cut leaving an edge", 0, 16},
         {"a chain ending a hair from the cutting face's edge", 0, 26},
         {"points of the result nearer than the clean-up", 0, 32},
+        {"a short stretch of cut that the next runs straight on from, no fold", 0, 33},
         {"a short cut across a corner, near both of its edges", 0, 34},
         {"two cuts meeting an edge closer than the clean-up, dipping across it between them", 0, 37, 2},
         {"a cut ending a hair from a corner, near the corner's other edge", 1, 23},
