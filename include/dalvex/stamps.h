@@ -22,7 +22,8 @@ DALVEX_BEGIN_DECLS
 DALVEX_API STAMP* stampNew(int32_t key1, int32_t key2, const void* data, int32_t length);
 /** The block replaces the object's block with the same keys, or is appended; its count goes up by one. */
 DALVEX_API void stampSet(GEN3D* object, STAMP* block);
-/** stampSet of a new block; returns it. */
+/** stampSet of a new block; returns it. NULL for a NULL object, and, with the object's stamps unchanged, when
+ *  memory ran out outside a command (the host's emergency exit answered instead of a raise). */
 DALVEX_API STAMP* stampInsert(GEN3D* object, int32_t key1, int32_t key2, const void* data, int32_t length);
 /** One new block set on every object of a NULL-terminated array. */
 DALVEX_API void stampInsertToArray(GEN3D* const* objects, int32_t key1, int32_t key2, const void* data, int32_t length);

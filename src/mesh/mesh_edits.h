@@ -41,12 +41,12 @@ inline void replaceFacetsAndEdges(GEN3D& shape, FacetListBuilder& list) {
 
 /// Drops the NURBS curve or patch that an edit has cut the points loose from: refreshed, it would overrun them or
 /// put them back where they were. When the editable points were the record's control points, their marks go with
-/// it (they named control points) and the points become the editable ones again.
+/// it (they named control points) and the points become the editable ones again. The records are only let go:
+/// on the copy of editOnCopy they are still the object's, and editOnCopy frees them once the edit is done; any
+/// other caller frees them with freeDroppedRecords.
 inline void dropDrivingRecord(GEN3D& object) {
     REP3D& mesh = object.mesh;
     if (mesh.patch == nullptr && mesh.nurbs == nullptr) return;
-    Free_Patch_NURBS(mesh.patch);
-    Free_NURBS(mesh.nurbs);
     mesh.patch = nullptr;
     mesh.nurbs = nullptr;
     if ((object.flags & GEN3D_CTRL_POINTS) != 0) {

@@ -14,6 +14,7 @@
 #include "mesh/mesh_edits.h"
 #include "mesh/peer_calls.h"
 #include "mesh/welding_steps.h"
+#include "scene/body_copy.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
@@ -135,7 +136,9 @@ void tessellateTree(GEN3D& node, int32_t mode, int32_t minSides) {
         Tesselate_Fan_REP3D(node, minSides);
     const bool hadSelection = mesh.selection.count > 0;
     if (hadSelection) dropSelection(node);
+    const REP3D held = mesh;
     finishPointEdit(node, before);
+    freeDroppedRecords(held, mesh);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "dalvex/memory.h"
+#include "dalvex/nurbs.h"
+#include "garbymgr/guards.h"
 
 #include "scene/mesh_arrays.h"
 
@@ -39,6 +41,14 @@ void freeBodyArrays(const REP3D& body) {
     FreeSafe(body.edges);
     FreeSafe(body.facets);
     FreeSafe(body.breaks);
+}
+
+void freeDroppedRecords(const REP3D& old, const REP3D& kept) {
+    if (old.nurbs == kept.nurbs && old.patch == kept.patch) return;
+    // With no table current, Free frees a block whichever table records it.
+    SafeBracket untracked;
+    if (old.nurbs != kept.nurbs) Free_NURBS(old.nurbs);
+    if (old.patch != kept.patch) Free_Patch_NURBS(old.patch);
 }
 
 }  // namespace dalvex

@@ -680,6 +680,26 @@ void edgeRebuildInPlace(Faults& test) {
         });
 }
 
+// A flat NURBS grid merged into one facet loses its straight-side points: the patch no longer describes the points
+// and is dropped, its record freed though the scene's object is outside every table.
+void nurbsGridFlattening(Faults& test) {
+    editInPlace(
+        test,
+        [] {
+            const POINT3D origin{0, 0, 0};
+            GEN3D* grid = Update_Grille_To_NURBS(&origin, 1, 1, 3, 3, PLANE_XY);
+            KillCoplanarEdges(grid);
+            EXPECT_NE(grid->mesh.patch, nullptr) << "the merge keeps the points, and the patch with them";
+            return grid;
+        },
+        KillColinearEdges,
+        [](const GEN3D* grid) {
+            EXPECT_EQ(grid->mesh.patch, nullptr);
+            EXPECT_EQ(grid->mesh.facetCount, 1);
+            EXPECT_NEAR(dvxtest::surfaceArea(grid), 4, 1e-4);
+        });
+}
+
 // Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
 void creaseFlags(Faults& test) {
     editInPlace(
@@ -1184,6 +1204,7 @@ const Row kRows[] = {
     {"CornerRemoval", cornerRemoval},
     {"EdgeRebuild", edgeRebuild},
     {"EdgeRebuildInPlace", edgeRebuildInPlace},
+    {"NurbsGridFlattening", nurbsGridFlattening},
     {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
     {"CoonsSurface", coonsSurface},

@@ -475,79 +475,87 @@ TEST_F(Modelling, MakeFormePscPointsItsEndsWhereTheCurvesMeet) {
     for (GEN3D* c : {keel, deck, section}) Free_GEN3D(c);
 }
 
-TEST_F(Modelling, MakeFormePscClosesPointedEndsIntoTwoPyramids) {
-    // A keel dipping to z = -1 at x = 1 under a deck outline of half-width 1 - |x - 1| at z = 0, meeting it at
-    // both ends, and a closed rectangular section standing on its bottom middle: every station is the rectangle
-    // of half-width w and depth w (w = 1 - |x - 1|), so the lofted rings and the apex fans make two pyramids
-    // with their apexes at the ends and a common base of area 2 at x = 1: volume 2 x 2 / 3.
-    // The construction reads the axes (stations along x, the level in z), so the second case moves everything
-    // away from the origin without turning it.
-    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
-        SCOPED_TRACE(at.x);
-        auto place = [&](std::vector<POINT3D> p) {
-            for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
-            return p;
-        };
-        std::vector<POINT3D> keelPts, deckPts;
-        for (float x : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) {
-            const float w = 1 - std::fabs(x - 1);
-            keelPts.push_back({x, 0, -w});
-            deckPts.push_back({x, w, 0});
-        }
-        GEN3D* keel = makeCurve(place(keelPts), true);
-        GEN3D* deck = makeCurve(place(deckPts), true);
-        GEN3D* section = makeCurve(place({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, -1, 1}, {0, -1, 0}}), false);
-        infos_psc infos{};
-        GEN3D* hull = Make_forme_psc(&infos, deck, section, keel);
-        ASSERT_NE(hull, nullptr);
-        EXPECT_EQ(infos.pointedStart, 1);
-        EXPECT_EQ(infos.pointedEnd, 1);
-        EXPECT_EQ(entryCount(infos.stationCurves), 3);
-        EXPECT_EQ(hull->mesh.pointCount, 3 * 5 + 2);
-        EXPECT_EQ(hull->mesh.facetCount, 2 * 5 + 2 * 5);
-        EXPECT_TRUE(dvxtest::meshIsSound(hull));
-        EXPECT_TRUE(closedApartFromApexes(hull));
-        EXPECT_NEAR(absVolume(hull), 4.0 / 3, 1e-4);
-        EXPECT_TRUE(hasPoint(hull, place({{0, 0, 0}})[0]));
-        EXPECT_TRUE(hasPoint(hull, place({{2, 0, 0}})[0]));
-        // Rebuilt from the record: the same solid.
-        GEN3D* again = Regler_maillage(&infos, 0, section, keel);
-        ASSERT_NE(again, nullptr);
-        EXPECT_NEAR(dvxtest::signedVolume(again), dvxtest::signedVolume(hull), 1e-6);
-        Free_GEN3D(again);
-        Free_GEN3D(hull);
-        freeRecord(infos);
-        for (GEN3D* o : {keel, deck, section}) Free_GEN3D(o);
+TEST_F(Modelling, MakeFormePscBuildsClosedSolidsOfTheExpectedVolume) {
+    std::vector<POINT3D> keel, deck;
+    for (float x : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) {
+        const float w = 1 - std::fabs(x - 1);
+        keel.push_back({x, 0, -w});
+        deck.push_back({x, w, 0});
     }
-}
-
-TEST_F(Modelling, MakeFormePscStretchesASectionTheLevelCutsToTwiceTheDepth) {
-    // Stations along x at z = -1, the tent-shaped width curve (half-width 1 - 2 - 1, peak at x = 1.5) at the
-    // level z = 0, and a square section from z = -1 to 1 standing on its bottom middle: the level cuts it, so it
-    // is stretched to twice the station's depth (z from -1 to 1) and its two sides are moved out to the width
-    // curve. The shape is a prism of height 2 and width twice the tent: volume 2 x 2 x 6.
-    for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
-        SCOPED_TRACE(at.x);
-        auto place = [&](std::vector<POINT3D> p) {
-            for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
-            return p;
-        };
-        GEN3D* stations = makeCurve(place(xs({0, 1, 2, 3, 4}, 0, -1)), true);
-        GEN3D* width = makeCurve(place({{0, 1, 0}, {1.5f, 2, 0}, {4, 1, 0}}), true);
-        GEN3D* section = makeCurve(place({{0, 0, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}, {0, -1, -1}}), false);
-        infos_psc infos{};
-        GEN3D* shape = Make_forme_psc(&infos, width, section, stations);
-        ASSERT_NE(shape, nullptr);
-        EXPECT_EQ(entryCount(infos.stationCurves), 6);
-        EXPECT_TRUE(dvxtest::meshIsSound(shape, {true, true}));
-        EXPECT_NEAR(absVolume(shape), 24, 1e-3);
-        EXPECT_NEAR(shape->box.zmin, at.z - 1, 1e-5);
-        EXPECT_NEAR(shape->box.zmax, at.z + 1, 1e-5);
-        EXPECT_NEAR(shape->box.ymax - at.y, 2, 1e-5);
-        EXPECT_NEAR(shape->box.ymin - at.y, -2, 1e-5);
-        Free_GEN3D(shape);
-        freeRecord(infos);
-        for (GEN3D* o : {stations, width, section}) Free_GEN3D(o);
+    struct Case {
+        const char* name;
+        std::vector<POINT3D> stations, width, section;
+        double volume;
+        uint8_t pointed;
+        int32_t stationCount, points, facets;
+        BOX box;  // ymin and ymax, zmin and zmax are read
+    };
+    const Case cases[] = {
+        // A keel dipping to z = -1 at x = 1 under a deck outline of half-width 1 - |x - 1| at z = 0, meeting it
+        // at both ends, and a closed rectangular section standing on its bottom middle: every station is the
+        // rectangle of half-width w and depth w (w = 1 - |x - 1|), so the rings and the apex fans make two
+        // pyramids with their apexes at the ends and a common base of area 2 at x = 1: volume 2 x 2 / 3.
+        {"pointed ends close two pyramids",
+         keel,
+         deck,
+         {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, -1, 1}, {0, -1, 0}},
+         4.0 / 3,
+         1,
+         3,
+         3 * 5 + 2,
+         2 * 5 + 2 * 5,
+         BOX{0, 0, -1, 1, -1, 0}},
+        // Stations along x at z = -1, the tent-shaped width curve (half-width 1 - 2 - 1, peak at x = 1.5) at the
+        // level z = 0, and a square section from z = -1 to 1 standing on its bottom middle: the level cuts it,
+        // so it is stretched to twice the station's depth and its sides are moved out to the width curve. A
+        // prism of height 2 and width twice the tent, with flat caps: volume 2 x 2 x 6.
+        {"a section the level cuts spans twice the depth",
+         xs({0, 1, 2, 3, 4}, 0, -1),
+         {{0, 1, 0}, {1.5f, 2, 0}, {4, 1, 0}},
+         {{0, 0, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}, {0, -1, -1}},
+         24,
+         0,
+         6,
+         6 * 5,
+         5 * 5 + 2,
+         BOX{0, 0, -2, 2, -1, 1}},
+    };
+    // The construction reads the axes (stations along x, the level in z), so each case is also built moved away
+    // from the origin, without turning it.
+    for (const Case& c : cases) {
+        for (const POINT3D at : {POINT3D{0, 0, 0}, POINT3D{5, -3, 2}}) {
+            SCOPED_TRACE(std::string(c.name) + (at.x != 0 ? ", moved" : ""));
+            auto place = [&](std::vector<POINT3D> p) {
+                for (POINT3D& q : p) q = POINT3D{q.x + at.x, q.y + at.y, q.z + at.z};
+                return p;
+            };
+            GEN3D* stations = makeCurve(place(c.stations), true);
+            GEN3D* width = makeCurve(place(c.width), true);
+            GEN3D* section = makeCurve(place(c.section), false);
+            infos_psc infos{};
+            GEN3D* shape = Make_forme_psc(&infos, width, section, stations);
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(infos.pointedStart, c.pointed);
+            EXPECT_EQ(infos.pointedEnd, c.pointed);
+            EXPECT_EQ(entryCount(infos.stationCurves), c.stationCount);
+            EXPECT_EQ(shape->mesh.pointCount, c.points);
+            EXPECT_EQ(shape->mesh.facetCount, c.facets);
+            EXPECT_TRUE(dvxtest::meshIsSound(shape));
+            EXPECT_TRUE(closedApartFromApexes(shape));
+            EXPECT_NEAR(absVolume(shape), c.volume, 1e-4);
+            EXPECT_NEAR(shape->box.ymin - at.y, c.box.ymin, 1e-5);
+            EXPECT_NEAR(shape->box.ymax - at.y, c.box.ymax, 1e-5);
+            EXPECT_NEAR(shape->box.zmin - at.z, c.box.zmin, 1e-5);
+            EXPECT_NEAR(shape->box.zmax - at.z, c.box.zmax, 1e-5);
+            // Rebuilt from the record with every station: the same solid.
+            GEN3D* again = Regler_maillage(&infos, 0, section, stations);
+            ASSERT_NE(again, nullptr);
+            EXPECT_NEAR(dvxtest::signedVolume(again), dvxtest::signedVolume(shape), 1e-6);
+            Free_GEN3D(again);
+            Free_GEN3D(shape);
+            freeRecord(infos);
+            for (GEN3D* o : {stations, width, section}) Free_GEN3D(o);
+        }
     }
 }
 
