@@ -1066,10 +1066,21 @@ void PushBoolFace(BoolFaceStack& stack, BoolFace* face) {
 // An edge of a piece shorter than the clean-up distance vanishes from the result: where two cuts meet a face's edge
 // that close together, the cut may dip into the face across it between them, and that face, its dip too small to
 // be cut, is not decided by the piece.
+// Likewise a cut that ends inside an edge of a piece goes on into the face across that edge; when that face has no
+// cut, the cut in it was too short to keep (a sliver across its corner), and the face lies on either side.
 void PushTwinFaces(BoolFace* face, BoolFaceStack& stack) {
+    auto cornerOf = [](const BoolFace* f, const Point3d& p) {
+        bool found = false;
+        forRing(f->ring, [&](BoolVertex* w) { found = found || distance(w->p, p) < kBooleanCleanTolerance; });
+        return found;
+    };
+    const bool piece = !(face->flags & kFaceUncut);
     forRing(face->ring, [&](BoolVertex* v) {
         if (distance(v->p, v->next->p) < kBooleanCleanTolerance) return;
-        if ((v->flags & kVertexCut) && v->twin != nullptr) PushBoolFace(stack, v->twin);
+        if (!(v->flags & kVertexCut) || v->twin == nullptr) return;
+        if (piece && (v->twin->flags & kFaceUncut) && (!cornerOf(v->twin, v->p) || !cornerOf(v->twin, v->next->p)))
+            return;
+        PushBoolFace(stack, v->twin);
     });
 }
 

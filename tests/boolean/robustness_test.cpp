@@ -85,6 +85,7 @@ TEST_F(BooleanRobustness, FineMeshesAgainstATurnedCopyKeepTheIdentities) {
         {"a face passing a hair from a corner of the cap, nearer along a long spoke than along the rim", 2, 34},
         {"a long cut ending a hair from a crossing of the other face's edge", 2, 40},
         {"an edge of each solid passing a hair from an edge of the other", 2, 36},
+        {"a corner poking a hair through a cap, its cut too short to keep in one of the corner's faces", 2, 168},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
