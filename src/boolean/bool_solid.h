@@ -72,6 +72,15 @@ inline Point3d normalOf(const BoolFace& f) {
 inline double planeValue(const BoolFace& f, const Point3d& p) {
     return f.a * p.x + f.b * p.y + f.c * p.z + f.d;
 }
+/// Appends `cell` to the singly linked list held by its first and last cells.
+template <class Cell>
+inline void AppendCell(Cell*& head, Cell*& last, Cell* cell) {
+    if (head == nullptr)
+        head = cell;
+    else
+        last->next = cell;
+    last = cell;
+}
 /// Walks a ring (circular) or an open vertex list once.
 template <class Visit>
 inline void forRing(BoolVertex* ring, Visit&& visit) {

@@ -373,11 +373,7 @@ BoolFace* TraceRingPieces(BoolFace* x, BoolFace* y, BoolCrossing** crossings, bo
         for (const PieceVertex& pv : piece) {
             BoolVertex* v = NewBoolVertex(pv.edgeByte, pv.flags, nullptr, nullptr);
             v->p = pv.p, v->n = pv.n;
-            if (head == nullptr)
-                head = v;
-            else
-                last->next = v;
-            last = v;
+            AppendCell(head, last, v);
         }
         pieces = newPieceFace(head, x, pieces);
     }

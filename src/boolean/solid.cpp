@@ -171,11 +171,7 @@ BoolFace* BuildBoolFace(const Point3d* points, int32_t n, BoolFace* list) {
     for (int32_t i = 0; i < n; ++i) {
         BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
         v->p = points[i];
-        if (head == nullptr)
-            head = v;
-        else
-            last->next = v;
-        last = v;
+        AppendCell(head, last, v);
     }
     if (last != nullptr) last->next = head;
     BoolFace* face = NewBoolFace(0, 0, head, list);
@@ -227,11 +223,7 @@ BoolVertex* copyRing(BoolVertex* ring, bool keepTwins) {
         BoolVertex* c = NewBoolVertex(v->edgeByte, v->flags, keepTwins ? v->twin : nullptr, nullptr);
         c->p = v->p;
         c->n = v->n;
-        if (head == nullptr)
-            head = c;
-        else
-            last->next = c;
-        last = c;
+        AppendCell(head, last, c);
     });
     // An open list stays open.
     if (last != nullptr && ring != nullptr) {
@@ -257,11 +249,7 @@ BoolFace* CopyBoolFaces(BoolFace* list) {
         BoolFace* c =
             NewBoolFace(head == nullptr ? 1 : f->copyByte, f->flags & ~kFaceBoxValid, CopyBoolRing(f->ring), nullptr);
         c->a = f->a, c->b = f->b, c->c = f->c, c->d = f->d;
-        if (head == nullptr)
-            head = c;
-        else
-            last->next = c;
-        last = c;
+        AppendCell(head, last, c);
     }
     return head;
 }
@@ -302,11 +290,7 @@ BoolFace* CloneBoolFaces(BoolSolid* solid) {
         for (int k = 0; k < 6; ++k) c->box[k] = f->box[k];
         CloneBoolSegments(f, c);
         copies[f] = c;
-        if (head == nullptr)
-            head = c;
-        else
-            last->next = c;
-        last = c;
+        AppendCell(head, last, c);
     }
     for (BoolFace* c = head; c != nullptr; c = c->next)
         forRing(c->ring, [&](BoolVertex* v) {

@@ -92,11 +92,7 @@ BoolSegment* CopySegmentList(BoolSegment* list) {
         *c = *s;
         c->positive = c->negative = 0;
         c->next = nullptr;
-        if (head == nullptr)
-            head = c;
-        else
-            last->next = c;
-        last = c;
+        AppendCell(head, last, c);
     }
     return head;
 }
@@ -118,11 +114,7 @@ BoolSolid* CutsToBoolSolid(BoolCut* cuts) {
         auto add = [&](const Point3d& p) {
             BoolVertex* v = NewBoolVertex(0, 0, nullptr, nullptr);
             v->p = p;
-            if (head == nullptr)
-                head = v;
-            else
-                tail->next = v;
-            tail = v;
+            AppendCell(head, tail, v);
         };
         for (BoolSegment* s = cuts->segments; s != nullptr; s = s->next) add(s->start);
         if (BoolSegment* end = lastSegment(cuts->segments)) add(end->end);
