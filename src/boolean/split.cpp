@@ -1492,6 +1492,19 @@ BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart) {
     return CopyBoolSolid(nullptr, a);
 }
 
+namespace {
+// Whether p lies within `margin` of the box of a ring's vertices on every axis.
+bool nearRingBox(BoolVertex* ring, const Point3d& p, double margin) {
+    Point3d lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    forRing(ring, [&](BoolVertex* v) {
+        lo = Point3d{std::min(lo.x, v->p.x), std::min(lo.y, v->p.y), std::min(lo.z, v->p.z)};
+        hi = Point3d{std::max(hi.x, v->p.x), std::max(hi.y, v->p.y), std::max(hi.z, v->p.z)};
+    });
+    return p.x >= lo.x - margin && p.x <= hi.x + margin && p.y >= lo.y - margin && p.y <= hi.y + margin &&
+           p.z >= lo.z - margin && p.z <= hi.z + margin;
+}
+}  // namespace
+
 bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
     // Parity of the crossings of a ray; a ray that grazes an edge or a face plane is cast again elsewhere.
     static const Point3d directions[] = {{0.5773502691896258, 0.5773502691896257, 0.5773502691896259},
@@ -1517,6 +1530,8 @@ bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
                 continue;
             }
             const Point3d x = p + dir * t;
+            // A hit further from the face's box than the ambiguous distance is neither on the face nor near it.
+            if (!nearRingBox(f->ring, x, 20 * BOOL_TOLERANCE)) continue;
             MATRIX44 frame;
             FrameOfBoolPlane(&frame, f);
             Point3d q = x;
@@ -1524,7 +1539,6 @@ bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
             // Distance of the hit to the ring, in the plane: too near an edge is ambiguous.
             bool inside = false;
             double nearest = 1e300;
-            Point3d a0, b0;
             forRing(f->ring, [&](BoolVertex* v) {
                 Point3d a = v->p, b = v->next->p;
                 Transform_MATRIX44(&a.x, &a.x, &frame);
@@ -1540,7 +1554,6 @@ bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
                 const double dx = a.x + u * ex - q.x, dy = a.y + u * ey - q.y;
                 nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
             });
-            (void)a0, (void)b0;
             if (nearest < 10 * BOOL_TOLERANCE) {
                 grazed = true;
                 continue;

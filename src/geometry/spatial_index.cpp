@@ -213,15 +213,17 @@ int32_t BoxTree::split(int32_t first, int32_t count, const BOX& bounds) {
     const int axis = extent[0] >= extent[1] && extent[0] >= extent[2] ? 0 : extent[1] >= extent[2] ? 1 : 2;
     const int32_t half = count / 2;
     int32_t* range = order_.data() + first;
-    // A total order (centre, then index) even with NaN centres, so nth_element stays well defined.
-    auto key = [&](int32_t i) {
-        const double c = centreOn(boxes_[i], axis);
-        return c == c ? c : 0.0;
-    };
-    std::nth_element(range, range + half, range + count, [&](int32_t a, int32_t b) {
-        const double ka = key(a), kb = key(b);
-        return ka < kb || (ka == kb && a < b);
+    // A total order (centre, then index) even with NaN centres, so nth_element stays well defined. The centres
+    // are read once into a contiguous array: the comparisons then touch no box.
+    keys_.resize(count);
+    for (int32_t k = 0; k < count; ++k) {
+        const double c = centreOn(boxes_[range[k]], axis);
+        keys_[k] = Keyed{c == c ? c : 0.0, range[k]};
+    }
+    std::nth_element(keys_.begin(), keys_.begin() + half, keys_.begin() + count, [](const Keyed& a, const Keyed& b) {
+        return a.key < b.key || (a.key == b.key && a.index < b.index);
     });
+    for (int32_t k = 0; k < count; ++k) range[k] = keys_[k].index;
     return half;
 }
 

@@ -137,9 +137,15 @@ class BoxTree {
     static bool mayOverlap(const BOX& bounds, const BOX& query);
     int32_t split(int32_t first, int32_t count, const BOX& bounds);
 
+    struct Keyed {
+        double key;  // centre on the split axis
+        int32_t index;
+    };
+
     TrackedBuffer<BOX> boxes_;
     TrackedBuffer<int32_t> order_;
     TrackedBuffer<Node> nodes_;
+    TrackedBuffer<Keyed> keys_;  // working space of split, reused
 };
 
 template <class Visit>
