@@ -300,7 +300,7 @@ void nestedApartShells() {
     }
     // Several shells: two boxes in a group, one crossed by B, one apart from it; and one inside it.
     for (int placement = 0; placement < 3; ++placement) {
-        GEN3D* a = groupOfTwo(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
+        GEN3D* a = dvxtest::groupOf({box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40)});
         GEN3D* b = placement == 0   ? box(20, 20, 20, 60, 60, 60)
                    : placement == 1 ? box(-10, -10, -10, 150, 50, 50)
                                     : box(90, -10, -10, 150, 50, 50);

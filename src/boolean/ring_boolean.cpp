@@ -297,11 +297,7 @@ BoolCrossing* FindRingCrossings(BoolFace* a, BoolFace* b) {
 }
 
 void FreeRingCrossings(BoolCrossing* list) {
-    while (list != nullptr) {
-        BoolCrossing* next = list->next;
-        Free(list);
-        list = next;
-    }
+    freeChain(list);
 }
 
 BoolCrossing* SortRingCrossings(BoolCrossing* list, bool byA) {

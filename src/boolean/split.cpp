@@ -1492,19 +1492,6 @@ BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart) {
     return CopyBoolSolid(nullptr, a);
 }
 
-namespace {
-// Whether p lies within `margin` of the box of a ring's vertices on every axis.
-bool nearRingBox(BoolVertex* ring, const Point3d& p, double margin) {
-    Point3d lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-    forRing(ring, [&](BoolVertex* v) {
-        lo = Point3d{std::min(lo.x, v->p.x), std::min(lo.y, v->p.y), std::min(lo.z, v->p.z)};
-        hi = Point3d{std::max(hi.x, v->p.x), std::max(hi.y, v->p.y), std::max(hi.z, v->p.z)};
-    });
-    return p.x >= lo.x - margin && p.x <= hi.x + margin && p.y >= lo.y - margin && p.y <= hi.y + margin &&
-           p.z >= lo.z - margin && p.z <= hi.z + margin;
-}
-}  // namespace
-
 bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
     // Parity of the crossings of a ray; a ray that grazes an edge or a face plane is cast again elsewhere.
     static const Point3d directions[] = {{0.5773502691896258, 0.5773502691896257, 0.5773502691896259},
@@ -1531,7 +1518,13 @@ bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
             }
             const Point3d x = p + dir * t;
             // A hit further from the face's box than the ambiguous distance is neither on the face nor near it.
-            if (!nearRingBox(f->ring, x, 20 * BOOL_TOLERANCE)) continue;
+            f->flags &= ~kFaceBoxValid;
+            BoolFaceBox(f);
+            constexpr double margin = 20 * BOOL_TOLERANCE;
+            const double* box = f->box;
+            if (x.x < box[0] - margin || x.y < box[1] - margin || x.z < box[2] - margin || x.x > box[3] + margin ||
+                x.y > box[4] + margin || x.z > box[5] + margin)
+                continue;
             MATRIX44 frame;
             FrameOfBoolPlane(&frame, f);
             Point3d q = x;

@@ -60,4 +60,14 @@ using ScratchMap = std::unordered_map<Key, Value, Hash, Equal, TrackedAllocator<
 template <typename Key, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
 using ScratchSet = std::unordered_set<Key, Hash, Equal, TrackedAllocator<Key>>;
 
+/// Frees with Free a chain of cells allocated one by one and linked by their `next` field.
+template <class Cell>
+void freeChain(Cell* head) {
+    while (head != nullptr) {
+        Cell* next = head->next;
+        Free(head);
+        head = next;
+    }
+}
+
 }  // namespace dalvex

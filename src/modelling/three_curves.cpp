@@ -89,16 +89,8 @@ PSC_STATION* stationList(Scratch<Inserted>& added) {
     return head;
 }
 
-void freeStationList(PSC_STATION* node) {
-    while (node != nullptr) {
-        PSC_STATION* next = node->next;
-        Free(node);
-        node = next;
-    }
-}
-
 void forgetRecord(infos_psc& infos) {
-    freeStationList(infos.stations);
+    freeChain(infos.stations);
     infos.stations = nullptr;
     freeObjects(infos.stationCurves);
     infos.stationCurves = nullptr;

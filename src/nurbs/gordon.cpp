@@ -166,20 +166,19 @@ struct Crossing {
 void closeLoops(const Family& u, const Family& v, Scratch<Crossing>& out) {
     const int32_t nU = u[0]->controlCount, nV = v[0]->controlCount;
     auto closed = [](const NURBS* c, int32_t p, int32_t n) { return samePoint(c->knotPoints[p], c->knotPoints[n]); };
-    for (int32_t i = 0; i < u.count; ++i) {
-        if (!closed(u[i], u.degree, nU)) continue;
-        for (int32_t j = 1; j < v.count; ++j)
-            for (int32_t e = 0; e < j; ++e)
-                if (out[size_t(i) * size_t(v.count) + size_t(j)].k == out[size_t(i) * size_t(v.count) + size_t(e)].k)
-                    out[size_t(i) * size_t(v.count) + size_t(j)].k = nU;
-    }
-    for (int32_t j = 0; j < v.count; ++j) {
-        if (!closed(v[j], v.degree, nV)) continue;
-        for (int32_t i = 1; i < u.count; ++i)
-            for (int32_t e = 0; e < i; ++e)
-                if (out[size_t(i) * size_t(v.count) + size_t(j)].l == out[size_t(e) * size_t(v.count) + size_t(j)].l)
-                    out[size_t(i) * size_t(v.count) + size_t(j)].l = nV;
-    }
+    // For each closed curve a of `family`, the later of two equal parameters along it (param(a, b) for the b-th
+    // curve of the other family) becomes its end, n.
+    auto settle = [&](const Family& family, int32_t n, int32_t others, auto&& param) {
+        for (int32_t a = 0; a < family.count; ++a) {
+            if (!closed(family[a], family.degree, n)) continue;
+            for (int32_t b = 1; b < others; ++b)
+                for (int32_t e = 0; e < b; ++e)
+                    if (param(a, b) == param(a, e)) param(a, b) = n;
+        }
+    };
+    auto at = [&](int32_t i, int32_t j) -> Crossing& { return out[size_t(i) * size_t(v.count) + size_t(j)]; };
+    settle(u, nU, v.count, [&](int32_t i, int32_t j) -> int32_t& { return at(i, j).k; });
+    settle(v, nV, u.count, [&](int32_t j, int32_t i) -> int32_t& { return at(i, j).l; });
 }
 
 /// For every pair (u curve i, v curve j), the first knot point k of the u curve (k from p upward) equal to a knot

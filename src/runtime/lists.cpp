@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "garbymgr/garby.h"
+#include "garbymgr/scratch.h"
 #include "runtime/containers.h"
 
 namespace dalvex {
@@ -88,9 +89,5 @@ void listSetFirst(LIST* list, void* user) {
 }
 
 void listFree(LIST* list) {
-    while (list != nullptr) {
-        LIST* next = list->next;
-        Free(list);
-        list = next;
-    }
+    freeChain(list);
 }

@@ -34,10 +34,9 @@ TEST_F(BooleanInterface, ShellsThatAreNotCrossedAreSortedByWhereTheyLie) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GEN3D* a = groupOfTwo(box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40));
+        GEN3D* a = dvxtest::groupOf({box(0, 0, 0, 40, 40, 40), box(100, 0, 0, 140, 40, 40)});
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
-        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 0.5) << "code " << codes[k];
+        expectVolumes(a, b, c.volumes, 0.5);
         Free_GEN3D(a);
         Free_GEN3D(b);
     }
@@ -74,9 +73,7 @@ TEST_F(BooleanInterface, CoplanarContactsAreCountedOnce) {
         SCOPED_TRACE(c.name);
         GEN3D* a = box(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]);
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
-        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-        for (int k = 0; k < 4; ++k)
-            EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 1e-3) << "code " << codes[k];
+        expectVolumes(a, b, c.volumes, 1e-3);
         Free_GEN3D(a);
         Free_GEN3D(b);
     }
@@ -115,22 +112,15 @@ TEST_F(BooleanInterface, InteractiveBooleanCombinesTwoOfItsFiveParts) {
     const Pair pairs[] = {{2, 3, 15000}, {0, 1, 1000}, {1, 2, 7000}, {0, 3, 7000}};
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.i * 10 + p.j);
-        GEN3D** parts = nullptr;
-        int32_t count = 0;
-        GEN3D* combined = nullptr;
         GEN3D* curves = nullptr;
-        ASSERT_FALSE(run([&] {
-                         parts = boolGEN3DwithGEN3D(a, b, &count);
-                         combined = boolREP3DdoIT(p.i, p.j, &curves);
-                     }).raised);
-        ASSERT_NE(parts, nullptr);
-        EXPECT_EQ(count, 5);
-        ASSERT_NE(parts[4], nullptr);  // the intersection curves
-        ASSERT_NE(combined, nullptr);
-        EXPECT_NEAR(dvxtest::signedVolume(combined), p.volume, 1e-2);
+        const Combination c = combine(a, b, p.i, p.j, &curves);
+        ASSERT_NE(c.parts, nullptr);
+        EXPECT_EQ(c.count, 5);
+        EXPECT_NE(c.parts[4], nullptr);  // the intersection curves
+        expectSolid(c.combined, p.volume);
         EXPECT_EQ(curves, nullptr);
-        freeParts(parts);
-        Free_GEN3D(combined);
+        freeParts(c.parts);
+        if (c.combined != nullptr) Free_GEN3D(c.combined);
     }
     Free_GEN3D(a);
     Free_GEN3D(b);
@@ -217,14 +207,8 @@ TEST_F(BooleanInterface, DrilledPlateLosesEachHoleExactly) {
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         GEN3D* drill = prism(polygon(24, radius, 15 + 22 * k, 20), -5, 15);
-        GEN3D* next = nullptr;
-        ASSERT_FALSE(run([&] { next = boolGEN3DwithGEN3D2(plate, drill, BOOL_FIRST_MINUS_SECOND); }).raised);
-        Free_GEN3D(drill);
-        ASSERT_NE(next, nullptr);
-        EXPECT_TRUE(dvxtest::meshIsSound(next, {.closed = true, .wound = true}));
-        EXPECT_NEAR(dvxtest::signedVolume(next), 40000 - (k + 1) * hole, 0.05);
-        Free_GEN3D(plate);
-        plate = next;
+        plate = drillOnce(plate, drill, 40000 - (k + 1) * hole);
+        ASSERT_NE(plate, nullptr);
     }
     Free_GEN3D(plate);
 }

@@ -108,9 +108,7 @@ TEST_F(OperationsReading, ShellsAndPocketsOfOneMeshAreKeptByWhereTheyLie) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GEN3D* b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
-        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-        for (int k = 0; k < 4; ++k)
-            EXPECT_NEAR(resultVolume(a, b, codes[k]), c.volumes[k], 0.05) << "code " << codes[k];
+        expectVolumes(a, b, c.volumes, 0.05);
         Free_GEN3D(b);
     }
     Free_GEN3D(a);
@@ -191,30 +189,21 @@ TEST_F(OperationsReading, InteractivePairsCombineAsNamed) {
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.name);
         GEN3D* b = box(p.b[0], p.b[1], p.b[2], p.b[3], p.b[4], p.b[5]);
-        GEN3D** parts = nullptr;
-        int32_t count = -1;
-        GEN3D* combined = nullptr;
         GEN3D* curves = curvesSentinel;
-        ASSERT_FALSE(run([&] {
-                         parts = boolGEN3DwithGEN3D(a, b, &count);
-                         combined = boolREP3DdoIT(p.i, p.j, &curves);
-                     }).raised);
-        ASSERT_NE(parts, nullptr);
-        EXPECT_EQ(count, p.count);
+        const Combination c = combine(a, b, p.i, p.j, &curves);
+        GEN3D* combined = c.combined;
+        ASSERT_NE(c.parts, nullptr);
+        EXPECT_EQ(c.count, p.count);
         if (p.combinationCurves) {
             ASSERT_NE(combined, nullptr);
             EXPECT_TRUE(combined->flags & (GEN3D_CURVE | GEN3D_GROUP));
-        } else if (p.volume == 0) {
-            EXPECT_EQ(combined, nullptr);
         } else if (p.volume < 0) {
             // Three whole faces of A and three with B's corner square cut away.
             ASSERT_NE(combined, nullptr);
             EXPECT_TRUE(dvxtest::meshIsSound(combined, {.closed = false, .wound = true}));
             EXPECT_NEAR(dvxtest::surfaceArea(combined), -p.volume, 1e-2);
         } else {
-            ASSERT_NE(combined, nullptr);
-            EXPECT_TRUE(dvxtest::meshIsSound(combined, {.closed = true, .wound = true}));
-            EXPECT_NEAR(dvxtest::signedVolume(combined), p.volume, 1e-2);
+            expectSolid(combined, p.volume);
         }
         if (p.curves < 0) {
             EXPECT_EQ(curves, curvesSentinel);
@@ -227,7 +216,7 @@ TEST_F(OperationsReading, InteractivePairsCombineAsNamed) {
         }
         if (curves != curvesSentinel && curves != nullptr) Free_GEN3D(curves);
         if (combined != nullptr) Free_GEN3D(combined);
-        freeParts(parts);
+        freeParts(c.parts);
         // Whatever was asked, the step ended: a second combination answers NULL.
         GEN3D* again = nullptr;
         ASSERT_FALSE(run([&] { again = boolREP3DdoIT(2, 3, nullptr); }).raised);
@@ -279,15 +268,9 @@ TEST_F(OperationsReading, TheInteractiveCurvesTraceWhereTheSurfacesMeet) {
     // open L of two sides of 10, ending on the face's edges.
     GEN3D* a = box(0, 0, 0, 20, 20, 20);
     GEN3D* b = box(10, 10, 10, 30, 30, 30);
-    GEN3D** parts = nullptr;
-    int32_t count = 0;
     GEN3D* curves = nullptr;
-    GEN3D* combined = nullptr;
-    ASSERT_FALSE(run([&] {
-                     parts = boolGEN3DwithGEN3D(a, b, &count);
-                     combined = boolREP3DdoIT(4, -1, &curves);
-                 }).raised);
-    EXPECT_EQ(combined, nullptr);
+    const Combination combination = combine(a, b, 4, -1, &curves);
+    EXPECT_EQ(combination.combined, nullptr);
     ASSERT_NE(curves, nullptr);
     ASSERT_TRUE(curves->flags & GEN3D_GROUP);
     int32_t loops = 0;
@@ -306,7 +289,7 @@ TEST_F(OperationsReading, TheInteractiveCurvesTraceWhereTheSurfacesMeet) {
     EXPECT_EQ(loops, 3);
     EXPECT_NEAR(length, 60, 1e-3);
     Free_GEN3D(curves);
-    freeParts(parts);
+    freeParts(combination.parts);
     Free_GEN3D(a);
     Free_GEN3D(b);
 }
@@ -347,23 +330,10 @@ TEST_F(OperationsReading, InteractiveCombinationsOfOperandsLyingOnEachOtherAreCl
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.name);
         GEN3D* b = box(p.b[0], p.b[1], p.b[2], p.b[3], p.b[4], p.b[5]);
-        GEN3D** parts = nullptr;
-        int32_t count = 0;
-        GEN3D* combined = nullptr;
-        ASSERT_FALSE(run([&] {
-                         parts = boolGEN3DwithGEN3D(a, b, &count);
-                         combined = boolREP3DdoIT(p.i, p.j, nullptr);
-                     }).raised);
-        ASSERT_NE(parts, nullptr);
-        if (p.volume == 0) {
-            EXPECT_EQ(combined, nullptr);
-        } else {
-            ASSERT_NE(combined, nullptr);
-            EXPECT_TRUE(dvxtest::meshIsSound(combined, {.closed = true, .wound = true}));
-            EXPECT_NEAR(dvxtest::signedVolume(combined), p.volume, 1e-2);
-        }
-        if (combined != nullptr) Free_GEN3D(combined);
-        freeParts(parts);
+        const Combination c = combine(a, b, p.i, p.j);
+        expectSolid(c.combined, p.volume);
+        if (c.combined != nullptr) Free_GEN3D(c.combined);
+        freeParts(c.parts);
         Free_GEN3D(b);
     }
     Free_GEN3D(a);

@@ -20,9 +20,8 @@ class BooleanRobustness : public BooleanTest {
   protected:
     // The four volumes of union, intersection, A - B and B - A; false when one raised.
     bool fourVolumes(const GEN3D* a, const GEN3D* b, double v[4]) {
-        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
         for (int k = 0; k < 4; ++k) {
-            v[k] = resultVolume(a, b, codes[k]);
+            v[k] = resultVolume(a, b, kFourCodes[k]);
             if (std::isnan(v[k])) return false;
         }
         return true;
@@ -150,15 +149,11 @@ TEST_F(BooleanRobustness, InteractiveBooleanForgetsPartsThatARaiseFlushed) {
     EXPECT_EQ(combined, nullptr);
     EXPECT_EQ(curves, nullptr);
     // The next interactive boolean works from the start.
-    ASSERT_FALSE(run([&] {
-                     parts = boolGEN3DwithGEN3D(a, b, &count);
-                     freeParts(parts);
-                     combined = boolREP3DdoIT(2, 3, &curves);
-                 }).raised);
-    ASSERT_NE(combined, nullptr);
-    EXPECT_NEAR(dvxtest::signedVolume(combined), 15000, 1e-2);
+    const Combination c = combine(a, b, 2, 3, &curves);
+    expectSolid(c.combined, 15000);
+    freeParts(c.parts);
     if (curves != nullptr) Free_GEN3D(curves);
-    Free_GEN3D(combined);
+    if (c.combined != nullptr) Free_GEN3D(c.combined);
     Free_GEN3D(a);
     Free_GEN3D(b);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dalvex.h"
+#include "host/objects.h"
 
 namespace booltest {
 
@@ -47,15 +48,6 @@ inline GEN3D* box(double x0, double y0, double z0, double x1, double y1, double 
     std::vector<Ring> faces;
     for (const auto& q : quads) faces.push_back({P(q[0]), P(q[1]), P(q[2]), P(q[3])});
     return meshOf(faces);
-}
-
-/// One object of two shells: a group of copies of x and y, which are freed.
-inline GEN3D* groupOfTwo(GEN3D* x, GEN3D* y) {
-    GEN3D* members[3] = {x, y, nullptr};
-    GEN3D* g = Group_GEN3D(members);
-    Free_GEN3D(x);
-    Free_GEN3D(y);
-    return g;
 }
 
 /// A prism over a plane outline (counter-clockwise in x, y) from z0 to z1.

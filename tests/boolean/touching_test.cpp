@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "boolean/results.h"
 #include "boolean/shapes.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
@@ -32,7 +33,7 @@ bool sidesBalanced(const GEN3D* shape) {
     return true;
 }
 
-class TouchingOperands : public dvxtest::HostTest {
+class TouchingOperands : public BooleanTest {
   protected:
     // Checks the four volumes of union, intersection, A minus B and B minus A for boxes a and b (min, max).
     void expectBoxArithmetic(const double* a, const double* b) {
@@ -44,12 +45,11 @@ class TouchingOperands : public dvxtest::HostTest {
             va *= a[k + 3] - a[k];
             vb *= b[k + 3] - b[k];
         }
-        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
         const double truth[4] = {va + vb - vi, vi, va - vi, vb - vi};
         for (int k = 0; k < 4; ++k) {
-            SCOPED_TRACE(testing::Message() << "code " << codes[k]);
+            SCOPED_TRACE(testing::Message() << "code " << kFourCodes[k]);
             GEN3D* r = nullptr;
-            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(ga, gb, codes[k]); });
+            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(ga, gb, kFourCodes[k]); });
             ASSERT_FALSE(outcome.raised) << outcome.text;
             if (truth[k] < 1e-9) {
                 EXPECT_EQ(r, nullptr);
@@ -121,16 +121,8 @@ TEST_F(TouchingOperands, PlateDrilledByOvershootingAndFlushCylinders) {
         SCOPED_TRACE(k);
         const double cx = 10 + 20 * (k % 10), cy = 10 + 20 * (k / 4 % 2);
         GEN3D* drill = k % 2 ? prism(polygon(24, radius, cx, cy), 0, 10) : prism(polygon(24, radius, cx, cy), -5, 15);
-        GEN3D* next = nullptr;
-        const dvxtest::Outcome outcome =
-            run([&] { next = boolGEN3DwithGEN3D2(plate, drill, BOOL_FIRST_MINUS_SECOND); });
-        Free_GEN3D(drill);
-        ASSERT_FALSE(outcome.raised) << outcome.text;
-        ASSERT_NE(next, nullptr);
-        EXPECT_TRUE(dvxtest::meshIsSound(next, {.closed = true, .wound = true}));
-        EXPECT_NEAR(dvxtest::signedVolume(next), 80000 - (k + 1) * hole, 0.05);
-        Free_GEN3D(plate);
-        plate = next;
+        plate = drillOnce(plate, drill, 80000 - (k + 1) * hole);
+        ASSERT_NE(plate, nullptr);
     }
     Free_GEN3D(plate);
 }
@@ -153,18 +145,7 @@ TEST_F(TouchingOperands, ASliverFacetKeepsItsOperandClosed) {
     GEN3D* a = meshOf(faces);
     ASSERT_TRUE(dvxtest::meshIsSound(a, {.closed = true, .wound = true}));
     GEN3D* b = box(5, 5, -5, 15, 15, 5);
-    const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-    const double truth[4] = {8500, 500, 7500, 500};
-    for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(testing::Message() << "code " << codes[k]);
-        GEN3D* r = nullptr;
-        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
-        ASSERT_FALSE(outcome.raised) << outcome.text;
-        ASSERT_NE(r, nullptr);
-        EXPECT_TRUE(dvxtest::meshIsSound(r, {.closed = true, .wound = true}));
-        EXPECT_NEAR(dvxtest::signedVolume(r), truth[k], 0.01);
-        Free_GEN3D(r);
-    }
+    expectVolumes(a, b, {8500, 500, 7500, 500}, 0.01);
     Free_GEN3D(a);
     Free_GEN3D(b);
 }
@@ -190,16 +171,15 @@ TEST_F(TouchingOperands, PrismsOnOneFloorOrStackedKeepTheVolumeIdentities) {
         GEN3D* a = c.starA ? prism(star(5, 30, 13.5), 0, 20) : prism(polygon(4, 30), 0, 20);
         GEN3D* b = c.starB ? prism(star(5, 30, 13.5), c.z0, c.z1, turned) : prism(polygon(4, 30), c.z0, c.z1, turned);
         const double va = dvxtest::signedVolume(a), vb = dvxtest::signedVolume(b);
-        const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
         double v[4];
         for (int k = 0; k < 4; ++k) {
             GEN3D* r = nullptr;
-            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
-            ASSERT_FALSE(outcome.raised) << "code " << codes[k] << ": " << outcome.text;
+            const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, kFourCodes[k]); });
+            ASSERT_FALSE(outcome.raised) << "code " << kFourCodes[k] << ": " << outcome.text;
             v[k] = r != nullptr ? dvxtest::signedVolume(r) : 0;
             if (r != nullptr) {
-                EXPECT_TRUE(dvxtest::meshIsSound(r)) << "code " << codes[k];
-                EXPECT_TRUE(sidesBalanced(r)) << "code " << codes[k];
+                EXPECT_TRUE(dvxtest::meshIsSound(r)) << "code " << kFourCodes[k];
+                EXPECT_TRUE(sidesBalanced(r)) << "code " << kFourCodes[k];
                 Free_GEN3D(r);
             }
         }
@@ -233,16 +213,7 @@ TEST_F(TouchingOperands, AClosedMeshWithAFlatFacetIsClosed) {
     };
     GEN3D* a = meshOf(faces);
     GEN3D* b = box(5, 5, 5, 15, 15, 15);
-    const uint32_t codes[4] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND, BOOL_SECOND_MINUS_FIRST};
-    const double truth[4] = {8000, 1000, 7000, 0};
-    for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(testing::Message() << "code " << codes[k]);
-        GEN3D* r = nullptr;
-        const dvxtest::Outcome outcome = run([&] { r = boolGEN3DwithGEN3D2(a, b, codes[k]); });
-        EXPECT_FALSE(outcome.raised) << outcome.text;
-        EXPECT_NEAR(r != nullptr ? dvxtest::signedVolume(r) : 0, truth[k], 0.01);
-        if (r != nullptr) Free_GEN3D(r);
-    }
+    expectVolumes(a, b, {8000, 1000, 7000, 0}, 0.01);
     Free_GEN3D(a);
     Free_GEN3D(b);
 }

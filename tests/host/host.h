@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dalvex.h"
+#include "host/objects.h"
 
 /// The out-of-memory text (message 2051) of the host's message files.
 #define DVXTEST_OUT_OF_MEMORY "Out of memory"

@@ -22,14 +22,6 @@ void expectOneSameMesh(const GEN3D* a, const GEN3D* b, int32_t points) {
     EXPECT_TRUE(dvxtest::meshIsSound(la[0], {false, true}));
 }
 
-GEN3D* groupOf(std::vector<GEN3D*> members) {
-    members.push_back(nullptr);
-    GEN3D* g = Group_GEN3D(members.data());
-    for (GEN3D* m : members)
-        if (m) Free_GEN3D(m);
-    return g;
-}
-
 }  // namespace
 
 TEST_F(Modelling, GeodeCountsFollowTheLinesAndTheMode) {
@@ -51,7 +43,7 @@ TEST_F(Modelling, GeodeCountsFollowTheLinesAndTheMode) {
         std::vector<GEN3D*> lines;
         for (int l = 0; l < c.lines; ++l)
             lines.push_back(makeCurve(polygon(4, 1 + l, POINT3D{0, 0, float(l)}, {1, 0, 0}, {0, 1, 0}), c.open));
-        GEN3D* group = groupOf(lines);
+        GEN3D* group = dvxtest::groupOf(lines);
         uint8_t winding = 7;
         GEN3D* loft = Geode(group, c.mode, &winding);
         ASSERT_NE(loft, nullptr);
@@ -75,9 +67,9 @@ TEST_F(Modelling, GeodeRefusesLinesThatDoNotMatch) {
     c->mesh.edges = static_cast<EDGE*>(Alloc(1, sizeof(EDGE)));
     c->mesh.edgeCount = 1;
     uint8_t w = 0;
-    GEN3D* uneven = groupOf({Copy_GEN3D(a), b});
-    GEN3D* fewerEdges = groupOf({Copy_GEN3D(a), c});
-    GEN3D* single = groupOf({Copy_GEN3D(a)});
+    GEN3D* uneven = dvxtest::groupOf({Copy_GEN3D(a), b});
+    GEN3D* fewerEdges = dvxtest::groupOf({Copy_GEN3D(a), c});
+    GEN3D* single = dvxtest::groupOf({Copy_GEN3D(a)});
     EXPECT_EQ(Geode(uneven, 1, &w), nullptr);
     EXPECT_EQ(Geode(fewerEdges, 1, &w), nullptr);
     EXPECT_EQ(Geode(single, 1, &w), nullptr);  // one line: Group_GEN3D gives no group
@@ -97,7 +89,7 @@ TEST_F(Modelling, AClosedLoftOfClosedRingsIsATorusLikeClosedSurface) {
         std::vector<POINT3D> ring = polygon(m, small, centre, radial, {0, 0, 1});
         rings.push_back(makeCurve(tilted(ring), false));
     }
-    GEN3D* group = groupOf(rings);
+    GEN3D* group = dvxtest::groupOf(rings);
     uint8_t w = 0;
     GEN3D* torus = Geode(group, 2, &w);
     ASSERT_NE(torus, nullptr);
@@ -302,7 +294,7 @@ TEST_F(Modelling, ExtrudingALineAloneOrInAGroupGivesOneMesh) {
     std::vector<POINT3D> g;
     for (int i = 0; i < 12; ++i) g.push_back(tilt({float(0.5 + 0.2 * std::sin(i)), 0, float(0.3 * i)}));
     GEN3D* guide = makeCurve(g, true);
-    GEN3D* group = groupOf({Copy_GEN3D(line)});
+    GEN3D* group = dvxtest::groupOf({Copy_GEN3D(line)});
     GEN3D* alone = Extrude_GEN3D(line, guide, &g[0]);
     GEN3D* grouped = Extrude_GEN3D(group, guide, &g[0]);
     ASSERT_NE(alone, nullptr);
@@ -318,7 +310,7 @@ TEST_F(Modelling, SweepingALineAloneOrInAGroupGivesOneMesh) {
     std::vector<POINT3D> p;
     for (int i = 0; i <= 20; ++i) p.push_back(tilt({float(3 * std::cos(i * 0.2)), float(3 * std::sin(i * 0.2)), 0}));
     GEN3D* path = makeCurve(p, true);
-    GEN3D* group = groupOf({Copy_GEN3D(line)});
+    GEN3D* group = dvxtest::groupOf({Copy_GEN3D(line)});
     GEN3D* alone = Sweep_GEN3D(line, path, 0, 2.0);
     GEN3D* grouped = Sweep_GEN3D(group, path, 0, 2.0);
     ASSERT_NE(alone, nullptr);

@@ -118,7 +118,7 @@ TEST_F(Moves, MovingATreeCarriesPointsFramesCamerasAndBoxes) {
     spot->spot.position = {0, 30, 0};
     spot->spot.aim = {0, 0, 0};
     spot->spot.third = {20, 0, 0};
-    GEN3D* group = keep(groupOf(cube, spot));
+    GEN3D* group = keep(dvxtest::groupOf({cube, spot}));
     GEN3D* movedCube = group->firstChild;
     GEN3D* movedSpot = movedCube->next;
     const POINT3D p0 = movedCube->mesh.points[6], frame0 = movedCube->mesh.frame[1], spot0 = movedSpot->spot.position;
@@ -142,7 +142,7 @@ TEST_F(Moves, MovingATreeCarriesPointsFramesCamerasAndBoxes) {
 TEST_F(Moves, SelectedPointsAloneMoveAndTurn) {
     GEN3D* a = makeCube({0, 0, 0}, 1);
     GEN3D* b = makeCube({5, 0, 0}, 1);
-    GEN3D* group = keep(groupOf(a, b));
+    GEN3D* group = keep(dvxtest::groupOf({a, b}));
     GEN3D* first = group->firstChild;
     GEN3D* second = first->next;
     ASSERT_TRUE(Ajoute_point_occur(first, &first->mesh.points[0]));

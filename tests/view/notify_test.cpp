@@ -35,7 +35,7 @@ TEST_F(Notification, EventsNameExactlyTheObjectsCreatedDeletedAndChanged) {
     GEN3D* a = add(makeCube({0, 0, 0}, 1));
     GEN3D* b = add(makeCube({3, 0, 0}, 1));
     GEN3D* c = add(makeCube({6, 0, 0}, 1));
-    GEN3D* group = add(groupOf(makeCube({9, 0, 0}, 1), makeCube({12, 0, 0}, 1)));
+    GEN3D* group = add(dvxtest::groupOf({makeCube({9, 0, 0}, 1), makeCube({12, 0, 0}, 1)}));
     pass();
     // Every node, groups and their children included, is new.
     ASSERT_EQ(r.events.size(), 6u);

@@ -83,7 +83,7 @@ TEST_F(Picking, ASelectionOffScreenDoesNotHideTheRestOfTheShape) {
 TEST_F(Picking, AGroupTakesItsChildrensClassesAndDepths) {
     GEN3D* inView = makeCube(view().target, 10);
     GEN3D* behind = makeCube(onSight(-100), 5);
-    GEN3D* group = keep(groupOf(inView, behind));
+    GEN3D* group = keep(dvxtest::groupOf({inView, behind}));
     Project_GEN3D(group);
     GEN3D* a = group->firstChild;
     GEN3D* b = a->next;
@@ -128,7 +128,7 @@ TEST_F(Picking, TheNearestVisiblePointIsPicked) {
 TEST_F(Picking, TheNearestPointOfATreeNamesItsShape) {
     GEN3D* a = makeMesh({onSight(300), onSight(150, 2)}, {}, GEN3D_CURVE);
     GEN3D* b = makeMesh({onSight(-3), onSight(120, -4), onSight(500)}, {}, GEN3D_CURVE);
-    GEN3D* group = keep(groupOf(a, b));
+    GEN3D* group = keep(dvxtest::groupOf({a, b}));
     POINT3D* point = nullptr;
     GEN3D* found = Nearest_GEN3D(group, &point);
     ASSERT_EQ(found, group->firstChild->next);

@@ -65,15 +65,6 @@ inline GEN3D* makeCube(POINT3D c, float h) {
                     {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
 }
 
-/// A group of the two objects; the group holds copies, the two are freed.
-inline GEN3D* groupOf(GEN3D* a, GEN3D* b) {
-    GEN3D* members[3] = {a, b, nullptr};
-    GEN3D* group = Group_GEN3D(members);
-    Free_GEN3D(a);
-    Free_GEN3D(b);
-    return group;
-}
-
 inline double distance(const POINT3D& a, const POINT3D& b) {
     return std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
                      double(a.z - b.z) * (a.z - b.z));
