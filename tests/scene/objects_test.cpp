@@ -122,12 +122,12 @@ TEST_F(Scene, StatusChangesNeverGiveAnObjectAnotherBody) {
         bool on;
         uint32_t expected;
     } const cases[] = {
-        {GEN3D_CAMERA, GEN3D_CURVE, true, GEN3D_CAMERA},  {GEN3D_CAMERA, GEN3D_CAMERA, false, GEN3D_CAMERA},
-        {GEN3D_SPOT, GEN3D_SHAPE, true, GEN3D_SPOT},      {GEN3D_SPOT, GEN3D_SPOT, false, GEN3D_SPOT},
-        {GEN3D_GROUP, GEN3D_CURVE, true, GEN3D_GROUP},    {GEN3D_GROUP, GEN3D_GROUP, false, GEN3D_GROUP},
-        {GEN3D_SHAPE, GEN3D_CAMERA, true, GEN3D_SHAPE},   {GEN3D_SHAPE, GEN3D_GROUP, true, GEN3D_SHAPE},
-        {GEN3D_CURVE, GEN3D_SPOT, true, GEN3D_CURVE},     {GEN3D_SHAPE, GEN3D_CURVE, true, GEN3D_CURVE},
-        {GEN3D_CURVE, GEN3D_CURVE, false, GEN3D_SHAPE},   {GEN3D_CAMERA, GEN3D_OPEN, true, GEN3D_CAMERA},
+        {GEN3D_CAMERA, GEN3D_CURVE, true, GEN3D_CAMERA}, {GEN3D_CAMERA, GEN3D_CAMERA, false, GEN3D_CAMERA},
+        {GEN3D_SPOT, GEN3D_SHAPE, true, GEN3D_SPOT},     {GEN3D_SPOT, GEN3D_SPOT, false, GEN3D_SPOT},
+        {GEN3D_GROUP, GEN3D_CURVE, true, GEN3D_GROUP},   {GEN3D_GROUP, GEN3D_GROUP, false, GEN3D_GROUP},
+        {GEN3D_SHAPE, GEN3D_CAMERA, true, GEN3D_SHAPE},  {GEN3D_SHAPE, GEN3D_GROUP, true, GEN3D_SHAPE},
+        {GEN3D_CURVE, GEN3D_SPOT, true, GEN3D_CURVE},    {GEN3D_SHAPE, GEN3D_CURVE, true, GEN3D_CURVE},
+        {GEN3D_CURVE, GEN3D_CURVE, false, GEN3D_SHAPE},  {GEN3D_CAMERA, GEN3D_OPEN, true, GEN3D_CAMERA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.kind << " bits " << c.bits << " on " << c.on);
