@@ -47,7 +47,8 @@ DALVEX_API void Libere_nurbs(GEN3D* object);
 /** Frees every object of gWindow's scene and the scene array; scene and count become NULL and 0, and a current
  *  object that was freed is cleared. */
 DALVEX_API void Libere_scene(void);
-/** New spot of type 1 to 4 placed over gWindow's shown scene, named "Spot%d". */
+/** New spot of type 1 to 4 placed over gWindow's shown scene, named "Spot%d". An aimed spot of type 4 has its
+ *  third point beyond the aim, as far from it as the aim is from the position, so that its ring is visible. */
 DALVEX_API GEN3D* New_SPOT3D(int32_t type);
 /** New camera placed in front of gWindow's shown scene, named "Camera%d". */
 DALVEX_API GEN3D* New_CAMERA3D(void);

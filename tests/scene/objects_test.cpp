@@ -427,9 +427,15 @@ TEST_F(Scene, CamerasAndSpotsArePlacedOverAnEmptyScene) {
     // m = max(L, ymax + L - ymin) = 300: aim and third point beside the position.
     EXPECT_EQ(lamp->spot.aim.x, 300);
     EXPECT_EQ(lamp->spot.aim.y, 300);
+    // Type 4 is aimed: its ring, about the aim through the third point, has the radius of the spot's reach.
+    GEN3D* aimed = New_SPOT3D(4);
+    EXPECT_EQ(aimed->spot.aim.x, 300);
+    EXPECT_EQ(aimed->spot.third.x, 600);
+    EXPECT_EQ(aimed->spot.third.y, aimed->spot.aim.y);
     Free_GEN3D(camera);
     Free_GEN3D(spot);
     Free_GEN3D(lamp);
+    Free_GEN3D(aimed);
 }
 
 TEST_F(Scene, ASelectedPartMergesPointsEqualWithinTheTolerance) {

@@ -116,8 +116,8 @@ TEST_F(Smoothing, AShapeWithoutEdgesIsSmoothedAsIfItHadThem) {
     ASSERT_EQ(plain->mesh.edgeCount, 0);
     const Object edged(Copy_GEN3D(plain.get()));
     Cree_aretes_forme(edged.get());
-    for (GEN3D* (*smooth)(const GEN3D*) : {+[](const GEN3D* o) { return Lisser_forme(o, 0); },
-                                           +[](const GEN3D* o) { return Smooth_GEN3D(o, 0); }}) {
+    for (GEN3D* (*smooth)(const GEN3D*) :
+         {+[](const GEN3D* o) { return Lisser_forme(o, 0); }, +[](const GEN3D* o) { return Smooth_GEN3D(o, 0); }}) {
         const Object a(smooth(plain.get())), b(smooth(edged.get()));
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
