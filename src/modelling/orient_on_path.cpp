@@ -293,10 +293,13 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
             turnAsList(copy, c, l, down);
             const double a = Angle_2D(&turned[1], &turned[0], PLANE_XZ);
             const double half = std::sin(a * 0.5);
+            // The drawn section is the bar's cross-section on a closed path as on an open one: every corner of a
+            // closed path, the first included, is stretched to its mitre; an open path's ends are cut square.
             if (i == 0) {
                 Dimensions(&dims0, copy);
-                w0 = std::sqrt(double(dims0.z) * dims0.z + double(dims0.x) * dims0.x) * (openPath ? 1.0 : half);
-            } else {
+                w0 = std::sqrt(double(dims0.z) * dims0.z + double(dims0.x) * dims0.x);
+            }
+            if (i > 0 || !openPath) {
                 // A hairpin has no mitre: the copy keeps its width there.
                 const double w = (openPath && i == n - 1) || std::fabs(half) < kPointTolerance ? w0 : w0 / half;
                 const POINT3D xAxis{1, 0, 0};

@@ -56,6 +56,44 @@ TEST_F(Modelling, ACircleSweptRoundACircleHasTheTorusVolume) {
     }
 }
 
+TEST_F(Modelling, AMitredSweepRoundAClosedPathHasTheBarsOfItsSection) {
+    // A bar of mitred prisms holds its section's area times the length of the path it is centred on.
+    struct Case {
+        const char* name;
+        std::vector<POINT3D> path, section;
+        double area;
+    };
+    const double big = 4, small = 1;
+    const int n = 48, m = 16;
+    const std::vector<POINT3D> circle = polygon(m, small, {float(big), 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const std::vector<POINT3D> square = {{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0.5f, 0.5f}, {0, -0.5f, 0.5f}};
+    const std::vector<POINT3D> rect = {{0, -1, -0.25f}, {0, 1, -0.25f}, {0, 1, 0.25f}, {0, -1, 0.25f}};
+    const std::vector<POINT3D> frame = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    const std::vector<POINT3D> triangle = {{0, 0, 0}, {30, 0, 0}, {12, 20, 0}};
+    const Case cases[] = {
+        {"square round a square", frame, square, 1.0},
+        {"flat bar round a square", frame, rect, 1.0},
+        {"square round a triangle", triangle, square, 1.0},
+        {"circle round a 48-gon", polygon(n, big, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), circle,
+         0.5 * m * small * small * std::sin(2 * kPi / m)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* path = makeCurve(c.path, false);
+        GEN3D* section = makeCurve(c.section, false);
+        GEN3D* bar = Sweep_GEN3D(section, path, 0x2, 1.0);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(dvxtest::meshIsSound(bar, {true, true}));
+        double length = 0;
+        for (size_t i = 0; i < c.path.size(); ++i) length += dist(c.path[i], c.path[(i + 1) % c.path.size()]);
+        const double expected = c.area * length;
+        EXPECT_NEAR(std::fabs(dvxtest::signedVolume(bar)), expected, 1e-5 * expected);
+        Free_GEN3D(bar);
+        Free_GEN3D(section);
+        Free_GEN3D(path);
+    }
+}
+
 TEST_F(Modelling, ATubeHasItsRadiusAllAlongThePath) {
     GEN3D* path = makeCurve(tilted({{0, 0, 0}, {0, 0, 3}, {2, 0, 5}, {2, 3, 6}}), true);
     GEN3D* t = Thick_GEN3D(path, 1.0, 8, 1);
