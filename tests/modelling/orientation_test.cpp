@@ -94,6 +94,50 @@ TEST_F(Modelling, AMitredSweepRoundAClosedPathHasTheBarsOfItsSection) {
     }
 }
 
+TEST_F(Modelling, AFollowSweepOfANurbsSectionRunsTheWholePath) {
+    // A NURBS circle of radius 1 across a straight path along x, each copy carried on to the next point: the
+    // tube reaches the path's end, and grown to twice its size its last ring has radius 2.
+    const POINT3D centre{0, 0, 0}, rim{0, 1, 0};
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        GEN3D* section = Cercle_NURBS_to_REP3D(&centre, &rim, 4, PLANE_YZ);
+        GEN3D* path = makeCurve({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, true);
+        ASSERT_NE(section, nullptr);
+        GEN3D* tube = Sweep_GEN3D(section, path, 0x10, scale);
+        ASSERT_NE(tube, nullptr);
+        std::vector<const GEN3D*> list;
+        leaves(tube, list);
+        ASSERT_EQ(list.size(), 1u);
+        const GEN3D* t = list[0];
+        double xmin = 1e30, xmax = -1e30;
+        int atEnd = 0, atStart = 0;
+        for (int32_t i = 0; i < t->mesh.pointCount; ++i) {
+            const POINT3D& q = t->mesh.points[i];
+            xmin = std::fmin(xmin, q.x);
+            xmax = std::fmax(xmax, q.x);
+            const double r = std::hypot(double(q.y), double(q.z));
+            if (std::fabs(q.x - 10) < 1e-4) {
+                ++atEnd;
+                EXPECT_NEAR(r, scale, 1e-4 * scale) << i;
+            }
+            // Between the rings the skin keeps within the radii it joins: exactly 1 for the cylinder.
+            EXPECT_GE(r, 1 - 1e-4) << i;
+            EXPECT_LE(r, scale + 1e-4) << i;
+            if (std::fabs(q.x) < 1e-4) {
+                ++atStart;
+                EXPECT_NEAR(r, 1, 1e-4) << i;
+            }
+        }
+        EXPECT_NEAR(xmin, 0, 1e-4);
+        EXPECT_NEAR(xmax, 10, 1e-4);
+        EXPECT_GT(atEnd, 3);
+        EXPECT_GT(atStart, 3);
+        Free_GEN3D(tube);
+        Free_GEN3D(path);
+        Free_GEN3D(section);
+    }
+}
+
 TEST_F(Modelling, ATubeHasItsRadiusAllAlongThePath) {
     GEN3D* path = makeCurve(tilted({{0, 0, 0}, {0, 0, 3}, {2, 0, 5}, {2, 3, 6}}), true);
     GEN3D* t = Thick_GEN3D(path, 1.0, 8, 1);
