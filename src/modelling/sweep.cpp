@@ -134,7 +134,9 @@ GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double sc
     uint8_t winding = 0;
     GEN3D* result = nullptr;
     if (path->mesh.nurbs == nullptr || !dataGroupHasNurbs(section)) {
-        result = Geode(copies, mode, &winding);
+        // Copies of a NURBS section at the corners of a polyline are joined straight from one to the next, as
+        // the polyline is: a smooth skin through them would swing out past the corners.
+        result = geodeAcross(copies, mode, &winding, path->mesh.nurbs == nullptr ? 1 : 2);
     } else if (!isGroup(*section)) {
         result = sweepControls(section, path, flags, scale, a);
     } else {

@@ -138,6 +138,35 @@ TEST_F(Modelling, AFollowSweepOfANurbsSectionRunsTheWholePath) {
     }
 }
 
+TEST_F(Modelling, ANurbsSectionSweptRoundACornerStaysWithinThePathsReach) {
+    // A NURBS circle of radius 1 round the corner of an L: framed or mitred, the tube never passes the outer
+    // side of the corner (x 11, y -1), and it reaches the path's end.
+    const POINT3D centre{0, 0, 0}, rim{0, 1, 0};
+    for (const uint8_t flags : {uint8_t(0x4), uint8_t(0x2)}) {
+        SCOPED_TRACE(int(flags));
+        GEN3D* section = Cercle_NURBS_to_REP3D(&centre, &rim, 4, PLANE_YZ);
+        GEN3D* path = makeCurve({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, true);
+        GEN3D* tube = Sweep_GEN3D(section, path, flags, 1.0);
+        ASSERT_NE(tube, nullptr);
+        std::vector<const GEN3D*> list;
+        leaves(tube, list);
+        ASSERT_EQ(list.size(), 1u);
+        double ymax = -1e30;
+        for (int32_t i = 0; i < list[0]->mesh.pointCount; ++i) {
+            const POINT3D& q = list[0]->mesh.points[i];
+            EXPECT_GE(q.x, -1e-4) << i;
+            EXPECT_LE(q.x, 11 + 1e-4) << i;
+            EXPECT_GE(q.y, -1 - 1e-4) << i;
+            EXPECT_LE(std::fabs(q.z), 1 + 1e-4) << i;
+            ymax = std::fmax(ymax, q.y);
+        }
+        EXPECT_NEAR(ymax, 10, 1e-4);
+        Free_GEN3D(tube);
+        Free_GEN3D(path);
+        Free_GEN3D(section);
+    }
+}
+
 TEST_F(Modelling, ATubeHasItsRadiusAllAlongThePath) {
     GEN3D* path = makeCurve(tilted({{0, 0, 0}, {0, 0, 3}, {2, 0, 5}, {2, 3, 6}}), true);
     GEN3D* t = Thick_GEN3D(path, 1.0, 8, 1);
