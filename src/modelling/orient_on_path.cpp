@@ -138,30 +138,36 @@ void alignSeam(const GEN3D& prev, GEN3D& copy) {
     if (shift != 0) Change_ordre(&copy, shift);
 }
 
-// Every point of the tree moved along e onto the plane through p with normal n. The move is affine, so a
-// NURBS-driven leaf has its control points and knot points moved the same way and its samples stay the
-// record's: later steps that work from the record (a scaling, the NURBS loft) then see the copy where it is.
-void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D& e) {
-    const auto project = [&](POINT3D* q, int32_t count) {
-        for (int32_t k = 0; q != nullptr && k < count; ++k) {
-            POINT3D x{};
-            if (Intersect_droite_plan(&e, &n, &q[k], &p, &x) != 0) q[k] = x;
-        }
+// Applies an affine map of space to every point of a tree. A NURBS-driven leaf has its control points and knot
+// points moved the same way, so that its samples stay the record's: later steps that work from the record (a
+// scaling, the NURBS loft) then see the copy where it is.
+template <class Map>
+void mapPoints(GEN3D* tree, Map map) {
+    const auto apply = [&](POINT3D* q, int32_t count) {
+        for (int32_t k = 0; q != nullptr && k < count; ++k) map(q[k]);
     };
     Scratch<GEN3D*> list;
     collectLeaves(tree, list);
     for (GEN3D* leaf : list) {
-        project(leaf->mesh.points, leaf->mesh.pointCount);
+        apply(leaf->mesh.points, leaf->mesh.pointCount);
         if (NURBS* curve = leaf->mesh.nurbs) {
-            project(curve->controls, curve->controlCount);
-            project(curve->knotPoints, curve->knotCount);
+            apply(curve->controls, curve->controlCount);
+            apply(curve->knotPoints, curve->knotCount);
         }
         if (Patch_NURBS* patch = leaf->mesh.patch)
             for (int32_t i = 0; patch->controls != nullptr && i < patch->rowCount; ++i)
-                project(patch->controls[i], patch->rowLength);
+                apply(patch->controls[i], patch->rowLength);
         Update_Box_GEN3D(leaf);
     }
     Update_Box_GEN3D(tree);
+}
+
+// Every point of the tree moved along e onto the plane through p with normal n (an affine map).
+void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D& e) {
+    mapPoints(tree, [&](POINT3D& q) {
+        POINT3D x{};
+        if (Intersect_droite_plan(&e, &n, &q, &p, &x) != 0) q = x;
+    });
 }
 
 // Turns a copy by the one rotation that Orienter_liste takes from `from` onto `to`, the rotation that turned

@@ -437,6 +437,18 @@ TEST_F(Modelling, SweepsAndExtrusionsHoldTheirClosedFormVolumes) {
     const std::vector<POINT3D> frame = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
     const std::vector<POINT3D> hexagon = polygon(6, 0.7, {0, 0, 0}, {0, 1, 0}, {0, 0, 1});
     const double hexArea = polygonArea(hexagon);
+    std::vector<POINT3D> rolled = square;
+    for (POINT3D& p : rolled) {
+        const double c = std::cos(kPi / 6), s = std::sin(kPi / 6), y = p.y, z = p.z;
+        p = {p.x, float(c * y - s * z), float(s * y + c * z)};
+    }
+    std::vector<POINT3D> helix;
+    for (int k = 0; k <= 24; ++k) {
+        const double a = k * kPi / 6;
+        helix.push_back({float(8 * std::cos(a) - 8), float(k * 0.5), float(8 * std::sin(a))});
+    }
+    double helixLength = 0;
+    for (size_t k = 1; k < helix.size(); ++k) helixLength += dist(helix[k - 1], helix[k]);
     struct Case {
         const char* name;
         std::vector<POINT3D> path;
@@ -458,6 +470,12 @@ TEST_F(Modelling, SweepsAndExtrusionsHoldTheirClosedFormVolumes) {
         {"mitred round an L", ell, false, square, 0x2, 1, 20},
         {"mitred round a square", frame, true, square, 0x2, 1, 40},
         {"hexagon mitred round a square", frame, true, hexagon, 0x2, 1, 40 * hexArea},
+        {"square rolled by 30 degrees mitred round a square", frame, true, rolled, 0x2, 1, 40},
+        {"rolled square mitred round an L", ell, false, rolled, 0x2, 1, 20},
+        // Each copy the previous one carried along the segment onto the next corner's plane: exact bars even
+        // where the path leaves every plane.
+        {"square followed along a helix", helix, false, square, 0x10, 1, helixLength},
+        {"hexagon followed along a helix", helix, false, hexagon, 0x10, 1, helixLength * hexArea},
     };
     for (const Pose& pose : poses) {
         for (const Case& c : cases) {
@@ -469,7 +487,9 @@ TEST_F(Modelling, SweepsAndExtrusionsHoldTheirClosedFormVolumes) {
             std::vector<const GEN3D*> list;
             leaves(swept, list);
             ASSERT_EQ(list.size(), 1u);
-            EXPECT_NEAR(cappedVolume(list[0]), c.volume, 1e-5 * c.volume);
+            // A followed copy is made from the one before: the rounding of each projection adds up along the run.
+            const double relative = c.flags == 0x10 ? 1e-5 * double(c.path.size()) : 1e-5;
+            EXPECT_NEAR(cappedVolume(list[0]), c.volume, relative * c.volume);
             if (!c.closedPath) {
                 // The last copy stands on the path's end: its points' mean is the end point.
                 const int32_t v = section->mesh.pointCount, n = list[0]->mesh.pointCount;
