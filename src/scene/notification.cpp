@@ -178,18 +178,14 @@ void forgetMissed(NOTIFYSTATE& state) {
 void keepUntilDelivered(NOTIFYSTATE& state, const NOTIFYEVENT* events, int32_t count, const CallbackEntry* callbacks,
                         int32_t callbackCount) {
     forgetMissed(state);
-    auto* kept = static_cast<NOTIFYEVENT*>(AllocSafe(count, sizeof(NOTIFYEVENT)));
-    auto* ids = static_cast<int32_t*>(AllocSafe(callbackCount > 0 ? callbackCount : 1, sizeof(int32_t)));
-    if (kept == nullptr || ids == nullptr) {  // only with no table current; the pass then delivers as before
-        FreeSafe(kept);
-        FreeSafe(ids);
-        return;
-    }
-    std::memcpy(kept, events, static_cast<size_t>(count) * sizeof(NOTIFYEVENT));
-    for (int32_t i = 0; i < callbackCount; ++i) ids[i] = callbacks[i].id;
-    state.missedEvents = kept;
+    // Each block is the state's as soon as it exists (its count still 0), so a refusal of the second one leaves
+    // the first to the next forgetMissed; with no table current a refusal answers NULL and nothing is kept.
+    state.missedEvents = static_cast<NOTIFYEVENT*>(AllocSafe(count, sizeof(NOTIFYEVENT)));
+    state.missedCallbacks = static_cast<int32_t*>(AllocSafe(callbackCount > 0 ? callbackCount : 1, sizeof(int32_t)));
+    if (state.missedEvents == nullptr || state.missedCallbacks == nullptr) return forgetMissed(state);
+    std::memcpy(state.missedEvents, events, static_cast<size_t>(count) * sizeof(NOTIFYEVENT));
+    for (int32_t i = 0; i < callbackCount; ++i) state.missedCallbacks[i] = callbacks[i].id;
     state.missedCount = count;
-    state.missedCallbacks = ids;
     state.missedCallbackCount = callbackCount;
 }
 
