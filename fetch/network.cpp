@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,8 +29,6 @@ namespace vandrel {
 namespace {
 
 constexpr int kWaitMilliseconds = 1000;
-// A receive takes up to this much of a body at once.
-constexpr int64_t kReceiveChunk = 64 * 1024;
 // A declared length sizes the body buffer up to this bound; beyond it the buffer grows as bytes arrive.
 constexpr int64_t kLargestHint = 256 * 1024 * 1024;
 constexpr int64_t kDefaultIdleSeconds = 60;
@@ -111,6 +110,23 @@ bool Aborted() {
 
 bool Retry(ssize_t result) {
     return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
+// Maps the pages that a body buffer gained, from `from` to its capacity, in two calls rather than one fault per page
+// as the receives fill them: on a virtual machine a fault costs microseconds, and 100 MB are 25,600 pages. Large
+// pages are asked for first, so that most of the range maps in pieces of 2 MB. Both are hints: a system that refuses
+// them (before Linux 5.14, or under a sanitizer's allocator) leaves the buffer as it was.
+void Prefault(const TextBuilder& body, int64_t from) {
+    constexpr int64_t kWorthIt = 1 << 20;
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096, kLargePage = 2 << 20;
+    if (body.capacity - from < kWorthIt) return;
+    const auto begin = reinterpret_cast<uintptr_t>(body.text) + static_cast<uintptr_t>(from);
+    const auto end = reinterpret_cast<uintptr_t>(body.text) + static_cast<uintptr_t>(body.capacity);
+    const uintptr_t largeBegin = (begin + kLargePage - 1) & ~(kLargePage - 1), largeEnd = end & ~(kLargePage - 1);
+    if (largeEnd > largeBegin) madvise(reinterpret_cast<void*>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
+    const uintptr_t pageBegin = (begin + kPage - 1) & ~(kPage - 1), pageEnd = end & ~(kPage - 1);
+    if (pageEnd > pageBegin) madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, kPopulateWrite);
 }
 
 int32_t Clamp(int64_t count) {
@@ -304,7 +320,10 @@ char* NetReadAll(int socket, int64_t* receivedCount, int64_t expected, int64_t p
     *failed = false;
     if (quorlix_InitWait != nullptr) quorlix_InitWait(0, 1, Clamp(progressTotal), 0);
     TextBuilder body;
-    if (sizeHint > 0) body.reserve(sizeHint < kLargestHint ? sizeHint : kLargestHint);
+    if (sizeHint > 0) {
+        body.reserve(sizeHint < kLargestHint ? sizeHint : kLargestHint);
+        Prefault(body, 0);
+    }
     // What the line reader received ahead comes first.
     if (Incoming* incoming = IncomingOf(socket)) {
         int64_t take = incoming->end - incoming->start;
@@ -321,23 +340,33 @@ char* NetReadAll(int socket, int64_t* receivedCount, int64_t expected, int64_t p
             break;
         }
         if (wait == Wait::ready) {
-            // One byte beyond the largest document tells a body that is too large from one that just fits.
-            int64_t room = expected != 0 ? expected - body.length : kLargestDocument + 1 - body.length;
-            if (room > kReceiveChunk) room = kReceiveChunk;
-            // Grows geometrically once the free room drops below a chunk.
-            if (body.capacity - body.length - 1 < room) body.reserve(room);
-            const int64_t free = body.capacity - body.length - 1;
-            if (free > room)
-                room = expected != 0 ? std::min(free, expected - body.length)
-                                     : std::min(free, kLargestDocument + 1 - body.length);
-            const ssize_t result = recv(socket, body.text + body.length, static_cast<size_t>(room), 0);
+            // What may still come: the rest of the expected count, or one byte beyond the largest document, which
+            // tells a body that is too large from one that just fits.
+            const int64_t wanted = expected != 0 ? expected - body.length : kLargestDocument + 1 - body.length;
+            int64_t room = std::min(body.capacity - body.length - 1, wanted);
+            char spill[4096];
+            char* into = body.text + body.length;
+            // A full buffer takes a small receive aside first: a body that filled its declared size exactly meets the
+            // end of the stream there, and the buffer never grows for it.
+            if (room <= 0) {
+                into = spill;
+                room = std::min<int64_t>(sizeof spill, wanted);
+            }
+            const ssize_t result = recv(socket, into, static_cast<size_t>(room), 0);
             if (result == 0) break;
             if (result < 0 && !Retry(result)) {
                 *failed = true;
                 break;
             }
             if (result > 0) {
-                body.length += result;
+                if (into == spill) {
+                    // Grows geometrically.
+                    const int64_t had = body.capacity;
+                    body.append(spill, result);
+                    Prefault(body, had);
+                } else {
+                    body.length += result;
+                }
                 rounds.moved();
             }
             if (body.length > kLargestDocument) {
