@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,64 +27,6 @@ namespace {
 
 constexpr int64_t kBodyBytes = 100 * 1024 * 1024;
 
-// A loopback server that answers every connection with the same large body.
-class BodyServer {
-  public:
-    BodyServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~BodyServer() {
-        stop_ = true;
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-  private:
-    void serve() {
-        std::vector<char> chunk(1 << 20, 'b');
-        while (!stop_) {
-            const int peer = accept(listener_, nullptr, nullptr);
-            if (peer < 0) return;
-            char request[4096];
-            std::string seen;
-            while (seen.find("\r\n\r\n") == std::string::npos && seen.find("\n\r\n") == std::string::npos) {
-                const ssize_t got = recv(peer, request, sizeof request, 0);
-                if (got <= 0) break;
-                seen.append(request, static_cast<size_t>(got));
-            }
-            const std::string head = "HTTP/1.0 200 OK\r\nContent-length: " + std::to_string(kBodyBytes) + "\r\n\r\n";
-            send(peer, head.data(), head.size(), MSG_NOSIGNAL);
-            for (int64_t sent = 0; sent < kBodyBytes;) {
-                const ssize_t n =
-                    send(peer, chunk.data(), std::min<int64_t>(chunk.size(), kBodyBytes - sent), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += n;
-            }
-            close(peer);
-        }
-    }
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-BodyServer& server() {
-    static BodyServer instance;
-    return instance;
-}
-
 // Sends a whole buffer on a blocking socket.
 bool sendAll(int peer, const char* bytes, int64_t count) {
     while (count > 0) {
@@ -95,6 +36,15 @@ bool sendAll(int peer, const char* bytes, int64_t count) {
         count -= n;
     }
     return true;
+}
+
+// The 100 MB body, a chunk at a time.
+void sendBody(int peer, const std::vector<char>& chunk) {
+    for (int64_t sent = 0; sent < kBodyBytes;) {
+        const int64_t n = std::min<int64_t>(static_cast<int64_t>(chunk.size()), kBodyBytes - sent);
+        if (!sendAll(peer, chunk.data(), n)) break;
+        sent += n;
+    }
 }
 
 int loopbackListener(int* port) {
@@ -110,15 +60,16 @@ int loopbackListener(int* port) {
     return listener;
 }
 
-// A loopback FTP server that logs anyone in and serves the same large file for every RETR, in passive mode (an
-// extended passive request is refused, so that every client takes the same route).
-class FtpBodyServer {
+// A loopback server on its own thread: each connection is answered in turn by `answer`, which sends the 100 MB
+// body from a chunk of 1 MB.
+class LoopbackServer {
   public:
-    FtpBodyServer() {
+    using Answer = void (*)(int peer, const std::vector<char>& chunk);
+    explicit LoopbackServer(Answer answer) : answer_(answer) {
         listener_ = loopbackListener(&port_);
         thread_ = std::thread([this] { serve(); });
     }
-    ~FtpBodyServer() {
+    ~LoopbackServer() {
         shutdown(listener_, SHUT_RDWR);
         close(listener_);
         thread_.join();
@@ -127,76 +78,96 @@ class FtpBodyServer {
 
   private:
     void serve() {
-        std::vector<char> chunk(1 << 20, 'f');
+        const std::vector<char> chunk(1 << 20, 'b');
         for (;;) {
             const int peer = accept(listener_, nullptr, nullptr);
             if (peer < 0) return;
-            session(peer, chunk);
+            answer_(peer, chunk);
             close(peer);
         }
     }
-    static void reply(int peer, const std::string& text) {
-        sendAll(peer, text.data(), static_cast<int64_t>(text.size()));
-    }
-    void session(int peer, const std::vector<char>& chunk) {
-        reply(peer, "220 bench ready\r\n");
-        std::string pending;
-        int dataListener = -1, data = -1;
-        char bytes[4096];
-        for (;;) {
-            const size_t end = pending.find('\n');
-            if (end == std::string::npos) {
-                const ssize_t got = recv(peer, bytes, sizeof bytes, 0);
-                if (got <= 0) break;
-                pending.append(bytes, static_cast<size_t>(got));
-                continue;
-            }
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            const std::string word = line.substr(0, line.find_first_of(" \r"));
-            if (word == "USER") {
-                reply(peer, "331 password please\r\n");
-            } else if (word == "PASS") {
-                reply(peer, "230 logged in\r\n");
-            } else if (word == "PWD") {
-                reply(peer, "257 \"/\"\r\n");
-            } else if (word == "TYPE") {
-                reply(peer, "200 binary\r\n");
-            } else if (word == "PASV") {
-                int dataPort = 0;
-                dataListener = loopbackListener(&dataPort);
-                reply(peer, "227 Entering Passive Mode (127,0,0,1," + std::to_string(dataPort / 256) + "," +
-                                std::to_string(dataPort % 256) + ")\r\n");
-                data = accept(dataListener, nullptr, nullptr);
-                close(dataListener);
-            } else if (word == "SIZE") {
-                reply(peer, "213 " + std::to_string(kBodyBytes) + "\r\n");
-            } else if (word == "RETR" && data >= 0) {
-                reply(peer, "150 here it comes\r\n");
-                for (int64_t sent = 0; sent < kBodyBytes;) {
-                    const int64_t n = std::min<int64_t>(static_cast<int64_t>(chunk.size()), kBodyBytes - sent);
-                    if (!sendAll(data, chunk.data(), n)) break;
-                    sent += n;
-                }
-                close(data);
-                data = -1;
-                reply(peer, "226 done\r\n");
-            } else if (word == "QUIT") {
-                reply(peer, "221 bye\r\n");
-                break;
-            } else {
-                reply(peer, "502 not here\r\n");
-            }
-        }
-        if (data >= 0) close(data);
-    }
+    Answer answer_;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
 };
 
-FtpBodyServer& ftpServer() {
-    static FtpBodyServer instance;
+// HTTP: the request is read to its empty line, then the body goes out with its length.
+void answerHttp(int peer, const std::vector<char>& chunk) {
+    char request[4096];
+    std::string seen;
+    while (seen.find("\r\n\r\n") == std::string::npos && seen.find("\n\r\n") == std::string::npos) {
+        const ssize_t got = recv(peer, request, sizeof request, 0);
+        if (got <= 0) break;
+        seen.append(request, static_cast<size_t>(got));
+    }
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-length: " + std::to_string(kBodyBytes) + "\r\n\r\n";
+    sendAll(peer, head.data(), static_cast<int64_t>(head.size()));
+    sendBody(peer, chunk);
+}
+
+void reply(int peer, const std::string& text) {
+    sendAll(peer, text.data(), static_cast<int64_t>(text.size()));
+}
+
+// FTP: anyone is logged in, and every RETR gets the same file, in passive mode (an extended passive request is
+// refused, so that every client takes the same route).
+void answerFtp(int peer, const std::vector<char>& chunk) {
+    reply(peer, "220 bench ready\r\n");
+    std::string pending;
+    int data = -1;
+    char bytes[4096];
+    for (;;) {
+        const size_t end = pending.find('\n');
+        if (end == std::string::npos) {
+            const ssize_t got = recv(peer, bytes, sizeof bytes, 0);
+            if (got <= 0) break;
+            pending.append(bytes, static_cast<size_t>(got));
+            continue;
+        }
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        const std::string word = line.substr(0, line.find_first_of(" \r"));
+        if (word == "USER") {
+            reply(peer, "331 password please\r\n");
+        } else if (word == "PASS") {
+            reply(peer, "230 logged in\r\n");
+        } else if (word == "PWD") {
+            reply(peer, "257 \"/\"\r\n");
+        } else if (word == "TYPE") {
+            reply(peer, "200 binary\r\n");
+        } else if (word == "PASV") {
+            int dataPort = 0;
+            const int dataListener = loopbackListener(&dataPort);
+            reply(peer, "227 Entering Passive Mode (127,0,0,1," + std::to_string(dataPort / 256) + "," +
+                            std::to_string(dataPort % 256) + ")\r\n");
+            data = accept(dataListener, nullptr, nullptr);
+            close(dataListener);
+        } else if (word == "SIZE") {
+            reply(peer, "213 " + std::to_string(kBodyBytes) + "\r\n");
+        } else if (word == "RETR" && data >= 0) {
+            reply(peer, "150 here it comes\r\n");
+            sendBody(data, chunk);
+            close(data);
+            data = -1;
+            reply(peer, "226 done\r\n");
+        } else if (word == "QUIT") {
+            reply(peer, "221 bye\r\n");
+            break;
+        } else {
+            reply(peer, "502 not here\r\n");
+        }
+    }
+    if (data >= 0) close(data);
+}
+
+LoopbackServer& server() {
+    static LoopbackServer instance(answerHttp);
+    return instance;
+}
+
+LoopbackServer& ftpServer() {
+    static LoopbackServer instance(answerFtp);
     return instance;
 }
 
@@ -234,7 +205,8 @@ void reportMemory(benchmark::State& state, int64_t before) {
 }
 
 // One fetch of the 100 MB body a round, through the whole of LoadDocument.
-void fetchBody(benchmark::State& state, const std::string& url) {
+void fetchBody(benchmark::State& state, std::string (*address)()) {
+    const std::string url = address();
     winInitQuorlix();
     // One fetch first, untimed: the first large buffer of a process costs the system more to map than later ones.
     gGarbage = garbyNew();
@@ -263,16 +235,6 @@ void fetchBody(benchmark::State& state, const std::string& url) {
     state.SetBytesProcessed(state.iterations() * kBodyBytes);
 }
 
-void BM_LoadDocument100MB(benchmark::State& state) {
-    fetchBody(state, httpUrl());
-}
-BENCHMARK(BM_LoadDocument100MB)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_LoadDocumentFtp100MB(benchmark::State& state) {
-    fetchBody(state, ftpUrl());
-}
-BENCHMARK(BM_LoadDocumentFtp100MB)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // One run of curl with these arguments; true when it fetched the whole body.
 bool runCurl(std::vector<char*>& args) {
     int ends[2];
@@ -298,7 +260,8 @@ bool runCurl(std::vector<char*>& args) {
 
 // curl fetching the same body from the same server into /dev/null: the comparison, in the same run and on the
 // same core (the process start is in its time). Wall time is the figure; the child's processor time is not ours.
-void curlBody(benchmark::State& state, const std::string& url) {
+void curlBody(benchmark::State& state, std::string (*address)()) {
+    const std::string url = address();
     const char* curl = "/usr/bin/curl";
     if (access(curl, X_OK) != 0) {
         state.SkipWithError("no /usr/bin/curl");
@@ -323,15 +286,23 @@ void curlBody(benchmark::State& state, const std::string& url) {
     state.SetBytesProcessed(state.iterations() * kBodyBytes);
 }
 
-void BM_Curl100MB(benchmark::State& state) {
-    curlBody(state, httpUrl());
-}
-BENCHMARK(BM_Curl100MB)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_CurlFtp100MB(benchmark::State& state) {
-    curlBody(state, ftpUrl());
-}
-BENCHMARK(BM_CurlFtp100MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The four fetches of the 100 MB body, ours and curl's over each protocol, in this order.
+const bool kFetchesRegistered = [] {
+    using Run = void (*)(benchmark::State&, std::string(*)());
+    struct Fetch {
+        const char* name;
+        Run run;
+        std::string (*address)();
+    };
+    for (const Fetch& fetch :
+         {Fetch{"BM_LoadDocument100MB", fetchBody, httpUrl}, Fetch{"BM_LoadDocumentFtp100MB", fetchBody, ftpUrl},
+          Fetch{"BM_Curl100MB", curlBody, httpUrl}, Fetch{"BM_CurlFtp100MB", curlBody, ftpUrl}}) {
+        benchmark::RegisterBenchmark(fetch.name, fetch.run, fetch.address)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    return true;
+}();
 
 // The floor: connect, send a request, and receive the body into one buffer of its final size.
 void BM_BareReceive100MB(benchmark::State& state) {

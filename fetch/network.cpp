@@ -197,6 +197,8 @@ void ClearFailure() {
 }
 
 void StartFetch() {
+    // Every connection of an earlier fetch is closed by now; a buffer left by a raise must not feed this one.
+    for (Incoming& slot : gIncoming) slot.socket = -1;
     gFailure = Failure::none;
     gIdleMilliseconds = IdleSeconds() * 1000;
 }
