@@ -633,7 +633,7 @@ int32_t IsCached(const URLParts* parts) {
     // A file the index does not own is left alone.
     CacheEntry* entry = CacheFindEntry(directory, path);
     if (entry == nullptr) return 0;
-    if (CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
+    if (status.st_size != entry->fileBytes || CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
         CacheRemoveEntry(directory, entry);
         return 0;
     }
