@@ -242,5 +242,8 @@ Document* LoadDocument(const URLParts* parts, int32_t extra, const SuffixTypeEnt
     CloseLeftovers();
     StartFetch();
     if (parts == nullptr) return nullptr;
-    return LoadDocumentAt(parts, extra, hostSuffixes, reload, 0);
+    Document* doc = LoadDocumentAt(parts, extra, hostSuffixes, reload, 0);
+    // Error pages name the URL they answer for as well, so that a host can read urlParts of every document.
+    if (doc != nullptr && doc->urlParts == nullptr) doc->urlParts = DupURLParts(parts);
+    return doc;
 }

@@ -119,14 +119,22 @@ bool Retry(ssize_t result) {
 void Prefault(const TextBuilder& body, int64_t from) {
     constexpr int64_t kWorthIt = 1 << 20;
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
-    constexpr uintptr_t kPage = 4096, kLargePage = 2 << 20;
+    constexpr int64_t kPage = 4096, kLargePage = 2 << 20;
     if (body.capacity - from < kWorthIt) return;
-    const auto begin = reinterpret_cast<uintptr_t>(body.text) + static_cast<uintptr_t>(from);
-    const auto end = reinterpret_cast<uintptr_t>(body.text) + static_cast<uintptr_t>(body.capacity);
-    const uintptr_t largeBegin = (begin + kLargePage - 1) & ~(kLargePage - 1), largeEnd = end & ~(kLargePage - 1);
-    if (largeEnd > largeBegin) madvise(reinterpret_cast<void*>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
-    const uintptr_t pageBegin = (begin + kPage - 1) & ~(kPage - 1), pageEnd = end & ~(kPage - 1);
-    if (pageEnd > pageBegin) madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, kPopulateWrite);
+    // The aligned part of [from, capacity) for an alignment, as a pointer and a length.
+    const auto aligned = [&](int64_t alignment, char** start, size_t* length) {
+        const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(body.text));
+        const int64_t first = ((address + from + alignment - 1) & -alignment) - address;
+        const int64_t last = ((address + body.capacity) & -alignment) - address;
+        *start = body.text + first;
+        *length = last > first ? static_cast<size_t>(last - first) : 0;
+    };
+    char* start = nullptr;
+    size_t length = 0;
+    aligned(kLargePage, &start, &length);
+    if (length > 0) madvise(start, length, MADV_HUGEPAGE);
+    aligned(kPage, &start, &length);
+    if (length > 0) madvise(start, length, kPopulateWrite);
 }
 
 int32_t Clamp(int64_t count) {

@@ -204,9 +204,7 @@ char* PercentEscape(const char* text) {
     out.append("", 0);
     for (const char* at = text; at != nullptr && *at != 0; ++at) {
         const unsigned char c = static_cast<unsigned char>(*at);
-        if (isalnum(c) != 0 && c < 0x80) {
-            out.append(at, 1);
-        } else if (strchr("/-._~!$'()*+,;=:@", c) != nullptr) {
+        if ((isalnum(c) != 0 && c < 0x80) || strchr("/-._~!$'()*+,;=:@", c) != nullptr) {
             out.append(at, 1);
         } else {
             const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};

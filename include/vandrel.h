@@ -50,7 +50,7 @@ typedef int32_t DocumentStatus;
 
 /** A fetched document. Owns every string and buffer; NULL when absent. */
 typedef struct Document {
-    URLParts* urlParts;    /**< the URL the document was fetched for */
+    URLParts* urlParts;    /**< the URL the document was fetched for (set on LoadDocument's error pages too) */
     char* data;            /**< length bytes, then a zero byte that is not counted */
     uint32_t length;       /**< 0 when data is NULL */
     char* contentType;     /**< "text/html" ... */

@@ -656,6 +656,9 @@ TEST_F(Http, UnknownProtocolsAndMissingProtocolsAnswerDifferently) {
     EXPECT_EQ(doc->status, DOCUMENT_ERROR);
     EXPECT_EQ(doc->cacheable, 0);
     EXPECT_STREQ(doc->contentType, "text/html");
+    // An error page names the URL it answers for, like any document.
+    ASSERT_NE(doc->urlParts, nullptr);
+    EXPECT_STREQ(doc->urlParts->filename, "/no/protocol");
     DestroyDocument(doc);
 }
 
