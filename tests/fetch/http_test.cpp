@@ -411,6 +411,30 @@ TEST_F(Http, RelativeAndLongLocationsAreFollowedWhole) {
     DestroyDocument(doc);
 }
 
+TEST_F(Http, BodiesComeWholeAtEverySize) {
+    // Sizes around the read-ahead that the header lines are cut from (16 KB), with and without a declared length:
+    // the bytes read ahead and the bytes received after them must join without a gap or a repeat.
+    for (const int64_t size :
+         {int64_t{1}, int64_t{16300}, int64_t{16384}, int64_t{16385}, int64_t{65543}, int64_t{1} << 20}) {
+        for (const bool declared : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (declared ? " declared" : " to the end"));
+            std::string bytes;
+            for (int64_t i = 0; i < size; ++i) bytes += static_cast<char>('!' + (i * 7 + i / 97) % 90);
+            const std::string head = "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(40, 'p') + "\r\n" +
+                                     (declared ? "Content-length: " + std::to_string(size) + "\r\n" : std::string()) +
+                                     "\r\n";
+            Scripted server("http", httpScript({head + bytes}));
+            Document* doc = load(server.url("/x"));
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(doc->status, DOCUMENT_OK);
+            EXPECT_EQ(doc->length, static_cast<uint32_t>(size));
+            EXPECT_TRUE(body(doc) == bytes);
+            EXPECT_EQ(doc->data[doc->length], 0);
+            DestroyDocument(doc);
+        }
+    }
+}
+
 TEST_F(Http, TheBodyEndsAtItsDeclaredLength) {
     // The server keeps the connection open after the body: the fetch ends with the declared bytes, at once.
     Scripted server(
