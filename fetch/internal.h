@@ -147,7 +147,7 @@ void ClearFailure();
 void StartFetch();
 /// The environment value that sets the idle time-out, in whole seconds (0: none).
 constexpr const char* kIdleVariable = FETCH_TIMEOUT_VARIABLE;
-/// The idle time-out the environment asks for: 60 unless the value is a count of seconds.
+/// The idle time-out of the current fetch, in seconds (0: none), as StartFetch read it.
 int64_t IdleSeconds();
 
 // ---------------------------------------------------------------- handlers

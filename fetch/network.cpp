@@ -190,7 +190,22 @@ int Refill(int socket, Incoming* incoming) {
     }
 }
 
+// The idle time-out the environment asks for: 60 unless the value is a count of seconds (at most a day).
+int64_t IdleSecondsAsked() {
+    const char* value = GetEnv(kIdleVariable);
+    if (value == nullptr) return kDefaultIdleSeconds;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = strtoll(value, &end, 10);
+    if (end == value || *end != 0 || errno != 0 || seconds < 0 || seconds > 86400) return kDefaultIdleSeconds;
+    return seconds;
+}
+
 }  // namespace
+
+int64_t IdleSeconds() {
+    return gIdleMilliseconds / 1000;
+}
 
 Failure LastFailure() {
     return gFailure;
@@ -208,18 +223,7 @@ void StartFetch() {
     // Every connection of an earlier fetch is closed by now; a buffer left by a raise must not feed this one.
     for (Incoming& slot : gIncoming) slot.socket = -1;
     gFailure = Failure::none;
-    gIdleMilliseconds = IdleSeconds() * 1000;
-}
-
-int64_t IdleSeconds() {
-    const char* value = GetEnv(kIdleVariable);
-    if (value == nullptr) return kDefaultIdleSeconds;
-    char* end = nullptr;
-    errno = 0;
-    const long long seconds = strtoll(value, &end, 10);
-    // Anything but a count of seconds (at most a day) leaves the default.
-    if (end == value || *end != 0 || errno != 0 || seconds < 0 || seconds > 86400) return kDefaultIdleSeconds;
-    return seconds;
+    gIdleMilliseconds = IdleSecondsAsked() * 1000;
 }
 
 int NetConnect(const char* host, uint32_t port) {

@@ -94,10 +94,7 @@ char* RemoveDotSegments(const char* path) {
     return out.take();
 }
 
-}  // namespace
-
-URLParts* ResolveURL(const URLParts* base, const char* reference) {
-    while (isspace(static_cast<unsigned char>(*reference))) ++reference;
+URLParts* ResolveTrimmed(const URLParts* base, const char* reference) {
     if (HasScheme(reference)) return ParseURL(reference);
     const char* protocol = base->protocol != nullptr ? base->protocol : "http";
     if (reference[0] == '/' && reference[1] == '/') {
@@ -141,6 +138,19 @@ URLParts* ResolveURL(const URLParts* base, const char* reference) {
     Free(clean);
     URLParts* parts = ParseURL(text);
     Free(text);
+    return parts;
+}
+
+}  // namespace
+
+URLParts* ResolveURL(const URLParts* base, const char* reference) {
+    // White space around a header value is no part of the URL it holds.
+    while (isspace(static_cast<unsigned char>(*reference))) ++reference;
+    int64_t length = static_cast<int64_t>(strlen(reference));
+    while (length > 0 && isspace(static_cast<unsigned char>(reference[length - 1]))) --length;
+    char* trimmed = DupBytes(reference, length);
+    URLParts* parts = ResolveTrimmed(base, trimmed);
+    Free(trimmed);
     return parts;
 }
 

@@ -384,6 +384,7 @@ TEST_F(Http, RelativeAndLongLocationsAreFollowedWhole) {
         {"above the root", "../../../../g", "/g"},
         {"query only", "?r=2", "/a/b/c?r=2"},
         {"network path", "//127.0.0.1:{port}/n", "/n"},
+        {"white space after the value", "/w  \t", "/w"},
         {"whole up to the line limit", longPath, longPath},
     };
     for (const Case& c : cases) {
