@@ -266,33 +266,19 @@ Document* Mismatch(int64_t received, int64_t announced) {
     return doc;
 }
 
-}  // namespace
-
-Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
+// The fetch of a decoded path: its file, or the listing of the directory it names.
+Document* Transfer(const URLParts* parts, const char* path, const SuffixTypeEntry* hostSuffixes) {
     const char* urlPath = parts->filename != nullptr ? parts->filename : "/";
-    char* path = PercentDecode(urlPath);
-    // A line break in the path would end the command and start another.
-    if (HasLineBreak(path)) {
-        Free(path);
-        return nullptr;
-    }
     Session session;
     bool failed = false;
     Document* answer = Open(session, parts, &failed);
-    if (answer != nullptr || failed) {
-        Free(path);
-        return answer;
-    }
+    if (answer != nullptr || failed) return answer;
     char* command = Format("SIZE %s\r\n", path);
     session.command(command);
     Free(command);
-    if (session.code == kNoReply || session.code == kReplyTooLong) {
-        Free(path);
-        return session.refuse();
-    }
+    if (session.code == kNoReply || session.code == kReplyTooLong) return session.refuse();
     const int64_t size = SizeOf(session.reply);
     if (size > kLargestDocument) {
-        Free(path);
         session.close();
         Free(session.reply);
         char* what = Format("The file is %lld bytes, larger than 2147483645, the most a document holds.",
@@ -304,10 +290,7 @@ Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
     command = Format("RETR %s\r\n", path);
     session.command(command);
     Free(command);
-    if (session.code == kNoReply || session.code == kReplyTooLong) {
-        Free(path);
-        return session.refuse();
-    }
+    if (session.code == kNoReply || session.code == kReplyTooLong) return session.refuse();
     char* body = nullptr;
     int64_t length = 0;
     const char* type = nullptr;
@@ -315,15 +298,11 @@ Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
         // The data connection's end decides the length; a size announced and not met is an error.
         bool readFailed = false;
         body = NetReadAll(session.data, &length, 0, size > 0 ? size : 0, &readFailed, size > 0 ? size : 0);
-        if (readFailed) {
-            Free(path);
-            return session.fail();
-        }
+        if (readFailed) return session.fail();
         NetClose(session.data);
         session.data = -1;
         if (size >= 0 && length != size) {
             Free(body);
-            Free(path);
             session.close();
             Free(session.reply);
             return Mismatch(length, size);
@@ -331,23 +310,16 @@ Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
         // Without a size, only the server's closing reply tells a complete transfer from a broken one.
         if (size < 0 && !session.command(nullptr)) {
             Free(body);
-            Free(path);
             return session.refuse();
         }
-        if (body == nullptr) {
-            Free(path);
-            return session.fail();
-        }
+        if (body == nullptr) return session.fail();
         type = ContentTypeForName(hostSuffixes, path);
         if (type == nullptr) type = "text/plain";
     } else {
         command = Format("CWD %s\r\n", path);
         const bool entered = session.command(command);
         Free(command);
-        if (!entered || !session.command("NLST\r\n")) {
-            Free(path);
-            return session.refuse();
-        }
+        if (!entered || !session.command("NLST\r\n")) return session.refuse();
         const char* host = parts->hostname != nullptr && parts->hostname[0] != 0 ? parts->hostname : "ftp";
         body = FtpListing(session.data, host, parts->port != 0 ? parts->port : 21, urlPath);
         NetClose(session.data);
@@ -355,20 +327,25 @@ Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
         // As for a file without a size: the closing reply tells a whole list from one cut short.
         if (body != nullptr && !session.command(nullptr)) {
             Free(body);
-            Free(path);
             return session.refuse();
         }
-        if (body == nullptr) {
-            Free(path);
-            return session.fail();
-        }
+        if (body == nullptr) return session.fail();
         length = static_cast<int64_t>(strlen(body));
         type = "text/html";
     }
-    Free(path);
     session.close();
     Free(session.reply);
     return CreateDocument(body, length, type, false, 1);
+}
+
+}  // namespace
+
+Document* FtpFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes) {
+    char* path = PercentDecode(parts->filename != nullptr ? parts->filename : "/");
+    // A line break in the path would end the command and start another.
+    Document* doc = HasLineBreak(path) ? nullptr : Transfer(parts, path, hostSuffixes);
+    Free(path);
+    return doc;
 }
 
 }  // namespace vandrel

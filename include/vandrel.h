@@ -91,12 +91,13 @@ VANDREL_API void DestroyURLParts(URLParts* parts);
  *  "all_proxy"; a value without a scheme is the host[:port] of an HTTP proxy, an empty one is unset; "no_proxy"
  *  lists host-name ends, separated by commas), else by the protocol's handler (http, ftp, file), following
  *  redirects (a relative Location is read against the request's URL; each target is served from the cache when
- *  reload is 0). A GET whose proxy gives nothing goes direct; a POST is never sent twice. parts is read, not kept;
- *  extra has no effect; hostSuffixes may be NULL. Returns a document freed with DestroyDocument: status
- *  DOCUMENT_ERROR with an HTML message that says what happened for a refused request, a reply cut short or that is
- *  no HTTP reply, an FTP size not met, a document larger than 2147483645 bytes, or the idle time-out (no byte for
- *  FETCH_TIMEOUT_VARIABLE seconds); or NULL for an unknown protocol, a failed connection or an abort. A
- *  DOCUMENT_AUTHORIZATION_REQUIRED or DOCUMENT_NOTHING answer without a body has data "" (length 0). */
+ *  reload is 0). A GET whose proxy gives nothing goes direct; a POST is never sent twice (it gets an error page).
+ *  parts is read, not kept; extra has no effect; hostSuffixes may be NULL. Returns a document freed with
+ *  DestroyDocument: status DOCUMENT_ERROR with an HTML message that says what happened for a refused request, a
+ *  reply cut short or that is no HTTP reply, a header or FTP reply line over 8192 bytes, an FTP size not met, a
+ *  document larger than 2147483645 bytes, or the idle time-out (no byte for FETCH_TIMEOUT_VARIABLE seconds); or
+ *  NULL for an unknown protocol, a failed connection or an abort. A DOCUMENT_AUTHORIZATION_REQUIRED or
+ *  DOCUMENT_NOTHING answer without a body has data "" (length 0). */
 VANDREL_API Document* LoadDocument(const URLParts* parts, int32_t extra, const SuffixTypeEntry* hostSuffixes,
                                    int32_t reload);
 /** Frees a document with everything it owns. NULL does nothing. */
@@ -134,7 +135,8 @@ VANDREL_API void CleanCache(void);
 
 /** The environment value, read through quorlix_getenv like the proxies, that sets the idle time-out of a fetch:
  *  a whole number of seconds without a byte sent or received after which the fetch ends with an error page
- *  (default 60; 0: no time-out, only quorlix_abort ends a wait; any other text: the default). */
+ *  (default 60; 0: no time-out, only quorlix_abort ends a wait; a value above 86400 or any other text: the
+ *  default). */
 #define FETCH_TIMEOUT_VARIABLE "fetch_timeout"
 
 /** The host's environment: the value of a variable, or NULL when it is unset (read at once, not kept). A NULL hook

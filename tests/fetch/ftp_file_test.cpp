@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "peers.h"
@@ -242,6 +243,64 @@ TEST_F(Ftp, SilenceAndAbortsEndTheFetch) {
     start = Clock::now();
     EXPECT_EQ(load(ftpUrl(mute.port, "/f")), nullptr);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1800));
+}
+
+namespace {
+
+// The names of a listing page, in the order of its links.
+std::vector<std::string> listedNames(const std::string& page) {
+    std::vector<std::string> names;
+    for (size_t at = page.find("\"> "); at != std::string::npos; at = page.find("\"> ", at + 3)) {
+        const size_t end = page.find(" </a>", at);
+        names.push_back(page.substr(at + 3, end - at - 3));
+    }
+    return names;
+}
+
+std::vector<std::string> manyNames(int count) {
+    std::vector<std::string> names;
+    uint32_t state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        char name[32];
+        snprintf(name, sizeof name, "n%u_%d", state % 1000003, i);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(Ftp, ListingsOfManyNamesComeSortedAndWhole) {
+    for (const int count : {3, 1000, 20000}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names = manyNames(count);
+        std::string data;
+        for (const std::string& name : names) data += name + "\r\n";
+        Scripted server("ftp", ftpScript(kLogin + ", \"RETR\": \"550 no\\r\\n\", \"CWD\": \"250 ok\\r\\n\", "
+                                                  "\"NLST\": \"150 here\\r\\n\"",
+                                         ", \"data\": " + json(data)));
+        Document* doc = load(ftpUrl(server.port, "/d"));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->status, DOCUMENT_OK);
+        std::sort(names.begin(), names.end());
+        EXPECT_TRUE(listedNames(body(doc)) == names);
+        DestroyDocument(doc);
+    }
+}
+
+TEST_F(Files, ListingsOfManyNamesComeSortedAndWhole) {
+    TempDir dir;
+    std::vector<std::string> names = manyNames(5000);
+    for (const std::string& name : names) writeFile(dir / name, "");
+    names.push_back(".");
+    names.push_back("..");
+    std::sort(names.begin(), names.end());
+    Document* doc = load("file:" + dir.path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->status, DOCUMENT_OK);
+    EXPECT_TRUE(listedNames(body(doc)) == names);
+    DestroyDocument(doc);
 }
 
 TEST_F(Ftp, MultiLineRepliesEndOnlyAtTheirCode) {
