@@ -19,4 +19,9 @@ int32_t facetPlanarity(const POINT3D* points, const int32_t* facet);
 /// Planarity of every facet, and the number of facets of more than 4 points.
 void facetDiagnosis(const REP3D& mesh, Scratch<int8_t>& planarity, int32_t& large);
 
+/// The cleaned copy of a tree that a weld works on: equal points merged as CleanUp_forme merges them, but only the
+/// facets folded onto themselves dropped (fewer than three points once merged, or sides that pair off within the
+/// facet), whatever their size, so that a closed mesh stays closed.
+GEN3D* cleanedForWeld(const GEN3D& tree);
+
 }  // namespace dalvex

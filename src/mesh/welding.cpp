@@ -14,6 +14,7 @@
 #include "geometry/spatial_index.h"
 #include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
+#include "mesh/diagnostics.h"
 #include "mesh/peer_calls.h"
 #include "mesh/welding_steps.h"
 #include "scene/mesh.h"
@@ -254,7 +255,7 @@ GEN3D** Souder_G_formes(GEN3D** objects) {
     if (curves > 0) return NewSouderCourbes(objects);
     Scratch<GEN3D*> copies;
     for (int32_t i = 0; objects[i]; ++i) {
-        GEN3D* clean = CleanUp_forme(objects[i], 0);
+        GEN3D* clean = cleanedForWeld(*objects[i]);
         killRedundantIndices(clean);
         copies.push_back(clean);
     }
@@ -262,7 +263,7 @@ GEN3D** Souder_G_formes(GEN3D** objects) {
     GEN3D* weld = weldMeshes(nullptr, copies.data(), nullptr);
     for (GEN3D* copy : copies)
         if (copy) Free_GEN3D(copy);
-    GEN3D* clean = CleanUp_forme(weld, 0);
+    GEN3D* clean = cleanedForWeld(*weld);
     Free_GEN3D(weld);
     orientFacetsFromFirst(clean);
     Scratch<GEN3D*> result{clean};
