@@ -86,9 +86,12 @@ void FindMergesAndEdgePoints(const GEN3D& mesh, double t, const int32_t* edgeFac
             const int32_t u = body.edges[e].first, v = body.edges[e].second;
             const int32_t gk = group[k], gu = group[u], gv = group[v];
             if (gk == gu || gk == gv || (gk > gu && gk > gv) || (gk < gu && gk < gv)) return;
-            // An edge without facet has nowhere to take the point.
-            if (edgeFacets[2 * e] < 0) return;
-            if (PointIntoEdge(&q, &body.points[u], &body.points[v], t)) found.push_back({e, k, edgeFacets[2 * e]});
+            // An edge without facet has nowhere to take the point. Both facets of the edge take it: one alone
+            // would leave the other's side unpaired.
+            if (edgeFacets[2 * e] < 0 || !PointIntoEdge(&q, &body.points[u], &body.points[v], t)) return;
+            found.push_back({e, k, edgeFacets[2 * e]});
+            if (edgeFacets[2 * e + 1] >= 0 && edgeFacets[2 * e + 1] != edgeFacets[2 * e])
+                found.push_back({e, k, edgeFacets[2 * e + 1]});
         });
     }
     sortTolerant(found.data(), static_cast<int32_t>(found.size()), [](const EdgePoint& a, const EdgePoint& b) {
@@ -132,13 +135,16 @@ void InsertPointIntoFacet(const POINT3D* points, int32_t f, const int32_t* store
     Scratch<int32_t>& facet = overrides.grown[f];
     if (!overrides.replaced[f]) facet.assign(stored, stored + 1 + stored[0]);
     const int32_t n = facet[0];
-    if (positionOf(facet, k) != 0 || positionOf(facet, edge.first) == 0 || positionOf(facet, edge.second) == 0) return;
+    if (positionOf(facet, edge.first) == 0 || positionOf(facet, edge.second) == 0) return;
     // s: the end of the edge that the other end follows in facet order.
     int32_t s = 0;
     for (int32_t i = 1; i <= n && s == 0; ++i) {
         const int32_t next = facet[i % n + 1];
         if ((facet[i] == edge.first && next == edge.second) || (facet[i] == edge.second && next == edge.first)) s = i;
     }
+    // A facet that has the point already takes it only into the side itself: it is a sliver along the edge, which
+    // the point folds onto itself (and the rebuild then drops).
+    if (positionOf(facet, k) != 0 && s == 0) return;
     if (s == 0) s = positionOf(facet, edge.first);
     const POINT3D& start = points[facet[s]];
     const double toK = distance(points[k], start);
@@ -169,17 +175,42 @@ void InsertPointIntoFacet(const POINT3D* points, int32_t f, const int32_t* store
     ++overrides.length;
 }
 
+// Takes out of a grown facet the spikes that an insertion into a sliver leaves (a point, then another, then the
+// first again): their two sides pair with each other and bound nothing. Fewer than three points: nothing is left.
+void removeSpikes(Scratch<int32_t>& facet) {
+    Scratch<int32_t> ring(facet.begin() + 1, facet.end());
+    for (size_t i = 0; ring.size() >= 3 && i < ring.size();) {
+        const size_t n = ring.size(), before = (i + n - 1) % n, after = (i + 1) % n;
+        if (ring[before] != ring[after]) {
+            ++i;
+            continue;
+        }
+        // ring[i] is the tip: it goes with the repeat that follows it.
+        const size_t first = i < after ? i : after, second = i < after ? after : i;
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(second));
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(first));
+        i = first > 0 ? first - 1 : 0;
+    }
+    if (ring.size() < 3) ring.clear();
+    facet.assign(1, static_cast<int32_t>(ring.size()));
+    facet.insert(facet.end(), ring.begin(), ring.end());
+}
+
 void RebuildFacetList(GEN3D& mesh, FacetOverrides& overrides) {
     REP3D& body = mesh.mesh;
-    if (overrides.length == body.facetListLength) return;
+    bool any = false;
+    for (uint8_t r : overrides.replaced) any = any || r != 0;
+    if (!any) return;
     FacetListBuilder list;
     list.reserve(overrides.length);
     int32_t f = 0;
     for (ConstFacet facet : facets(std::as_const(body))) {
-        if (overrides.replaced[f])
-            list.add(overrides.grown[f][0], overrides.grown[f].data() + 1);
-        else
+        if (overrides.replaced[f]) {
+            removeSpikes(overrides.grown[f]);
+            if (overrides.grown[f][0] >= 3) list.add(overrides.grown[f][0], overrides.grown[f].data() + 1);
+        } else {
             list.add(facet.size(), facet.begin());
+        }
         ++f;
     }
     replaceFacetsAndEdges(mesh, list);

@@ -42,6 +42,16 @@ GEN3D* cubeWithSplitTop(const Placement& placement) {
     return makeShape(points, facets);
 }
 
+// A closed pyramid of height 1 on a square of side 2 whose front side is two triangles meeting the base edge at a
+// point k that lies 0.000005 off that edge; a sliver (B0, B1, k) closes the gap between them. 8 facets.
+GEN3D* pyramidWithSliver(const Placement& placement) {
+    std::vector<POINT3D> points = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 1}, {0, -1 + 5e-6f, 0}};
+    placement.apply(points);
+    const std::vector<std::vector<int32_t>> facets = {{0, 3, 2}, {0, 2, 1}, {1, 2, 4}, {2, 3, 4},
+                                                      {3, 0, 4}, {0, 5, 4}, {5, 1, 4}, {0, 1, 5}};
+    return makeShape(points, facets);
+}
+
 }  // namespace
 
 TEST_F(Repair, CleaningJoinsLooseFacetsIntoAClosedSolid) {
@@ -79,6 +89,22 @@ TEST_F(Repair, CleaningClosesTJunctionsAtAnyAngle) {
         EXPECT_NEAR(dvxtest::surfaceArea(cube), area, 1e-4 * area);
         EXPECT_NEAR(dvxtest::signedVolume(cube), s3, 1e-4 * s3);
         Free_GEN3D(cube);
+    }
+}
+
+TEST_F(Repair, APointNearAnEdgeGoesIntoBothItsFacetsAndASliverFoldsAway) {
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        const Placement placement = trial == 0 ? Placement() : Placement::random(rng, 1.0);
+        GEN3D* pyramid = pyramidWithSliver(placement);
+        ASSERT_TRUE(dvxtest::meshIsSound(pyramid, {.closed = true, .wound = true}));
+        cleanTopology(pyramid, 0, 1e-5);
+        EXPECT_EQ(pyramid->mesh.pointCount, 6);
+        EXPECT_EQ(pyramid->mesh.facetCount, 7);
+        EXPECT_TRUE(dvxtest::meshIsSound(pyramid, {.closed = true, .wound = true}));
+        EXPECT_NEAR(dvxtest::signedVolume(pyramid), 4.0 / 3, 1e-5);
+        Free_GEN3D(pyramid);
     }
 }
 
