@@ -13,6 +13,7 @@
 #include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
 #include "mesh/diagnostics.h"
+#include "mesh/point_groups.h"
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -48,20 +49,25 @@ int32_t coincidentPoints(const REP3D& mesh, Scratch<int32_t>& representative, in
     representative.assign(countOf(n), -1);
     if (groups) *groups = 0;
     if (n < 2 || mesh.points == nullptr) return 0;
+    // The sorted order decides which point of a group comes first; the grid decides who belongs together.
     Scratch<POINT3D*> sorted(countOf(n));
     for (int32_t i = 0; i < n; ++i) sorted[i] = mesh.points + i;
     sortPointers(sorted.data(), n);
+    Scratch<int32_t> order(countOf(n)), first;
+    for (int32_t s = 0; s < n; ++s) order[s] = static_cast<int32_t>(sorted[s] - mesh.points);
+    const POINT3D* p = mesh.points;
+    tolerantGroups(
+        p, order.data(), n, kPointTolerance, [&](int32_t a, int32_t b) { return samePoint(p[a], p[b]); }, first);
+    Scratch<int32_t> members(countOf(n), 0);
+    for (int32_t i = 0; i < n; ++i) ++members[first[i]];
     int32_t coincident = 0;
-    for (int32_t k = 0; k < n;) {
-        int32_t end = k + 1;
-        while (end < n && Egal_POINT3D(sorted[end - 1], sorted[end])) ++end;
-        if (end - k > 1) {
-            const int32_t first = static_cast<int32_t>(sorted[k] - mesh.points);
-            for (int32_t j = k + 1; j < end; ++j) representative[sorted[j] - mesh.points] = first;
-            coincident += end - k;
-            if (groups) ++*groups;
-        }
-        k = end;
+    for (int32_t i = 0; i < n; ++i) {
+        if (members[first[i]] < 2) continue;
+        ++coincident;
+        if (first[i] != i)
+            representative[i] = first[i];
+        else if (groups)
+            ++*groups;
     }
     return coincident;
 }

@@ -8,9 +8,9 @@
 
 namespace dalvex {
 
-/// Groups of equal points (neighbours in sorted order equal per axis): representative[i] is -1 for a point that
-/// is unique or first of its group, else the group's first point. Returns the points in groups; *groups counts
-/// the groups when given.
+/// Groups of equal points (equal per axis, directly or through other members): representative[i] is -1 for a
+/// point that is unique or first of its group in sorted order, else the group's first point. Returns the points in
+/// groups; *groups counts the groups when given.
 int32_t coincidentPoints(const REP3D& mesh, Scratch<int32_t>& representative, int32_t* groups);
 
 /// 1 planar, 0 non-planar, -1 degenerate (the rule of IsNotFacetteGauche).

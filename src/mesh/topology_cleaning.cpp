@@ -12,6 +12,7 @@
 #include "geometry/spatial_index.h"
 #include "geometry/tolerant_sort.h"
 #include "mesh/mesh_edits.h"
+#include "mesh/point_groups.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -41,25 +42,28 @@ struct Merges {
     Scratch<int32_t> killed, kept;
 };
 
-// Groups of equal points in sorted order, and the merge pair of every point after the first of its run.
+// Groups of equal points, numbered in sorted order, and the merge pair of every point after the first of its
+// group (in sorted order). The grid finds every pair within the tolerance, which the sorted order alone misses
+// where the tolerant order is not transitive.
 void SortPointsWithTolerance(const REP3D& mesh, double t, Scratch<int32_t>& group, Merges& merges) {
     const int32_t n = mesh.pointCount;
-    Scratch<int32_t> order(countOf(n));
+    Scratch<int32_t> order(countOf(n)), first;
     for (int32_t i = 0; i < n; ++i) order[i] = i;
     const POINT3D* p = mesh.points;
     sortTolerant(order.data(), n, [&](int32_t a, int32_t b) { return ComparePointsWithTolerance(p[a], p[b], t); });
+    tolerantGroups(
+        p, order.data(), n, t, [&](int32_t a, int32_t b) { return samePoint(p[a], p[b], t); }, first);
     group.assign(countOf(n), 0);
-    int32_t number = 0, runFirst = -1;
+    int32_t number = 0;
     for (int32_t s = 0; s < n; ++s) {
         const int32_t i = order[s];
-        if (s > 0 && samePoint(p[i], p[order[s - 1]], t)) {
-            group[i] = group[order[s - 1]];
-            merges.killed.push_back(i);
-            merges.kept.push_back(runFirst);
-        } else {
+        if (first[i] == i) {
             group[i] = ++number;
-            runFirst = i;
+            continue;
         }
+        group[i] = group[first[i]];
+        merges.killed.push_back(i);
+        merges.kept.push_back(first[i]);
     }
 }
 
