@@ -60,6 +60,10 @@ void fanAboutCentre(TriangleSink& sink, const int32_t* source, const int32_t* pi
     for (int32_t k = 0; k < n; ++k) sink.triangle(source, c, piece[1 + k], piece[1 + (k + 1) % n]);
 }
 
+void clipFacet(TriangleSink& sink, const int32_t* facet);
+
+// A convex facet is fanned about its centre. A facet that is not convex is cut into triangles between its own
+// points: a convex split would put points on its rim that the facets across lack, and the copy would open there.
 void fanFacet(TriangleSink& sink, const int32_t* facet) {
     const int32_t n = facet[0];
     if (n < 3) return;
@@ -77,18 +81,7 @@ void fanFacet(TriangleSink& sink, const int32_t* facet) {
         fanAboutCentre(sink, facet, copy.data());
         return;
     }
-    Scratch<POINT3D> points(sink.result.mesh.points, sink.result.mesh.points + countOf(sink.result.mesh.pointCount));
-    Scratch<Scratch<int32_t>> pieces;
-    splitFacet(copy.data(), points, nullptr, pieces);
-    const int32_t before = sink.result.mesh.pointCount;
-    resizePoints(sink.result, static_cast<int32_t>(points.size()));
-    for (size_t i = static_cast<size_t>(before); i < points.size(); ++i) sink.result.mesh.points[i] = points[i];
-    Scratch<int32_t> entry;
-    for (const Scratch<int32_t>& piece : pieces) {
-        entry.assign(1, static_cast<int32_t>(piece.size()));
-        entry.insert(entry.end(), piece.begin(), piece.end());
-        fanAboutCentre(sink, facet, entry.data());
-    }
+    clipFacet(sink, facet);
 }
 
 // The triangles of a facet by ear clipping, as facet positions. The clipping leaves out the corners that lie on a

@@ -132,39 +132,42 @@ TEST_F(MeshTriangulation, TheTriangulatedCopyOfAClosedStarPrismIsClosedAndCovers
             EXPECT_NEAR(dvxtest::signedVolume(convex), volume, 1e-5 * volume);
             Free_GEN3D(convex);
 
-            GEN3D* triangles = Trianguler_forme(solid, nullptr, nullptr, 0, 0);
-            for (const auto& facet : facetsOf(triangles)) EXPECT_EQ(facet.size(), 3u);
-            EXPECT_TRUE(dvxtest::meshIsSound(triangles, {.closed = true, .wound = true}));
-            EXPECT_NEAR(dvxtest::signedVolume(triangles), volume, 1e-5 * volume);
-            EXPECT_NEAR(dvxtest::surfaceArea(triangles), area, 1e-5 * area);
+            for (uint8_t fan : {0, 1}) {
+                SCOPED_TRACE(fan ? "fans" : "ear clipping");
+                GEN3D* triangles = Trianguler_forme(solid, nullptr, nullptr, fan, 0);
+                for (const auto& facet : facetsOf(triangles)) EXPECT_EQ(facet.size(), 3u);
+                EXPECT_TRUE(dvxtest::meshIsSound(triangles, {.closed = true, .wound = true}));
+                EXPECT_NEAR(dvxtest::signedVolume(triangles), volume, 1e-5 * volume);
+                EXPECT_NEAR(dvxtest::surfaceArea(triangles), area, 1e-5 * area);
 
-            // Points of the top cap, inside the star or not, are held by one triangle of its plane, or by none.
-            std::uniform_real_distribution<double> unit(-1, 1);
-            std::vector<POINT3D> samples, axis = {{0, 0, 0}, {0, 0, 1}};
-            std::vector<bool> inside;
-            while (samples.size() < 200) {
-                const double x = radius * unit(rng), y = radius * unit(rng);
-                bool nearSide = false;
-                for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-                    const double ax = outline[j].first, ay = outline[j].second;
-                    const double dx = outline[i].first - ax, dy = outline[i].second - ay;
-                    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-                    nearSide = nearSide || std::hypot(x - ax - t * dx, y - ay - t * dy) < 1e-3 * radius;
+                // Points of the top cap, inside the star or not, are held by one triangle of its plane, or by none.
+                std::uniform_real_distribution<double> unit(-1, 1);
+                std::vector<POINT3D> samples, axis = {{0, 0, 0}, {0, 0, 1}};
+                std::vector<bool> inside;
+                while (samples.size() < 200) {
+                    const double x = radius * unit(rng), y = radius * unit(rng);
+                    bool nearSide = false;
+                    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+                        const double ax = outline[j].first, ay = outline[j].second;
+                        const double dx = outline[i].first - ax, dy = outline[i].second - ay;
+                        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                        nearSide = nearSide || std::hypot(x - ax - t * dx, y - ay - t * dy) < 1e-3 * radius;
+                    }
+                    if (nearSide) continue;
+                    samples.push_back({float(x), float(y), float(radius)});
+                    inside.push_back(insideOutline(outline, x, y));
                 }
-                if (nearSide) continue;
-                samples.push_back({float(x), float(y), float(radius)});
-                inside.push_back(insideOutline(outline, x, y));
+                placement.apply(samples);
+                repair_test::Placement turn = placement;
+                turn.shift = {0, 0, 0};
+                turn.apply(axis);
+                const Vec3 nrm{axis[1].x - axis[0].x, axis[1].y - axis[0].y, axis[1].z - axis[0].z};
+                for (size_t i = 0; i < samples.size(); ++i)
+                    EXPECT_EQ(coveringTriangles(triangles, {samples[i].x, samples[i].y, samples[i].z}, nrm, radius),
+                              inside[i] ? 1 : 0)
+                        << "sample " << i;
+                Free_GEN3D(triangles);
             }
-            placement.apply(samples);
-            repair_test::Placement turn = placement;
-            turn.shift = {0, 0, 0};
-            turn.apply(axis);
-            const Vec3 nrm{axis[1].x - axis[0].x, axis[1].y - axis[0].y, axis[1].z - axis[0].z};
-            for (size_t i = 0; i < samples.size(); ++i)
-                EXPECT_EQ(coveringTriangles(triangles, {samples[i].x, samples[i].y, samples[i].z}, nrm, radius),
-                          inside[i] ? 1 : 0)
-                    << "sample " << i;
-            Free_GEN3D(triangles);
             Free_GEN3D(solid);
         }
     }
@@ -226,7 +229,8 @@ TEST_F(MeshTriangulation, GroupsGiveGroupsInOrderAndOtherKindsCopies) {
 }
 
 TEST_F(MeshTriangulation, FansGrowTheMarksWithThePoints) {
-    GEN3D* comb = prism(kComb, 1);
+    // The hexagonal caps are fanned about new centre points.
+    GEN3D* comb = prism({{0, 0}, {2, 0}, {3, 1}, {2, 2}, {0, 2}, {-1, 1}}, 1);
     comb->mesh.selection.marks = static_cast<uint8_t*>(Alloc(comb->mesh.pointCount, 1));
     for (int32_t i = 0; i < comb->mesh.pointCount; ++i) comb->mesh.selection.marks[i] = 1;
     comb->mesh.selection.count = comb->mesh.pointCount;
