@@ -1,8 +1,11 @@
-// Speed of mesh repair: topology cleaning and facet orientation from 10,000 to 100,000 quads, and the coplanar
-// merge of a flat 100 x 100 grid. Ten times the mesh should cost about ten times the time. Release build, one
-// core, a tracking table current.
+// Speed of mesh repair: topology cleaning, cleaned copies, welds, facet orientation, open sections and their
+// closing, convex splits and triangulated copies, from 1,000 to 100,000 facets; the coplanar merge of a flat
+// 100 x 100 grid; a capped extrusion of an outline of 1,600 and 16,000 points and a sweep of a section of 102 and
+// 1,024 points. Ten times the mesh should cost about ten times the time. Release build, one core, a tracking
+// table current.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,7 +100,7 @@ void CleanTopology(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(CleanTopology)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CleanTopology)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void OrientFacetsOutward(benchmark::State& state) {
     Host host;
@@ -109,7 +112,7 @@ void OrientFacetsOutward(benchmark::State& state) {
     }
     Free_GEN3D(shape);
 }
-BENCHMARK(OrientFacetsOutward)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrientFacetsOutward)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
     Host host;
@@ -125,6 +128,211 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(KillCoplanarEdgesFlatGrid)->Unit(benchmark::kMillisecond);
+
+// The loose box (every face its own points) as a cleaned copy: the seams' coincident points merged.
+void CleanedCopy(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = gridBox(state.range(0), true, false);
+    for (auto _ : state) {
+        GEN3D* clean = CleanUp_forme(shape, 0);
+        benchmark::DoNotOptimize(clean->mesh.pointCount);
+        Free_GEN3D(clean);
+    }
+    Free_GEN3D(shape);
+}
+BENCHMARK(CleanedCopy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The two halves of a sphere of radius 0.1 (facets of every size down to a few millionths of a square unit)
+// welded into one closed sphere.
+void WeldSphereHalves(benchmark::State& state) {
+    Host host;
+    // Creer_sphere(r, a) has (2a - 2)^2 / 2 facets.
+    const int32_t a = static_cast<int32_t>(std::lround(std::sqrt(2.0 * double(state.range(0))) / 2 + 1));
+    const POINT3D centre{0, 0, 0};
+    GEN3D* sphere = Creer_sphere(0.1, a, &centre, 4);
+    GEN3D* halves[2] = {Init_GEN3D(GEN3D_SHAPE, nullptr), Init_GEN3D(GEN3D_SHAPE, nullptr)};
+    const REP3D& mesh = sphere->mesh;
+    for (GEN3D* half : halves)
+        for (int32_t i = 0; i < mesh.pointCount; ++i) {
+            const POINT3D standIn{1e7f + float(i), 0, 0};
+            Cree_point_forme(half, &standIn);
+        }
+    for (GEN3D* half : halves)
+        for (int32_t i = 0; i < mesh.pointCount; ++i) half->mesh.points[i] = mesh.points[i];
+    std::vector<int32_t> lists[2];
+    int32_t counts[2] = {0, 0};
+    for (int32_t at = 0, f = 0; f < mesh.facetCount; ++f, at += 1 + mesh.facets[at]) {
+        const int h = f < mesh.facetCount / 2 ? 0 : 1;
+        lists[h].insert(lists[h].end(), mesh.facets + at, mesh.facets + at + 1 + mesh.facets[at]);
+        ++counts[h];
+    }
+    for (int h = 0; h < 2; ++h) {
+        halves[h]->mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(lists[h].size()), sizeof(int32_t)));
+        std::copy(lists[h].begin(), lists[h].end(), halves[h]->mesh.facets);
+        halves[h]->mesh.facetListLength = static_cast<int32_t>(lists[h].size());
+        halves[h]->mesh.facetCount = counts[h];
+        Cree_aretes_forme(halves[h]);
+    }
+    int32_t facets = 0;
+    for (auto _ : state) {
+        GEN3D** weld = Weld_REP3D(halves, 2);
+        facets = weld[0]->mesh.facetCount;
+        Free_GEN3D(weld[0]);
+        Free(weld);
+    }
+    state.counters["facets"] = facets;
+    state.counters["input"] = mesh.facetCount;
+    for (GEN3D* half : halves) Free_GEN3D(half);
+    Free_GEN3D(sphere);
+}
+BENCHMARK(WeldSphereHalves)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A box of quads whose top face has a diagonal chain of holes, each touching the next at a corner: the open
+// sections listed and all closed.
+GEN3D* boxWithTouchingHoles(int64_t quads) {
+    GEN3D* shape = gridBox(quads, false, false);
+    const int n = static_cast<int>(std::lround(std::sqrt(double(quads) / 6)));
+    // The last face built is the high z face; its quads come last, n x n of them, row by row.
+    std::vector<int32_t> kept;
+    int32_t count = 0;
+    const REP3D& mesh = shape->mesh;
+    const int32_t top = mesh.facetCount - n * n;
+    for (int32_t at = 0, f = 0; f < mesh.facetCount; ++f, at += 1 + mesh.facets[at]) {
+        const int32_t cell = f - top;
+        if (cell >= 0 && cell / n == cell % n && cell / n % 2 == 0 && cell / n > 0 && cell / n < n - 1) continue;
+        kept.insert(kept.end(), mesh.facets + at, mesh.facets + at + 1 + mesh.facets[at]);
+        ++count;
+    }
+    std::copy(kept.begin(), kept.end(), shape->mesh.facets);
+    shape->mesh.facetListLength = static_cast<int32_t>(kept.size());
+    shape->mesh.facetCount = count;
+    Cree_aretes_forme(shape);
+    return shape;
+}
+
+void CloseTouchingHoles(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = boxWithTouchingHoles(state.range(0));
+    int32_t sections = 0;
+    for (auto _ : state) {
+        GEN3D** open = getOpenSections(shape);
+        GEN3D** closed = nullptr;
+        sections = 0;
+        while (open && open[sections]) ++sections;
+        GEN3D* capped = closeAllSections(shape, &open, &closed);
+        freeOpenSections(&open, &closed);
+        benchmark::DoNotOptimize(capped->mesh.facetCount);
+        Free_GEN3D(capped);
+    }
+    state.counters["sections"] = sections;
+    Free_GEN3D(shape);
+}
+BENCHMARK(CloseTouchingHoles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A closed prism over a star of n points (radii 1 and 0.5 in turn), height 1.
+GEN3D* starPrism(int32_t n) {
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    std::vector<POINT3D> points;
+    for (int32_t level = 0; level < 2; ++level)
+        for (int32_t k = 0; k < n; ++k) {
+            const double a = 6.283185307179586 * k / n, r = k % 2 ? 0.5 : 1.0;
+            points.push_back({float(r * std::cos(a)), float(r * std::sin(a)), float(level)});
+        }
+    for (size_t i = 0; i < points.size(); ++i) {
+        const POINT3D standIn{1e7f + float(i), 0, 0};
+        Cree_point_forme(shape, &standIn);
+    }
+    for (size_t i = 0; i < points.size(); ++i) shape->mesh.points[i] = points[i];
+    std::vector<int32_t> list;
+    list.push_back(n);
+    for (int32_t k = 0; k < n; ++k) list.push_back(n - 1 - k);
+    list.push_back(n);
+    for (int32_t k = 0; k < n; ++k) list.push_back(n + k);
+    for (int32_t k = 0; k < n; ++k) list.insert(list.end(), {4, k, (k + 1) % n, (k + 1) % n + n, k + n});
+    shape->mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(list.size()), sizeof(int32_t)));
+    std::copy(list.begin(), list.end(), shape->mesh.facets);
+    shape->mesh.facetListLength = static_cast<int32_t>(list.size());
+    shape->mesh.facetCount = n + 2;
+    Cree_aretes_forme(shape);
+    return shape;
+}
+
+void ConvexifyStarPrism(benchmark::State& state) {
+    Host host;
+    GEN3D* prism = starPrism(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        GEN3D* copy = Copy_GEN3D(prism);
+        state.ResumeTiming();
+        Convexify_GEN3D(copy, 0);
+        benchmark::DoNotOptimize(copy->mesh.facetCount);
+        state.PauseTiming();
+        Free_GEN3D(copy);
+        state.ResumeTiming();
+    }
+    Free_GEN3D(prism);
+}
+BENCHMARK(ConvexifyStarPrism)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void TriangulateStarPrism(benchmark::State& state) {
+    Host host;
+    GEN3D* prism = starPrism(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        GEN3D* triangles = Trianguler_forme(prism, nullptr, nullptr, 0, 0);
+        benchmark::DoNotOptimize(triangles->mesh.facetCount);
+        Free_GEN3D(triangles);
+    }
+    Free_GEN3D(prism);
+}
+BENCHMARK(TriangulateStarPrism)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A closed outline of n points (a circle with a ripple) extruded 1 along z with both ends capped.
+void ExtrudeCapped(benchmark::State& state) {
+    Host host;
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    std::vector<POINT3D> outline;
+    for (int32_t k = 0; k < n; ++k) {
+        const double a = 6.283185307179586 * k / n, r = 1 + 0.05 * std::sin(40 * a);
+        outline.push_back({float(r * std::cos(a)), float(r * std::sin(a)), 0});
+    }
+    GEN3D* curve = Cree_forme_courbe(outline.data(), n, 2);
+    for (auto _ : state) {
+        GEN3D* solid = Extrude(curve, 1, 3, 1);
+        benchmark::DoNotOptimize(solid->mesh.facetCount);
+        Free_GEN3D(solid);
+    }
+    Free_GEN3D(curve);
+}
+BENCHMARK(ExtrudeCapped)->Arg(1600)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// A closed section of n points swept along a straight path of 64 points, plain or with frames (flags 4).
+void SweepWideSection(benchmark::State& state, uint8_t flags) {
+    Host host;
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    std::vector<POINT3D> ring, path;
+    for (int32_t k = 0; k < n; ++k) {
+        const double a = 6.283185307179586 * k / n;
+        ring.push_back({float(0.3 * std::cos(a)), 0, float(0.3 * std::sin(a))});
+    }
+    for (int32_t i = 0; i < 64; ++i) path.push_back({0, float(0.1 * i), 0});
+    GEN3D* section = Cree_forme_courbe(ring.data(), n, 2);
+    GEN3D* guide = Cree_forme_courbe(path.data(), 64, 1);
+    for (auto _ : state) {
+        GEN3D* swept = Sweep_GEN3D(section, guide, flags, 1.0);
+        benchmark::DoNotOptimize(swept->mesh.facetCount);
+        Free_GEN3D(swept);
+    }
+    Free_GEN3D(guide);
+    Free_GEN3D(section);
+}
+void SweepWideSectionPlain(benchmark::State& state) {
+    SweepWideSection(state, 0);
+}
+void SweepWideSectionFrames(benchmark::State& state) {
+    SweepWideSection(state, 0x4);
+}
+BENCHMARK(SweepWideSectionPlain)->Arg(102)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(SweepWideSectionFrames)->Arg(102)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Walks of edge chains into curves: open and closed wires, and the open borders of shapes. The walks mark the
 // points they pass with the visited bit of the selection marks.
+#include <algorithm>
 #include <cstring>
 
 #include "dalvex/scene.h"
@@ -258,12 +259,22 @@ GEN3D** borders(GEN3D& object, int32_t*** maps, int32_t mask, GEN3D** result, in
         return result;
     }
     REP3D& mesh = object.mesh;
-    int32_t** vertexEdges = Cree_pts_aretes(&object);
-    int32_t* pairs = Cree_aretes_facettes(&object, vertexEdges);
+    // An edge is a border when fewer than two facet sides run along it (the second of its facet pairs is -1):
+    // the sides are counted through one sorted array of their ends.
+    const auto key = [](int32_t a, int32_t b) {
+        return a < b ? uint64_t(uint32_t(a)) << 32 | uint32_t(b) : uint64_t(uint32_t(b)) << 32 | uint32_t(a);
+    };
+    Scratch<uint64_t> sides;
+    sides.reserve(countOf(mesh.facetListLength));
+    for (ConstFacet facet : facets(std::as_const(mesh)))
+        for (int32_t k = 0, n = facet.size(); k < n; ++k)
+            if (facet[k] != facet[(k + 1) % n]) sides.push_back(key(facet[k], facet[(k + 1) % n]));
+    std::sort(sides.begin(), sides.end());
     Scratch<int32_t> borderEdges;
     for (int32_t e = 0; e < mesh.edgeCount; ++e) {
-        if (pairs[2 * e + 1] != -1) continue;
         const EDGE& edge = mesh.edges[e];
+        const auto run = std::equal_range(sides.begin(), sides.end(), key(edge.first, edge.second));
+        if (run.second - run.first >= 2) continue;
         if (edge.first < 0 || edge.first >= mesh.pointCount || edge.second < 0 || edge.second >= mesh.pointCount)
             continue;
         // Without marks nothing is marked, so a mask keeps no edge.
@@ -274,8 +285,6 @@ GEN3D** borders(GEN3D& object, int32_t*** maps, int32_t mask, GEN3D** result, in
     Scratch<EDGE> ends;
     Scratch<int32_t> copies;
     splitTouchingLoops(mesh, borderEdges, ends, copies);
-    FreeDblArray(reinterpret_cast<void**>(vertexEdges), mesh.pointCount);
-    Free(pairs);
 
     GEN3D* border = Init_GEN3D(GEN3D_SHAPE, &object);
     const int32_t all = mesh.pointCount + static_cast<int32_t>(copies.size());
