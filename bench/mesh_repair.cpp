@@ -7,6 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "bench_host.h"
@@ -333,6 +340,214 @@ void SweepWideSectionFrames(benchmark::State& state) {
 }
 BENCHMARK(SweepWideSectionPlain)->Arg(102)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(SweepWideSectionFrames)->Arg(102)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- meshes nobody here made
+
+// The OFF meshes of Debian's libcgal-demo (scripts/packages.txt installs it): extracted from its data archive
+// into a temporary directory, or read from DALVEX_OFF_DIR. Each mesh is held to the repair's truths: a weld of
+// its two halves loses no facet and keeps a closed mesh closed; its facet soup, cleaned at 0.0001 and oriented,
+// is closed and outward again; its triangulated copy is closed when it is. The counters give how many meshes
+// hold each truth. One pass, timed as a whole.
+struct OffMesh {
+    std::string name;
+    std::vector<POINT3D> points;
+    std::vector<std::vector<int32_t>> facets;
+};
+
+bool readOff(const std::string& path, OffMesh& mesh) {
+    std::ifstream in(path);
+    std::string word;
+    const auto next = [&](std::string& w) {
+        while (in >> w) {
+            if (w[0] != '#') return true;
+            std::string rest;
+            std::getline(in, rest);
+        }
+        return false;
+    };
+    if (!next(word) || word.find("OFF") == std::string::npos) return false;
+    long nv = 0, nf = 0, ne = 0;
+    std::string a, b, c;
+    if (!next(a) || !next(b) || !next(c)) return false;
+    nv = std::stol(a), nf = std::stol(b), ne = std::stol(c);
+    (void)ne;
+    for (long i = 0; i < nv; ++i) {
+        double x, y, z;
+        if (!(in >> x >> y >> z)) return false;
+        std::string rest;
+        std::getline(in, rest);
+        mesh.points.push_back({float(x), float(y), float(z)});
+    }
+    for (long f = 0; f < nf; ++f) {
+        long n;
+        if (!(in >> n)) return false;
+        std::vector<int32_t> facet(static_cast<size_t>(n));
+        for (auto& index : facet) in >> index;
+        std::string rest;
+        std::getline(in, rest);
+        bool valid = n >= 3;
+        for (int32_t index : facet) valid = valid && index >= 0 && index < nv;
+        if (valid) mesh.facets.push_back(facet);
+    }
+    return !mesh.points.empty() && !mesh.facets.empty();
+}
+
+std::vector<OffMesh> offMeshes() {
+    std::string dir = std::getenv("DALVEX_OFF_DIR") ? std::getenv("DALVEX_OFF_DIR") : "";
+    const char* archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
+    if (dir.empty() && std::filesystem::exists(archive)) {
+        char temp[] = "/tmp/dalvex-off-XXXXXX";
+        if (mkdtemp(temp) == nullptr) return {};
+        dir = temp;
+        const std::string command = std::string("tar xzf ") + archive + " -C " + dir + " --wildcards '*.off'";
+        if (std::system(command.c_str()) != 0) return {};
+    }
+    std::vector<OffMesh> meshes;
+    if (dir.empty() || !std::filesystem::exists(dir)) return meshes;
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().extension() == ".off") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        OffMesh mesh;
+        mesh.name = std::filesystem::path(path).filename().string();
+        if (readOff(path, mesh)) meshes.push_back(std::move(mesh));
+    }
+    return meshes;
+}
+
+GEN3D* shapeOf(const std::vector<POINT3D>& points, const std::vector<std::vector<int32_t>>& facets) {
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    REP3D& mesh = shape->mesh;
+    mesh.pointCount = static_cast<int32_t>(points.size());
+    mesh.points = static_cast<POINT3D*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(POINT3D)));
+    std::copy(points.begin(), points.end(), mesh.points);
+    std::vector<int32_t> list;
+    for (const auto& f : facets) {
+        list.push_back(static_cast<int32_t>(f.size()));
+        list.insert(list.end(), f.begin(), f.end());
+    }
+    mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(list.size()), sizeof(int32_t)));
+    std::copy(list.begin(), list.end(), mesh.facets);
+    mesh.facetListLength = static_cast<int32_t>(list.size());
+    mesh.facetCount = static_cast<int32_t>(facets.size());
+    Cree_aretes_forme(shape);
+    Update_Box_GEN3D(shape);
+    return shape;
+}
+
+// Every side paired once with its reverse (sides from a point to itself are none).
+bool closedAndWound(const GEN3D* shape) {
+    std::map<std::pair<int32_t, int32_t>, int32_t> directed;
+    const REP3D& m = shape->mesh;
+    for (int32_t at = 0, f = 0; f < m.facetCount; ++f, at += 1 + m.facets[at]) {
+        const int32_t n = m.facets[at];
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t a = m.facets[at + 1 + k], b = m.facets[at + 1 + (k + 1) % n];
+            if (a != b) ++directed[{a, b}];
+        }
+    }
+    for (const auto& [side, count] : directed) {
+        const auto back = directed.find({side.second, side.first});
+        if (count != 1 || back == directed.end() || back->second != 1) return false;
+    }
+    return true;
+}
+
+double volumeOf(const GEN3D* shape) {
+    double volume = 0;
+    const REP3D& m = shape->mesh;
+    for (int32_t at = 0, f = 0; f < m.facetCount; ++f, at += 1 + m.facets[at]) {
+        const int32_t n = m.facets[at];
+        const POINT3D& a = m.points[m.facets[at + 1]];
+        for (int32_t k = 1; k + 1 < n; ++k) {
+            const POINT3D& b = m.points[m.facets[at + 1 + k]];
+            const POINT3D& c = m.points[m.facets[at + 2 + k]];
+            volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                       double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                       double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+                      6.0;
+        }
+    }
+    return volume;
+}
+
+void RepairRealMeshes(benchmark::State& state) {
+    Host host;
+    const std::vector<OffMesh> meshes = offMeshes();
+    if (meshes.empty()) {
+        state.SkipWithError("no OFF meshes (install libcgal-demo or set DALVEX_OFF_DIR)");
+        return;
+    }
+    const bool verbose = std::getenv("DALVEX_OFF_VERBOSE") != nullptr;
+    int32_t closed = 0, weldKeeps = 0, weldClosed = 0, soupClosedOutward = 0, triangulatedClosed = 0;
+    int64_t facets = 0, weldLost = 0;
+    for (auto _ : state) {
+        closed = weldKeeps = weldClosed = soupClosedOutward = triangulatedClosed = 0;
+        facets = weldLost = 0;
+        std::mt19937 rng(23);
+        for (const OffMesh& off : meshes) {
+            GEN3D* shape = shapeOf(off.points, off.facets);
+            const bool wasClosed = closedAndWound(shape);
+            closed += wasClosed;
+            facets += shape->mesh.facetCount;
+            const size_t half = off.facets.size() / 2;
+            GEN3D* halves[2] = {
+                shapeOf(off.points, {off.facets.begin(), off.facets.begin() + static_cast<std::ptrdiff_t>(half)}),
+                shapeOf(off.points, {off.facets.begin() + static_cast<std::ptrdiff_t>(half), off.facets.end()})};
+            GEN3D** weld = Weld_REP3D(halves, 2);
+            const int32_t lost = shape->mesh.facetCount - weld[0]->mesh.facetCount;
+            weldLost += lost;
+            weldKeeps += lost == 0;
+            weldClosed += wasClosed && closedAndWound(weld[0]);
+            if (verbose && (lost != 0 || (wasClosed && !closedAndWound(weld[0]))))
+                std::fprintf(stderr, "%s: %d facets, weld loses %d, closed %d -> %d\n", off.name.c_str(),
+                             shape->mesh.facetCount, lost, wasClosed, closedAndWound(weld[0]));
+            Free_GEN3D(weld[0]);
+            Free(weld);
+            for (GEN3D* h : halves) Free_GEN3D(h);
+            if (wasClosed) {
+                // The soup: every facet its own points, in a shuffled order.
+                std::vector<POINT3D> points;
+                std::vector<std::vector<int32_t>> soup;
+                std::vector<size_t> order(off.facets.size());
+                for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+                std::shuffle(order.begin(), order.end(), rng);
+                for (size_t i : order) {
+                    std::vector<int32_t> facet;
+                    for (int32_t index : off.facets[i]) {
+                        facet.push_back(static_cast<int32_t>(points.size()));
+                        points.push_back(off.points[static_cast<size_t>(index)]);
+                    }
+                    soup.push_back(facet);
+                }
+                GEN3D* loose = shapeOf(points, soup);
+                cleanTopology(loose, 0, 0.0001);
+                Orient_Facets_GEN3D(loose, -1, nullptr);
+                const bool soupGood = closedAndWound(loose) && volumeOf(loose) > 0;
+                soupClosedOutward += soupGood;
+                if (verbose && !soupGood)
+                    std::fprintf(stderr, "%s: soup cleaned: closed %d, volume %g (given %g), points %d of %d\n",
+                                 off.name.c_str(), closedAndWound(loose), volumeOf(loose), volumeOf(shape),
+                                 loose->mesh.pointCount, shape->mesh.pointCount);
+                Free_GEN3D(loose);
+                GEN3D* triangles = Trianguler_forme(shape, nullptr, nullptr, 0, 0);
+                triangulatedClosed += closedAndWound(triangles);
+                Free_GEN3D(triangles);
+            }
+            Free_GEN3D(shape);
+        }
+    }
+    state.counters["meshes"] = double(meshes.size());
+    state.counters["closed"] = closed;
+    state.counters["facets"] = double(facets);
+    state.counters["weldKeepsAll"] = weldKeeps;
+    state.counters["weldLost"] = double(weldLost);
+    state.counters["weldClosed"] = weldClosed;
+    state.counters["soupClosedOutward"] = soupClosedOutward;
+    state.counters["triangulatedClosed"] = triangulatedClosed;
+}
+BENCHMARK(RepairRealMeshes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

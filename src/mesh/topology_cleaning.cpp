@@ -179,12 +179,17 @@ void InsertPointIntoFacet(const POINT3D* points, int32_t f, const int32_t* store
     ++overrides.length;
 }
 
-// Takes out of a grown facet the spikes that an insertion into a sliver leaves (a point, then another, then the
-// first again): their two sides pair with each other and bound nothing. Fewer than three points: nothing is left.
-void removeSpikes(Scratch<int32_t>& facet) {
-    Scratch<int32_t> ring(facet.begin() + 1, facet.end());
+// The ring of a facet without the spikes that an insertion into a sliver, or a merge, leaves (a point, then
+// another, then the first again): their two sides pair with each other and bound nothing. Repeated neighbours
+// are read as one. False when the facet had none; an empty ring when fewer than three points are left.
+bool withoutSpikes(const int32_t* facet, int32_t n, Scratch<int32_t>& ring) {
+    ring.clear();
+    for (int32_t k = 0; k < n; ++k)
+        if (ring.empty() || ring.back() != facet[k]) ring.push_back(facet[k]);
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+    bool changed = false;
     for (size_t i = 0; ring.size() >= 3 && i < ring.size();) {
-        const size_t n = ring.size(), before = (i + n - 1) % n, after = (i + 1) % n;
+        const size_t m = ring.size(), before = (i + m - 1) % m, after = (i + 1) % m;
         if (ring[before] != ring[after]) {
             ++i;
             continue;
@@ -194,10 +199,32 @@ void removeSpikes(Scratch<int32_t>& facet) {
         ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(second));
         ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(first));
         i = first > 0 ? first - 1 : 0;
+        changed = true;
     }
-    if (ring.size() < 3) ring.clear();
-    facet.assign(1, static_cast<int32_t>(ring.size()));
-    facet.insert(facet.end(), ring.begin(), ring.end());
+    if (ring.size() < 3) {
+        ring.clear();
+        return true;
+    }
+    return changed;
+}
+
+// Once points are merged and inserted, facets folded onto themselves go and spikes are cut off the others, so
+// that a closed mesh stays closed; facets left as they were keep their repeated neighbours.
+void DropFolds(GEN3D& mesh) {
+    REP3D& body = mesh.mesh;
+    Scratch<int32_t> ring;
+    bool any = false;
+    for (ConstFacet facet : facets(std::as_const(body))) any = any || withoutSpikes(facet.begin(), facet.size(), ring);
+    if (!any) return;
+    FacetListBuilder list;
+    list.reserve(body.facetListLength);
+    for (ConstFacet facet : facets(std::as_const(body))) {
+        if (!withoutSpikes(facet.begin(), facet.size(), ring))
+            list.add(facet.size(), facet.begin());
+        else if (!ring.empty())
+            list.add(static_cast<int32_t>(ring.size()), ring.data());
+    }
+    replaceFacetsAndEdges(mesh, list);
 }
 
 void RebuildFacetList(GEN3D& mesh, FacetOverrides& overrides) {
@@ -209,12 +236,10 @@ void RebuildFacetList(GEN3D& mesh, FacetOverrides& overrides) {
     list.reserve(overrides.length);
     int32_t f = 0;
     for (ConstFacet facet : facets(std::as_const(body))) {
-        if (overrides.replaced[f]) {
-            removeSpikes(overrides.grown[f]);
-            if (overrides.grown[f][0] >= 3) list.add(overrides.grown[f][0], overrides.grown[f].data() + 1);
-        } else {
+        if (overrides.replaced[f])
+            list.add(overrides.grown[f][0], overrides.grown[f].data() + 1);
+        else
             list.add(facet.size(), facet.begin());
-        }
         ++f;
     }
     replaceFacetsAndEdges(mesh, list);
@@ -248,6 +273,7 @@ void CleanShape(GEN3D* mesh, int32_t flag, double tolerance) {
     Free(edgeFacets);
     if (!merges.killed.empty())
         KillPtsREP3D(mesh, merges.killed.data(), merges.kept.data(), static_cast<int32_t>(merges.killed.size()));
+    DropFolds(*mesh);
 }
 
 }  // namespace

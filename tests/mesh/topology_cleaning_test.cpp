@@ -162,6 +162,26 @@ TEST_F(Repair, PointsAtOnePlaceAlwaysBecomeOne) {
     }
 }
 
+TEST_F(Repair, FacetsThatAMergeFoldsAwayGoAndTheSolidStaysClosed) {
+    // A tetrahedron whose apex is two points 0.00005 apart joined by two thin triangles: merged at 0.0001, the
+    // thin triangles fold onto themselves and go, and the tetrahedron is left closed.
+    std::mt19937 rng(47);
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        std::vector<POINT3D> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.00005f, 0, 1}};
+        const Placement placement = trial == 0 ? Placement() : Placement::random(rng, 1.0);
+        placement.apply(points);
+        GEN3D* shape = makeShape(points, {{0, 2, 1}, {0, 1, 3}, {1, 2, 4}, {2, 0, 4}, {3, 1, 4}, {0, 3, 4}});
+        ASSERT_TRUE(dvxtest::meshIsSound(shape, {.closed = true, .wound = true}));
+        cleanTopology(shape, 0, 0.0001);
+        EXPECT_EQ(shape->mesh.pointCount, 4);
+        EXPECT_EQ(shape->mesh.facetCount, 4);
+        EXPECT_TRUE(dvxtest::meshIsSound(shape, {.closed = true, .wound = true}));
+        EXPECT_NEAR(dvxtest::signedVolume(shape), 1.0 / 6, 1e-5);
+        Free_GEN3D(shape);
+    }
+}
+
 TEST_F(Repair, OnlySelectedEdgeEndsReceivePointsWhenAsked) {
     GEN3D* unmarked = cubeWithSplitTop(Placement());
     const int32_t length = unmarked->mesh.facetListLength;
