@@ -346,7 +346,8 @@ BENCHMARK(SweepWideSectionFrames)->Arg(102)->Arg(1024)->Unit(benchmark::kMillise
 // The OFF meshes of Debian's libcgal-demo (scripts/packages.txt installs it): extracted from its data archive
 // into a temporary directory, or read from DALVEX_OFF_DIR. Each mesh is held to the repair's truths: a weld of
 // its two halves loses no facet and keeps a closed mesh closed; its facet soup, cleaned at 0.0001 and oriented,
-// is closed and outward again; its triangulated copy is closed when it is. The counters give how many meshes
+// is closed and outward again, and so is the mesh as given, cleaned and oriented; its triangulated copy is closed
+// when it is. The counters give how many meshes
 // hold each truth. One pass, timed as a whole.
 struct OffMesh {
     std::string name;
@@ -480,10 +481,11 @@ void RepairRealMeshes(benchmark::State& state) {
         return;
     }
     const bool verbose = std::getenv("DALVEX_OFF_VERBOSE") != nullptr;
-    int32_t closed = 0, weldKeeps = 0, weldClosed = 0, soupClosedOutward = 0, triangulatedClosed = 0;
+    int32_t closed = 0, weldKeeps = 0, weldClosed = 0, soupClosedOutward = 0, triangulatedClosed = 0,
+            cleanedClosedOutward = 0;
     int64_t facets = 0, weldLost = 0;
     for (auto _ : state) {
-        closed = weldKeeps = weldClosed = soupClosedOutward = triangulatedClosed = 0;
+        closed = weldKeeps = weldClosed = soupClosedOutward = triangulatedClosed = cleanedClosedOutward = 0;
         facets = weldLost = 0;
         std::mt19937 rng(23);
         for (const OffMesh& off : meshes) {
@@ -531,6 +533,15 @@ void RepairRealMeshes(benchmark::State& state) {
                                  off.name.c_str(), closedAndWound(loose), volumeOf(loose), volumeOf(shape),
                                  loose->mesh.pointCount, shape->mesh.pointCount);
                 Free_GEN3D(loose);
+                GEN3D* cleaned = Copy_GEN3D(shape);
+                cleanTopology(cleaned, 0, 0.0001);
+                Orient_Facets_GEN3D(cleaned, -1, nullptr);
+                const bool cleanGood = closedAndWound(cleaned) && volumeOf(cleaned) > 0;
+                cleanedClosedOutward += cleanGood;
+                if (verbose && !cleanGood)
+                    std::fprintf(stderr, "%s: cleaned as given: closed %d, volume %g (given %g)\n", off.name.c_str(),
+                                 closedAndWound(cleaned), volumeOf(cleaned), volumeOf(shape));
+                Free_GEN3D(cleaned);
                 GEN3D* triangles = Trianguler_forme(shape, nullptr, nullptr, 0, 0);
                 triangulatedClosed += closedAndWound(triangles);
                 Free_GEN3D(triangles);
@@ -546,6 +557,7 @@ void RepairRealMeshes(benchmark::State& state) {
     state.counters["weldClosed"] = weldClosed;
     state.counters["soupClosedOutward"] = soupClosedOutward;
     state.counters["triangulatedClosed"] = triangulatedClosed;
+    state.counters["cleanedClosedOutward"] = cleanedClosedOutward;
 }
 BENCHMARK(RepairRealMeshes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
