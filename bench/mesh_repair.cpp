@@ -136,6 +136,8 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
 }
 BENCHMARK(KillCoplanarEdgesFlatGrid)->Unit(benchmark::kMillisecond);
 
+bool closedAndWound(const GEN3D* shape);
+
 // The loose box (every face its own points) as a cleaned copy: the seams' coincident points merged.
 void CleanedCopy(benchmark::State& state) {
     Host host;
@@ -180,15 +182,20 @@ void WeldSphereHalves(benchmark::State& state) {
         halves[h]->mesh.facetCount = counts[h];
         Cree_aretes_forme(halves[h]);
     }
-    int32_t facets = 0;
+    int32_t facets = 0, closed = 0;
     for (auto _ : state) {
         GEN3D** weld = Weld_REP3D(halves, 2);
         facets = weld[0]->mesh.facetCount;
+        state.PauseTiming();
+        closed = closedAndWound(weld[0]);
+        state.ResumeTiming();
         Free_GEN3D(weld[0]);
         Free(weld);
     }
+    // Near the poles the rings' points come closer than the weld's 0.0003 and merge: the facets between them fold.
     state.counters["facets"] = facets;
     state.counters["input"] = mesh.facetCount;
+    state.counters["closed"] = closed;
     for (GEN3D* half : halves) Free_GEN3D(half);
     Free_GEN3D(sphere);
 }

@@ -294,11 +294,28 @@ GEN3D* closeAllInTree(GEN3D& node, int32_t& leaf, GEN3D** open) {
     const int32_t index = leaf++;
     GEN3D* result = Copy_GEN3D(&node);
     if (!isShapeOrCurve(node)) return result;
+    if (isShape(node) && node.mesh.patch != nullptr) {
+        for (int32_t i = 0; open && open[i]; ++i) {
+            if (leafIndexOf(*open[i]) != index) continue;
+            GEN3D* next = Fermer_Section_REP3D(*result, *open[i]);
+            Free_GEN3D(result);
+            result = next;
+        }
+        return result;
+    }
+    // Closing the sections one after the other orients the whole mesh after each cap. A consistent orientation
+    // from facet 0 is one and the same whichever caps came first, so every cap goes on and the mesh is oriented
+    // once: the result of the closings in turn, at the cost of one.
+    int32_t caps = 0;
     for (int32_t i = 0; open && open[i]; ++i) {
         if (leafIndexOf(*open[i]) != index) continue;
-        GEN3D* next = Fermer_Section_REP3D(*result, *open[i]);
-        Free_GEN3D(result);
-        result = next;
+        if (isCurve(*result)) result->flags = (result->flags & ~(GEN3D_CURVE | GEN3D_OPEN)) | GEN3D_SHAPE;
+        addCapFacet(*result, *open[i]);
+        ++caps;
+    }
+    if (caps > 0) {
+        orientFacetsFromFirst(result);
+        reproject(result);
     }
     return result;
 }
