@@ -24,6 +24,27 @@ namespace {
 
 using benchhost::Host;
 
+// A shape of the given points and facets, with its edges.
+GEN3D* shapeOf(const std::vector<POINT3D>& points, const std::vector<std::vector<int32_t>>& facets) {
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    REP3D& mesh = shape->mesh;
+    mesh.pointCount = static_cast<int32_t>(points.size());
+    mesh.points = static_cast<POINT3D*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(POINT3D)));
+    std::copy(points.begin(), points.end(), mesh.points);
+    std::vector<int32_t> list;
+    for (const auto& f : facets) {
+        list.push_back(static_cast<int32_t>(f.size()));
+        list.insert(list.end(), f.begin(), f.end());
+    }
+    mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(list.size()), sizeof(int32_t)));
+    std::copy(list.begin(), list.end(), mesh.facets);
+    mesh.facetListLength = static_cast<int32_t>(list.size());
+    mesh.facetCount = static_cast<int32_t>(facets.size());
+    Cree_aretes_forme(shape);
+    Update_Box_GEN3D(shape);
+    return shape;
+}
+
 // A closed box whose six faces are n x n grids of quads, turned off the axes. With `loose`, every face has its
 // own points (the seams are coincident points, as a boolean leaves them); `reversed` winds every other quad the
 // wrong way.
@@ -32,8 +53,7 @@ GEN3D* gridBox(int64_t quads, bool loose, bool reversed) {
     GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
     ADDFACES* builder = loose ? nullptr : dataBeginAddFaces(shape);
     std::vector<POINT3D> points;
-    std::vector<int32_t> list;
-    int32_t facetCount = 0;
+    std::vector<std::vector<int32_t>> looseFacets;
     const auto turned = [](double x, double y, double z) {
         // A fixed turn about (1, 2, 3), so that nothing lies along an axis.
         const double c = std::cos(0.7), s = std::sin(0.7), l = std::sqrt(14.0);
@@ -69,9 +89,7 @@ GEN3D* gridBox(int64_t quads, bool loose, bool reversed) {
                     std::swap(index[1], index[3]);
                 }
                 if (loose) {
-                    list.push_back(4);
-                    list.insert(list.end(), index, index + 4);
-                    ++facetCount;
+                    looseFacets.push_back({index[0], index[1], index[2], index[3]});
                 } else {
                     dataAddFaces(builder, quad, 4);
                 }
@@ -81,17 +99,8 @@ GEN3D* gridBox(int64_t quads, bool loose, bool reversed) {
         dataCloseAddFaces(builder, nullptr);
         return shape;
     }
-    for (size_t i = 0; i < points.size(); ++i) {
-        const POINT3D standIn{1e7f + float(i), 0, 0};
-        Cree_point_forme(shape, &standIn);
-    }
-    for (size_t i = 0; i < points.size(); ++i) shape->mesh.points[i] = points[i];
-    shape->mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(list.size()), sizeof(int32_t)));
-    std::copy(list.begin(), list.end(), shape->mesh.facets);
-    shape->mesh.facetListLength = static_cast<int32_t>(list.size());
-    shape->mesh.facetCount = facetCount;
-    Cree_aretes_forme(shape);
-    return shape;
+    Free_GEN3D(shape);
+    return shapeOf(points, looseFacets);
 }
 
 void CleanTopology(benchmark::State& state) {
@@ -159,29 +168,13 @@ void WeldSphereHalves(benchmark::State& state) {
     const int32_t a = static_cast<int32_t>(std::lround(std::sqrt(2.0 * double(state.range(0))) / 2 + 1));
     const POINT3D centre{0, 0, 0};
     GEN3D* sphere = Creer_sphere(0.1, a, &centre, 4);
-    GEN3D* halves[2] = {Init_GEN3D(GEN3D_SHAPE, nullptr), Init_GEN3D(GEN3D_SHAPE, nullptr)};
     const REP3D& mesh = sphere->mesh;
-    for (GEN3D* half : halves)
-        for (int32_t i = 0; i < mesh.pointCount; ++i) {
-            const POINT3D standIn{1e7f + float(i), 0, 0};
-            Cree_point_forme(half, &standIn);
-        }
-    for (GEN3D* half : halves)
-        for (int32_t i = 0; i < mesh.pointCount; ++i) half->mesh.points[i] = mesh.points[i];
-    std::vector<int32_t> lists[2];
-    int32_t counts[2] = {0, 0};
-    for (int32_t at = 0, f = 0; f < mesh.facetCount; ++f, at += 1 + mesh.facets[at]) {
-        const int h = f < mesh.facetCount / 2 ? 0 : 1;
-        lists[h].insert(lists[h].end(), mesh.facets + at, mesh.facets + at + 1 + mesh.facets[at]);
-        ++counts[h];
-    }
-    for (int h = 0; h < 2; ++h) {
-        halves[h]->mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(lists[h].size()), sizeof(int32_t)));
-        std::copy(lists[h].begin(), lists[h].end(), halves[h]->mesh.facets);
-        halves[h]->mesh.facetListLength = static_cast<int32_t>(lists[h].size());
-        halves[h]->mesh.facetCount = counts[h];
-        Cree_aretes_forme(halves[h]);
-    }
+    const std::vector<POINT3D> points(mesh.points, mesh.points + mesh.pointCount);
+    std::vector<std::vector<int32_t>> parts[2];
+    for (int32_t at = 0, f = 0; f < mesh.facetCount; ++f, at += 1 + mesh.facets[at])
+        parts[f < mesh.facetCount / 2 ? 0 : 1].emplace_back(mesh.facets + at + 1,
+                                                            mesh.facets + at + 1 + mesh.facets[at]);
+    GEN3D* halves[2] = {shapeOf(points, parts[0]), shapeOf(points, parts[1])};
     int32_t facets = 0, closed = 0;
     for (auto _ : state) {
         GEN3D** weld = Weld_REP3D(halves, 2);
@@ -204,23 +197,19 @@ BENCHMARK(WeldSphereHalves)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark:
 // A box of quads whose top face has a diagonal chain of holes, each touching the next at a corner: the open
 // sections listed and all closed.
 GEN3D* boxWithTouchingHoles(int64_t quads) {
-    GEN3D* shape = gridBox(quads, false, false);
+    GEN3D* box = gridBox(quads, false, false);
     const int n = static_cast<int>(std::lround(std::sqrt(double(quads) / 6)));
     // The last face built is the high z face; its quads come last, n x n of them, row by row.
-    std::vector<int32_t> kept;
-    int32_t count = 0;
-    const REP3D& mesh = shape->mesh;
+    const REP3D& mesh = box->mesh;
+    std::vector<std::vector<int32_t>> kept;
     const int32_t top = mesh.facetCount - n * n;
     for (int32_t at = 0, f = 0; f < mesh.facetCount; ++f, at += 1 + mesh.facets[at]) {
-        const int32_t cell = f - top;
-        if (cell >= 0 && cell / n == cell % n && cell / n % 2 == 0 && cell / n > 0 && cell / n < n - 1) continue;
-        kept.insert(kept.end(), mesh.facets + at, mesh.facets + at + 1 + mesh.facets[at]);
-        ++count;
+        const int32_t cell = f - top, row = cell / n;
+        if (cell >= 0 && row == cell % n && row % 2 == 0 && row > 0 && row < n - 1) continue;
+        kept.emplace_back(mesh.facets + at + 1, mesh.facets + at + 1 + mesh.facets[at]);
     }
-    std::copy(kept.begin(), kept.end(), shape->mesh.facets);
-    shape->mesh.facetListLength = static_cast<int32_t>(kept.size());
-    shape->mesh.facetCount = count;
-    Cree_aretes_forme(shape);
+    GEN3D* shape = shapeOf({mesh.points, mesh.points + mesh.pointCount}, kept);
+    Free_GEN3D(box);
     return shape;
 }
 
@@ -245,30 +234,19 @@ BENCHMARK(CloseTouchingHoles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // A closed prism over a star of n points (radii 1 and 0.5 in turn), height 1.
 GEN3D* starPrism(int32_t n) {
-    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
     std::vector<POINT3D> points;
     for (int32_t level = 0; level < 2; ++level)
         for (int32_t k = 0; k < n; ++k) {
             const double a = 6.283185307179586 * k / n, r = k % 2 ? 0.5 : 1.0;
             points.push_back({float(r * std::cos(a)), float(r * std::sin(a)), float(level)});
         }
-    for (size_t i = 0; i < points.size(); ++i) {
-        const POINT3D standIn{1e7f + float(i), 0, 0};
-        Cree_point_forme(shape, &standIn);
+    std::vector<std::vector<int32_t>> facets(2);
+    for (int32_t k = 0; k < n; ++k) {
+        facets[0].push_back(n - 1 - k);
+        facets[1].push_back(n + k);
     }
-    for (size_t i = 0; i < points.size(); ++i) shape->mesh.points[i] = points[i];
-    std::vector<int32_t> list;
-    list.push_back(n);
-    for (int32_t k = 0; k < n; ++k) list.push_back(n - 1 - k);
-    list.push_back(n);
-    for (int32_t k = 0; k < n; ++k) list.push_back(n + k);
-    for (int32_t k = 0; k < n; ++k) list.insert(list.end(), {4, k, (k + 1) % n, (k + 1) % n + n, k + n});
-    shape->mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(list.size()), sizeof(int32_t)));
-    std::copy(list.begin(), list.end(), shape->mesh.facets);
-    shape->mesh.facetListLength = static_cast<int32_t>(list.size());
-    shape->mesh.facetCount = n + 2;
-    Cree_aretes_forme(shape);
-    return shape;
+    for (int32_t k = 0; k < n; ++k) facets.push_back({k, (k + 1) % n, (k + 1) % n + n, k + n});
+    return shapeOf(points, facets);
 }
 
 void ConvexifyStarPrism(benchmark::State& state) {
@@ -422,26 +400,6 @@ std::vector<OffMesh> offMeshes() {
         if (readOff(path, mesh)) meshes.push_back(std::move(mesh));
     }
     return meshes;
-}
-
-GEN3D* shapeOf(const std::vector<POINT3D>& points, const std::vector<std::vector<int32_t>>& facets) {
-    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
-    REP3D& mesh = shape->mesh;
-    mesh.pointCount = static_cast<int32_t>(points.size());
-    mesh.points = static_cast<POINT3D*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(POINT3D)));
-    std::copy(points.begin(), points.end(), mesh.points);
-    std::vector<int32_t> list;
-    for (const auto& f : facets) {
-        list.push_back(static_cast<int32_t>(f.size()));
-        list.insert(list.end(), f.begin(), f.end());
-    }
-    mesh.facets = static_cast<int32_t*>(Alloc(static_cast<int32_t>(list.size()), sizeof(int32_t)));
-    std::copy(list.begin(), list.end(), mesh.facets);
-    mesh.facetListLength = static_cast<int32_t>(list.size());
-    mesh.facetCount = static_cast<int32_t>(facets.size());
-    Cree_aretes_forme(shape);
-    Update_Box_GEN3D(shape);
-    return shape;
 }
 
 // Every side paired once with its reverse (sides from a point to itself are none).
