@@ -271,13 +271,16 @@ DALVEX_API double* All_Params_Pt_MAT_MAT(const MAT_MAT* grids, const POINT3D* po
 
 /* ---------------------------------------------------------------- evaluation */
 
-/** Curve point at u, evaluated in span i (advanced past knots within 0.001 of u). Returns out. */
+/** Curve point at u. Computed on the span that holds u (a parameter on an inner knot takes the span that starts
+ *  there), whatever span i the caller found: i is only a hint. u outside the knot range is taken at its end.
+ *  Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Segment_NURBS(const NURBS* curve, int32_t span, double u, POINT3D* out);
-/** First-derivative vector at u in span i (exact for equal weights). Returns out. */
+/** First-derivative vector at u (exact for equal weights), on the span that holds u as for the point. Returns
+ *  out. */
 DALVEX_API POINT3D* Calcul_Tan_Segment_NURBS(const NURBS* curve, int32_t span, double u, POINT3D* out);
 /** Curve point at knot k. Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Noeud(const NURBS* curve, int32_t knot, POINT3D* out);
-/** Patch point at (u, v) in u span i and v span j. Returns out. */
+/** Patch point at (u, v), on the spans that hold u and v (spans i and j are hints, as for curves). Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Patch_NURBS(const Patch_NURBS* patch, int32_t spanU, int32_t spanV, double u, double v,
                                              POINT3D* out);
 /** Kind 1: point; 2: derivative along u; 3: along v; 4: mixed second derivative; other kinds: zero. Returns out. */
@@ -363,11 +366,14 @@ DALVEX_API NURBS** BalanceCurves(NURBS* const* curves, int32_t count, int32_t* d
 
 /* ---------------------------------------------------------------- interpolation */
 
-/** Frees the interpolation's kept work matrix. Returns 0. */
+/** Kept for hosts that release the interpolation's work memory: every system now lives within its call, so there
+ *  is nothing to free. Returns 0. */
 DALVEX_API int32_t Free_Interpol_NURBS(void);
 /** Fills the curve (from New_NURBS) with the degree-p curve through the n points, with a first derivative at
  *  every point when derivatives is not NULL; when refine is set every data parameter is inserted as a knot. The
- *  degree is lowered to the number of control points - 1 when it is higher. Nothing for fewer than 2 points. */
+ *  degree is lowered to the number of control points - 1 when it is higher. Nothing for fewer than 2 points. Data
+ *  that no curve passes through (a system that cannot be solved, points that are not finite) leave the curve
+ *  empty: no control points, as New_NURBS made it. Memory and time grow linearly with the count. */
 DALVEX_API void Interpoler_NURBS(NURBS* curve, const POINT3D* points, int32_t degree, int32_t count,
                                  const POINT3D* derivatives, bool refine);
 /** New bicubic patch through lines of weighted points: C2 cubic splines across each line with Bessel ends; the
@@ -375,11 +381,13 @@ DALVEX_API void Interpoler_NURBS(NURBS* curve, const POINT3D* points, int32_t de
 DALVEX_API Patch_NURBS* Interpol_Lines_NURBS(POINT4D* const* lines, int32_t lineCount, int32_t pointsPerLine,
                                              const double* knotsU);
 /** New patch of degrees pu, pv through a lattice of rows; per-row end tangents (start, end) may be given or NULL.
- *  Degrees are lowered to the counts - 1. NULL for fewer than 2 rows or 2 points per row. */
+ *  Degrees are lowered to the counts - 1. NULL for fewer than 2 rows or 2 points per row, or when no patch passes
+ *  through the lattice (a system that cannot be solved). */
 DALVEX_API Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t rowCount, int32_t pointsPerRow,
                                             int32_t degreeU, int32_t degreeV, POINT3D* const* tangents);
 /** New patch through lines of weighted points, interpolated across each line with degree pv; the caller's u
- *  knots and degree pu. NULL for fewer than 2 points per line or when no non-vanishing weights are found. */
+ *  knots and degree pu. NULL for fewer than 2 points per line, when no non-vanishing weights are found or when
+ *  the system cannot be solved. */
 DALVEX_API Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t lineCount, int32_t pointsPerLine,
                                                     const double* knotsU, int32_t degreeU, int32_t degreeV,
                                                     const POINT3D* startTangents, const POINT3D* endTangents,

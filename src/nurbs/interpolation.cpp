@@ -1,10 +1,9 @@
 // Interpolation: curves through points (with first derivatives when given), bicubic patches through lines of
 // weighted points by C2 cubic splines with Bessel ends, and patches of chosen degrees through lattices and lines.
 //
-// Every system is a collocation matrix: row k holds the basis functions that are non-zero at one parameter, so it
-// is banded. It is kept in the module's scratch matrix, factored once with the pivot rule of the dense solver (a
-// pivot below 0.0001 is exchanged with the first row below that has an entry of at least 0.0001; no other
-// exchange) and solved for every right-hand side, touching only the band.
+// Every system is a collocation matrix: row k holds the basis functions that are non-zero at one parameter, on
+// the span that holds it, so it is banded. It is stored as a band, factored once by Gaussian elimination with
+// row pivoting inside the band, and solved for every right-hand side: memory and time grow with the count.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -15,105 +14,118 @@ using namespace dalvex::nurbs;
 
 namespace {
 
-constexpr double kPivot = 0.0001;
+constexpr double kPivot = 0.0001;  // chords and weights too small to count
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
-/// The scratch matrix: untracked, so that it outlives the command, kept until Free_Interpol_NURBS.
-float* gScratch = nullptr;
-int32_t gScratchSide = 0;
-
-float* scratchMatrix(int32_t side) {
-    if (side > gScratchSide) {
-        // A side whose square does not fit the allocator's sizes is a request that cannot be granted: it raises
-        // as an exhausted memory does, instead of wrapping round to a small block.
-        const int64_t bytes = int64_t(sizeof(float)) * side * side;
-        gScratch = static_cast<float*>(ReallocSafe(gScratch, bytes > INT32_MAX ? -1 : int32_t(bytes)));
-        gScratchSide = side;
-    }
-    std::memset(gScratch, 0, sizeof(float) * size_t(side) * size_t(side));
-    return gScratch;
+/// A count of entries for a tracked block; a count beyond what a block can hold is passed on as a request that
+/// cannot be granted, which raises as an exhausted memory does.
+int32_t blockCount(int64_t count, int64_t size) {
+    return count * size > INT32_MAX ? -1 : int32_t(count);
 }
 
-/// LU factors of a banded system held in the scratch matrix (multipliers below the diagonal).
-class BandedLU {
+/// Rows of a collocation system: row r holds `width[r]` values from column `first[r]` on.
+struct Collocation {
+    int32_t n;
+    Work<int32_t> first, width;
+    Work<double> values;
+    explicit Collocation(int32_t count)
+        : n(count), first(count), width(count), values(blockCount(int64_t(count) * kStride, sizeof(double))) {}
+    double* row(int32_t r) { return values.data() + size_t(r) * kStride; }
+    const double* row(int32_t r) const { return &values[0] + size_t(r) * kStride; }
+};
+
+/// LU factors of a banded system with row exchanges (the elimination of LAPACK's band solver): row r of the
+/// band holds columns r - kl .. r + kl + ku, room for the fill that exchanges bring. Rows are scaled to a
+/// largest entry of 1 first, so that a pivot is judged against its own row. A pivot that vanishes at the
+/// working precision makes the system singular: nothing is solved.
+class BandSolver {
   public:
-    /// `first` and `last` give the non-zero columns of every row before factoring.
-    BandedLU(float* a, int32_t n, const int32_t* first, const int32_t* last)
-        : a_(a), n_(n), lo_(n), hi_(n), rowLo_(n), perm_(n) {
-        bool ordered = true;
-        for (int32_t r = 0; r < n; ++r) {
-            lo_[r] = rowLo_[r] = first[r];
-            hi_[r] = last[r];
-            perm_[r] = r;
-            if (r > 0 && first[r] < first[r - 1]) ordered = false;
+    explicit BandSolver(const Collocation& sys) : n_(sys.n), kl_(0), ku_(0), scale_(sys.n), pivot_(sys.n) {
+        for (int32_t r = 0; r < n_; ++r) {
+            kl_ = std::max(kl_, r - sys.first[r]);
+            ku_ = std::max(ku_, sys.first[r] + sys.width[r] - 1 - r);
         }
-        if (!ordered)  // rows out of order: treat the matrix as dense
-            for (int32_t r = 0; r < n; ++r) lo_[r] = rowLo_[r] = 0, hi_[r] = n - 1;
+        width_ = 2 * kl_ + ku_ + 1;
+        band_ = newArray<double>(blockCount(int64_t(n_) * width_, sizeof(double)));
+        lower_ = newArray<double>(blockCount(int64_t(n_) * std::max(kl_, 1), sizeof(double)));
+        for (int32_t r = 0; r < n_; ++r) {
+            const double* v = sys.row(r);
+            double largest = 0;
+            for (int32_t c = 0; c < sys.width[r]; ++c) largest = std::max(largest, std::fabs(v[c]));
+            scale_[r] = largest > 0 && std::isfinite(largest) ? 1 / largest : 1;
+            for (int32_t c = 0; c < sys.width[r]; ++c) at(r, sys.first[r] + c) = v[c] * scale_[r];
+        }
         factor();
     }
+    ~BandSolver() {
+        Free(band_);
+        Free(lower_);
+    }
+    BandSolver(const BandSolver&) = delete;
+    BandSolver& operator=(const BandSolver&) = delete;
 
-    /// Solves in place for `count` right-hand sides given as a column-major block of n values each.
-    void solve(double* b, int32_t count) const {
-        Work<double> y(n_);
-        for (int32_t c = 0; c < count; ++c) {
-            double* x = b + size_t(c) * n_;
-            for (int32_t r = 0; r < n_; ++r) y[r] = x[perm_[r]];
-            for (int32_t r = 0; r < n_; ++r) {
-                double sum = y[r];
-                for (int32_t k = rowLo_[r]; k < r; ++k) sum -= double(at(r, k)) * y[k];
-                y[r] = sum;
+    bool solvable() const { return solvable_; }
+
+    /// Solves in place for `count` right-hand sides, each a block of n values; false when a solution is not
+    /// finite (or the system is singular).
+    bool solve(double* b, int32_t count) const {
+        if (!solvable_) return false;
+        for (int32_t e = 0; e < count; ++e) {
+            double* x = b + size_t(e) * n_;
+            for (int32_t r = 0; r < n_; ++r) x[r] *= scale_[r];
+            for (int32_t k = 0; k < n_; ++k) {
+                std::swap(x[k], x[pivot_[k]]);
+                const int32_t last = std::min(n_ - 1, k + kl_);
+                for (int32_t r = k + 1; r <= last; ++r) x[r] -= lower_[size_t(k) * kl_ + (r - k - 1)] * x[k];
             }
-            std::fill(x, x + n_, 0.0);
-            // Back substitution stops at a vanishing pivot; the rows above it stay zero.
             for (int32_t r = n_ - 1; r >= 0; --r) {
-                const double pivot = at(r, r);
-                if (r == n_ - 1 ? pivot == 0 : std::fabs(pivot) < kPivot) break;
-                double sum = y[r];
-                for (int32_t k = r + 1; k <= hi_[r]; ++k) sum -= double(at(r, k)) * x[k];
-                x[r] = sum / pivot;
+                double sum = x[r];
+                const int32_t last = std::min(n_ - 1, r + kl_ + ku_);
+                for (int32_t c = r + 1; c <= last; ++c) sum -= at(r, c) * x[c];
+                x[r] = sum / at(r, r);
+                if (!std::isfinite(x[r])) return false;
             }
         }
+        return true;
     }
 
   private:
-    float& at(int32_t r, int32_t c) const { return a_[size_t(r) * n_ + c]; }
-
-    void swapRows(int32_t r, int32_t j) {
-        const int32_t from = std::min(rowLo_[r], rowLo_[j]), to = std::max(hi_[r], hi_[j]);
-        for (int32_t c = from; c <= to; ++c) std::swap(at(r, c), at(j, c));
-        std::swap(lo_[r], lo_[j]);
-        std::swap(hi_[r], hi_[j]);
-        std::swap(rowLo_[r], rowLo_[j]);
-        std::swap(perm_[r], perm_[j]);
-    }
+    double& at(int32_t r, int32_t c) const { return band_[size_t(r) * width_ + (c - r + kl_)]; }
 
     void factor() {
-        for (int32_t k = 0; k + 1 < n_; ++k) {
-            if (std::fabs(at(k, k)) < kPivot) {
-                for (int32_t j = k + 1; j < n_ && lo_[j] <= k; ++j)
-                    if (std::fabs(at(j, k)) >= kPivot) {
-                        swapRows(k, j);
-                        break;
-                    }
+        // Gaussian elimination loses at most a growth of 2^kl per row: a pivot below this, after scaling, is
+        // rounding noise.
+        constexpr double kSingular = 1e-13;
+        for (int32_t k = 0; k < n_; ++k) {
+            const int32_t last = std::min(n_ - 1, k + kl_);
+            int32_t best = k;
+            for (int32_t r = k + 1; r <= last; ++r)
+                if (std::fabs(at(r, k)) > std::fabs(at(best, k))) best = r;
+            pivot_[k] = best;
+            if (!(std::fabs(at(best, k)) > kSingular)) {
+                solvable_ = false;
+                return;
             }
+            const int32_t right = std::min(n_ - 1, k + kl_ + ku_);
+            if (best != k)
+                for (int32_t c = k; c <= right; ++c) std::swap(at(k, c), at(best, c));
             const double pivot = at(k, k);
-            for (int32_t r = k + 1; r < n_ && lo_[r] <= k; ++r) {
-                const double entry = at(r, k);
-                double factor = 0;
-                if (std::fabs(pivot) >= kPivot && entry != 0) {
-                    factor = entry / pivot;
-                    for (int32_t c = k + 1; c <= hi_[k]; ++c) at(r, c) = float(at(r, c) - factor * at(k, c));
-                    hi_[r] = std::max(hi_[r], hi_[k]);
-                }
-                at(r, k) = float(factor);
-                lo_[r] = k + 1;
+            for (int32_t r = k + 1; r <= last; ++r) {
+                const double factor = at(r, k) / pivot;
+                lower_[size_t(k) * kl_ + (r - k - 1)] = factor;
+                at(r, k) = 0;
+                if (factor != 0)
+                    for (int32_t c = k + 1; c <= right; ++c) at(r, c) -= factor * at(k, c);
             }
         }
     }
 
-    float* a_;
-    int32_t n_;
-    Work<int32_t> lo_, hi_, rowLo_, perm_;
+    int32_t n_, kl_, ku_, width_ = 1;
+    double* band_ = nullptr;
+    double* lower_ = nullptr;
+    Work<double> scale_;
+    Work<int32_t> pivot_;
+    bool solvable_ = true;
 };
 
 double centripetal(const V3& a, const V3& b) {
@@ -122,7 +134,7 @@ double centripetal(const V3& a, const V3& b) {
 
 /// How the step of a chord too short to count is taken, before the parameters are checked.
 enum class ShortChords {
-    kOneOverTotal,      // one curve: a step whose ratio to the total is below 0.0001 becomes 1 / total
+    kOneOverTotal,      // one curve: the step of a chord below 0.0001 becomes 1 / total
     kOneBeforeDividing  // several lines: a chord below 0.0001 counts 1 before the division by its line's total
 };
 
@@ -147,7 +159,9 @@ void centripetalParameters(int32_t lines, int32_t n, PointOf&& pointOf, double* 
                 if (fallback)
                     step = (d < kPivot ? 1.0 / n : d) / total;
                 else if (rule == ShortChords::kOneOverTotal)
-                    step = std::fabs(d / total) < kPivot ? 1.0 / total : d / total;
+                    // The chord, not its ratio to the total, decides: past 10,000 points every ratio is below
+                    // 0.0001, and the parameters would no longer follow the points.
+                    step = d < kPivot ? 1.0 / total : d / total;
                 else
                     step = (d < kPivot ? 1.0 : d) / total;
                 running += step;
@@ -176,61 +190,49 @@ void averagedKnots(double* U, const double* u, int32_t count, int32_t p) {
     }
 }
 
-/// The collocation system of `count` unknowns: rows of basis values at parameters, optionally with a first
-/// derivative row after the first and before the last point. `rowParam[r]` is the parameter of row r and
-/// `rowKind[r]` 0 for a point, 1 for a start derivative, 2 for an end derivative, 3 for an inner derivative.
-struct Collocation {
-    float* a;
-    Work<int32_t> first, last;
-    explicit Collocation(int32_t n) : a(scratchMatrix(n)), first(n), last(n) {}
-};
-
 enum RowKind { kPointRow, kStartSlope, kEndSlope, kInnerSlope };
 
-void fillCollocation(Collocation& sys, int32_t n, int32_t p, const double* U, const double* params,
-                     const int32_t* kinds, bool normalise) {
+/// The rows of the collocation system of n unknowns of degree p over knots U: row r is, by `kinds[r]`, the
+/// basis values at `params[r]` (a point), their first derivatives there (an inner slope), or the first
+/// difference of the first or last two control points (an end slope). Values are those of the span that holds
+/// the parameter, computed without a tolerance: a term vanishes only for equal knots. With `normalise` a row of
+/// values is divided by its sum.
+void fillCollocation(Collocation& sys, int32_t p, const double* U, const double* params, const int32_t* kinds,
+                     bool normalise) {
+    const int32_t n = sys.n;
     for (int32_t r = 0; r < n; ++r) {
-        float* row = sys.a + size_t(r) * n;
-        const double u = params[r];
+        double* row = sys.row(r);
         switch (kinds[r]) {
             case kStartSlope: {
                 const double f = p / (U[p + 1] - U[0]);
-                row[0] = float(-f), row[1] = float(f);
-                sys.first[r] = 0, sys.last[r] = 1;
+                row[0] = -f, row[1] = f;
+                sys.first[r] = 0, sys.width[r] = 2;
                 continue;
             }
             case kEndSlope: {
                 const double f = p / (U[n + p] - U[n - 1]);
-                row[n - 2] = float(-f), row[n - 1] = float(f);
-                sys.first[r] = n - 2, sys.last[r] = n - 1;
+                row[0] = -f, row[1] = f;
+                sys.first[r] = n - 2, sys.width[r] = 2;
                 continue;
             }
             default:
                 break;
         }
-        if (r == 0 && kinds[r] == kPointRow && u <= U[p]) {
-            row[0] = 1;
-            sys.first[r] = sys.last[r] = 0;
-            continue;
-        }
-        if (r == n - 1 && kinds[r] == kPointRow && u >= U[n]) {
-            row[n - 1] = 1;
-            sys.first[r] = sys.last[r] = n - 1;
-            continue;
-        }
-        const int32_t span = spanOf(U, u, p, n);
+        const double u = inRange(U, params[r], p, n);
+        const int32_t span = evaluationSpan(U, -1, u, p, n);
         sys.first[r] = span - p;
-        sys.last[r] = span;
+        sys.width[r] = p + 1;
         if (kinds[r] == kInnerSlope) {
             double D[2 * kStride];
             DersBasisFuns(span, u, p, 1, U, D);
-            for (int32_t j = 0; j <= p; ++j) row[span - p + j] = float(D[kStride + j]);
+            for (int32_t j = 0; j <= p; ++j) row[j] = D[kStride + j];
             continue;
         }
-        double sum = 0, values[kStride];
-        for (int32_t j = 0; j <= p; ++j) sum += values[j] = B(span - p + j, p, u, U);
-        if (!normalise || sum == 0) sum = 1;
-        for (int32_t j = 0; j <= p; ++j) row[span - p + j] = float(values[j] / sum);
+        basisValues(span, u, p, U, row);
+        double sum = 0;
+        for (int32_t j = 0; j <= p; ++j) sum += row[j];
+        if (normalise && sum != 0)
+            for (int32_t j = 0; j <= p; ++j) row[j] /= sum;
     }
 }
 
@@ -269,6 +271,20 @@ void knotsWithEndSlopes(double* U, const double* u, int32_t points, int32_t p) {
     averagedKnots(U, doubled.data(), points + 2, p);
 }
 
+/// The curve as New_NURBS makes it: of its degree, with no control points. The answer to data that no curve of
+/// that degree passes through.
+void emptyCurve(NURBS* curve) {
+    for (void* block : {static_cast<void*>(curve->knots), static_cast<void*>(curve->weights),
+                        static_cast<void*>(curve->controls), static_cast<void*>(curve->knotPoints)})
+        Free(block);
+    curve->knots = nullptr;
+    curve->weights = nullptr;
+    curve->controls = nullptr;
+    curve->knotPoints = nullptr;
+    curve->controlCount = 0;
+    curve->knotCount = curve->degree + 1;
+}
+
 int32_t lowered(int32_t degree, int32_t count) {
     return std::clamp(degree, 1, std::min(kMaxDegree, count - 1));
 }
@@ -276,9 +292,7 @@ int32_t lowered(int32_t degree, int32_t count) {
 }  // namespace
 
 int32_t Free_Interpol_NURBS(void) {
-    FreeSafe(gScratch);
-    gScratch = nullptr;
-    gScratchSide = 0;
+    // Every system lives within its call: there is nothing left to release.
     return 0;
 }
 
@@ -340,9 +354,12 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
         setRow(count - 2, endSlope);
     }
     Collocation sys(count);
-    fillCollocation(sys, count, p, curve->knots, dir.params.data(), dir.kinds.data(), false);
-    BandedLU lu(sys.a, count, sys.first.data(), sys.last.data());
-    lu.solve(rhs.data(), 3);
+    fillCollocation(sys, p, curve->knots, dir.params.data(), dir.kinds.data(), false);
+    const BandSolver lu(sys);
+    if (!lu.solve(rhs.data(), 3)) {
+        emptyCurve(curve);
+        return;
+    }
     Free(curve->controls);
     curve->controls = newArray<POINT3D>(count);
     for (int32_t k = 0; k < count; ++k) curve->controls[k] = point(V3{rhs[k], rhs[count + k], rhs[2 * count + k]});
@@ -483,20 +500,22 @@ struct LineSystem {
     LineSystem(int32_t count, int32_t degree) : dir(count, degree), knots(count + degree + 1) {}
 };
 
+/// False when the system cannot be solved.
 template <class Values, class Store>
-void solveLines(LineSystem& sys, int32_t lines, int32_t components, Values&& values, Store&& store) {
+bool solveLines(LineSystem& sys, int32_t lines, int32_t components, Values&& values, Store&& store) {
     const int32_t n = sys.dir.n;
     Collocation c(n);
-    fillCollocation(c, n, sys.dir.p, sys.knots.data(), sys.dir.params.data(), sys.dir.kinds.data(), true);
-    BandedLU lu(c.a, n, c.first.data(), c.last.data());
-    Work<double> rhs(n * components);
+    fillCollocation(c, sys.dir.p, sys.knots.data(), sys.dir.params.data(), sys.dir.kinds.data(), true);
+    const BandSolver lu(c);
+    Work<double> rhs(blockCount(int64_t(n) * components, sizeof(double)));
     for (int32_t l = 0; l < lines; ++l) {
         for (int32_t k = 0; k < components; ++k)
             for (int32_t r = 0; r < n; ++r) rhs[k * n + r] = values(l, r, k);
-        lu.solve(rhs.data(), components);
+        if (!lu.solve(rhs.data(), components)) return false;
         for (int32_t k = 0; k < components; ++k)
             for (int32_t r = 0; r < n; ++r) store(l, r, k, rhs[k * n + r]);
     }
+    return true;
 }
 
 /// Chord-length parameters along one direction, averaged over the lines that have a length; uniform when none.
@@ -566,10 +585,11 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
             q = grid[i * S + (slopes ? (row == 0 ? 0 : row == SV - 1 ? S - 1 : row - 1) : row)];
         return k == 0 ? q.x : k == 1 ? q.y : q.z;
     };
-    solveLines(vs, R, 3, vValue, [&](int32_t i, int32_t j, int32_t k, double v) {
+    const bool rowsSolved = solveLines(vs, R, 3, vValue, [&](int32_t i, int32_t j, int32_t k, double v) {
         double* c = &across[i * SV + j].x;
         c[k] = v;
     });
+    if (!rowsSolved) return nullptr;
     // Along u: every column of those control rows.
     LineSystem us(R, pu);
     averagedKnots(us.knots.data(), uParams.data(), R, pu);
@@ -577,7 +597,7 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
     Work<POINT4D> cells(R * SV);
     Work<POINT4D*> net(R);
     for (int32_t i = 0; i < R; ++i) net[i] = cells.data() + i * SV;
-    solveLines(
+    const bool columnsSolved = solveLines(
         us, SV, 3,
         [&](int32_t j, int32_t i, int32_t k) {
             const V3& q = across[i * SV + j];
@@ -588,6 +608,7 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
             c[k] = float(v);
             net[i][j].t = 1;
         });
+    if (!columnsSolved) return nullptr;
     return Editer_Patch_NURBS(pu, pv, net.data(), R, SV, us.knots.data(), vs.knots.data());
 }
 
@@ -641,7 +662,7 @@ Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t L, int32
     for (int32_t l = 0; l < L; ++l) rows[l] = cells.data() + l * c;
     auto dataRow = [&](int32_t row) { return slopes ? (row == 0 ? 0 : row == c - 1 ? points - 1 : row - 1) : row; };
     for (int32_t pass = 0; pass < 10; ++pass) {
-        solveLines(
+        const bool solved = solveLines(
             sys, L, 4,
             [&](int32_t l, int32_t row, int32_t k) {
                 if (slopes && (row == 1 || row == c - 2)) {
@@ -658,6 +679,7 @@ Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t L, int32
                 float* q = &rows[l][j].x;
                 q[k] = float(v);
             });
+        if (!solved) return nullptr;
         int32_t failing = -1;
         for (int32_t l = 0; l < L && failing < 0; ++l)
             for (int32_t j = 0; j < c; ++j)

@@ -40,6 +40,28 @@ int32_t spanOf(const double* U, double u, int32_t p, int32_t n) {
     return low;
 }
 
+int32_t evaluationSpan(const double* U, int32_t hint, double u, int32_t p, int32_t n) {
+    if (hint >= p && hint <= n - 1 && U[hint] <= u && (u < U[hint + 1] || (hint == n - 1 && u <= U[n])) &&
+        U[hint] < U[hint + 1])
+        return hint;
+    // The last span that starts at or before u, then back over empty spans (the end of the range) or forward
+    // over them (the start of an unclamped vector whose first spans are empty).
+    int32_t low = p, high = n - 1;
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (U[mid] <= u)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const int32_t found = low;
+    while (low > p && !(U[low + 1] > U[low])) --low;
+    if (U[low + 1] > U[low]) return low;
+    low = found;
+    while (low < n - 1 && !(U[low + 1] > U[low])) ++low;
+    return low;
+}
+
 }  // namespace dalvex::nurbs
 
 bool Est_Noeud(const NURBS* curve, double u) {

@@ -221,6 +221,14 @@ void rescaleKnots(double* knots, int32_t count);
 void basisValues(int32_t span, double u, int32_t degree, const double* knots, double* values);
 /// Span of u, never outside p .. n - 1.
 int32_t spanOf(const double* knots, double u, int32_t degree, int32_t controlCount);
+/// The span a point at u is computed on: the non-empty span [U[i], U[i + 1]) that holds u, exactly (a parameter
+/// on an inner knot takes the span that starts there; the end of the range the last non-empty span). `hint` is
+/// the caller's span, taken as it is when it holds u. The polynomial of a span is never used outside it.
+int32_t evaluationSpan(const double* knots, int32_t hint, double u, int32_t degree, int32_t controlCount);
+/// u brought into the range [U[p], U[n]] of the knot vector: evaluators never extrapolate.
+inline double inRange(const double* U, double u, int32_t p, int32_t n) {
+    return u < U[p] ? U[p] : u > U[n] ? U[n] : u;
+}
 
 /// Patch directions: one function serves u and v through these accessors.
 enum class Dir { U, V };
