@@ -1,4 +1,5 @@
-// Speed of curve and patch evaluation and of curve interpolation, with a tracking table current as in a command.
+// Speed of curve and patch evaluation, curve length and curve interpolation, with a tracking table current as in a
+// command.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,7 +70,20 @@ void InterpolateCurve(benchmark::State& state) {
     }
     Free_Interpol_NURBS();
 }
-BENCHMARK(InterpolateCurve)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InterpolateCurve)->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void LengthOfACubic(benchmark::State& state) {
+    Tracking tracking;
+    NURBS* c = rationalCubic(int(state.range(0)) + 3);  // that many spans
+    double length = 0;
+    for (auto _ : state) {
+        length = CurveLength(c, 1e-4);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+    Free_NURBS(c);
+}
+BENCHMARK(LengthOfACubic)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

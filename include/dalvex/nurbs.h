@@ -310,7 +310,8 @@ DALVEX_API MAT_MAT* Calcul_Les_Patch_NURBS(const Patch_NURBS* patch, int32_t ste
  *  along a row advance in u. Returns grid. */
 DALVEX_API MAT* Calcul_Whole_Patch_NURBS(MAT* grid, const Patch_NURBS* patch, int32_t stepsU, int32_t stepsV);
 
-/** Length of the curve, refined until two successive polylines agree within the tolerance. */
+/** Length of the curve to within the tolerance: Gauss-Legendre quadrature of the speed on every span, each piece
+ *  halved until its estimate and the sum of its halves agree. 0 for a curve that cannot be evaluated. */
 DALVEX_API double CurveLength(NURBS* curve, double tolerance);
 /** New array of count + 1 parameters: the first knot, then the parameters reached by walking the first count - 1
  *  lengths in turn along the curve, then the last knot. Free with Free. */

@@ -23,15 +23,61 @@ int32_t blockCount(int64_t count, int64_t size) {
     return count * size > INT32_MAX ? -1 : int32_t(count);
 }
 
-/// Rows of a collocation system: row r holds `width[r]` values from column `first[r]` on.
+enum RowKind { kPointRow, kStartSlope, kEndSlope, kInnerSlope };
+
+/// The collocation system of n unknowns of degree p over knots U: row r is, by `kinds[r]`, the basis values at
+/// `params[r]` (a point), their first derivatives there (an inner slope), or the first difference of the first or
+/// last two control points (an end slope). Values are those of the span that holds the parameter, computed
+/// without a tolerance: a term vanishes only for equal knots. With `normalise` a row of values is divided by its
+/// sum. The spans are found once; the values of a row are computed when the band is filled.
 struct Collocation {
-    int32_t n;
-    Work<int32_t> first, width;
-    Work<double> values;
-    explicit Collocation(int32_t count)
-        : n(count), first(count), width(count), values(blockCount(int64_t(count) * kStride, sizeof(double))) {}
-    double* row(int32_t r) { return values.data() + size_t(r) * kStride; }
-    const double* row(int32_t r) const { return &values[0] + size_t(r) * kStride; }
+    int32_t n, p;
+    const double *U, *params;
+    const int32_t* kinds;
+    bool normalise;
+    Work<int32_t> first;
+    Collocation(int32_t count, int32_t degree, const double* knots, const double* rowParams, const int32_t* rowKinds,
+                bool normalised)
+        : n(count), p(degree), U(knots), params(rowParams), kinds(rowKinds), normalise(normalised), first(count) {
+        int32_t previous = p;  // rows mostly run in increasing parameter: the search starts from the last span
+        for (int32_t r = 0; r < n; ++r) {
+            if (kinds[r] == kStartSlope) {
+                first[r] = 0;
+                continue;
+            }
+            if (kinds[r] == kEndSlope) {
+                first[r] = n - 2;
+                continue;
+            }
+            const double u = inRange(U, params[r], p, n);
+            int32_t guess = u >= U[previous] ? previous : -1;
+            while (guess >= 0 && guess < n - 1 && U[guess + 1] <= u) ++guess;
+            previous = evaluationSpan(U, guess, u, p, n);
+            first[r] = previous - p;
+        }
+    }
+    int32_t width(int32_t r) const { return kinds[r] == kStartSlope || kinds[r] == kEndSlope ? 2 : p + 1; }
+    /// The values of row r from its first column on.
+    void row(int32_t r, double* out) const {
+        if (kinds[r] == kStartSlope || kinds[r] == kEndSlope) {
+            const double f = kinds[r] == kStartSlope ? p / (U[p + 1] - U[0]) : p / (U[n + p] - U[n - 1]);
+            out[0] = -f, out[1] = f;
+            return;
+        }
+        const double u = inRange(U, params[r], p, n);
+        const int32_t span = first[r] + p;
+        if (kinds[r] == kInnerSlope) {
+            double D[2 * kStride];
+            DersBasisFuns(span, u, p, 1, U, D);
+            for (int32_t j = 0; j <= p; ++j) out[j] = D[kStride + j];
+            return;
+        }
+        basisValues(span, u, p, U, out);
+        double sum = 0;
+        for (int32_t j = 0; j <= p; ++j) sum += out[j];
+        if (normalise && sum != 0)
+            for (int32_t j = 0; j <= p; ++j) out[j] /= sum;
+    }
 };
 
 /// LU factors of a banded system with row exchanges (the elimination of LAPACK's band solver): row r of the
@@ -43,17 +89,19 @@ class BandSolver {
     explicit BandSolver(const Collocation& sys) : n_(sys.n), kl_(0), ku_(0), scale_(sys.n), pivot_(sys.n) {
         for (int32_t r = 0; r < n_; ++r) {
             kl_ = std::max(kl_, r - sys.first[r]);
-            ku_ = std::max(ku_, sys.first[r] + sys.width[r] - 1 - r);
+            ku_ = std::max(ku_, sys.first[r] + sys.width(r) - 1 - r);
         }
         width_ = 2 * kl_ + ku_ + 1;
         band_ = newArray<double>(blockCount(int64_t(n_) * width_, sizeof(double)));
         lower_ = newArray<double>(blockCount(int64_t(n_) * std::max(kl_, 1), sizeof(double)));
+        double v[kStride];
         for (int32_t r = 0; r < n_; ++r) {
-            const double* v = sys.row(r);
+            const int32_t w = sys.width(r);
+            sys.row(r, v);
             double largest = 0;
-            for (int32_t c = 0; c < sys.width[r]; ++c) largest = std::max(largest, std::fabs(v[c]));
+            for (int32_t c = 0; c < w; ++c) largest = std::max(largest, std::fabs(v[c]));
             scale_[r] = largest > 0 && std::isfinite(largest) ? 1 / largest : 1;
-            for (int32_t c = 0; c < sys.width[r]; ++c) at(r, sys.first[r] + c) = v[c] * scale_[r];
+            for (int32_t c = 0; c < w; ++c) at(r, sys.first[r] + c) = v[c] * scale_[r];
         }
         factor();
     }
@@ -70,22 +118,31 @@ class BandSolver {
     /// finite (or the system is singular).
     bool solve(double* b, int32_t count) const {
         if (!solvable_) return false;
-        for (int32_t e = 0; e < count; ++e) {
-            double* x = b + size_t(e) * n_;
-            for (int32_t r = 0; r < n_; ++r) x[r] *= scale_[r];
-            for (int32_t k = 0; k < n_; ++k) {
+        const size_t n = size_t(n_);
+        for (int32_t r = 0; r < n_; ++r)
+            for (int32_t e = 0; e < count; ++e) b[e * n + r] *= scale_[r];
+        // Every right-hand side goes through each row at once: their chains of dependent operations overlap.
+        for (int32_t k = 0; k < n_; ++k) {
+            const int32_t last = std::min(n_ - 1, k + kl_);
+            const double* factors = lower_ + size_t(k) * kl_;
+            for (int32_t e = 0; e < count; ++e) {
+                double* x = b + e * n;
                 std::swap(x[k], x[pivot_[k]]);
-                const int32_t last = std::min(n_ - 1, k + kl_);
-                for (int32_t r = k + 1; r <= last; ++r) x[r] -= lower_[size_t(k) * kl_ + (r - k - 1)] * x[k];
-            }
-            for (int32_t r = n_ - 1; r >= 0; --r) {
-                double sum = x[r];
-                const int32_t last = std::min(n_ - 1, r + kl_ + ku_);
-                for (int32_t c = r + 1; c <= last; ++c) sum -= at(r, c) * x[c];
-                x[r] = sum / at(r, r);
-                if (!std::isfinite(x[r])) return false;
+                for (int32_t r = k + 1; r <= last; ++r) x[r] -= factors[r - k - 1] * x[k];
             }
         }
+        for (int32_t r = n_ - 1; r >= 0; --r) {
+            const int32_t last = std::min(n_ - 1, r + kl_ + ku_);
+            const double* row = &at(r, r);
+            for (int32_t e = 0; e < count; ++e) {
+                double* x = b + e * n;
+                double sum = x[r];
+                for (int32_t c = r + 1; c <= last; ++c) sum -= row[c - r] * x[c];
+                x[r] = sum * inverse_[r];
+            }
+        }
+        for (size_t k = 0; k < n * size_t(count); ++k)
+            if (!std::isfinite(b[k])) return false;
         return true;
     }
 
@@ -110,6 +167,7 @@ class BandSolver {
             if (best != k)
                 for (int32_t c = k; c <= right; ++c) std::swap(at(k, c), at(best, c));
             const double pivot = at(k, k);
+            inverse_[k] = 1 / pivot;
             for (int32_t r = k + 1; r <= last; ++r) {
                 const double factor = at(r, k) / pivot;
                 lower_[size_t(k) * kl_ + (r - k - 1)] = factor;
@@ -125,6 +183,7 @@ class BandSolver {
     double* lower_ = nullptr;
     Work<double> scale_;
     Work<int32_t> pivot_;
+    Work<double> inverse_{n_};
     bool solvable_ = true;
 };
 
@@ -143,18 +202,19 @@ enum class ShortChords {
 /// strictly up to 1 (coincident points), they are recomputed with a step of (1/n) / total for those chords.
 template <class PointOf>
 void centripetalParameters(int32_t lines, int32_t n, PointOf&& pointOf, double* u, ShortChords rule) {
+    Work<double> chords(n);
     auto fill = [&](bool fallback) {
         std::fill(u, u + n, 0.0);
         u[n - 1] = 1;
         for (int32_t l = 0; l < lines; ++l) {
             double total = 0;
             for (int32_t k = 1; k < n; ++k) {
-                const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
+                const double d = chords[k] = centripetal(pointOf(l, k), pointOf(l, k - 1));
                 total += d < kPivot ? 1.0 / n : d;
             }
             double running = 0;
             for (int32_t k = 1; k < n - 1; ++k) {
-                const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
+                const double d = chords[k];
                 double step;
                 if (fallback)
                     step = (d < kPivot ? 1.0 / n : d) / total;
@@ -187,52 +247,6 @@ void averagedKnots(double* U, const double* u, int32_t count, int32_t p) {
         double sum = 0;
         for (int32_t i = j; i < j + p; ++i) sum += u[i];
         U[p + j] = sum / p;
-    }
-}
-
-enum RowKind { kPointRow, kStartSlope, kEndSlope, kInnerSlope };
-
-/// The rows of the collocation system of n unknowns of degree p over knots U: row r is, by `kinds[r]`, the
-/// basis values at `params[r]` (a point), their first derivatives there (an inner slope), or the first
-/// difference of the first or last two control points (an end slope). Values are those of the span that holds
-/// the parameter, computed without a tolerance: a term vanishes only for equal knots. With `normalise` a row of
-/// values is divided by its sum.
-void fillCollocation(Collocation& sys, int32_t p, const double* U, const double* params, const int32_t* kinds,
-                     bool normalise) {
-    const int32_t n = sys.n;
-    for (int32_t r = 0; r < n; ++r) {
-        double* row = sys.row(r);
-        switch (kinds[r]) {
-            case kStartSlope: {
-                const double f = p / (U[p + 1] - U[0]);
-                row[0] = -f, row[1] = f;
-                sys.first[r] = 0, sys.width[r] = 2;
-                continue;
-            }
-            case kEndSlope: {
-                const double f = p / (U[n + p] - U[n - 1]);
-                row[0] = -f, row[1] = f;
-                sys.first[r] = n - 2, sys.width[r] = 2;
-                continue;
-            }
-            default:
-                break;
-        }
-        const double u = inRange(U, params[r], p, n);
-        const int32_t span = evaluationSpan(U, -1, u, p, n);
-        sys.first[r] = span - p;
-        sys.width[r] = p + 1;
-        if (kinds[r] == kInnerSlope) {
-            double D[2 * kStride];
-            DersBasisFuns(span, u, p, 1, U, D);
-            for (int32_t j = 0; j <= p; ++j) row[j] = D[kStride + j];
-            continue;
-        }
-        basisValues(span, u, p, U, row);
-        double sum = 0;
-        for (int32_t j = 0; j <= p; ++j) sum += row[j];
-        if (normalise && sum != 0)
-            for (int32_t j = 0; j <= p; ++j) row[j] /= sum;
     }
 }
 
@@ -353,9 +367,7 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
         setRow(count - 1, v3(Q[n - 1]));
         setRow(count - 2, endSlope);
     }
-    Collocation sys(count);
-    fillCollocation(sys, p, curve->knots, dir.params.data(), dir.kinds.data(), false);
-    const BandSolver lu(sys);
+    const BandSolver lu(Collocation(count, p, curve->knots, dir.params.data(), dir.kinds.data(), false));
     if (!lu.solve(rhs.data(), 3)) {
         emptyCurve(curve);
         return;
@@ -504,9 +516,7 @@ struct LineSystem {
 template <class Values, class Store>
 bool solveLines(LineSystem& sys, int32_t lines, int32_t components, Values&& values, Store&& store) {
     const int32_t n = sys.dir.n;
-    Collocation c(n);
-    fillCollocation(c, sys.dir.p, sys.knots.data(), sys.dir.params.data(), sys.dir.kinds.data(), true);
-    const BandSolver lu(c);
+    const BandSolver lu(Collocation(n, sys.dir.p, sys.knots.data(), sys.dir.params.data(), sys.dir.kinds.data(), true));
     Work<double> rhs(blockCount(int64_t(n) * components, sizeof(double)));
     for (int32_t l = 0; l < lines; ++l) {
         for (int32_t k = 0; k < components; ++k)
