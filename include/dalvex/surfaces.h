@@ -317,8 +317,9 @@ DALVEX_API void Reseau_Coons_Bezier(POINT3D* grid, const POINT3D* bottom, const 
 DALVEX_API POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowType, int32_t columnType);
 /// New Coons patch of four curves: c1 and c3 run along u at the start and the end of v, c4 and c2 along v at the
 /// start and the end of u (opposite curves are raised to a common degree and their knots balanced on copies). The
-/// control net is blended as Reseau_Coons_3D, weights alike. Free with Free_Patch_NURBS; NULL when a curve cannot
-/// be evaluated.
+/// control net is blended as Reseau_Coons_3D, weights alike. Each copy's end weights are first brought to 1 (its
+/// weights scaled and, when the two differ, its parameter remapped rationally), so that the corners agree and the
+/// patch holds its four curves. Free with Free_Patch_NURBS; NULL when a curve cannot be evaluated.
 DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, const NURBS* c4, int32_t rowType,
                                     int32_t columnType);
 
