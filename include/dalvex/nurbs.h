@@ -30,7 +30,8 @@ DALVEX_API NURBS* New_NURBS(int32_t degree);
  *  outside 0 .. NURBS_MAX_DEGREE or n is negative. Free with Free_NURBS. */
 DALVEX_API NURBS* Allouer_NURBS(int32_t controlCount, int32_t degree);
 /** New curve of degree p through the n control points given (copied), all weights 1, the clamped integer knot
- *  vector 0 .. 0 1 2 .. n-p .. n-p. NULL as Allouer_NURBS. Free with Free_NURBS. */
+ *  vector 0 .. 0 1 2 .. n-p .. n-p. NULL as Allouer_NURBS, and for fewer than p + 1 points (no span: no point
+ *  could be computed on the record). Free with Free_NURBS. */
 DALVEX_API NURBS* Creer_NURBS(int32_t degree, const POINT3D* points, int32_t controlCount);
 /** New deep copy of a curve (NULL arrays stay NULL); NULL for NULL. Free with Free_NURBS. */
 DALVEX_API NURBS* Affecter_NURBS(const NURBS* curve);
@@ -50,7 +51,8 @@ DALVEX_API Patch_NURBS* New_Patch_NURBS(int32_t degreeU, int32_t degreeV);
  *  a negative count. Free with Free_Patch_NURBS. */
 DALVEX_API Patch_NURBS* Allouer_Patch_NURBS(int32_t rowCount, int32_t rowLength, int32_t degreeU, int32_t degreeV);
 /** New patch from nu rows of nv weighted points (x, y, z, weight) with clamped uniform knots on [0, 1] in both
- *  directions. NULL as Allouer_Patch_NURBS. Free with Free_Patch_NURBS. */
+ *  directions. NULL as Allouer_Patch_NURBS, and for no more than pu rows or pv points per row. Free with
+ *  Free_Patch_NURBS. */
 DALVEX_API Patch_NURBS* Creer_Patch_NURBS(int32_t degreeU, int32_t degreeV, POINT4D* const* rows, int32_t rowCount,
                                           int32_t rowLength);
 /** New deep copy of a patch; NULL for NULL. Free with Free_Patch_NURBS. */
@@ -331,7 +333,8 @@ DALVEX_API NURBS* Rectangle_NURBS(const POINT3D* a, const POINT3D* b, int32_t pl
 DALVEX_API NURBS* Arc_3_Pts_NURBS(const POINT3D* a, const POINT3D* b, const POINT3D* c);
 /** New straight segment of degree p with k + 2 evenly spaced control points; NULL when k < p - 1. */
 DALVEX_API NURBS* Droite_NURBS(const POINT3D* p0, const POINT3D* p1, int32_t degree, int32_t count);
-/** New degree-1 curve through the points; closed repeats the first point at the end. NULL for no point. */
+/** New degree-1 curve through the points; closed repeats the first point at the end. NULL for no point and for
+ *  one point that is not closed. */
 DALVEX_API NURBS* Polygon_2_NURBS(const POINT3D* points, int32_t count, bool closed);
 
 /* ---------------------------------------------------------------- curve editing in place */
@@ -378,7 +381,9 @@ DALVEX_API int32_t Free_Interpol_NURBS(void);
 DALVEX_API void Interpoler_NURBS(NURBS* curve, const POINT3D* points, int32_t degree, int32_t count,
                                  const POINT3D* derivatives, bool refine);
 /** New bicubic patch through lines of weighted points: C2 cubic splines across each line with Bessel ends; the
- *  caller's u knots (line count + 4 entries). NULL for fewer than 2 lines or 2 points per line. */
+ *  caller's u knots (line count + 4 entries). With 2 or 3 lines the degree along u is lowered to 1 or 2 (the
+ *  lines are the control rows, on the clamped vector from the first to the last of the caller's knots). NULL for
+ *  fewer than 2 lines or 2 points per line. */
 DALVEX_API Patch_NURBS* Interpol_Lines_NURBS(POINT4D* const* lines, int32_t lineCount, int32_t pointsPerLine,
                                              const double* knotsU);
 /** New patch of degrees pu, pv through a lattice of rows; per-row end tangents (start, end) may be given or NULL.

@@ -497,7 +497,13 @@ Patch_NURBS* Interpol_Lines_NURBS(POINT4D* const* lines, int32_t lineCount, int3
     Work<double> knotsV(a + 6);
     for (int32_t i = 0; i < 4; ++i) knotsV[i] = 0, knotsV[a + 2 + i] = a - 1;
     for (int32_t i = 1; i <= a - 2; ++i) knotsV[3 + i] = i;
-    Patch_NURBS* s = Editer_Patch_NURBS(3, 3, rows.data(), lineCount, a + 2, knotsU, knotsV.data());
+    // Fewer than four lines cannot carry a cubic across them: the degree falls to what the lines allow, on the
+    // clamped vector over the range of the caller's knots.
+    const int32_t pu = std::min(3, lineCount - 1);
+    Work<double> clampedU(lineCount + pu + 1);
+    for (int32_t k = 0; k <= pu; ++k) clampedU[k] = knotsU[0], clampedU[lineCount + k] = knotsU[lineCount + 3];
+    Patch_NURBS* s =
+        Editer_Patch_NURBS(pu, 3, rows.data(), lineCount, a + 2, pu == 3 ? knotsU : clampedU.data(), knotsV.data());
     for (double* block : {alpha, beta, gamma, up, low}) Free(block);
     return s;
 }
