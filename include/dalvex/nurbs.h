@@ -227,8 +227,9 @@ DALVEX_API void Remove_Knot_NURBS(NURBS* curve, double u, int32_t times);
 DALVEX_API int32_t Remove_Knots_Patch(Patch_NURBS* patch, int32_t direction);
 /** Shifts the knots so that the first is 0. */
 DALVEX_API void Translater_Noeuds(NURBS* curve);
-/** Rescales a knot vector so that it runs from 0 to 42000 (it is shifted to start at 0 first). Nothing when it
- *  already ends within 0.001 of 42000 and starts at 0, when count <= 0 or when its range is empty. */
+/** Rescales a knot vector so that its last entry becomes 42000: every entry becomes entry / last x 42000. It is
+ *  not shifted first, so a vector that does not start at 0 starts at first / last x 42000. Nothing when the last
+ *  entry already is within 0.001 of 42000, is 0, or when count <= 0. */
 DALVEX_API void Reduire_Noeuds(double* knots, int32_t count);
 /** Gives two curves of equal degree one knot vector on [0, 42000] by knot insertion. Returns 1 when the vectors
  *  already agreed after rescaling, else the final m_B - p_B. Curves of different degrees are first raised. */
@@ -491,10 +492,13 @@ typedef struct Bezier_Patch {
     POINT4D** rows;
 } Bezier_Patch;
 
-/** New Bezier form of a clamped cubic curve (the curve is unchanged). NULL for another degree, fewer than 4
- *  control points or a weight below 0.0001. Free with Free_Bezier. */
+/** New Bezier form of a clamped cubic curve (the curve is unchanged). The weights are dropped: the Bezier points
+ *  come from the control points alone and every fourth value is 1, so a rational curve comes back as the
+ *  polynomial curve of its control points. NULL for another degree, fewer than 4 control points or a weight
+ *  below 0.0001. Free with Free_Bezier. */
 DALVEX_API Bezier* NURBS_To_Bezier(const NURBS* curve);
-/** New Bezier form of a bicubic patch; NULL as NURBS_To_Bezier. Free with Free_Bezier_Patch. */
+/** New Bezier form of a bicubic patch; its weights are used along the second direction only (the fourth values
+ *  of the converted columns), not along the first. NULL as NURBS_To_Bezier. Free with Free_Bezier_Patch. */
 DALVEX_API Bezier_Patch* NURBS_To_Bezier_Patch(const Patch_NURBS* patch);
 /** New curve whose spans are the Bezier segments (all weights 1). Free with Free_NURBS. */
 DALVEX_API NURBS* Bezier_To_NURBS(const Bezier* bezier);

@@ -305,6 +305,25 @@ int32_t lowered(int32_t degree, int32_t count) {
 
 }  // namespace
 
+namespace dalvex::nurbs {
+
+bool interpolateBlocks(int32_t n, int32_t p, const double* params, double* knots, double* blocks, int32_t count) {
+    if (n < 2 || p < 1 || p >= n) return false;
+    const double first = params[0], last = params[n - 1];
+    if (!(last > first)) return false;
+    Work<double> unit(n);
+    for (int32_t k = 0; k < n; ++k) unit[k] = (params[k] - first) / (last - first);
+    averagedKnots(knots, unit.data(), n, p);
+    for (int32_t k = 0; k < n + p + 1; ++k)
+        knots[k] = k <= p ? first : k >= n ? last : first + knots[k] * (last - first);
+    Work<int32_t> kinds(n);
+    for (int32_t k = 0; k < n; ++k) kinds[k] = kPointRow;
+    const BandSolver lu(Collocation(n, p, knots, params, kinds.data(), false));
+    return lu.solve(blocks, count);
+}
+
+}  // namespace dalvex::nurbs
+
 int32_t Free_Interpol_NURBS(void) {
     // Every system lives within its call: there is nothing left to release.
     return 0;

@@ -245,7 +245,10 @@ template <class Visit>
 void visitGrids(const MAT_MAT* g, Visit&& visit) {
     if (g->rows <= 0) return;
     for (int32_t c = 0; c < g->columns; ++c) {
-        for (int32_t row = 0; row < g->grids[0][c].rows; ++row) {
+        // The rows of a v span are those of its fullest grid: the grid of a u span too short to sample is empty.
+        int32_t rows = 0;
+        for (int32_t r = 0; r < g->rows; ++r) rows = std::max(rows, g->grids[r][c].rows);
+        for (int32_t row = 0; row < rows; ++row) {
             for (int32_t r = 0; r < g->rows; ++r) {
                 const MAT& grid = g->grids[r][c];
                 if (row >= grid.rows) continue;

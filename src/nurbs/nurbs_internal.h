@@ -230,6 +230,11 @@ inline double inRange(const double* U, double u, int32_t p, int32_t n) {
     return u < U[p] ? U[p] : u > U[n] ? U[n] : u;
 }
 
+/// Interpolation of `count` blocks of n values each at n increasing parameters with degree p (1 .. n - 1): the
+/// knots (n + p + 1) are averaged from the parameters over their own range, and every block is replaced by the
+/// control values of its interpolant. False when the system cannot be solved.
+bool interpolateBlocks(int32_t n, int32_t p, const double* params, double* knots, double* blocks, int32_t count);
+
 /// Patch directions: one function serves u and v through these accessors.
 enum class Dir { U, V };
 inline int32_t degreeOf(const Patch_NURBS* s, Dir d) {
