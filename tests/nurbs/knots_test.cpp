@@ -292,3 +292,23 @@ TEST_F(Knots, RemovalAcceptsWhatAnInsertionMadeAndRefreshesThePointsAtKnots) {
         EXPECT_LT(greatestDistance(c.get(), original.get(), 50), 1e-4) << trial;
     }
 }
+
+TEST_F(Knots, ParametersOfSamplesBehindAnEmptyGridAreFound) {
+    // u knots 0 0 0 0.003 1 1 1: the first u span is too short for 5 steps, so its grids are empty.
+    Patch s(patchOf(2, 2, 4, 4, [](int i, int j) { return POINT4D{float(i), float(j), float((i * j) % 3), 1}; }));
+    const double knots[7] = {0, 0, 0, 0.003, 1, 1, 1};
+    std::copy(knots, knots + 7, s->knotsU);
+    MAT_MAT* grids = Calcul_Les_Patch_NURBS(s.get(), 5, 5);
+    ASSERT_EQ(grids->grids[0][0].rows, 0);
+    const POINT5D& sample = grids->grids[1][0].cells[2][3];
+    const POINT3D q{sample.x, sample.y, sample.z};
+    double u = 0, v = 0;
+    Params_Pt_MAT_MAT(grids, &q, &u, &v);
+    EXPECT_FLOAT_EQ(float(u), sample.u);
+    EXPECT_FLOAT_EQ(float(v), sample.v);
+    int32_t count = 0;
+    double* all = All_Params_Pt_MAT_MAT(grids, &q, &count);
+    EXPECT_GE(count, 2);
+    Free(all);
+    Free_MAT_MAT(grids);
+}
