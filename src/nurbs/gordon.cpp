@@ -319,6 +319,34 @@ Patch_NURBS* homogeneousSum(const Patch_NURBS* A, const Patch_NURBS* B, const Pa
     return patchOfNet(sum);
 }
 
+/// The skin of one family, whose curves run along direction `along` of the net: along it their own degree and
+/// knots, across it interpolated at `params` (ordered curve c at params[c]) with `acrossDegree` (lowered to the
+/// curve count - 1). `scale`, when given, multiplies each ordered curve's weights. False when the system cannot
+/// be solved.
+bool skin(const Family& family, const Scratch<int32_t>& order, const Scratch<double>& params, int32_t acrossDegree,
+          const Scratch<double>* scale, Dir along, Net& net) {
+    const NURBS* first = family[order[0]];
+    const int32_t n = first->controlCount, count = family.count;
+    const int32_t degree = std::min(acrossDegree, count - 1);
+    const bool rows = along == Dir::U;  // the curves' control points index the rows of the net
+    net.degreeU = rows ? family.degree : degree;
+    net.degreeV = rows ? degree : family.degree;
+    net.size(rows ? n : count, rows ? count : n);
+    (rows ? net.knotsU : net.knotsV).assign(first->knots, first->knots + first->knotCount);
+    return across(
+        count, n, acrossDegree, params, rows ? net.knotsV : net.knotsU,
+        [&](int32_t c, int32_t k) {
+            const NURBS* curve = family[order[size_t(c)]];
+            return homogeneous(curve->controls[k], curve->weights[k] * (scale ? (*scale)[size_t(c)] : 1.0));
+        },
+        [&](int32_t index, int32_t k, const H4& h) {
+            if (rows)
+                net.at(k, index) = h;
+            else
+                net.at(index, k) = h;
+        });
+}
+
 }  // namespace
 
 extern "C" {
@@ -352,7 +380,6 @@ Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const*
     for (int32_t k = 1; k < uCount; ++k)
         if (!(bParams[size_t(k)] > bParams[size_t(k - 1)])) return nullptr;
     const NURBS* uCurve0 = u[orderU[0]];
-    const NURBS* vCurve0 = v[orderV[0]];
     // Each v curve is scaled to meet the first u curve with that curve's weight: scaling the weights of a curve
     // does not move it.
     Scratch<double> vScale(static_cast<size_t>(vCount));
@@ -361,30 +388,9 @@ Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const*
         const double wv = homogeneousAt(v[orderV[size_t(r)]], bParams[0]).w;
         vScale[size_t(r)] = std::fabs(wv) > 0 ? wu / wv : 1;
     }
-    const int32_t nU = uCurve0->controlCount, nV = vCurve0->controlCount;
     Net p1, p2, p12;
-    // P1: along u the curves' own, across them (v) interpolated at bParams.
-    p1.degreeU = u.degree, p1.degreeV = std::min(v.degree, uCount - 1);
-    p1.size(nU, uCount);
-    p1.knotsU.assign(uCurve0->knots, uCurve0->knots + uCurve0->knotCount);
-    const bool skinU = across(
-        uCount, nU, v.degree, bParams, p1.knotsV,
-        [&](int32_t c, int32_t k) {
-            const NURBS* curve = u[orderU[size_t(c)]];
-            return homogeneous(curve->controls[k], curve->weights[k]);
-        },
-        [&](int32_t l, int32_t k, const H4& h) { p1.at(k, l) = h; });
-    // P2: across the v curves (u) interpolated at aParams, along v the curves' own.
-    p2.degreeU = std::min(u.degree, vCount - 1), p2.degreeV = v.degree;
-    p2.size(vCount, nV);
-    p2.knotsV.assign(vCurve0->knots, vCurve0->knots + vCurve0->knotCount);
-    const bool skinV = across(
-        vCount, nV, u.degree, aParams, p2.knotsU,
-        [&](int32_t r, int32_t j) {
-            const NURBS* curve = v[orderV[size_t(r)]];
-            return homogeneous(curve->controls[j], curve->weights[j] * vScale[size_t(r)]);
-        },
-        [&](int32_t i, int32_t j, const H4& h) { p2.at(i, j) = h; });
+    const bool skinU = skin(u, orderU, bParams, v.degree, nullptr, Dir::U, p1);
+    const bool skinV = skin(v, orderV, aParams, u.degree, &vScale, Dir::V, p2);
     if (!skinU || !skinV) return nullptr;
     // P12: the crossings, as the u curves give them, interpolated across both families with the skins' schemes.
     Net rows;
