@@ -40,10 +40,7 @@ int32_t spanOf(const double* U, double u, int32_t p, int32_t n) {
     return low;
 }
 
-int32_t evaluationSpan(const double* U, int32_t hint, double u, int32_t p, int32_t n) {
-    if (hint >= p && hint <= n - 1 && U[hint] <= u && (u < U[hint + 1] || (hint == n - 1 && u <= U[n])) &&
-        U[hint] < U[hint + 1])
-        return hint;
+int32_t searchEvaluationSpan(const double* U, double u, int32_t p, int32_t n) {
     // The last span that starts at or before u, then back over empty spans (the end of the range) or forward
     // over them (the start of an unclamped vector whose first spans are empty).
     int32_t low = p, high = n - 1;
