@@ -41,11 +41,11 @@ struct Collocation {
         : n(count), p(degree), U(knots), params(rowParams), kinds(rowKinds), normalise(normalised), first(count) {
         int32_t previous = p;  // rows mostly run in increasing parameter: the search starts from the last span
         for (int32_t r = 0; r < n; ++r) {
-            if (kinds[r] == kStartSlope) {
+            if (kind(r) == kStartSlope) {
                 first[r] = 0;
                 continue;
             }
-            if (kinds[r] == kEndSlope) {
+            if (kind(r) == kEndSlope) {
                 first[r] = n - 2;
                 continue;
             }
@@ -56,17 +56,19 @@ struct Collocation {
             first[r] = previous - p;
         }
     }
-    int32_t width(int32_t r) const { return kinds[r] == kStartSlope || kinds[r] == kEndSlope ? 2 : p + 1; }
+    /// No kinds: every row is a point row.
+    int32_t kind(int32_t r) const { return kinds ? kinds[r] : int32_t(kPointRow); }
+    int32_t width(int32_t r) const { return kind(r) == kStartSlope || kind(r) == kEndSlope ? 2 : p + 1; }
     /// The values of row r from its first column on.
     void row(int32_t r, double* out) const {
-        if (kinds[r] == kStartSlope || kinds[r] == kEndSlope) {
-            const double f = kinds[r] == kStartSlope ? p / (U[p + 1] - U[0]) : p / (U[n + p] - U[n - 1]);
+        if (kind(r) == kStartSlope || kind(r) == kEndSlope) {
+            const double f = kind(r) == kStartSlope ? p / (U[p + 1] - U[0]) : p / (U[n + p] - U[n - 1]);
             out[0] = -f, out[1] = f;
             return;
         }
         const double u = inRange(U, params[r], p, n);
         const int32_t span = first[r] + p;
-        if (kinds[r] == kInnerSlope) {
+        if (kind(r) == kInnerSlope) {
             double D[2 * kStride];
             DersBasisFuns(span, u, p, 1, U, D);
             for (int32_t j = 0; j <= p; ++j) out[j] = D[kStride + j];
@@ -80,8 +82,9 @@ struct Collocation {
     }
 };
 
-/// LU factors of a banded system with row exchanges (the elimination of LAPACK's band solver): row r of the
-/// band holds columns r - kl .. r + kl + ku, room for the fill that exchanges bring. Rows are scaled to a
+/// LU factors of a banded system, with row exchanges when it has slope rows (the elimination of LAPACK's band
+/// solver): row r of the band holds columns r - kl .. r + kl + ku, room for the fill that exchanges bring, or
+/// r - kl .. r + ku without exchanges. Rows are scaled to a
 /// largest entry of 1 first, so that a pivot is judged against its own row. A pivot that vanishes at the
 /// working precision makes the system singular: nothing is solved.
 class BandSolver {
@@ -91,9 +94,14 @@ class BandSolver {
             kl_ = std::max(kl_, r - sys.first[r]);
             ku_ = std::max(ku_, sys.first[r] + sys.width(r) - 1 - r);
         }
-        width_ = 2 * kl_ + ku_ + 1;
+        // A system of point rows alone is totally positive (a B-spline collocation matrix that meets the
+        // Schoenberg-Whitney conditions): elimination needs no exchanges and brings no fill. Slope rows do.
+        bool slopes = false;
+        for (int32_t r = 0; r < n_ && !slopes; ++r) slopes = sys.kind(r) != kPointRow;
+        reach_ = slopes ? kl_ + ku_ : ku_;
+        exchanges_ = slopes;
+        width_ = kl_ + reach_ + 1;
         band_ = newArray<double>(blockCount(int64_t(n_) * width_, sizeof(double)));
-        lower_ = newArray<double>(blockCount(int64_t(n_) * std::max(kl_, 1), sizeof(double)));
         double v[kStride];
         for (int32_t r = 0; r < n_; ++r) {
             const int32_t w = sys.width(r);
@@ -105,10 +113,7 @@ class BandSolver {
         }
         factor();
     }
-    ~BandSolver() {
-        Free(band_);
-        Free(lower_);
-    }
+    ~BandSolver() { Free(band_); }
     BandSolver(const BandSolver&) = delete;
     BandSolver& operator=(const BandSolver&) = delete;
 
@@ -124,15 +129,14 @@ class BandSolver {
         // Every right-hand side goes through each row at once: their chains of dependent operations overlap.
         for (int32_t k = 0; k < n_; ++k) {
             const int32_t last = std::min(n_ - 1, k + kl_);
-            const double* factors = lower_ + size_t(k) * kl_;
             for (int32_t e = 0; e < count; ++e) {
                 double* x = b + e * n;
                 std::swap(x[k], x[pivot_[k]]);
-                for (int32_t r = k + 1; r <= last; ++r) x[r] -= factors[r - k - 1] * x[k];
+                for (int32_t r = k + 1; r <= last; ++r) x[r] -= at(r, k) * x[k];
             }
         }
         for (int32_t r = n_ - 1; r >= 0; --r) {
-            const int32_t last = std::min(n_ - 1, r + kl_ + ku_);
+            const int32_t last = std::min(n_ - 1, r + reach_);
             const double* row = &at(r, r);
             for (int32_t e = 0; e < count; ++e) {
                 double* x = b + e * n;
@@ -156,31 +160,32 @@ class BandSolver {
         for (int32_t k = 0; k < n_; ++k) {
             const int32_t last = std::min(n_ - 1, k + kl_);
             int32_t best = k;
-            for (int32_t r = k + 1; r <= last; ++r)
+            for (int32_t r = k + 1; exchanges_ && r <= last; ++r)
                 if (std::fabs(at(r, k)) > std::fabs(at(best, k))) best = r;
             pivot_[k] = best;
             if (!(std::fabs(at(best, k)) > kSingular)) {
                 solvable_ = false;
                 return;
             }
-            const int32_t right = std::min(n_ - 1, k + kl_ + ku_);
+            const int32_t right = std::min(n_ - 1, k + reach_);
             if (best != k)
                 for (int32_t c = k; c <= right; ++c) std::swap(at(k, c), at(best, c));
             const double pivot = at(k, k);
             inverse_[k] = 1 / pivot;
             for (int32_t r = k + 1; r <= last; ++r) {
+                // The multiplier stays in the place it eliminates: later exchanges move only the columns to the
+                // right of their own step.
                 const double factor = at(r, k) / pivot;
-                lower_[size_t(k) * kl_ + (r - k - 1)] = factor;
-                at(r, k) = 0;
+                at(r, k) = factor;
                 if (factor != 0)
                     for (int32_t c = k + 1; c <= right; ++c) at(r, c) -= factor * at(k, c);
             }
         }
     }
 
-    int32_t n_, kl_, ku_, width_ = 1;
+    int32_t n_, kl_, ku_, reach_ = 0, width_ = 1;  // reach: the last column of a row past its diagonal
+    bool exchanges_ = false;
     double* band_ = nullptr;
-    double* lower_ = nullptr;
     Work<double> scale_;
     Work<int32_t> pivot_;
     Work<double> inverse_{n_};
@@ -316,9 +321,7 @@ bool interpolateBlocks(int32_t n, int32_t p, const double* params, double* knots
     averagedKnots(knots, unit.data(), n, p);
     for (int32_t k = 0; k < n + p + 1; ++k)
         knots[k] = k <= p ? first : k >= n ? last : first + knots[k] * (last - first);
-    Work<int32_t> kinds(n);
-    for (int32_t k = 0; k < n; ++k) kinds[k] = kPointRow;
-    const BandSolver lu(Collocation(n, p, knots, params, kinds.data(), false));
+    const BandSolver lu(Collocation(n, p, knots, params, nullptr, false));
     return lu.solve(blocks, count);
 }
 
@@ -348,16 +351,12 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
     Work<double> u(n);
     centripetalParameters(
         1, n, [&](int32_t, int32_t k) { return v3(Q[k]); }, u.data(), ShortChords::kOneOverTotal);
-    Direction dir(count, p);
+    Direction dir(D ? count : 0, p);  // the rows of points alone are the parameters themselves
     Work<double> rhs(3 * count);
     auto setRow = [&](int32_t r, const V3& v) { rhs[r] = v.x, rhs[count + r] = v.y, rhs[2 * count + r] = v.z; };
     if (!D) {
         averagedKnots(curve->knots, u.data(), count, p);
-        for (int32_t k = 0; k < n; ++k) {
-            dir.params[k] = u[k];
-            dir.kinds[k] = kPointRow;
-            setRow(k, v3(Q[k]));
-        }
+        for (int32_t k = 0; k < n; ++k) setRow(k, v3(Q[k]));
     } else {
         // Each point is followed by its slope; the knots alternate between the middle of two parameters and a
         // parameter (degrees 2 and 3), or average the doubled parameters (higher degrees).
@@ -386,7 +385,8 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
         setRow(count - 1, v3(Q[n - 1]));
         setRow(count - 2, endSlope);
     }
-    const BandSolver lu(Collocation(count, p, curve->knots, dir.params.data(), dir.kinds.data(), false));
+    const BandSolver lu(
+        Collocation(count, p, curve->knots, D ? dir.params.data() : u.data(), D ? dir.kinds.data() : nullptr, false));
     if (!lu.solve(rhs.data(), 3)) {
         emptyCurve(curve);
         return;
