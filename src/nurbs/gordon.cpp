@@ -269,7 +269,7 @@ template <class Value, class Store>
 bool across(int32_t count, int32_t slots, int32_t degree, const Scratch<double>& params, Scratch<double>& knots,
             Value&& value, Store&& store) {
     const int32_t p = std::min(degree, count - 1);
-    knots.assign(size_t(count + p + 1), 0.0);
+    knots.assign(size_t(count) + size_t(p) + 1, 0.0);
     Scratch<double> blocks(size_t(count) * size_t(slots) * 4);
     for (int32_t s = 0; s < slots; ++s)
         for (int32_t k = 0; k < count; ++k) {
