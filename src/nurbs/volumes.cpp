@@ -16,12 +16,6 @@ namespace {
 constexpr double kDenominator = 0.001;
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
-/// A span in p .. n - 1 of positive length for u: the given one when it qualifies.
-int32_t usableSpan(const double* U, int32_t span, double u, int32_t p, int32_t n) {
-    if (span < p || span > n - 1 || !(U[span + 1] > U[span])) return spanOf(U, u, p, n);
-    return span;
-}
-
 /// Basis values and first derivatives of the three directions at one parameter triple.
 struct Basis3 {
     int32_t span[3];
@@ -36,12 +30,13 @@ Basis3 basisAt(const PATCH3& b, int32_t i, int32_t j, int32_t k, double u, doubl
     const double* knots[3] = {b.knotsU, b.knotsV, b.knotsW};
     const int32_t counts[3] = {b.countU, b.countV, b.countW};
     const int32_t spans[3] = {i, j, k};
-    const double t[3] = {u, v, w};
+    double t[3] = {u, v, w};
     r.degree[0] = b.degreeU;
     r.degree[1] = b.degreeV;
     r.degree[2] = b.degreeW;
     for (int32_t d = 0; d < 3; ++d) {
-        r.span[d] = usableSpan(knots[d], spans[d], t[d], r.degree[d], counts[d]);
+        t[d] = inRange(knots[d], t[d], r.degree[d], counts[d]);
+        r.span[d] = evaluationSpan(knots[d], spans[d], t[d], r.degree[d], counts[d]);
         DersBasisFuns(r.span[d], t[d], r.degree[d], 1, knots[d], r.ders[d]);
     }
     return r;
@@ -186,7 +181,7 @@ void sampleAxis(const double* U, int32_t p, int32_t n, int32_t steps, Axis& axis
         const double fraction = q == total - 1 ? 1.0 : double(q % steps) / steps;
         const double t = U[s] + fraction * (U[s + 1] - U[s]);
         axis.t[size_t(q)] = t;
-        axis.span[size_t(q)] = usableSpan(U, s, t, p, n);
+        axis.span[size_t(q)] = evaluationSpan(U, s, t, p, n);
     }
 }
 
