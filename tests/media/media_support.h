@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,19 @@ inline void putLe32(Bytes& b, size_t at, uint32_t v) {
 }
 inline void putLe16(Bytes& b, size_t at, uint32_t v) {
     b.at(at) = static_cast<uint8_t>(v), b.at(at + 1) = static_cast<uint8_t>(v >> 8);
+}
+
+/// The TrueType files of the DejaVu and Liberation families on this machine, in name order.
+inline std::vector<std::string> dejaVuAndLiberationFonts() {
+    std::vector<std::string> files;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation"}) {
+        if (!std::filesystem::is_directory(folder)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".ttf") files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 /// Runs a shell command; true when it exits with 0.
