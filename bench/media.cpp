@@ -1,6 +1,7 @@
-// Writing a 4096 x 4096 picture row by row in each format: pixel bytes per second, and the memory the process
-// gained while writing (a few rows, not the 48 MB picture). Reading a TrueType font whole.
+// Writing a 4095 x 4095 picture row by row in each format: pixel bytes per second, and the memory the process
+// gained while writing (a few rows, not the 48 MB picture). Reading a TrueType font whole, beside FreeType.
 #include <benchmark/benchmark.h>
+#include <ft2build.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include FT_FREETYPE_H
 
 #include "dalvex/font.h"
 #include "dalvex/memory.h"
@@ -15,7 +17,8 @@
 
 namespace {
 
-constexpr int32_t kSide = 4096;
+// The largest square a PICT file holds (its row bytes, 4 x width, stay below 0x3FFE).
+constexpr int32_t kSide = 4095;
 
 long peakKilobytes() {
     rusage usage{};
@@ -72,19 +75,46 @@ BENCHMARK(WritePicture)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void ReadFont(benchmark::State& state) {
+// Reading a font whole, beside FreeType opening it and loading every glyph's outline unhinted in font units (the
+// work ours does once: every outline, composites resolved).
+const char* const kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                              "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"};
+
+void ReadFont(benchmark::State& state, const char* path) {
     GarbyTable* table = garbyNew();
     gGarbage = table;
     for (auto _ : state) {
-        TTFONT* font = Read_TTFONT("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 3, 1, 0x409);
+        TTFONT* font = Read_TTFONT(path, 3, 1, 0x409);
         if (font->error != TTFONT_OK) state.SkipWithError("font not read");
+        benchmark::DoNotOptimize(font->glyphs);
         Free_TTFONT(font);
     }
     gGarbage = nullptr;
     garbyFlushMemory(table);
 }
 
-BENCHMARK(ReadFont)->Unit(benchmark::kMillisecond)->UseRealTime();
+void FreeTypeFont(benchmark::State& state, const char* path) {
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) state.SkipWithError("no FreeType");
+    for (auto _ : state) {
+        FT_Face face;
+        if (FT_New_Face(library, path, 0, &face) != 0) {
+            state.SkipWithError("font not read");
+            break;
+        }
+        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+            FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+            benchmark::DoNotOptimize(face->glyph->outline.n_points);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+}
+
+BENCHMARK_CAPTURE(ReadFont, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FreeTypeFont, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFont, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FreeTypeFont, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -35,6 +35,13 @@ class ByteReader {
     uint32_t u32be();
     int16_t i16be() { return static_cast<int16_t>(u16be()); }
 
+    /// A reader over memory: the next `count` bytes in place, the position moved past them. NULL, the reader
+    /// failed, when fewer remain or it reads a file.
+    const uint8_t* take(int64_t count) {
+        const uint8_t* at = inMemory(count);
+        if (at == nullptr) failed_ = true;
+        return at;
+    }
     /// Reads exactly `count` bytes; on a short read fails and leaves `out` unspecified.
     bool read(void* out, size_t count);
     /// Reads at most `count` bytes, fewer at the end; the count read. Never fails the reader.
@@ -50,7 +57,7 @@ class ByteReader {
     // Memory mode, with the bytes there: the next `count` bytes, the position moved past them. Else NULL, and the
     // general path reads (or fails).
     const uint8_t* inMemory(int64_t count) {
-        if (!inMemory_ || failed_ || count > length_ - position_) return nullptr;
+        if (!inMemory_ || failed_ || count < 0 || count > length_ - position_) return nullptr;
         const uint8_t* at = memory_ + position_;
         position_ += count;
         return at;

@@ -130,35 +130,64 @@ int32_t readCmap(TTFONT& font, const Table& cmap) {
     return TTFONT_NO_SUBTABLE;
 }
 
-// One coordinate per point: a byte whose sign the `positive` flag gives, the previous value (`same`), or a
-// 16-bit delta; summed into absolute values.
-void readCoordinates(ByteReader& in, const uint8_t* flags, int32_t count, uint8_t shortBit, uint8_t sameBit,
-                     int16_t TTPOINT::*field, TTPOINT* points) {
+// One coordinate per point, as the flags code it: a byte whose sign the `positive` bit gives, the previous value
+// (`same` bit without `short`), or a 16-bit delta; summed into absolute values. The bytes they take are counted
+// first and taken in one piece; false when the glyph does not hold them.
+template <uint8_t kShort, uint8_t kSame, int16_t TTPOINT::*kField>
+bool readCoordinates(ByteReader& in, const uint8_t* flags, int32_t count, TTPOINT* points) {
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) bytes += (flags[i] & kShort) ? 1 : (flags[i] & kSame) ? 0 : 2;
+    const uint8_t* at = in.take(bytes);
+    if (at == nullptr) return false;
     int32_t value = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (flags[i] & shortBit) {
-            const int32_t delta = in.u8();
-            value += (flags[i] & sameBit) ? delta : -delta;
-        } else if (!(flags[i] & sameBit)) {
-            value += in.i16be();
+        if (flags[i] & kShort) {
+            const int32_t delta = *at++;
+            value += (flags[i] & kSame) ? delta : -delta;
+        } else if (!(flags[i] & kSame)) {
+            value += static_cast<int16_t>(at[0] << 8 | at[1]);
+            at += 2;
         }
-        points[i].*field = static_cast<int16_t>(value);
+        points[i].*kField = static_cast<int16_t>(value);
     }
+    return true;
 }
 
-// The points of a glyph's contours are one block, each contour pointing at its part of it.
+// The flags of `count` points, a flag with bit 0x08 followed by the number of times it repeats; false when they
+// run past the glyph or past the points.
+bool readFlags(ByteReader& in, uint8_t* flags, int32_t count) {
+    const int64_t room = in.remaining();
+    const uint8_t* const start = in.take(0);
+    if (start == nullptr) return false;
+    const uint8_t *at = start, *const end = start + room;
+    for (int32_t i = 0; i < count;) {
+        if (at == end) return false;
+        const uint8_t flag = *at++;
+        int32_t repeat = 0;
+        if (flag & 0x08) {
+            if (at == end) return false;
+            repeat = *at++;
+        }
+        if (i + 1 + repeat > count) return false;
+        for (flags[i++] = flag; repeat > 0; --repeat) flags[i++] = flag;
+    }
+    return in.skip(at - start);
+}
+
+// A glyph's contour records and all their points are one block: the records, then the points in contour order,
+// each contour pointing at its part of them.
 void freeContours(TTGLYPH& glyph) {
-    if (glyph.contours != nullptr && glyph.contourCount > 0) Free(glyph.contours[0].points);
     Free(glyph.contours);
     glyph.contours = nullptr;
     glyph.contourCount = 0;
 }
 
-// Contour records and one block of points for a glyph, the points handed out in order.
 void makeContours(TTGLYPH& glyph, int32_t contourCount, int32_t pointCount) {
-    glyph.contours = static_cast<TTCONTOUR*>(Alloc(contourCount, sizeof(TTCONTOUR)));
+    static_assert(sizeof(TTCONTOUR) % alignof(TTPOINT) == 0);
+    const int64_t bytes = int64_t{contourCount} * sizeof(TTCONTOUR) + int64_t{pointCount} * sizeof(TTPOINT);
+    glyph.contours = static_cast<TTCONTOUR*>(Alloc(1, static_cast<int32_t>(bytes)));
     glyph.contourCount = static_cast<int16_t>(contourCount);
-    glyph.contours[0].points = static_cast<TTPOINT*>(Alloc(pointCount, sizeof(TTPOINT)));
+    glyph.contours[0].points = reinterpret_cast<TTPOINT*>(glyph.contours + contourCount);
 }
 
 void sharePoints(TTGLYPH& glyph) {
@@ -179,6 +208,8 @@ struct GlyphReading {
 };
 
 constexpr uint8_t kResolved = 0, kComposite = 1, kResolving = 2;
+// A composite of more points than this is refused (its block stays far below 2 GB).
+constexpr int64_t kMostCompositePoints = 1 << 22;
 // Components of components deeper than this are refused, as are loops.
 constexpr int32_t kDeepestComponent = 16;
 
@@ -210,19 +241,15 @@ bool readOutline(GlyphReading& r, ByteReader& in, int32_t contourCount, TTGLYPH&
         r.flags = static_cast<uint8_t*>(Alloc(1, r.flagRoom));
     }
     uint8_t* const flags = r.flags;
-    for (int32_t i = 0; i < pointCount && in.ok();) {
-        const uint8_t flag = in.u8();
-        int32_t repeat = (flag & 0x08) ? in.u8() : 0;
-        if (i + 1 + repeat > pointCount) in.fail();
-        for (flags[i++] = flag; repeat > 0 && i < pointCount; --repeat) flags[i++] = flag;
-    }
     TTPOINT* const points = glyph.contours[0].points;
-    readCoordinates(in, flags, pointCount, 0x02, 0x10, &TTPOINT::x, points);
-    readCoordinates(in, flags, pointCount, 0x04, 0x20, &TTPOINT::y, points);
+    if (!readFlags(in, flags, pointCount) || !readCoordinates<0x02, 0x10, &TTPOINT::x>(in, flags, pointCount, points) ||
+        !readCoordinates<0x04, 0x20, &TTPOINT::y>(in, flags, pointCount, points)) {
+        return false;
+    }
     for (int32_t i = 0; i < pointCount; ++i) {
         points[i].kind = (flags[i] & 0x01) ? TTPOINT_ON_CURVE : TTPOINT_OFF_CURVE;
     }
-    return in.ok();
+    return true;
 }
 
 // The bytes of a glyph's description, empty when loca gives none or points outside the table.
@@ -299,7 +326,7 @@ bool gatherComponents(GlyphReading& r, int32_t g, int32_t depth, int32_t& contou
         const TTGLYPH& part = r.font.glyphs[c.glyph];
         contours += part.contourCount;
         for (int32_t k = 0; k < part.contourCount; ++k) points += part.contours[k].pointCount;
-        if (contours > INT16_MAX || points > r.pointBudget) return false;
+        if (contours > INT16_MAX || points > std::min<int64_t>(r.pointBudget, kMostCompositePoints)) return false;
     } while (c.flags & kMoreComponents);
     return true;
 }
