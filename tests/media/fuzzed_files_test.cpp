@@ -56,22 +56,12 @@ Bytes fromHex(const std::string& hex) {
     return bytes;
 }
 
-// A BMP of 40-byte header whose sizes multiply past what any integer holds, with a palette of two colours (up to 8
-// bits) and a few bytes of pixels.
+// A BMP whose sizes multiply past what any integer holds, with a palette of two colours (up to 8 bits) and a few
+// bytes of pixels.
 Bytes hugeBmp(uint32_t width, uint32_t height, uint16_t bits, uint32_t compression = 0) {
-    const uint32_t palette = bits <= 8 ? 8 : 0;
-    Bytes file(14 + 40 + palette + 16, 0);
-    file[0] = 'B', file[1] = 'M';
-    putLe32(file, 2, static_cast<uint32_t>(file.size()));
-    putLe32(file, 10, 54 + palette);
-    putLe32(file, 46, palette / 4);
-    putLe32(file, 14, 40);
-    putLe32(file, 18, width);
-    putLe32(file, 22, height);
-    putLe16(file, 26, 1);
-    putLe16(file, 28, bits);
-    putLe32(file, 30, compression);
-    return file;
+    const int32_t colors = bits <= 8 ? 2 : 0;
+    return handBmp(static_cast<int32_t>(width), static_cast<int32_t>(height), bits, compression, colors,
+                   greyPalette(colors), Bytes(16, 0x55));
 }
 
 TEST_F(FuzzedFiles, SizesThatMultiplyPastEveryIntegerAreRefusedByEveryReader) {

@@ -274,32 +274,6 @@ TEST_F(PictureFiles, BmpsThatImageMagickWritesReadAsItReadsThem) {
     }
 }
 
-// A BMP built by hand: file header, 40-byte info header, palette, pixel data.
-Bytes handBmp(int32_t width, int32_t height, int32_t bits, uint32_t compression, uint32_t colorsUsed,
-              const Bytes& palette, const Bytes& data) {
-    Bytes b(54);
-    b[0] = 'B', b[1] = 'M';
-    putLe32(b, 2, static_cast<uint32_t>(54 + palette.size() + data.size()));
-    putLe32(b, 10, static_cast<uint32_t>(54 + palette.size()));
-    putLe32(b, 14, 40);
-    putLe32(b, 18, width);
-    putLe32(b, 22, height);
-    putLe16(b, 26, 1);
-    putLe16(b, 28, bits);
-    putLe32(b, 30, compression);
-    putLe32(b, 34, static_cast<uint32_t>(data.size()));
-    putLe32(b, 46, colorsUsed);
-    for (const uint8_t v : palette) b.push_back(v);
-    for (const uint8_t v : data) b.push_back(v);
-    return b;
-}
-
-Bytes greyPalette(int32_t count) {
-    Bytes p;
-    for (int32_t i = 0; i < count; ++i) p.insert(p.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(i * 7), 0});
-    return p;
-}
-
 TEST_F(PictureFiles, AShortPaletteFillsOnlyItsEntries) {
     const std::string file = path("sixteen.bmp");
     saveBytes(file, handBmp(2, 1, 8, 0, 16, greyPalette(16), {15, 3, 0, 0}));
