@@ -184,7 +184,8 @@ void freeContours(TTGLYPH& glyph) {
 
 void makeContours(TTGLYPH& glyph, int32_t contourCount, int32_t pointCount) {
     static_assert(sizeof(TTCONTOUR) % alignof(TTPOINT) == 0);
-    const int64_t bytes = int64_t{contourCount} * sizeof(TTCONTOUR) + int64_t{pointCount} * sizeof(TTPOINT);
+    constexpr int64_t kContourBytes = sizeof(TTCONTOUR), kPointBytes = sizeof(TTPOINT);
+    const int64_t bytes = int64_t{contourCount} * kContourBytes + int64_t{pointCount} * kPointBytes;
     glyph.contours = static_cast<TTCONTOUR*>(Alloc(1, static_cast<int32_t>(bytes)));
     glyph.contourCount = static_cast<int16_t>(contourCount);
     glyph.contours[0].points = reinterpret_cast<TTPOINT*>(glyph.contours + contourCount);
@@ -359,8 +360,8 @@ bool placeComponents(GlyphReading& r, int32_t g, TTGLYPH& glyph) {
         if (c.flags & kArgsAreOffsets) {
             dx = c.arg1, dy = c.arg2;
             if ((c.flags & kScaledOffsets) && c.transformed) {
-                dx = std::lround(dx * std::hypot(c.xx, c.xy) / 16384.0);
-                dy = std::lround(dy * std::hypot(c.yx, c.yy) / 16384.0);
+                dx = std::lround(c.arg1 * std::hypot(c.xx, c.xy) / 16384.0);
+                dy = std::lround(c.arg2 * std::hypot(c.yx, c.yy) / 16384.0);
             }
         } else {
             if (c.arg1 >= first || first + c.arg2 >= placed) return false;
