@@ -130,15 +130,24 @@ int32_t readCmap(TTFONT& font, const Table& cmap) {
     return TTFONT_NO_SUBTABLE;
 }
 
-// One coordinate per point, as the flags code it: a byte whose sign the `positive` bit gives, the previous value
-// (`same` bit without `short`), or a 16-bit delta; summed into absolute values. The bytes they take are counted
-// first and taken in one piece; false when the glyph does not hold them.
+// One coordinate per point, as the flags code it: a byte whose sign the `same` bit gives, the previous value
+// (`same` bit without `short`), or a 16-bit delta; summed into absolute values, read from the glyph's bytes in
+// place. False when the glyph does not hold them.
 template <uint8_t kShort, uint8_t kSame, int16_t TTPOINT::*kField>
 bool readCoordinates(ByteReader& in, const uint8_t* flags, int32_t count, TTPOINT* points) {
-    int64_t bytes = 0;
-    for (int32_t i = 0; i < count; ++i) bytes += (flags[i] & kShort) ? 1 : (flags[i] & kSame) ? 0 : 2;
-    const uint8_t* at = in.take(bytes);
-    if (at == nullptr) return false;
+    const int64_t room = in.remaining();
+    const uint8_t* const start = in.take(0);
+    if (start == nullptr) return false;
+    // At most two bytes a point: with that much room, nothing needs counting first.
+    if (room < 2 * int64_t{count}) {
+        int64_t bytes = 0;
+        for (int32_t i = 0; i < count; ++i) bytes += (flags[i] & kShort) ? 1 : (flags[i] & kSame) ? 0 : 2;
+        if (bytes > room) {
+            in.fail();
+            return false;
+        }
+    }
+    const uint8_t* at = start;
     int32_t value = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (flags[i] & kShort) {
@@ -150,7 +159,7 @@ bool readCoordinates(ByteReader& in, const uint8_t* flags, int32_t count, TTPOIN
         }
         points[i].*kField = static_cast<int16_t>(value);
     }
-    return true;
+    return in.skip(at - start);
 }
 
 // The flags of `count` points, a flag with bit 0x08 followed by the number of times it repeats; false when they
@@ -343,19 +352,22 @@ bool placeComponents(GlyphReading& r, int32_t g, TTGLYPH& glyph) {
     do {
         readComponent(in, c);
         const TTGLYPH& part = r.font.glyphs[c.glyph];
-        const int32_t first = placed;
+        int32_t count = 0;
         for (int32_t k = 0; k < part.contourCount; ++k) {
-            const TTCONTOUR& from = part.contours[k];
-            glyph.contours[contour++].pointCount = from.pointCount;
-            for (int32_t i = 0; i < from.pointCount; ++i) {
-                TTPOINT p = from.points[i];
-                if (c.transformed) {
-                    const int32_t x = scaled(p.x, c.xx) + scaled(p.y, c.xy), y = scaled(p.x, c.yx) + scaled(p.y, c.yy);
-                    p.x = clampToInt16(x), p.y = clampToInt16(y);
-                }
-                points[placed++] = p;
-            }
+            glyph.contours[contour++].pointCount = part.contours[k].pointCount;
+            count += part.contours[k].pointCount;
         }
+        if (count == 0) continue;
+        // A glyph's points are one run in contour order, so the component's are copied as one.
+        const TTPOINT* const from = part.contours[0].points;
+        TTPOINT* const to = points + placed;
+        auto transform = [&c](TTPOINT p) {
+            if (c.transformed) {
+                const int32_t x = scaled(p.x, c.xx) + scaled(p.y, c.xy), y = scaled(p.x, c.yx) + scaled(p.y, c.yy);
+                p.x = clampToInt16(x), p.y = clampToInt16(y);
+            }
+            return p;
+        };
         int64_t dx, dy;
         if (c.flags & kArgsAreOffsets) {
             dx = c.arg1, dy = c.arg2;
@@ -364,13 +376,16 @@ bool placeComponents(GlyphReading& r, int32_t g, TTGLYPH& glyph) {
                 dy = std::lround(c.arg2 * std::hypot(c.yx, c.yy) / 16384.0);
             }
         } else {
-            if (c.arg1 >= first || first + c.arg2 >= placed) return false;
-            dx = points[c.arg1].x - points[first + c.arg2].x;
-            dy = points[c.arg1].y - points[first + c.arg2].y;
+            // The component's point arg2, through its matrix, lands on the composite's point arg1.
+            if (c.arg1 >= placed || c.arg2 >= count) return false;
+            const TTPOINT matched = transform(from[c.arg2]);
+            dx = points[c.arg1].x - matched.x, dy = points[c.arg1].y - matched.y;
         }
-        for (int32_t i = first; i < placed; ++i) {
-            points[i].x = clampToInt16(points[i].x + dx), points[i].y = clampToInt16(points[i].y + dy);
+        for (int32_t i = 0; i < count; ++i) {
+            const TTPOINT p = transform(from[i]);
+            to[i] = {clampToInt16(p.x + dx), clampToInt16(p.y + dy), p.kind};
         }
+        placed += count;
     } while (c.flags & kMoreComponents);
     sharePoints(glyph);
     return true;
