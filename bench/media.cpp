@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -93,24 +95,55 @@ void ReadFont(benchmark::State& state, const char* path) {
     garbyFlushMemory(table);
 }
 
+// FreeType's read of every glyph, as timed beside ours.
+void freeTypeRead(FT_Library library, const char* path) {
+    FT_Face face;
+    if (FT_New_Face(library, path, 0, &face) != 0) return;
+    for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+        FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+        benchmark::DoNotOptimize(face->glyph->outline.n_points);
+    }
+    FT_Done_Face(face);
+}
+
+// Both readers in turn within each iteration, so that a change of the machine's load falls on both: the mean
+// time of each (counters ours_ms and freetype_ms) and their ratio.
+void FontBesideFreeType(benchmark::State& state, const char* path) {
+    GarbyTable* table = garbyNew();
+    gGarbage = table;
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) state.SkipWithError("no FreeType");
+    double ours = 0, theirs = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        TTFONT* font = Read_TTFONT(path, 3, 1, 0x409);
+        benchmark::DoNotOptimize(font->glyphs);
+        Free_TTFONT(font);
+        const Clock::time_point middle = Clock::now();
+        freeTypeRead(library, path);
+        const Clock::time_point end = Clock::now();
+        ours += std::chrono::duration<double, std::milli>(middle - start).count();
+        theirs += std::chrono::duration<double, std::milli>(end - middle).count();
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_ms"] = ours / n;
+    state.counters["freetype_ms"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    FT_Done_FreeType(library);
+    gGarbage = nullptr;
+    garbyFlushMemory(table);
+}
+
 void FreeTypeFont(benchmark::State& state, const char* path) {
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) state.SkipWithError("no FreeType");
-    for (auto _ : state) {
-        FT_Face face;
-        if (FT_New_Face(library, path, 0, &face) != 0) {
-            state.SkipWithError("font not read");
-            break;
-        }
-        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-            FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
-            benchmark::DoNotOptimize(face->glyph->outline.n_points);
-        }
-        FT_Done_Face(face);
-    }
+    for (auto _ : state) freeTypeRead(library, path);
     FT_Done_FreeType(library);
 }
 
+BENCHMARK_CAPTURE(FontBesideFreeType, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FontBesideFreeType, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFont, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(FreeTypeFont, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ReadFont, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
