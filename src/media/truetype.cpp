@@ -217,7 +217,7 @@ struct GlyphReading {
     uint8_t* state;  // kResolved, kComposite or kResolving
 };
 
-constexpr uint8_t kResolved = 0, kComposite = 1, kResolving = 2;
+constexpr uint8_t kResolved = 0, kComposite = 1, kResolving = 2, kUnresolvable = 3;
 // A composite of more points than this is refused (its block stays far below 2 GB).
 constexpr int64_t kMostCompositePoints = 1 << 22;
 // Components of components deeper than this are refused, as are loops.
@@ -328,7 +328,7 @@ bool gatherComponents(GlyphReading& r, int32_t g, int32_t depth, int32_t& contou
     Component c{};
     do {
         if (!readComponent(in, c) || c.glyph >= r.font.numGlyphs) return false;
-        if (r.state[c.glyph] == kResolving) return false;
+        if (r.state[c.glyph] == kResolving || r.state[c.glyph] == kUnresolvable) return false;
         if (r.state[c.glyph] == kComposite &&
             (depth >= kDeepestComponent || !resolveComposite(r, c.glyph, depth + 1))) {
             return false;
@@ -405,7 +405,8 @@ bool resolveComposite(GlyphReading& r, int32_t g, int32_t depth) {
         resolved = placeComponents(r, g, glyph);
         if (!resolved) freeContours(glyph);
     }
-    r.state[g] = kResolved;
+    // A composite that uses this one fails with it, whichever of the two is resolved first.
+    r.state[g] = resolved ? kResolved : kUnresolvable;
     return resolved;
 }
 

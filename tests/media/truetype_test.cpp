@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dalvex/font.h"
+#include "dalvex/scene.h"
 #include "freetype_support.h"
 #include "media/truetype_lookup.h"
 #include "media_support.h"
@@ -228,6 +229,45 @@ TEST_F(TrueType, UnreadableFontsTellWhyThroughTheirErrorCode) {
     EXPECT_EQ(font->error, TTFONT_OK);
     EXPECT_EQ(font->kerningCount, 0);
     EXPECT_EQ(TTKernValue(font, 36, 57), 0);
+    Free_TTFONT(font);
+}
+
+TEST_F(TrueType, HandMadeCompositesMatchFreeTypeAndALoopGivesNoOutline) {
+    // The fuzzer's seed font (fuzz/corpus/make.py): glyph 3 has contours that start off the curve; 4 places two
+    // components by offsets with a scale and an x and y scale; 5 one by a 2 x 2 matrix and one by matched points;
+    // 6 is a composite of those two composites with scaled offsets; 7 names itself.
+    const std::string file = std::string(DALVEX_SOURCE_DIR) + "/fuzz/corpus/truetype/seed.ttf";
+    TTFONT* font = Read_TTFONT(file.c_str(), kWindows, kUnicode, kUsEnglish);
+    ASSERT_EQ(font->error, TTFONT_OK);
+    ASSERT_EQ(font->numGlyphs, 8);
+    FT_Face face = open(file.c_str());
+    ASSERT_NE(face, nullptr);
+    for (int32_t g = 1; g <= 6; ++g) {
+        SCOPED_TRACE(g);
+        const int32_t shift = freeTypeShift(face, font, g);
+        ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        const FT_Outline& outline = face->glyph->outline;
+        const TTGLYPH& glyph = font->glyphs[g];
+        ASSERT_EQ(glyph.contourCount, outline.n_contours);
+        for (int32_t c = 0, point = 0; c < glyph.contourCount; ++c) {
+            for (int32_t i = 0; i < glyph.contours[c].pointCount; ++i, ++point) {
+                EXPECT_EQ(glyph.contours[c].points[i].x + shift, outline.points[point].x) << point;
+                EXPECT_EQ(glyph.contours[c].points[i].y, outline.points[point].y) << point;
+            }
+            EXPECT_EQ(outline.contours[c], point - 1);
+        }
+    }
+    EXPECT_EQ(font->glyphs[7].contourCount, 0) << "a component loop";
+    EXPECT_NE(FT_Load_Glyph(face, 7, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << "FreeType refuses it too";
+    const POINT3D scale = {1, 1, 1}, origin = {0, 0, 0};
+    EXPECT_EQ(Char_2_REP3D(font, 'G', &scale, &origin), nullptr);
+    GEN3D* text = String_2_REP3D(font, "CDEFG", &origin, &scale);
+    ASSERT_NE(text, nullptr);
+    int32_t letters = 0;
+    for (const GEN3D* child = text->firstChild; child != nullptr; child = child->next) ++letters;
+    EXPECT_EQ(letters, 4);
+    Free_GEN3D(text);
+    FT_Done_Face(face);
     Free_TTFONT(font);
 }
 
