@@ -1,7 +1,7 @@
 // TrueType font files: the tables head, maxp, name, loca, cmap, glyf, hhea, hmtx and kern. The file is read whole
 // into memory (the file closed before anything is allocated) and every table is read through a bounds-checked
 // reader: a required table that does not fit gives error 2, a glyph that does not read is empty, and a kern
-// table that does not read is ignored.
+// table that does not read is ignored. A composite glyph is given the contours of its components, placed.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
