@@ -12,7 +12,7 @@ namespace vandrel {
 
 namespace {
 
-constexpr int32_t kLineSize = kLongestLine;
+constexpr int32_t kLineSize = kLongestLine + 1;  // and the zero byte
 constexpr int kNoReply = 999;
 // A reply of more lines or bytes than a server has reason to send is refused, with this code.
 constexpr int kReplyTooLong = 1000;

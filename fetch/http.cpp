@@ -11,7 +11,7 @@ namespace vandrel {
 namespace {
 
 constexpr const char* kUserAgent = "Zorvi/3.0";
-constexpr int32_t kLineSize = kLongestLine;
+constexpr int32_t kLineSize = kLongestLine + 1;  // and the zero byte
 // All the header lines of one reply together.
 constexpr int64_t kLongestHeader = 256 * 1024;
 

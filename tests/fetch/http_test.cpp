@@ -525,14 +525,20 @@ TEST_F(Http, OverlongHeaderLinesAreRefusedAtOnce) {
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
         DestroyDocument(doc);
     }
-    // A header line just under the limit is read whole, its value kept.
-    const std::string value(8000, 'v');
-    Scripted server("http", httpScript({"HTTP/1.0 200 OK\r\nX-Big: " + value + "\r\n\r\nok"}));
+    // A header line of 8192 bytes, its line end included, is read whole and its value kept; one more byte is refused.
+    const std::string value(8192 - 9, 'v');
+    Scripted server("http", httpScript({"HTTP/1.0 200 OK\r\nX-Big: " + value + "\r\n\r\nok",
+                                        "HTTP/1.0 200 OK\r\nX-Big: " + value + "w\r\n\r\nok"}));
     Document* doc = load(server.url("/x"));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(body(doc), "ok");
     ASSERT_NE(doc->headers, nullptr);
     EXPECT_EQ(std::string(doc->headers->value), value);
+    DestroyDocument(doc);
+    doc = load(server.url("/x"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->status, DOCUMENT_ERROR);
+    EXPECT_NE(body(doc).find("longer than 8192 bytes"), std::string::npos) << body(doc);
     DestroyDocument(doc);
 }
 
