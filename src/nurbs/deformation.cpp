@@ -198,11 +198,14 @@ bool solveSmall(double (&A)[D][D], double (&b)[D], double (&x)[D]) {
 /// Newton steps that carry an inversion to the precision of the lattice: the solvers stop once a point is within a
 /// fixed 0.001 (0.0001 on a patch) per axis, a large part of a small cell. `residual(x, out)` writes the point at
 /// the parameters x minus the target and the derivative along each parameter; `clamp(x)` keeps x in range. The
-/// steps go on while they bring the point closer, up to the rounding of the point's own floats; the parameters of
-/// the closest point are kept. Returns that point's distance to the target.
+/// steps go on while they bring the point closer, until it is within the rounding of the target's floats; the
+/// parameters of the closest point are kept. Returns that point's distance to the target.
 template <int D, class Residual, class Clamp>
-double refine(double (&x)[D], Residual&& residual, Clamp&& clamp) {
-    constexpr int32_t kMostSteps = 40, kStalls = 3;
+double refine(double (&x)[D], const POINT3D& target, Residual&& residual, Clamp&& clamp) {
+    constexpr int32_t kMostSteps = 40, kStalls = 2;
+    // A point within a few units in the last place of the target's largest coordinate is as close as floats get.
+    const double enough =
+        4 * 1.1920929e-7 * std::max({std::fabs(target.x), std::fabs(target.y), std::fabs(target.z), 1e-30f});
     double best[D], bestDistance = 1e300;
     std::copy(x, x + D, best);
     int32_t stalls = 0;
@@ -215,7 +218,7 @@ double refine(double (&x)[D], Residual&& residual, Clamp&& clamp) {
             bestDistance = distance;
             std::copy(x, x + D, best);
             stalls = 0;
-            if (distance == 0) break;
+            if (distance <= enough) break;
         } else {
             ++stalls;
         }
@@ -257,16 +260,15 @@ void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, Progr
             const bool found = NewtonOnVolumePt(&volume, &q, &u, &v, &w);
             double x[3] = {u, v, w};
             const double distance = refine<3>(
-                x,
+                x, q,
                 [&](const double* t, double* r, double(*J)[3]) {
-                    POINT3D at, d[3];
-                    const int32_t i = Indice_Segment(volume.knotsU, t[0], volume.degreeU, volume.countU),
-                                  j = Indice_Segment(volume.knotsV, t[1], volume.degreeV, volume.countV),
-                                  k = Indice_Segment(volume.knotsW, t[2], volume.degreeW, volume.countW);
-                    Calcul_Point_PATCH3(&at, &volume, i, j, k, t[0], t[1], t[2]);
-                    for (int32_t e = 0; e < 3; ++e) Calcul_Tan_PATCH3(&d[e], &volume, i, j, k, t[0], t[1], t[2], 2 + e);
-                    r[0] = double(at.x) - q.x, r[1] = double(at.y) - q.y, r[2] = double(at.z) - q.z;
-                    for (int32_t e = 0; e < 3; ++e) J[0][e] = d[e].x, J[1][e] = d[e].y, J[2][e] = d[e].z;
+                    double at[4][3];
+                    pointAndTangents(volume, t[0], t[1], t[2], at);
+                    const double target[3] = {q.x, q.y, q.z};
+                    for (int32_t e = 0; e < 3; ++e) {
+                        r[e] = at[0][e] - target[e];
+                        for (int32_t d = 0; d < 3; ++d) J[e][d] = at[1 + d][e];
+                    }
                 },
                 [&](double* t) {
                     t[0] = std::clamp(t[0], volume.knotsU[volume.degreeU], volume.knotsU[volume.countU]);
@@ -318,7 +320,7 @@ void placeOnPatch(const Patch_NURBS& patch, int32_t plane, NFFDPOINT* points, in
             const int32_t a0 = plane == PLANE_YZ ? 1 : 0, a1 = plane == PLANE_XY ? 1 : 2;
             double x[2] = {u, v};
             refine<2>(
-                x,
+                x, q,
                 [&](const double* t, double* r, double(*J)[2]) {
                     const int32_t i = Indice_Segment(patch.knotsU, t[0], patch.degreeU, patch.rowCount);
                     const int32_t j = Indice_Segment(patch.knotsV, t[1], patch.degreeV, patch.rowLength);

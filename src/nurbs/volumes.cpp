@@ -205,6 +205,25 @@ void Sample_PATCH3(const PATCH3* b, int32_t a, int32_t bs, int32_t c, VolumeSamp
                                     x.t[size_t(i)], y.t[size_t(j)], z.t[size_t(k)]);
 }
 
+void pointAndTangents(const PATCH3& b, double u, double v, double w, double out[4][3]) {
+    const Basis3 r = basisAt(b, -1, -1, -1, u, v, w);
+    // Sums of the homogeneous point and of its three partial derivatives, then the quotient rule.
+    double S[4][3] = {}, W[4] = {};
+    overBlock(b, r, [&](const POINT4D& p, int32_t a, int32_t bb, int32_t c) {
+        const double n0 = r.n(0, a), n1 = r.n(1, bb), n2 = r.n(2, c);
+        const double f[4] = {n0 * n1 * n2 * p.t, r.dn(0, a) * n1 * n2 * p.t, n0 * r.dn(1, bb) * n2 * p.t,
+                             n0 * n1 * r.dn(2, c) * p.t};
+        for (int32_t q = 0; q < 4; ++q) {
+            S[q][0] += f[q] * p.x, S[q][1] += f[q] * p.y, S[q][2] += f[q] * p.z;
+            W[q] += f[q];
+        }
+    });
+    const double W0 = std::fabs(W[0]) > 0 ? W[0] : 1;
+    for (int32_t e = 0; e < 3; ++e) out[0][e] = S[0][e] / W0;
+    for (int32_t q = 1; q < 4; ++q)
+        for (int32_t e = 0; e < 3; ++e) out[q][e] = (S[q][e] - out[0][e] * W[q]) / W0;
+}
+
 bool DirectMove_PATCH3(PATCH3* b, const MODIF_PATCH* constraints, int32_t count) {
     if (!evaluable(b) || !constraints || count <= 0) return false;
     const MODIF_PATCH& last = constraints[count - 1];

@@ -272,10 +272,10 @@ TEST_F(Knots, RemovalAcceptsWhatAnInsertionMadeAndRefreshesThePointsAtKnots) {
     ASSERT_EQ(q->controlCount, 5);
     for (int k = q->degree; k <= q->controlCount; ++k)
         EXPECT_LT(dist(p3(q->knotPoints[k]), deBoor(q.get(), q->knots[k])), 1e-5) << k;
-    // Random rational cubics with weights from 0.1 to 10 (ratios far above 20): a removal right after an
-    // insertion always succeeds and gives the curve back.
+    // Random rational cubics of size 100 with weights from 0.05 to 20 (ratios far above 20): a removal right
+    // after an insertion always succeeds and gives the curve back.
     std::mt19937 rng(1000);
-    std::uniform_real_distribution<double> coordinate(-10, 10), logWeight(std::log(0.1), std::log(10.0));
+    std::uniform_real_distribution<double> coordinate(-100, 100), logWeight(std::log(0.05), std::log(20.0));
     for (int trial = 0; trial < 1000; ++trial) {
         std::vector<POINT3D> points;
         std::vector<double> weights;
@@ -288,8 +288,9 @@ TEST_F(Knots, RemovalAcceptsWhatAnInsertionMadeAndRefreshesThePointsAtKnots) {
         if (Est_Noeud(c.get(), u)) continue;
         ASSERT_TRUE(Raffiner_NURBS(c.get(), u));
         Remove_Knot_NURBS(c.get(), u, 1);
-        ASSERT_EQ(c->controlCount, 7) << "trial " << trial << " u " << u;
-        EXPECT_LT(greatestDistance(c.get(), original.get(), 50), 1e-4) << trial;
+        EXPECT_EQ(c->controlCount, 7) << "trial " << trial << " u " << u;
+        if (c->controlCount != 7) continue;
+        EXPECT_LT(greatestDistance(c.get(), original.get(), 50), 2e-4) << trial;  // floats of size 100
     }
 }
 
