@@ -205,7 +205,7 @@ GEN3D* boxWithTouchingHoles(int64_t quads) {
     const int32_t top = mesh.facetCount - n * n;
     for (int32_t at = 0, f = 0; f < mesh.facetCount; ++f, at += 1 + mesh.facets[at]) {
         const int32_t cell = f - top, row = cell / n;
-        if (cell >= 0 && row == cell % n && row % 2 == 0 && row > 0 && row < n - 1) continue;
+        if (cell >= 0 && row == cell % n && row > 0 && row < n - 1) continue;
         kept.emplace_back(mesh.facets + at + 1, mesh.facets + at + 1 + mesh.facets[at]);
     }
     GEN3D* shape = shapeOf({mesh.points, mesh.points + mesh.pointCount}, kept);

@@ -4,12 +4,14 @@
 Usage: bench-table.py RESULTS-DIRECTORY NAME...   (reads NAME.json and NAME.log there)
 
 Three kinds of figure:
-  growth  the time at the largest size over the time at the smallest, for a benchmark run at several sizes;
+  growth  the time at the largest size over the time at the smallest, for a benchmark run at several sizes
+          (for each ten times of size, when the sizes span more);
   time    one run's time against a ceiling;
   ratio   one benchmark's time over another's (our allocator against the system's, a fetch against bare recv).
 Speeds (bytes a second) are checked against a floor. The boolean families print their own lines, taken from the
 log as they stand."""
 import json
+import math
 import re
 import sys
 from pathlib import Path
@@ -22,6 +24,8 @@ GROWTH = {
     "CreateAndFreeObjectsOneByOne": 15, "NotifyLoop": 15,
     "InterpolateCurve": 15,
     "CleanTopology": 15, "OrientFacetsOutward": 15, "CleanUp": 15, "Weld": 15, "TriangulerForme": 15,
+    "CleanedCopy": 15, "WeldSphereHalves": 15, "CloseTouchingHoles": 15,
+    "ExtrudeCapped": 12, "SweepWideSectionPlain": 12, "SweepWideSectionFrames": 12,
     "Tesselate": 15,
     "InitCache": 15,
     "SweepPlain": 15, "SweepFrame": 15, "ExtrudeAlongGuide": 15, "GeodeLines": 15, "ThickShell": 15,
@@ -107,9 +111,13 @@ def rows_of(bench, runs):
         limit = GROWTH.get(base)
         if limit is None and not (small > 0 and large >= 10 * small):
             continue  # the number is not a size (a format, a mode)
+        # Over more than ten times the size, the growth is given for each ten times (the goals are).
+        decades = math.log10(large / small) if small > 0 and large > 10 * small else 1
+        growth = growth ** (1 / decades)
+        label = f"{family} growth {small} -> {large}" + (" (each ten times)" if decades != 1 else "")
         goal = f"<= {limit:g}x" if limit is not None else ""
         verdict = ("ok" if growth <= limit else "MISSED") if limit is not None else ""
-        rows.append((bench, f"{family} growth {small} -> {large}", f"{growth:.1f}x", "", goal, verdict))
+        rows.append((bench, label, f"{growth:.1f}x", "", goal, verdict))
     for numerator, denominator, limit in RATIOS:
         if numerator in by_name and denominator in by_name:
             ratio = milliseconds(by_name[numerator]) / milliseconds(by_name[denominator])

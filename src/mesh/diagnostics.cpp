@@ -173,10 +173,17 @@ namespace {
 // Whether the sides of a facet pair off among themselves, each walked once each way (a facet of fewer than three
 // points, or one folded back on itself): it encloses no area and borders nothing, so dropping it changes no
 // other facet's neighbours.
-bool isFolded(Scratch<int32_t>& indices) {
-    if (indices.size() > 1 && indices.back() == indices.front()) indices.pop_back();
-    const size_t n = indices.size();
+bool isFolded(const Scratch<int32_t>& indices) {
+    size_t n = indices.size();
+    while (n > 1 && indices[n - 1] == indices[0]) --n;
     if (n < 3) return true;
+    // Sides that pair off need some point twice; most facets have none.
+    if (n <= 8) {
+        bool repeated = false;
+        for (size_t i = 0; i < n && !repeated; ++i)
+            for (size_t j = i + 1; j < n && !repeated; ++j) repeated = indices[i] == indices[j];
+        if (!repeated) return false;
+    }
     Scratch<uint64_t> forward(n), backward(n);
     const auto key = [](int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); };
     for (size_t k = 0; k < n; ++k) {
@@ -238,10 +245,7 @@ GEN3D* cleanedNode(const GEN3D& source, bool keep, Dropped rule) {
             const int32_t mapped = index >= 0 && index < mesh.pointCount ? newIndex[index] : index;
             if (indices.empty() || indices.back() != mapped) indices.push_back(mapped);
         }
-        if (isShape(source) && rule == Dropped::Folded) {
-            Scratch<int32_t> probe(indices);
-            if (isFolded(probe)) continue;
-        }
+        if (isShape(source) && rule == Dropped::Folded && isFolded(indices)) continue;
         list.add(static_cast<int32_t>(indices.size()), indices.data());
     }
     list.finish(clean->mesh);

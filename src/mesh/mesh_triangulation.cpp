@@ -16,11 +16,19 @@
 namespace dalvex {
 namespace {
 
+// Buffers of the clipping, kept from facet to facet.
+struct ClipWork {
+    Scratch<POINT3D> corners;
+    Scratch<uint8_t> used;
+    Scratch<int32_t> triangles;
+};
+
 // The facets being written into the result, with one edge-flag byte per corner.
 struct TriangleSink {
     GEN3D& result;
     FacetListBuilder list;
     Scratch<uint8_t> flags;
+    ClipWork clip;
 
     explicit TriangleSink(GEN3D& r) : result(r), list(r.mesh) {}
 
@@ -88,10 +96,12 @@ void fanFacet(TriangleSink& sink, const int32_t* facet) {
 // straight side; each is put back by splitting the one triangle on that side into a fan from its opposite corner,
 // so that the triangles have every point of the facet's rim (as the neighbours across it do) and cover the facet
 // as before. A facet the clipping fails on is fanned from its first corner.
-void clipTriangles(const POINT3D* all, const int32_t* facet, Scratch<int32_t>& out) {
+void clipTriangles(const POINT3D* all, const int32_t* facet, ClipWork& work) {
     const int32_t n = facet[0];
+    Scratch<int32_t>& out = work.triangles;
     out.clear();
-    Scratch<POINT3D> corners(countOf(n));
+    Scratch<POINT3D>& corners = work.corners;
+    corners.resize(countOf(n));
     for (int32_t k = 0; k < n; ++k) corners[k] = all[facet[1 + k]];
     int32_t count = 0;
     int32_t* map = nullptr;
@@ -107,7 +117,8 @@ void clipTriangles(const POINT3D* all, const int32_t* facet, Scratch<int32_t>& o
         for (int32_t k = 1; k + 1 < n; ++k) out.insert(out.end(), {0, k, k + 1});
         return;
     }
-    Scratch<uint8_t> used(countOf(n), 0);
+    Scratch<uint8_t>& used = work.used;
+    used.assign(countOf(n), 0);
     for (int32_t position : out) used[position] = 1;
     for (int32_t from = 0; from < n; ++from) {
         if (!used[from]) continue;
@@ -138,8 +149,8 @@ void clipTriangles(const POINT3D* all, const int32_t* facet, Scratch<int32_t>& o
 }
 
 void clipFacet(TriangleSink& sink, const int32_t* facet) {
-    Scratch<int32_t> triangles;
-    clipTriangles(sink.result.mesh.points, facet, triangles);
+    clipTriangles(sink.result.mesh.points, facet, sink.clip);
+    const Scratch<int32_t>& triangles = sink.clip.triangles;
     for (size_t t = 0; t < triangles.size(); t += 3) {
         const int32_t a = facet[1 + triangles[t]], b = facet[1 + triangles[t + 1]], c = facet[1 + triangles[t + 2]];
         // A triangle over a repeated index has no area and sides that pair off: it goes. One over three points

@@ -112,15 +112,31 @@ void collapseLinesAtOnePoint(GEN3D& mesh, const REP3D* const* lines, int32_t l, 
     const auto at = [&](int32_t line, int32_t k) { return rings ? k * l + line : line * v + k; };
     Scratch<int32_t> map;
     for (int32_t j = 0; j < l; ++j) {
-        // One place: the line's points differ by no more than the rounding of their coordinates.
+        // One place: the line's points differ by no more than the rounding of their coordinates. A line that is
+        // no point mostly shows it at its second point already.
         const POINT3D* p = lines[j]->points;
-        double largest = 0, spread = 0;
-        for (int32_t k = 0; k < v; ++k)
-            for (int axis = 0; axis < 3; ++axis) {
-                largest = std::fmax(largest, std::fabs(component(p[k], axis)));
-                spread = std::fmax(spread, std::fabs(double(component(p[k], axis)) - component(p[0], axis)));
-            }
-        if (v < 2 || spread > 16 * double(FLT_EPSILON) * largest) continue;
+        const auto magnitude = [](const POINT3D& q) {
+            const float x = std::fabs(q.x), y = std::fabs(q.y), z = std::fabs(q.z);
+            return double(x > y ? (x > z ? x : z) : (y > z ? y : z));
+        };
+        const auto apart = [&](const POINT3D& q, double largest) {
+            const double limit = 16 * double(FLT_EPSILON) * largest;
+            return std::fabs(double(q.x) - p[0].x) > limit || std::fabs(double(q.y) - p[0].y) > limit ||
+                   std::fabs(double(q.z) - p[0].z) > limit;
+        };
+        if (v < 2) continue;
+        double largest = magnitude(p[0]);
+        bool one = true;
+        for (int32_t k = 1; k < v && one; ++k) {
+            const double m = magnitude(p[k]);
+            largest = m > largest ? m : largest;
+            one = !apart(p[k], largest);
+        }
+        if (one) {
+            // The largest coordinate of the whole line sets the rounding: look again with it.
+            for (int32_t k = 1; k < v && one; ++k) one = !apart(p[k], largest);
+        }
+        if (!one) continue;
         if (map.empty()) {
             map.resize(countOf(mesh.mesh.pointCount));
             for (int32_t i = 0; i < mesh.mesh.pointCount; ++i) map[i] = i;
