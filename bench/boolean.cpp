@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <vector>
 
@@ -30,15 +29,17 @@ namespace {
 
 using benchhost::Host;
 
-// One boolean as a host command: NULL with *raised set when it raised.
-GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
+// A call as a host command: a table of its own current and a recovery point set; NULL with *raised set when it
+// raised.
+template <class Result, class Body>
+Result hostCommand(Body&& body, bool* raised) {
     GarbyTable* const outer = gGarbage;
     GarbyTable* const table = garbyNew();
     gGarbage = table;
-    GEN3D* volatile result = nullptr;
+    Result volatile result = nullptr;
     *raised = false;
     if (setjmp(gGarbyJumping) == 0) {
-        result = boolGEN3DwithGEN3D2(a, b, code);
+        result = body();
         garbyMergeTables(table, outer);
         garbyRemove(table);
     } else {
@@ -49,23 +50,9 @@ GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
     return result;
 }
 
-// A plane cut as a host command: NULL with *raised set when it raised.
-GEN3D** cutCommand(const GEN3D* solid, const POINT3D& p0, const POINT3D& p1, const POINT3D& p2, bool* raised) {
-    GarbyTable* const outer = gGarbage;
-    GarbyTable* const table = garbyNew();
-    gGarbage = table;
-    GEN3D** volatile pieces = nullptr;
-    *raised = false;
-    if (setjmp(gGarbyJumping) == 0) {
-        pieces = Couper(solid, &p0, &p1, &p2);
-        garbyMergeTables(table, outer);
-        garbyRemove(table);
-    } else {
-        *raised = true;
-        garbyFlushMemory(table);
-    }
-    gGarbage = outer;
-    return pieces;
+// One boolean as a host command.
+GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
+    return hostCommand<GEN3D*>([&] { return boolGEN3DwithGEN3D2(a, b, code); }, raised);
 }
 
 // Signed volume by the divergence theorem over a fan of each facet.
@@ -89,20 +76,9 @@ double volume(const GEN3D* shape) {
     return v;
 }
 
-// Every side of a mesh runs as often one way as the other: closed and wound.
+// Closed and wound, with facets.
 bool closedAndWound(const GEN3D* shape) {
-    std::map<std::pair<int32_t, int32_t>, int32_t> used;
-    const int32_t* f = shape->mesh.facets;
-    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
-        const int32_t n = *f++;
-        for (int32_t i = 0; i < n; ++i) ++used[{f[i], f[(i + 1) % n]}];
-        f += n;
-    }
-    for (const auto& [side, uses] : used) {
-        const auto back = used.find({side.second, side.first});
-        if (back == used.end() || back->second != uses) return false;
-    }
-    return shape->mesh.facetCount > 0;
+    return shape->mesh.facetCount > 0 && sidesBalanced(shape);
 }
 
 // Sum of the facet areas.
@@ -545,29 +521,12 @@ void planeCuts() {
                            : kind == 1 ? sphere(size / 2, 32, 16)
                                        : triangulated(2, 40, size / 2);
             for (double spread : {0.01, 0.1, 1.0, 10.0, 100.0}) {
-                std::uniform_real_distribution<double> within(-0.2 * size, 0.2 * size);
-                std::normal_distribution<double> g;
-                // A point of the plane inside the solid, two directions in the plane, the points `spread` apart.
-                const double o[3] = {within(rng), within(rng), within(rng)};
-                double u[3] = {g(rng), g(rng), g(rng)}, w[3] = {g(rng), g(rng), g(rng)};
-                const POINT3D p0{float(o[0]), float(o[1]), float(o[2])};
-                const POINT3D p1{float(o[0] + spread * u[0] / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2])),
-                                 float(o[1] + spread * u[1] / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2])),
-                                 float(o[2] + spread * u[2] / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]))};
-                const POINT3D p2{float(o[0] + spread * w[0] / std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2])),
-                                 float(o[1] + spread * w[1] / std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2])),
-                                 float(o[2] + spread * w[2] / std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]))};
-                // The plane as the cut sees it: through the float points.
-                const double e1[3] = {double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
-                const double e2[3] = {double(p2.x) - p0.x, double(p2.y) - p0.y, double(p2.z) - p0.z};
-                const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                     e1[0] * e2[1] - e1[1] * e2[0]};
-                const double d = -(n[0] * p0.x + n[1] * p0.y + n[2] * p0.z);
-                const double back[3] = {-n[0], -n[1], -n[2]};
                 // The first piece lies on the side the normal points to, the second behind the plane.
-                const double truth[2] = {clippedVolume(solid, back, -d), clippedVolume(solid, n, d)};
+                const PlaneCut cut = randomPlaneCut(rng, solid, size, spread);
+                const double* truth = cut.truth;
                 bool raised;
-                GEN3D** pieces = cutCommand(solid, p0, p1, p2, &raised);
+                GEN3D** pieces =
+                    hostCommand<GEN3D**>([&] { return Couper(solid, &cut.p0, &cut.p1, &cut.p2); }, &raised);
                 Verdict verdict = kRight;
                 const double tolerance = 1e-5 * volume(solid) + 1e-6 * size * size * size;
                 int made = 0;
@@ -654,38 +613,17 @@ void irregularMeshes(int cases) {
     t.print("bumpy spheres, tori, gears vs turned copy");
 }
 
-void SphereMinusSphere(benchmark::State& state) {
+// One boolean of two spheres of radius 100, `around` x `around / 2` quads, the second moved, timed.
+void timeSpheres(benchmark::State& state, double dx, double dy, double dz, uint32_t code) {
     Host host;
     const int around = static_cast<int>(state.range(0)), down = around / 2;
     Pose moved;
-    moved.move[0] = 80;
+    moved.move[0] = dx, moved.move[1] = dy, moved.move[2] = dz;
     GEN3D* a = sphere(100, around, down);
     GEN3D* b = sphere(100, around, down, moved);
     for (auto _ : state) {
         bool raised;
-        GEN3D* r = command(a, b, BOOL_FIRST_MINUS_SECOND, &raised);
-        if (r != nullptr)
-            Free_GEN3D(r);
-        else
-            state.SkipWithError("no result");
-    }
-    Free_GEN3D(a);
-    Free_GEN3D(b);
-}
-BENCHMARK(SphereMinusSphere)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
-
-// A sphere united with a copy of itself moved by 1e-5 (the operands nearly coincide everywhere): 1,250 to 50,000
-// quads.
-void NearlyCoincidentSpheres(benchmark::State& state) {
-    Host host;
-    const int around = static_cast<int>(state.range(0)), down = around / 2;
-    Pose moved;
-    moved.move[0] = moved.move[1] = moved.move[2] = 1e-5 / std::sqrt(3.0);
-    GEN3D* a = sphere(100, around, down);
-    GEN3D* b = sphere(100, around, down, moved);
-    for (auto _ : state) {
-        bool raised;
-        GEN3D* r = command(a, b, BOOL_UNION, &raised);
+        GEN3D* r = command(a, b, code, &raised);
         if (r != nullptr)
             Free_GEN3D(r);
         else
@@ -693,6 +631,19 @@ void NearlyCoincidentSpheres(benchmark::State& state) {
     }
     Free_GEN3D(a);
     Free_GEN3D(b);
+}
+
+// Sphere minus sphere, centres 80 apart.
+void SphereMinusSphere(benchmark::State& state) {
+    timeSpheres(state, 80, 0, 0, BOOL_FIRST_MINUS_SECOND);
+}
+BENCHMARK(SphereMinusSphere)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
+
+// A sphere united with a copy of itself moved by 1e-5 (the operands nearly coincide everywhere): 1,250 to 50,000
+// quads.
+void NearlyCoincidentSpheres(benchmark::State& state) {
+    const double step = 1e-5 / std::sqrt(3.0);
+    timeSpheres(state, step, step, step, BOOL_UNION);
 }
 BENCHMARK(NearlyCoincidentSpheres)->Arg(50)->Arg(100)->Arg(200)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -160,29 +160,51 @@ void RemoveFacetsFromMesh(const int32_t* removed, int32_t count, GEN3D* mesh);
 void flatLeftovers(const GEN3D* mesh, Scratch<int32_t>& out) {
     out.clear();
     if (mesh == nullptr || !isShape(*mesh)) return;
-    Scratch<int32_t> corners;  // each facet's corners sorted, after their count
-    Scratch<int32_t> start;
-    for (ConstFacet facet : facets(mesh->mesh)) {
-        start.push_back(static_cast<int32_t>(corners.size()));
-        const size_t first = corners.size() + 1;
-        corners.push_back(0);
-        for (const Side side : sides(facet)) corners.push_back(side.from);
-        corners[first - 1] = static_cast<int32_t>(corners.size() - first);
-        std::sort(corners.begin() + static_cast<std::ptrdiff_t>(first), corners.end());
-    }
-    Scratch<int32_t> order(start.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
-    auto less = [&](int32_t i, int32_t j) {
-        const int32_t x = start[i], y = start[j];
-        return std::lexicographical_compare(corners.begin() + x, corners.begin() + x + corners[x] + 1,
-                                            corners.begin() + y, corners.begin() + y + corners[y] + 1);
+    // Facets on the same corners have the same sum and the same exclusive or of their corners mixed: those are
+    // sorted together, and facets of equal keys compared corner by corner.
+    auto mix = [](uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        return x;
     };
-    std::sort(order.begin(), order.end(), less);
-    for (size_t k = 0; k < order.size();) {
+    struct Keyed {
+        uint64_t sum, bits;
+        int32_t facet;
+        const int32_t* corners;  // the count, then the corners
+    };
+    Scratch<Keyed> keys;
+    int32_t number = 0;
+    for (ConstFacet facet : facets(mesh->mesh)) {
+        Keyed k{0, static_cast<uint64_t>(facet.size()), number++, facet.entry};
+        for (const Side side : sides(facet)) {
+            const uint64_t m = mix(static_cast<uint64_t>(side.from) + 1);
+            k.sum += m;
+            k.bits ^= m * 0x9E3779B97F4A7C15ull;
+        }
+        keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Keyed& x, const Keyed& y) {
+        return x.sum != y.sum ? x.sum < y.sum : x.bits != y.bits ? x.bits < y.bits : x.facet < y.facet;
+    });
+    Scratch<int32_t> x, y;
+    auto sameCorners = [&](const Keyed& p, const Keyed& q) {
+        if (p.corners[0] != q.corners[0]) return false;
+        x.assign(p.corners + 1, p.corners + 1 + p.corners[0]);
+        y.assign(q.corners + 1, q.corners + 1 + q.corners[0]);
+        std::sort(x.begin(), x.end());
+        std::sort(y.begin(), y.end());
+        return x == y;
+    };
+    for (size_t k = 0; k < keys.size();) {
         size_t j = k + 1;
-        while (j < order.size() && !less(order[k], order[j])) ++j;
-        if (j - k > 1)
-            for (size_t i = k; i < j; ++i) out.push_back(order[i]);
+        while (j < keys.size() && keys[j].sum == keys[k].sum && keys[j].bits == keys[k].bits) ++j;
+        for (size_t i = k; i < j; ++i)
+            for (size_t m = k; m < j; ++m)
+                if (m != i && sameCorners(keys[i], keys[m])) {
+                    out.push_back(keys[i].facet);
+                    break;
+                }
         k = j;
     }
     std::sort(out.begin(), out.end());

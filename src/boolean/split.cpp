@@ -1199,31 +1199,14 @@ constexpr double kHitMargin = 20 * BOOL_TOLERANCE;
 // their plane, are listed apart for each ray.
 class BoolRayIndex {
   public:
-    explicit BoolRayIndex(BoolSolid* solid) {
-        for (BoolFace* f = solid->faces; f != nullptr; f = f->next) {
-            Box b;
-            for (int k = 0; k < 3; ++k) b.low[k] = 1e300, b.high[k] = -1e300;
-            forRing(f->ring, [&](BoolVertex* v) {
-                for (int k = 0; k < 3; ++k) {
-                    b.low[k] = std::min(b.low[k], component(v->p, k));
-                    b.high[k] = std::max(b.high[k], component(v->p, k));
-                }
-            });
-            faces_.push_back(f);
-            boxes_.push_back(b);
-            for (int32_t r = 0; r < kRayCount; ++r)
-                if (std::fabs(dot(normalOf(*f), kRayDirections[r])) < 1e-9)
-                    parallel_[r].push_back(static_cast<int32_t>(faces_.size()) - 1);
-        }
-        order_.resize(faces_.size());
-        for (size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<int32_t>(k);
-    }
+    explicit BoolRayIndex(BoolSolid* solid) : solid_(solid) {}
 
     /// Whether p lies inside the solid: the parity of the faces a ray crosses, the first ray that grazes nothing
     /// deciding; false when every ray grazes something.
     bool contains(const Point3d& p) {
         // The first few points walk every face; the tree pays from a few more on.
-        if (++asked_ == kTreeFrom && !faces_.empty()) root_ = build(0, static_cast<int32_t>(faces_.size()));
+        if (++asked_ < kTreeFrom) return walkContains(p);
+        if (asked_ == kTreeFrom) build();
         Scratch<int32_t> stack;
         for (int32_t r = 0; r < kRayCount; ++r) {
             const Point3d& dir = kRayDirections[r];
@@ -1232,11 +1215,7 @@ class BoolRayIndex {
                 if (std::fabs(planeValue(*faces_[i], p)) < BOOL_TOLERANCE) grazed = true;
             int32_t count = 0;
             stack.clear();
-            if (nodes_.empty())
-                for (size_t k = 0; k < faces_.size() && !grazed; ++k)
-                    count += crossing(static_cast<int32_t>(k), p, dir, &grazed);
-            else
-                stack.push_back(root_);
+            if (!nodes_.empty()) stack.push_back(root_);
             while (!stack.empty() && !grazed) {
                 const Node& node = nodes_[stack.back()];
                 stack.pop_back();
@@ -1247,7 +1226,7 @@ class BoolRayIndex {
                     continue;
                 }
                 for (int32_t k = node.first; k < node.first + node.count && !grazed; ++k)
-                    count += crossing(order_[k], p, dir, &grazed);
+                    count += crossing(faces_[order_[k]], &boxes_[order_[k]], p, dir, &grazed);
             }
             if (!grazed) return count % 2 == 1;
         }
@@ -1258,6 +1237,46 @@ class BoolRayIndex {
     struct Box {
         double low[3], high[3];
     };
+    static Box boxOf(BoolFace* f) {
+        Box b;
+        for (int k = 0; k < 3; ++k) b.low[k] = 1e300, b.high[k] = -1e300;
+        forRing(f->ring, [&](BoolVertex* v) {
+            for (int k = 0; k < 3; ++k) {
+                b.low[k] = std::min(b.low[k], component(v->p, k));
+                b.high[k] = std::max(b.high[k], component(v->p, k));
+            }
+        });
+        return b;
+    }
+    // The faces with their boxes, those parallel to each ray, and the tree.
+    void build() {
+        for (BoolFace* f = solid_->faces; f != nullptr; f = f->next) {
+            faces_.push_back(f);
+            boxes_.push_back(boxOf(f));
+            for (int32_t r = 0; r < kRayCount; ++r)
+                if (std::fabs(dot(normalOf(*f), kRayDirections[r])) < 1e-9)
+                    parallel_[r].push_back(static_cast<int32_t>(faces_.size()) - 1);
+        }
+        order_.resize(faces_.size());
+        for (size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<int32_t>(k);
+        if (!faces_.empty()) root_ = build(0, static_cast<int32_t>(faces_.size()));
+    }
+    // The same answer by a walk of every face in list order.
+    bool walkContains(const Point3d& p) const {
+        for (const Point3d& dir : kRayDirections) {
+            int32_t count = 0;
+            bool grazed = false;
+            for (BoolFace* f = solid_->faces; f != nullptr && !grazed; f = f->next) {
+                if (std::fabs(dot(normalOf(*f), dir)) < 1e-9) {
+                    if (std::fabs(planeValue(*f, p)) < BOOL_TOLERANCE) grazed = true;
+                    continue;
+                }
+                count += crossing(f, nullptr, p, dir, &grazed);
+            }
+            if (!grazed) return count % 2 == 1;
+        }
+        return false;
+    }
     struct Node {
         Box bounds;
         int32_t first, count;  // a leaf: its faces in order_
@@ -1308,10 +1327,9 @@ class BoolRayIndex {
         return true;
     }
 
-    /// 1 when the ray crosses face i inside it, 0 otherwise; sets *grazed when the ray passes too near an edge of
-    /// the face or starts in its plane parallel to it.
-    int32_t crossing(int32_t i, const Point3d& p, const Point3d& dir, bool* grazed) const {
-        BoolFace* f = faces_[i];
+    /// 1 when the ray crosses the face inside it, 0 otherwise (its box given, or worked out when asked for); sets
+    /// *grazed when the ray passes too near an edge of the face. Faces parallel to the ray are asked about apart.
+    static int32_t crossing(BoolFace* f, const Box* known, const Point3d& p, const Point3d& dir, bool* grazed) {
         const double s = dot(normalOf(*f), dir);
         const double h = planeValue(*f, p);
         if (std::fabs(s) < 1e-9) return 0;  // the parallel faces were asked about before the walk
@@ -1319,7 +1337,7 @@ class BoolRayIndex {
         // A point on the face's plane lies on the surface or beside it, neither in nor out by this face.
         if (t < BOOL_TOLERANCE) return 0;
         const Point3d x = p + dir * t;
-        const Box& box = boxes_[i];
+        const Box box = known != nullptr ? *known : boxOf(f);
         for (int k = 0; k < 3; ++k)
             if (component(x, k) < box.low[k] - kHitMargin || component(x, k) > box.high[k] + kHitMargin) return 0;
         MATRIX44 frame;
@@ -1351,6 +1369,7 @@ class BoolRayIndex {
         return inside ? 1 : 0;
     }
 
+    BoolSolid* solid_;
     Scratch<BoolFace*> faces_;
     Scratch<Box> boxes_;
     Scratch<int32_t> order_;
@@ -1391,38 +1410,45 @@ void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* 
     };
     auto reached = [&](int32_t k) { return (taken[k]->flags & (kFaceUncut | kFaceKept)) != kFaceUncut; };
     // Shells: faces joined by a twin link either way (after the split a link may run one way only: a piece's
-    // neighbour still names the face that the cut took its edge from).
-    Scratch<int32_t> shell(taken.size());
-    for (int32_t k = 0; k < count; ++k) shell[k] = k;
-    auto root = [&](int32_t i) {
-        while (shell[i] != i) i = shell[i] = shell[shell[i]];
-        return i;
+    // neighbour still names the face that the cut took its edge from). Found when first asked about.
+    Scratch<int32_t> shell;
+    Scratch<uint8_t> touched;
+    auto touchedShell = [&](int32_t face) {
+        if (shell.empty()) {
+            shell.resize(taken.size());
+            for (int32_t k = 0; k < count; ++k) shell[k] = k;
+            auto root = [&](int32_t i) {
+                while (shell[i] != i) i = shell[i] = shell[shell[i]];
+                return i;
+            };
+            for (int32_t k = 0; k < count; ++k)
+                forRing(taken[k]->ring, [&](BoolVertex* v) {
+                    const int32_t* found = v->twin != nullptr ? index.find(v->twin) : nullptr;
+                    if (found == nullptr) return;
+                    const int32_t a = root(k), b = root(*found);
+                    if (a != b) shell[std::max(a, b)] = std::min(a, b);
+                });
+            touched.assign(taken.size(), 0);
+            for (int32_t k = 0; k < count; ++k) {
+                shell[k] = root(k);
+                if (reached(k)) touched[shell[k]] = 1;
+            }
+        }
+        return touched[shell[face]] != 0;
     };
-    for (int32_t k = 0; k < count; ++k)
-        forRing(taken[k]->ring, [&](BoolVertex* v) {
-            const int32_t* found = v->twin != nullptr ? index.find(v->twin) : nullptr;
-            if (found == nullptr) return;
-            const int32_t a = root(k), b = root(*found);
-            if (a != b) shell[std::max(a, b)] = std::min(a, b);
-        });
-    Scratch<uint8_t> touched(taken.size(), 0);
-    for (int32_t k = 0; k < count; ++k) {
-        shell[k] = root(k);
-        if (reached(k)) touched[shell[k]] = 1;
-    }
     const bool closedOther = other != nullptr && !other->open;
     std::optional<BoolRayIndex> rays;  // the other solid's faces, indexed at the first region asked about
     Scratch<int32_t> region(taken.size(), -1);
     for (int32_t k = 0; k < count; ++k) {
         if (region[k] >= 0 || reached(k)) continue;
         gather(k, region, k, [&](int32_t i) { return !reached(i); });
-        if (touched[shell[k]] && !closedOther) continue;
+        if (!closedOther && touchedShell(k)) continue;
         BoolFace* probe = nullptr;
         for (int32_t i : members)
             if (probe == nullptr && !(taken[i]->flags & kFaceCoplanar)) probe = taken[i];
         // A region lying wholly on the other's surface is left to the coplanar share.
         if (probe == nullptr) {
-            if (touched[shell[k]]) continue;
+            if (touchedShell(k)) continue;
             probe = taken[members[0]];
         }
         if (closedOther && !rays) rays.emplace(other);

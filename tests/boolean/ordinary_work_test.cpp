@@ -94,35 +94,17 @@ TEST_F(OrdinaryWork, APlaneCutGivesClosedPiecesWhateverTheSpreadOfThePoints) {
         GEN3D* solid = c.kind == 0   ? box(-s / 2, -s / 3, -s / 4, s / 2, s / 3, s / 4)
                        : c.kind == 1 ? sphere(s / 2, 32, 16)
                                      : triangulated(2, 40, s / 2);
-        std::uniform_real_distribution<double> within(-0.2 * s, 0.2 * s);
-        std::normal_distribution<double> g;
-        auto unit = [&] {
-            double u[3] = {g(rng), g(rng), g(rng)};
-            const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-            return std::array<double, 3>{u[0] / l, u[1] / l, u[2] / l};
-        };
-        const double o[3] = {within(rng), within(rng), within(rng)};
-        const auto u = unit(), w = unit();
-        const POINT3D p0{float(o[0]), float(o[1]), float(o[2])};
-        const POINT3D p1{float(o[0] + c.spread * u[0]), float(o[1] + c.spread * u[1]), float(o[2] + c.spread * u[2])};
-        const POINT3D p2{float(o[0] + c.spread * w[0]), float(o[1] + c.spread * w[1]), float(o[2] + c.spread * w[2])};
-        const double e1[3] = {double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
-        const double e2[3] = {double(p2.x) - p0.x, double(p2.y) - p0.y, double(p2.z) - p0.z};
-        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                             e1[0] * e2[1] - e1[1] * e2[0]};
-        const double d = -(n[0] * p0.x + n[1] * p0.y + n[2] * p0.z);
-        const double back[3] = {-n[0], -n[1], -n[2]};
         // The piece the normal points to first, then the piece behind the plane.
-        const double truth[2] = {clippedVolume(solid, back, -d), clippedVolume(solid, n, d)};
+        const PlaneCut cut = randomPlaneCut(rng, solid, s, c.spread);
         GEN3D** pieces = nullptr;
-        const dvxtest::Outcome outcome = run([&] { pieces = Couper(solid, &p0, &p1, &p2); });
+        const dvxtest::Outcome outcome = run([&] { pieces = Couper(solid, &cut.p0, &cut.p1, &cut.p2); });
         EXPECT_FALSE(outcome.raised) << outcome.text;
         ASSERT_NE(pieces, nullptr);
         ASSERT_EQ(arraySize(reinterpret_cast<void* const*>(pieces)), 2);
         const double tolerance = 1e-5 * dvxtest::signedVolume(solid) + 1e-6 * s * s * s;
         for (int k = 0; k < 2; ++k) {
             EXPECT_TRUE(dvxtest::meshIsSound(pieces[k], {.closed = true, .wound = true})) << "piece " << k;
-            EXPECT_NEAR(dvxtest::signedVolume(pieces[k]), truth[k], tolerance) << "piece " << k;
+            EXPECT_NEAR(dvxtest::signedVolume(pieces[k]), cut.truth[k], tolerance) << "piece " << k;
         }
         for (GEN3D** p = pieces; *p != nullptr; ++p) Free_GEN3D(*p);
         Free(pieces);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dalvex.h"
@@ -301,6 +303,54 @@ inline double clippedVolume(const GEN3D* shape, const double n[3], double d) {
         }
     }
     return v;
+}
+
+/// Every side of a mesh runs as often one way as the other: closed and wound, where solids that share only an
+/// edge or a corner use that edge or corner twice.
+inline bool sidesBalanced(const GEN3D* shape) {
+    std::map<std::pair<int32_t, int32_t>, int32_t> used;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        for (int32_t i = 0; i < n; ++i) ++used[{f[i], f[(i + 1) % n]}];
+        f += n;
+    }
+    for (const auto& [side, count] : used) {
+        const auto back = used.find({side.second, side.first});
+        if (back == used.end() || back->second != count) return false;
+    }
+    return true;
+}
+
+/// A plane cut of the families: three points `spread` apart in random directions from a random point within a
+/// fifth of `size` of the origin, and the volumes of the solid on the side the plane's normal points to and
+/// behind it, clipped by the plane through the float points as the cut sees them.
+struct PlaneCut {
+    POINT3D p0, p1, p2;
+    double truth[2];
+};
+inline PlaneCut randomPlaneCut(std::mt19937& rng, const GEN3D* solid, double size, double spread) {
+    std::uniform_real_distribution<double> within(-0.2 * size, 0.2 * size);
+    std::normal_distribution<double> g;
+    auto unit = [&] {
+        const double u[3] = {g(rng), g(rng), g(rng)};
+        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        return std::array<double, 3>{u[0] / l, u[1] / l, u[2] / l};
+    };
+    const double o[3] = {within(rng), within(rng), within(rng)};
+    const auto u = unit(), w = unit();
+    PlaneCut c;
+    c.p0 = POINT3D{float(o[0]), float(o[1]), float(o[2])};
+    c.p1 = POINT3D{float(o[0] + spread * u[0]), float(o[1] + spread * u[1]), float(o[2] + spread * u[2])};
+    c.p2 = POINT3D{float(o[0] + spread * w[0]), float(o[1] + spread * w[1]), float(o[2] + spread * w[2])};
+    const double e1[3] = {double(c.p1.x) - c.p0.x, double(c.p1.y) - c.p0.y, double(c.p1.z) - c.p0.z};
+    const double e2[3] = {double(c.p2.x) - c.p0.x, double(c.p2.y) - c.p0.y, double(c.p2.z) - c.p0.z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double d = -(n[0] * c.p0.x + n[1] * c.p0.y + n[2] * c.p0.z);
+    const double back[3] = {-n[0], -n[1], -n[2]};
+    c.truth[0] = clippedVolume(solid, back, -d);
+    c.truth[1] = clippedVolume(solid, n, d);
+    return c;
 }
 
 }  // namespace booltest
