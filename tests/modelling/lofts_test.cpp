@@ -149,6 +149,36 @@ TEST_F(Modelling, TheGuidesDistanceFromTheAxisSetsTheSectionsSize) {
     Free_GEN3D(section);
 }
 
+TEST_F(Modelling, ACircleCarriedToTheAxisClosesIntoACone) {
+    // A ring of 32 points carried by a guide from the ring to a point of its axis: the last copy is a point, and
+    // closing the open section (the base) gives a closed cone of a third of the base times the height.
+    for (const double height : {0.01, 1.0, 50.0}) {
+        SCOPED_TRACE(height);
+        std::vector<POINT3D> ring;
+        for (int k = 0; k < 32; ++k)
+            ring.push_back(
+                {float(std::cos(6.283185307179586 * k / 32)), float(std::sin(6.283185307179586 * k / 32)), 0});
+        GEN3D* section = makeCurve(tilted(ring), false);
+        GEN3D* guide = makeCurve(tilted({{1, 0, 0}, {0.5f, 0, float(height / 2)}, {0, 0, float(height)}}), true);
+        GEN3D* side = Extrude_GEN3D(section, guide, nullptr);
+        ASSERT_NE(side, nullptr);
+        GEN3D** open = getOpenSections(side);
+        GEN3D** closed = nullptr;
+        int32_t sections = 0;
+        while (open && open[sections]) ++sections;
+        EXPECT_EQ(sections, 1);  // the base; the apex is no section
+        GEN3D* cone = closeAllSections(side, &open, &closed);
+        freeOpenSections(&open, &closed);
+        EXPECT_TRUE(dvxtest::meshIsSound(cone, {.closed = true, .wound = true}));
+        const double base = 0.5 * 32 * std::sin(6.283185307179586 / 32);
+        EXPECT_NEAR(std::fabs(dvxtest::signedVolume(cone)), base * height / 3, 1e-4 * base * height);
+        Free_GEN3D(cone);
+        Free_GEN3D(side);
+        Free_GEN3D(guide);
+        Free_GEN3D(section);
+    }
+}
+
 TEST_F(Modelling, SelectedPointsOfTheSectionDoNotLimitTheExtrusion) {
     const std::vector<POINT3D> square = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     GEN3D* section = makeCurve(square, false);
@@ -230,6 +260,38 @@ TEST_F(Modelling, APlainSweepLoftsTranslatedCopies) {
     GEN3D* dot = makeCurve({{0, 0, 0}}, true);
     EXPECT_EQ(Sweep_GEN3D(section, dot, 0, 1.0), nullptr);
     Free_GEN3D(dot);
+    Free_GEN3D(path);
+    Free_GEN3D(section);
+}
+
+TEST_F(Modelling, ANurbsSweepWithoutASharedPointLiesWhereTheSampledSweepDoes) {
+    // An asymmetric cubic section carried straight along a NURBS path by translation: the patch is the section
+    // moved by the path less the sampled section's box centre, so its box is the section's box run from one
+    // end of the path to the other.
+    const POINT3D sectionControls[5] = {{0, 0, 0}, {1, 3, 0}, {4, -1, 0}, {5, 2, 0}, {9, 6, 0}};
+    const POINT3D pathControls[2] = {{20, 10, 5}, {26, 13, 35}};
+    GEN3D* section = NURBS_to_REP3D_2(Creer_NURBS(3, sectionControls, 5), 8);
+    GEN3D* path = NURBS_to_REP3D_2(Creer_NURBS(1, pathControls, 2), 4);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(path, nullptr);
+    Update_Box_GEN3D(section);
+    const BOX s = section->box;
+    const POINT3D c{0.5f * (s.xmin + s.xmax), 0.5f * (s.ymin + s.ymax), 0.5f * (s.zmin + s.zmax)};
+    GEN3D* swept = Sweep_GEN3D(section, path, 0, 1.0);
+    ASSERT_NE(swept, nullptr);
+    std::vector<const GEN3D*> list;
+    leaves(swept, list);
+    ASSERT_EQ(list.size(), 1u);
+    BOX b{3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f};
+    for (int32_t i = 0; i < list[0]->mesh.pointCount; ++i) UpdateBOXbyPOINT3D(&list[0]->mesh.points[i], &b);
+    const double tol = 1e-5 * 40;
+    EXPECT_NEAR(b.xmin, s.xmin - c.x + 20, tol);
+    EXPECT_NEAR(b.xmax, s.xmax - c.x + 26, tol);
+    EXPECT_NEAR(b.ymin, s.ymin - c.y + 10, tol);
+    EXPECT_NEAR(b.ymax, s.ymax - c.y + 13, tol);
+    EXPECT_NEAR(b.zmin, s.zmin - c.z + 5, tol);
+    EXPECT_NEAR(b.zmax, s.zmax - c.z + 35, tol);
+    Free_GEN3D(swept);
     Free_GEN3D(path);
     Free_GEN3D(section);
 }
