@@ -1,10 +1,9 @@
-// Ordinary modelling work in any orientation: drilled plates and chains of unions turned at random, solids
-// against themselves a hair off, overlaps thinner than the clean-up, plane cuts whatever the spread of the three
-// points, and the same result for the same operands whatever ran before. Truth: closed-form volumes, the volume
-// identities and the volume of a solid clipped by a plane in the test; every result closed and wound.
+// Ordinary modelling work in any orientation: the same result for the same operands whatever ran before, plane
+// cuts whatever the spread of the three points, overlaps thinner than the clean-up, and a plate turned at random
+// drilled hole after hole. Truth: closed-form volumes and the volume of a solid clipped by a plane in the test;
+// every result closed and wound.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <random>
 
