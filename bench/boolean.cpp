@@ -1,14 +1,19 @@
 // The boolean engine on whole families of operands, each result judged against a truth that does not come from
-// the engine: closed-form volumes (box relations, nested and apart solids, the drilled plate) or the identities
-// vol(A u B) + vol(A n B) = vol(A) + vol(B) and vol(A - B) = vol(A) - vol(A n B). Each case is right, raised
-// (the engine refused it) or wrong; then the timings: sphere minus sphere at two sizes and the drilled plate.
-// Release build, one core, a tracking table current.
+// the engine: closed-form volumes (box relations, nested and apart solids, the drilled plates, a moved box, thin
+// overlaps), the volumes of a solid clipped by a plane computed here (plane cuts), or the identities
+// vol(A u B) + vol(A n B) = vol(A) + vol(B) and vol(A - B) = vol(A) - vol(A n B). Each case is right, raised (the
+// engine refused it) or wrong. The families: random solids, box relations, nested and apart shells, the plate
+// drilled 100 times, irregular meshes against a turned copy, the plate and a 20-thick one turned at random and
+// drilled, chains of 50 unions of turned boxes, solids against themselves a hair off, plane cuts, overlaps
+// thinner than the clean-up. Then the timings: sphere minus sphere at two sizes, nearly coincident spheres and the
+// drilled plate. Release build, one core, a tracking table current.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,15 +29,17 @@ namespace {
 
 using benchhost::Host;
 
-// One boolean as a host command: NULL with *raised set when it raised.
-GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
+// A call as a host command: a table of its own current and a recovery point set; NULL with *raised set when it
+// raised.
+template <class Result, class Body>
+Result hostCommand(Body&& body, bool* raised) {
     GarbyTable* const outer = gGarbage;
     GarbyTable* const table = garbyNew();
     gGarbage = table;
-    GEN3D* volatile result = nullptr;
+    Result volatile result = nullptr;
     *raised = false;
     if (setjmp(gGarbyJumping) == 0) {
-        result = boolGEN3DwithGEN3D2(a, b, code);
+        result = body();
         garbyMergeTables(table, outer);
         garbyRemove(table);
     } else {
@@ -41,6 +48,11 @@ GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
     }
     gGarbage = outer;
     return result;
+}
+
+// One boolean as a host command.
+GEN3D* command(const GEN3D* a, const GEN3D* b, uint32_t code, bool* raised) {
+    return hostCommand<GEN3D*>([&] { return boolGEN3DwithGEN3D2(a, b, code); }, raised);
 }
 
 // Signed volume by the divergence theorem over a fan of each facet.
@@ -62,6 +74,31 @@ double volume(const GEN3D* shape) {
         f += n;
     }
     return v;
+}
+
+// Closed and wound, with facets.
+bool closedAndWound(const GEN3D* shape) {
+    return shape->mesh.facetCount > 0 && sidesBalanced(shape);
+}
+
+// Sum of the facet areas.
+double surfaceArea(const GEN3D* shape) {
+    double area = 0;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        double s[3] = {0, 0, 0};
+        for (int32_t i = 0; i < n; ++i) {
+            const POINT3D& p = shape->mesh.points[f[i]];
+            const POINT3D& q = shape->mesh.points[f[(i + 1) % n]];
+            s[0] += double(p.y) * q.z - double(p.z) * q.y;
+            s[1] += double(p.z) * q.x - double(p.x) * q.z;
+            s[2] += double(p.x) * q.y - double(p.y) * q.x;
+        }
+        area += std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) / 2;
+        f += n;
+    }
+    return area;
 }
 
 struct Tally {
@@ -315,33 +352,238 @@ void nestedApartShells() {
     t.print("nested, apart, several shells");
 }
 
-// A plate 200 x 200 x 10 drilled 100 times in turn by 24-sided cylinders, alternately overshooting and flush.
-double drilledPlate(Tally* t) {
-    GEN3D* plate = box(0, 0, 0, 200, 200, 10);
-    const double radius = 6;
-    const double holeArea = 0.5 * 24 * radius * radius * std::sin(2 * M_PI / 24);
+// A plate 200 x 200 x thickness drilled 100 times in turn by 24-sided cylinders, alternately overshooting and
+// flush, everything in one pose; each hole is right or wrong, and the holes after a raise count as raised.
+// Returns the seconds and the holes made.
+double drillPlate(Tally* t, double thickness = 10, const Pose& pose = {}, int* made = nullptr) {
+    GEN3D* plate = drilledPlateBlank(thickness, pose);
     const auto start = std::chrono::steady_clock::now();
-    bool failed = false;
     int k = 0;
-    for (k = 0; k < 100 && !failed; ++k) {
-        const double cx = 10 + 20 * (k % 10), cy = 10 + 20 * (k / 10);
-        GEN3D* drill = k % 2 ? prism(polygon(24, radius, cx, cy), 0, 10) : prism(polygon(24, radius, cx, cy), -5, 15);
+    for (; k < 100; ++k) {
+        GEN3D* drill = plateDrill(k, thickness, pose);
         bool raised;
         GEN3D* next = command(plate, drill, BOOL_FIRST_MINUS_SECOND, &raised);
         Free_GEN3D(drill);
-        if (next == nullptr) {
-            failed = true;
-            break;
-        }
+        if (next == nullptr) break;
         Free_GEN3D(plate);
         plate = next;
-        const double truth = 400000 - (k + 1) * holeArea * 10;
-        if (t != nullptr) count(*t, std::fabs(volume(plate) - truth) < 1e-4 * 400000 ? kRight : kWrong);
+        const double truth = drilledPlateVolume(thickness, k + 1);
+        if (t != nullptr) count(*t, std::fabs(volume(plate) - truth) < 1e-4 * truth ? kRight : kWrong);
     }
-    if (failed && t != nullptr) t->raised += 100 - k;
+    if (t != nullptr) t->raised += 100 - k;
+    if (made != nullptr) *made = k;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Free_GEN3D(plate);
     return seconds;
+}
+
+double drilledPlate(Tally* t) {
+    return drillPlate(t);
+}
+
+// The plate and a 20-thick one, each turned by seeded random rotations (and moved), drilled 100 times.
+void turnedPlates(int poses) {
+    for (double thickness : {10.0, 20.0}) {
+        std::mt19937 rng(thickness == 10 ? 17 : 18);
+        Tally t;
+        for (int k = 0; k < poses; ++k) {
+            const Pose pose = randomPose(rng, 100);
+            int made = 0;
+            drillPlate(&t, thickness, pose, &made);
+            if (made < 100 && std::getenv("BOOL_BENCH_LIST") != nullptr)
+                std::printf("  %g-thick plate, pose %d: raised at hole %d\n", thickness, k, made + 1);
+        }
+        t.print(thickness == 10 ? "turned plates drilled 100 times (holes)" : "turned 20-thick plates (holes)");
+    }
+}
+
+// Chains of 50 unions of randomly turned boxes, each overlapping the last: every step keeps
+// vol(U u B) + vol(U n B) = vol(U) + vol(B); a chain is right when all its steps are.
+void turnedBoxChains(int seeds) {
+    Tally t;
+    for (int seed = 0; seed < seeds; ++seed) {
+        std::mt19937 rng(1000 + seed);
+        double centre[3] = {0, 0, 0};
+        GEN3D* chain = chainBox(rng, centre);
+        Verdict verdict = kRight;
+        for (int k = 1; k < 50 && verdict == kRight; ++k) {
+            GEN3D* next = chainBox(rng, centre);
+            bool raisedU, raisedI;
+            GEN3D* u = command(chain, next, BOOL_UNION, &raisedU);
+            GEN3D* i = command(chain, next, BOOL_INTERSECTION, &raisedI);
+            if (raisedU || raisedI || u == nullptr) {
+                verdict = raisedU || raisedI ? kRaised : kWrong;
+            } else {
+                const double vu = volume(u), vi = volume(i), va = volume(chain), vb = volume(next);
+                if (std::fabs(vu + vi - va - vb) > 1e-5 * (va + vb)) verdict = kWrong;
+            }
+            if (i != nullptr) Free_GEN3D(i);
+            Free_GEN3D(next);
+            if (u != nullptr) {
+                Free_GEN3D(chain);
+                chain = u;
+            }
+            if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+                std::printf("  chain %d: %s at union %d\n", seed, verdict == kRaised ? "raised" : "wrong", k);
+        }
+        count(t, verdict);
+        Free_GEN3D(chain);
+    }
+    t.print("chains of 50 unions of turned boxes");
+}
+
+// A solid against itself turned about its centre by 1e-6 to 1e-3 radians, or moved by 1e-6 to 1e-3: union,
+// intersection and A minus B. A moved box has closed-form volumes (from its float corners); the others keep the
+// identities, with the difference no larger than the surface swept by the move. Tolerances follow from floats
+// at the solid's size over its surface.
+void nearlyItself() {
+    std::mt19937 rng(31);
+    Tally t;
+    const char* names[3] = {"box", "sphere", "gear"};
+    for (int kind = 0; kind < 3; ++kind) {
+        GEN3D* a = kind == 0   ? box(-50, -50, -50, 50, 50, 50)
+                   : kind == 1 ? sphere(50, 48, 24)
+                               : triangulated(2, 64, 50);
+        const double va = volume(a), area = surfaceArea(a), radius = 87;
+        const double tolerance = area * 50 * 4e-7;
+        for (int turned = 0; turned < 2; ++turned)
+            for (double amount : {1e-6, 1e-5, 1e-4, 1e-3}) {
+                GEN3D* b = Copy_GEN3D(a);
+                Pose pose;
+                if (turned) {
+                    pose = turnBy(rng, amount);
+                } else {
+                    std::normal_distribution<double> g;
+                    double m[3] = {g(rng), g(rng), g(rng)};
+                    const double l = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+                    for (int k = 0; k < 3; ++k) pose.move[k] = m[k] / l * amount;
+                }
+                for (int32_t k = 0; k < b->mesh.pointCount; ++k) {
+                    POINT3D& p = b->mesh.points[k];
+                    const POINT4D q = pose.apply(p.x, p.y, p.z);
+                    p = POINT3D{q.x, q.y, q.z};
+                }
+                const uint32_t codes[3] = {BOOL_UNION, BOOL_INTERSECTION, BOOL_FIRST_MINUS_SECOND};
+                double v[3];
+                bool raised = false;
+                for (int c = 0; c < 3; ++c) {
+                    bool r;
+                    GEN3D* result = command(a, b, codes[c], &r);
+                    raised |= r;
+                    v[c] = volume(result);
+                    if (result != nullptr) Free_GEN3D(result);
+                }
+                Verdict verdict = kRight;
+                if (raised) {
+                    verdict = kRaised;
+                } else if (kind == 0 && !turned) {
+                    double vi = 1;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        float lo = 1e30f, hi = -1e30f;
+                        for (int32_t k = 0; k < b->mesh.pointCount; ++k) {
+                            const float x = axis == 0   ? b->mesh.points[k].x
+                                            : axis == 1 ? b->mesh.points[k].y
+                                                        : b->mesh.points[k].z;
+                            lo = std::min(lo, x), hi = std::max(hi, x);
+                        }
+                        vi *= std::min(50.0, double(hi)) - std::max(-50.0, double(lo));
+                    }
+                    const double truth[3] = {2 * va - vi, vi, va - vi};
+                    for (int c = 0; c < 3; ++c)
+                        if (std::fabs(v[c] - truth[c]) > tolerance) verdict = kWrong;
+                } else {
+                    const double swept = area * amount * (turned ? radius : 1);
+                    if (std::fabs(v[0] + v[1] - 2 * va) > tolerance || std::fabs(v[2] - (va - v[1])) > tolerance ||
+                        v[2] < -tolerance || v[2] > swept + tolerance)
+                        verdict = kWrong;
+                }
+                if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+                    std::printf("  %s %s by %g: %s (%.4f %.4f %.4f of %.4f)\n", names[kind],
+                                turned ? "turned" : "moved", amount, verdict == kRaised ? "raised" : "wrong", v[0],
+                                v[1], v[2], va);
+                count(t, verdict);
+                Free_GEN3D(b);
+            }
+        Free_GEN3D(a);
+    }
+    t.print("solids against themselves a hair off");
+}
+
+// Plane cuts of boxes, spheres and gears of 1 to 1,000 units by three points 0.01 to 100 apart, the plane
+// through the solid at a random slant: both pieces closed and wound, each with the volume of the solid clipped
+// to its side in the bench.
+void planeCuts() {
+    std::mt19937 rng(41);
+    Tally t;
+    for (double size : {1.0, 10.0, 100.0, 1000.0})
+        for (int kind = 0; kind < 3; ++kind) {
+            GEN3D* solid = kind == 0   ? box(-size / 2, -size / 3, -size / 4, size / 2, size / 3, size / 4)
+                           : kind == 1 ? sphere(size / 2, 32, 16)
+                                       : triangulated(2, 40, size / 2);
+            for (double spread : {0.01, 0.1, 1.0, 10.0, 100.0}) {
+                // The first piece lies on the side the normal points to, the second behind the plane.
+                const PlaneCut cut = randomPlaneCut(rng, solid, size, spread);
+                const double* truth = cut.truth;
+                bool raised;
+                GEN3D** pieces =
+                    hostCommand<GEN3D**>([&] { return Couper(solid, &cut.p0, &cut.p1, &cut.p2); }, &raised);
+                Verdict verdict = kRight;
+                const double tolerance = 1e-5 * volume(solid) + 1e-6 * size * size * size;
+                int made = 0;
+                for (GEN3D** p = pieces; p != nullptr && *p != nullptr; ++p) ++made;
+                if (raised) {
+                    verdict = kRaised;
+                } else if (made != 2) {
+                    verdict = kWrong;
+                } else {
+                    for (int k = 0; k < 2; ++k)
+                        if (!closedAndWound(pieces[k]) || std::fabs(volume(pieces[k]) - truth[k]) > tolerance)
+                            verdict = kWrong;
+                }
+                if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+                    std::printf(
+                        "  cut of kind %d, size %g, points %g apart: %s (%d pieces: %.6g, %.6g of %.6g, %.6g)\n", kind,
+                        size, spread, verdict == kRaised ? "raised" : "wrong", made, made > 0 ? volume(pieces[0]) : 0.0,
+                        made > 1 ? volume(pieces[1]) : 0.0, truth[0], truth[1]);
+                for (GEN3D** p = pieces; p != nullptr && *p != nullptr; ++p) Free_GEN3D(*p);
+                if (pieces != nullptr) Free(pieces);
+                count(t, verdict);
+            }
+            Free_GEN3D(solid);
+        }
+    t.print("plane cuts of boxes, spheres, gears");
+}
+
+// Overlaps thinner and thicker than the clean-up distance (0.001): the intersection of [0,100]^3 with a box
+// flush past one face, turned or not. Right is the slab's volume or an empty result within float precision;
+// a raise is honest; a result of another volume, or open, is wrong.
+void thinOverlaps() {
+    std::mt19937 rng(53);
+    Tally t;
+    for (int turned = 0; turned < 2; ++turned)
+        for (double thickness : {1e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 1e-1}) {
+            const Pose pose = turned ? randomPose(rng, 50) : Pose{};
+            GEN3D* a = box(0, 0, 0, 100, 100, 100, pose);
+            GEN3D* b = box(100 - thickness, 10, 10, 200, 90, 90, pose);
+            bool raised;
+            GEN3D* r = command(a, b, BOOL_INTERSECTION, &raised);
+            const double truth = thickness * 6400, tolerance = 6400 * 100 * 1.2e-7 * 4;
+            Verdict verdict = kRight;
+            if (raised)
+                verdict = kRaised;
+            else if (r != nullptr && !closedAndWound(r))
+                verdict = kWrong;
+            else if (std::fabs(volume(r) - truth) > tolerance + 1e-4 * truth)
+                verdict = kWrong;
+            if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
+                std::printf("  overlap %g thick%s: %s (%.5f of %.5f)\n", thickness, turned ? ", turned" : "",
+                            verdict == kRaised ? "raised" : "wrong", volume(r), truth);
+            if (r != nullptr) Free_GEN3D(r);
+            count(t, verdict);
+            Free_GEN3D(a);
+            Free_GEN3D(b);
+        }
+    t.print("overlaps thinner and thicker than 0.001");
 }
 
 void irregularMeshes(int cases) {
@@ -354,6 +596,12 @@ void irregularMeshes(int cases) {
         const int n = kind == 2 ? static_cast<int>(facets / 8) : static_cast<int>(std::lround(std::sqrt(facets / 4)));
         GEN3D* a = triangulated(kind, n, 60);
         GEN3D* b = turnedCopy(a, rng);
+        // BOOL_BENCH_CASE=k: that case alone.
+        if (const char* only = std::getenv("BOOL_BENCH_CASE"); only != nullptr && std::atoi(only) != k) {
+            Free_GEN3D(a);
+            Free_GEN3D(b);
+            continue;
+        }
         const Verdict verdict = judgeIdentities(a, b);
         if (verdict != kRight && std::getenv("BOOL_BENCH_LIST") != nullptr)
             std::printf("  irregular case %d (kind %d, n %d, %d facets): %s\n", k, kind, n, a->mesh.facetCount,
@@ -365,25 +613,39 @@ void irregularMeshes(int cases) {
     t.print("bumpy spheres, tori, gears vs turned copy");
 }
 
-void SphereMinusSphere(benchmark::State& state) {
+// One boolean of two spheres of radius 100, `around` x `around / 2` quads, the second moved, timed.
+void timeSpheres(benchmark::State& state, double dx, double dy, double dz, uint32_t code) {
     Host host;
     const int around = static_cast<int>(state.range(0)), down = around / 2;
     Pose moved;
-    moved.move[0] = 80;
+    moved.move[0] = dx, moved.move[1] = dy, moved.move[2] = dz;
     GEN3D* a = sphere(100, around, down);
     GEN3D* b = sphere(100, around, down, moved);
     for (auto _ : state) {
         bool raised;
-        GEN3D* r = command(a, b, BOOL_FIRST_MINUS_SECOND, &raised);
+        GEN3D* r = command(a, b, code, &raised);
         if (r != nullptr)
             Free_GEN3D(r);
         else
-            state.SkipWithError("no result");
+            state.SkipWithError(raised ? "raised" : "no result");
     }
     Free_GEN3D(a);
     Free_GEN3D(b);
 }
+
+// Sphere minus sphere, centres 80 apart.
+void SphereMinusSphere(benchmark::State& state) {
+    timeSpheres(state, 80, 0, 0, BOOL_FIRST_MINUS_SECOND);
+}
 BENCHMARK(SphereMinusSphere)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
+
+// A sphere united with a copy of itself moved by 1e-5 (the operands nearly coincide everywhere): 1,250 to 50,000
+// quads.
+void NearlyCoincidentSpheres(benchmark::State& state) {
+    const double step = 1e-5 / std::sqrt(3.0);
+    timeSpheres(state, step, step, step, BOOL_UNION);
+}
+BENCHMARK(NearlyCoincidentSpheres)->Arg(50)->Arg(100)->Arg(200)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void DrilledPlate(benchmark::State& state) {
     Host host;
@@ -395,17 +657,26 @@ BENCHMARK(DrilledPlate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // BOOL_BENCH_TIMINGS=1: the timings only.
+    // BOOL_BENCH_TIMINGS=1: the timings only; BOOL_BENCH_FAMILIES=name,name: those families only.
     if (std::getenv("BOOL_BENCH_TIMINGS") == nullptr) {
         Host host;
         const bool quick = std::getenv("BOOL_BENCH_QUICK") != nullptr;
-        randomFamily(quick ? 50 : 1000);
-        boxRelations();
-        nestedApartShells();
-        Tally plate;
-        drilledPlate(&plate);
-        plate.print("plate drilled 100 times in turn");
-        irregularMeshes(quick ? 6 : 24);
+        const char* only = std::getenv("BOOL_BENCH_FAMILIES");
+        auto wanted = [&](const char* name) { return only == nullptr || std::strstr(only, name) != nullptr; };
+        if (wanted("random")) randomFamily(quick ? 50 : 1000);
+        if (wanted("relations")) boxRelations();
+        if (wanted("nested")) nestedApartShells();
+        if (wanted("plate")) {
+            Tally plate;
+            drilledPlate(&plate);
+            plate.print("plate drilled 100 times in turn");
+        }
+        if (wanted("irregular")) irregularMeshes(quick ? 6 : 24);
+        if (wanted("turned")) turnedPlates(quick ? 2 : 20);
+        if (wanted("chains")) turnedBoxChains(quick ? 3 : 25);
+        if (wanted("itself")) nearlyItself();
+        if (wanted("cuts")) planeCuts();
+        if (wanted("thin")) thinOverlaps();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

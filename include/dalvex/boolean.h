@@ -57,10 +57,11 @@ DALVEX_API GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves);
  *  NULL when no tool can be made. The caller owns the array and the objects. */
 DALVEX_API GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile);
 
-/** Cuts target by the plane through p0, p1 and p2 (a quad through them, 100 times their spread): a new
- *  NULL-terminated array of the pieces, per mesh: the part on the side that (p1 - p0) x (p2 - p0) points to,
- *  then the part behind the plane; NULL when the points are collinear. The caller owns the array and the
- *  objects. */
+/** Cuts target by the plane through p0, p1 and p2 (a quad in that plane reaching past the target's box, however
+ *  near the points lie to each other): a new NULL-terminated array of the pieces, per mesh: the part on the side
+ *  that (p1 - p0) x (p2 - p0) points to, then the part behind the plane; the pieces of a closed mesh are closed,
+ *  or the cut raises. NULL when the points are collinear (the sine of their angle below 0.0001). The caller owns
+ *  the array and the objects. */
 DALVEX_API GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2);
 
 /** The tool of a punch: profile (a curve, or a group of curves whose tools are united) swept straight along its

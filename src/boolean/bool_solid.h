@@ -233,12 +233,17 @@ void RepairBoolNormals(BoolFace* list, BoolFace* reference);
 void SetNormalFromFace(BoolVertex* vertex, BoolFace* face);
 void InterpolateEdgeNormal(BoolVertex* vertex, const BoolVertex* v, const BoolVertex* w);
 void InterpolatePointNormal(const Point3d* point, Point3d* out, const BoolVertex* v, const BoolVertex* w);
+/// Whether two faces lie in one plane, facing the same way or (*opposite) each other: their normals agree within
+/// the tolerance and one face's first corner lies on the other's plane.
+bool PlanesCoincide(const BoolFace& a, const BoolFace& b, bool* opposite);
 inline bool sameDouble3(const Point3d& a, const Point3d& b) {
     return samePoint(a, b, BOOL_TOLERANCE);
 }
 
 // ---------------------------------------------------------------- twins and intersection
 void LinkBoolTwins(BoolSolid* solid);
+/// Starts the sweep axes over: every operation begins on the same axis.
+void ResetBoolSweepAxis();
 void BoolFaceBox(BoolFace* face);
 /// A face box (min x y z, max x y z) as a float box widened past the tolerance, for indexing only: overlaps are
 /// decided again in doubles.

@@ -62,15 +62,16 @@ BoolSolid* CombineCoplanarBoolFaces(BoolSolid* A, BoolSolid* B, int32_t mode) {
     BoxTree tree;
     tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
     TrackedBuffer<int32_t> found;
-    auto close = [](double x, double y) { return std::fabs(x - y) < BOOL_TOLERANCE; };
     for (BoolFace* a = A->faces; a != nullptr; a = a->next) {
         a->flags &= ~kFaceBoxValid;
         BoolFaceBox(a);
         tree.overlappingInOrder(IndexBoxOfFace(a->box), found);
         for (int32_t index : found) {
             BoolFace* b = others[index];
-            const bool equal = close(a->a, b->a) && close(a->b, b->b) && close(a->c, b->c) && close(a->d, b->d);
-            const bool opposite = close(a->a, -b->a) && close(a->b, -b->b) && close(a->c, -b->c) && close(a->d, -b->d);
+            bool opposite = false;
+            const bool coincide = PlanesCoincide(*a, *b, &opposite);
+            const bool equal = coincide && !opposite;
+            opposite = coincide && opposite;
             // Modes 1 and 2 (union, intersection) take the overlaps of faces facing one way; 3 and 4 (the
             // differences) those of faces facing each other, on the first or on the second operand's side.
             if (mode <= 2 ? !equal : !opposite) continue;

@@ -209,4 +209,18 @@ void RepairBoolNormals(BoolFace* list, BoolFace* reference) {
         });
 }
 
+bool PlanesCoincide(const BoolFace& a, const BoolFace& b, bool* opposite) {
+    auto close = [](double x, double y) { return std::fabs(x - y) < BOOL_TOLERANCE; };
+    const bool equal = close(a.a, b.a) && close(a.b, b.b) && close(a.c, b.c);
+    const bool reverse = !equal && close(a.a, -b.a) && close(a.b, -b.b) && close(a.c, -b.c);
+    if (!equal && !reverse) return false;
+    // Where the faces are, not at the origin: far from it, the hair by which two normals of one plane differ
+    // (their faces' floats) moves the planes' offsets apart by more than the tolerance. A small face's normal is
+    // the less exact, so one face's corner on the other's plane will do: the small face's on the large one's.
+    if (!(std::fabs(planeValue(a, b.ring->p)) < BOOL_TOLERANCE || std::fabs(planeValue(b, a.ring->p)) < BOOL_TOLERANCE))
+        return false;
+    if (opposite != nullptr) *opposite = reverse;
+    return true;
+}
+
 }  // namespace dalvex

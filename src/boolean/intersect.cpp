@@ -12,7 +12,8 @@
 namespace dalvex {
 
 namespace {
-// Turned by every pass of every sweep and never reset, so the first axis of a sweep depends on the ones before.
+// Turned by every pass of every sweep and reset by each operation, so that an operation's passes take the same
+// axes whatever ran before it: its result, and whether it refuses, depend on its operands alone.
 uint32_t sweepAxisCounter = 0;
 int sweepAxis = 0;
 
@@ -260,6 +261,10 @@ void LinkBoolTwins(BoolSolid* solid) {
         const int32_t j = hash.collinearPartner(i);
         if (j >= 0) hash.link(i, j);
     }
+}
+
+void ResetBoolSweepAxis() {
+    sweepAxisCounter = 0;
 }
 
 BOX IndexBoxOfFace(const double* box) {
@@ -654,11 +659,9 @@ void IntersectBoolFaces(BoolFace* a, BoolFace* b) {
 namespace {
 // The intersection of two faces, its equal segments found through the index of a's segments when one is given.
 void intersectFaces(BoolFace* a, BoolFace* b, SegmentIndex* index) {
-    const bool equal = std::fabs(a->a - b->a) < BOOL_TOLERANCE && std::fabs(a->b - b->b) < BOOL_TOLERANCE &&
-                       std::fabs(a->c - b->c) < BOOL_TOLERANCE && std::fabs(a->d - b->d) < BOOL_TOLERANCE;
-    const bool opposite = std::fabs(a->a + b->a) < BOOL_TOLERANCE && std::fabs(a->b + b->b) < BOOL_TOLERANCE &&
-                          std::fabs(a->c + b->c) < BOOL_TOLERANCE && std::fabs(a->d + b->d) < BOOL_TOLERANCE;
-    if (equal || opposite) {
+    bool opposite = false;
+    const bool coincide = PlanesCoincide(*a, *b, &opposite);
+    if (coincide) {
         a->flags |= kFaceCoplanar;
         b->flags |= kFaceCoplanar;
         return;
@@ -723,22 +726,13 @@ int32_t IsNonPlanarBoolFace(BoolFace* face) {
     if (face->flags & kFaceTreatedPlanar) return 0;
     const int32_t n = CountBoolRing(face->ring);
     if (n <= 3) return 0;  // a triangle is always planar, so that restarts end
-    const Point3d normal = normalOf(*face);
-    BoolVertex* v = face->ring;
-    for (int32_t k = 1; k < n - 1; ++k, v = v->next) {
-        BoolVertex* w = v->next;
-        BoolVertex* x = w->next;
-        Point3d c = cross(w->p - v->p, x->p - v->p);
-        // Normalised before small components are cleared, as for the face normal.
-        NormalizeDouble3(&c);
-        if (std::fabs(c.x) < BOOL_TOLERANCE) c.x = 0;
-        if (std::fabs(c.y) < BOOL_TOLERANCE) c.y = 0;
-        if (std::fabs(c.z) < BOOL_TOLERANCE) c.z = 0;
-        if (length(c) < BOOL_TOLERANCE) continue;
-        NormalizeDouble3(&c);
-        if (!sameDouble3(c, normal) && !sameDouble3(c, -normal)) return 1;
-    }
-    return 0;
+    // Non-planar when a corner lies off the face's plane by the engine's distance. The turn of each corner would
+    // not do: where a corner is nearly straight (a point splitting a side, a float a hair off the line), the
+    // direction of its turn is the rounding's, and a face turned to a general orientation, planar to the last
+    // float, would be taken for non-planar and cut into triangles of three points in a row.
+    bool off = false;
+    forRing(face->ring, [&](BoolVertex* v) { off = off || std::fabs(planeValue(*face, v->p)) >= BOOL_TOLERANCE; });
+    return off ? 1 : 0;
 }
 
 BoolFace* TriangulateBoolFace(BoolFace* face) {
@@ -762,11 +756,14 @@ BoolFace* TriangulateBoolFace(BoolFace* face) {
             if (map != nullptr) i = map[i];
             triangle[k] = corners[i];
         }
+        // Three points in a row (a point splitting a side) make no triangle: the others cover the face.
+        if (length(cross(triangle[1] - triangle[0], triangle[2] - triangle[0])) < BOOL_TOLERANCE * BOOL_TOLERANCE)
+            continue;
         list = BuildBoolFace(triangle, 3, list);
     }
     if (triangles != nullptr) Free(triangles);
     if (map != nullptr) Free(map);
-    return count > 0 ? list : nullptr;
+    return list;
 }
 
 void FreeSegmentLists(BoolFace* list) {

@@ -17,6 +17,7 @@
 #include "dalvex/welding.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
+#include "scene/objects.h"
 
 namespace dalvex {
 
@@ -150,6 +151,119 @@ bool closedAndWound(const GEN3D* mesh) {
     return true;
 }
 
+// Removes the given facets (indices in facet-list order) from a mesh and rebuilds its edges.
+void RemoveFacetsFromMesh(const int32_t* removed, int32_t count, GEN3D* mesh);
+
+// The facets of a closed mesh that lie on the same corners as another: two such facets can only face each other,
+// the two sides of a part thinner than the clean-up distance that it made one. They bound nothing. Facet indices
+// ascending.
+void flatLeftovers(const GEN3D* mesh, Scratch<int32_t>& out) {
+    out.clear();
+    if (mesh == nullptr || !isShape(*mesh)) return;
+    // Facets on the same corners have the same sum and the same exclusive or of their corners mixed: those are
+    // sorted together, and facets of equal keys compared corner by corner.
+    auto mix = [](uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        return x;
+    };
+    struct Keyed {
+        uint64_t sum, bits;
+        int32_t facet;
+        const int32_t* corners;  // the count, then the corners
+    };
+    Scratch<Keyed> keys;
+    int32_t number = 0;
+    for (ConstFacet facet : facets(mesh->mesh)) {
+        Keyed k{0, static_cast<uint64_t>(facet.size()), number++, facet.entry};
+        for (const Side side : sides(facet)) {
+            const uint64_t m = mix(static_cast<uint64_t>(side.from) + 1);
+            k.sum += m;
+            k.bits ^= m * 0x9E3779B97F4A7C15ull;
+        }
+        keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Keyed& x, const Keyed& y) {
+        return x.sum != y.sum ? x.sum < y.sum : x.bits != y.bits ? x.bits < y.bits : x.facet < y.facet;
+    });
+    Scratch<int32_t> x, y;
+    auto sameCorners = [&](const Keyed& p, const Keyed& q) {
+        if (p.corners[0] != q.corners[0]) return false;
+        x.assign(p.corners + 1, p.corners + 1 + p.corners[0]);
+        y.assign(q.corners + 1, q.corners + 1 + q.corners[0]);
+        std::sort(x.begin(), x.end());
+        std::sort(y.begin(), y.end());
+        return x == y;
+    };
+    for (size_t k = 0; k < keys.size();) {
+        size_t j = k + 1;
+        while (j < keys.size() && keys[j].sum == keys[k].sum && keys[j].bits == keys[k].bits) ++j;
+        for (size_t i = k; i < j; ++i)
+            for (size_t m = k; m < j; ++m)
+                if (m != i && sameCorners(keys[i], keys[m])) {
+                    out.push_back(keys[i].facet);
+                    break;
+                }
+        k = j;
+    }
+    std::sort(out.begin(), out.end());
+}
+
+// The volume of a closed solid, its area and its largest coordinate, in doubles: each face counts wound as its
+// plane faces (a complemented face keeps its ring and turns its plane).
+struct SolidMeasure {
+    double volume = 0, area = 0, reach = 0;
+};
+SolidMeasure measureOf(BoolSolid* solid) {
+    SolidMeasure m;
+    for (BoolFace* f = solid != nullptr ? solid->faces : nullptr; f != nullptr; f = f->next) {
+        Point3d sum, first;
+        double v = 0;
+        bool started = false;
+        forRing(f->ring, [&](BoolVertex* x) {
+            const Point3d& p = x->p;
+            const Point3d& q = x->next->p;
+            sum += cross(p, q);
+            if (!started) first = p, started = true;
+            v += dot(first, cross(p, q));
+            m.reach = std::max({m.reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        });
+        m.volume += (dot(sum, normalOf(*f)) < 0 ? -v : v) / 6;
+        m.area += length(sum) / 2;
+    }
+    return m;
+}
+
+// Whether a mesh encloses the volume the solid had before the clean-up, up to the floats the mesh is given in:
+// a part thinner than the clean-up distance that it flattened is gone from the volume.
+bool keepsTheVolume(const SolidMeasure& before, const GEN3D* mesh) {
+    double after = 0;
+    if (mesh != nullptr && isShape(*mesh))
+        for (ConstFacet facet : facets(mesh->mesh)) {
+            const POINT3D* points = mesh->mesh.points;
+            const Point3d first = toDouble(points[facet[0]]);
+            for (const Side side : sides(facet))
+                after += dot(first, cross(toDouble(points[side.from]), toDouble(points[side.to]))) / 6;
+        }
+    // A float lies within half a unit of the last place of its double, 2^-24 of the largest coordinate.
+    return std::fabs(after - before.volume) <= before.area * 4 * before.reach * 0x1p-24;
+}
+
+// A closed result without the flat leftovers of parts thinner than the clean-up distance: where the volume is as
+// it was they only lay on the surface and go; where the clean-up flattened a part of the volume, the result is
+// not the solid, and the operation refuses it.
+GEN3D* dropFlatLeftovers(GEN3D* object, const SolidMeasure& before) {
+    Scratch<int32_t> flat;
+    flatLeftovers(object, flat);
+    if (flat.empty()) return object;
+    if (!keepsTheVolume(before, object)) raiseBooleanFault();
+    RemoveFacetsFromMesh(flat.data(), static_cast<int32_t>(flat.size()), object);
+    if (object->mesh.facetCount > 0) return object;
+    Free_GEN3D(object);
+    return nullptr;
+}
+
 // Whether every mesh of an object (a group: of each member) is closed and wound.
 bool meshesClosed(const GEN3D* object) {
     if (object != nullptr && isGroup(*object)) {
@@ -225,7 +339,9 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     BoolSolid* result = operation != nullptr ? operation(a, b) : nullptr;
     ReleaseBoolSolid(a);
     ReleaseBoolSolid(b);
+    const SolidMeasure before = checked ? measureOf(result) : SolidMeasure{};
     GEN3D* object = BoolSolidToGEN3D(result, true);
+    if (checked) object = dropFlatLeftovers(object, before);
     if (object != nullptr && !hasPoints(object)) {
         Free_GEN3D(object);
         object = nullptr;
@@ -234,7 +350,7 @@ GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     freePools();
     // Two closed operands make a closed result; anything else is a failure, never a success.
     if (checked && !closedAndWound(object)) {
-        Free_GEN3D(object);
+        if (object != nullptr) Free_GEN3D(object);
         raiseBooleanFault();
     }
     return object;
@@ -401,7 +517,6 @@ void addResult(void**& results, GEN3D* object) {
     if (object != nullptr) results = arrayAddEntry(results, object);
 }
 
-// Removes the given facets (indices in facet-list order) from a mesh and rebuilds its edges.
 void RemoveFacetsFromMesh(const int32_t* removed, int32_t count, GEN3D* mesh) {
     if (count <= 0) return;
     int32_t* list = mesh->mesh.facets;
@@ -460,10 +575,12 @@ GEN3D* weldToRest(GEN3D* remainder, const GEN3D* target) {
     return result;
 }
 
-void PunchGEN3D(void**& results, const GEN3D* target, const GEN3D* tool, bool profileIsCurve) {
+// With `wholePieces` (a plane cut) the pieces of a closed target must be closed: a piece that is not raises.
+void PunchGEN3D(void**& results, const GEN3D* target, const GEN3D* tool, bool profileIsCurve,
+                bool wholePieces = false) {
     if (target == nullptr) return;
     if (isGroup(*target)) {
-        for (const GEN3D* member : children(*target)) PunchGEN3D(results, member, tool, profileIsCurve);
+        for (const GEN3D* member : children(*target)) PunchGEN3D(results, member, tool, profileIsCurve, wholePieces);
         return;
     }
     if (!isShape(*target)) return;
@@ -486,7 +603,10 @@ void PunchGEN3D(void**& results, const GEN3D* target, const GEN3D* tool, bool pr
         d = boolGEN3DwithGEN3D2(work, tool, BOOL_FIRST_OUTSIDE);
     if (d != nullptr) {
         addResult(results, d);
-        addResult(results, boolGEN3DwithGEN3D2(work, tool, closed ? BOOL_INTERSECTION : BOOL_FIRST_INSIDE));
+        GEN3D* piece = boolGEN3DwithGEN3D2(work, tool, closed ? BOOL_INTERSECTION : BOOL_FIRST_INSIDE);
+        addResult(results, piece);
+        if (wholePieces && closed && (!closedAndWound(d) || (piece != nullptr && !closedAndWound(piece))))
+            raiseBooleanFault();
         if (partial) {
             if (GEN3D* welded = weldToRest(d, target)) {
                 results = arraySubEntry(results, d);
@@ -496,6 +616,35 @@ void PunchGEN3D(void**& results, const GEN3D* target, const GEN3D* tool, bool pr
         }
     }
     Free_GEN3D(work);
+}
+
+// The quad of a plane cut: in the plane through p0, p1 and p2, wound as p0, p1, p2 (its normal along
+// (p1 - p0) x (p2 - p0)), centred on the foot of the box's centre and reaching past the whole box whatever the
+// spread of the points, so that it cuts the target through and through.
+GEN3D* cuttingQuad(const BOX& box, const POINT3D& p0, const POINT3D& p1, const POINT3D& p2) {
+    auto unit = [](const Point3d& w) { return w / length(w); };
+    const Point3d a = toDouble(p0), u = unit(toDouble(p1) - a);
+    const Point3d n = unit(cross(toDouble(p1) - a, toDouble(p2) - a));
+    const Point3d v = cross(n, u);
+    Point3d centre = a;
+    double reach = 1;
+    if (box.xmin <= box.xmax && box.ymin <= box.ymax && box.zmin <= box.zmax) {
+        const Point3d low{box.xmin, box.ymin, box.zmin}, high{box.xmax, box.ymax, box.zmax};
+        const Point3d middle = (low + high) * 0.5;
+        centre = middle - n * dot(middle - a, n);
+        reach = 2 * length(high - low) + 1;
+    }
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    POINT4D ring[4];
+    for (int k = 0; k < 4; ++k) {
+        const POINT3D c = toFloat(centre + u * (reach * corners[k][0]) + v * (reach * corners[k][1]));
+        ring[k] = POINT4D{c.x, c.y, c.z, 0};
+    }
+    GEN3D* quad = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    ADDFACES* builder = dataBeginAddFaces(quad);
+    dataAddFaces(builder, ring, 4);
+    dataCloseAddFaces(builder, nullptr);
+    return quad;
 }
 
 }  // namespace
@@ -514,21 +663,14 @@ GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
 
 GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
     if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr) return nullptr;
-    const POINT3D n = cross(*p1 - *p0, *p2 - *p0);
-    if (std::fabs(n.x) < 0.0001f && std::fabs(n.y) < 0.0001f && std::fabs(n.z) < 0.0001f) return nullptr;
-    GEN3D* quad = Init_GEN3D(GEN3D_SHAPE, nullptr);
-    const POINT3D p3 = *p2 + (*p0 - *p1);
-    const POINT4D corners[4] = {
-        {p0->x, p0->y, p0->z, 0}, {p1->x, p1->y, p1->z, 0}, {p2->x, p2->y, p2->z, 0}, {p3.x, p3.y, p3.z, 0}};
-    ADDFACES* builder = dataBeginAddFaces(quad);
-    dataAddFaces(builder, corners, 4);
-    dataCloseAddFaces(builder, nullptr);
-    const POINT3D centre = (*p0 + *p1 + *p2 + p3) * 0.25;
-    const POINT3D factors = point(100, 100, 100);
-    Dilate_liste(quad->mesh.points, quad->mesh.pointCount, &centre, &factors);
+    // Collinear when the sine of the angle at p0 is below the tolerance, however near the points lie to each
+    // other (a test of the cross product alone takes points a hundredth apart for collinear).
+    const Point3d e1 = toDouble(*p1) - toDouble(*p0), e2 = toDouble(*p2) - toDouble(*p0);
+    if (!(length(cross(e1, e2)) > 0.0001 * length(e1) * length(e2))) return nullptr;
+    GEN3D* quad = cuttingQuad(treeBox(*target), *p0, *p1, *p2);
     // Each punch starts a new array; the caller's array of a previous punch is theirs.
     void** results = nullptr;
-    PunchGEN3D(results, target, quad, false);
+    PunchGEN3D(results, target, quad, false, true);
     Free_GEN3D(quad);
     return reinterpret_cast<GEN3D**>(results);
 }

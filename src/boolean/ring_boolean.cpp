@@ -511,10 +511,9 @@ BoolFace* CombineCoplanarFaces(BoolFace* a, BoolFace* b, int32_t type) {
 }
 
 BoolFace* CombineCoplanarBoolPair(BoolFace* a, BoolFace* b, int32_t mode) {
-    auto close = [](double x, double y) { return std::fabs(x - y) < BOOL_TOLERANCE; };
-    const bool equal = close(a->a, b->a) && close(a->b, b->b) && close(a->c, b->c) && close(a->d, b->d);
-    const bool opposite = close(a->a, -b->a) && close(a->b, -b->b) && close(a->c, -b->c) && close(a->d, -b->d);
-    if (!equal && !opposite) return nullptr;
+    bool opposite = false;
+    if (!PlanesCoincide(*a, *b, &opposite)) return nullptr;
+    const bool equal = !opposite;
     if (mode < 1 || mode > 3) raiseBooleanFault();
     if (!equal && mode != 1) return nullptr;
     // The combination of x and y (y reversed when it faces the other way) in x's frame, brought back.

@@ -43,6 +43,7 @@ void NewBoolPools() {
     // A set left by an interactive boolean that was never finished goes with the new operation.
     FreeBoolPools();
     poolsRaiseCount = garbyRaiseCount();
+    ResetBoolSweepAxis();
     vertexPool = listNew(sizeof(BoolVertex), 400);
     facePool = listNew(sizeof(BoolFace), 100);
     solidPool = listNew(sizeof(BoolSolid), 5);

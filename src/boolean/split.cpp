@@ -3,6 +3,7 @@
 // over the uncut faces through the twin links.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "boolean/bool_solid.h"
 #include "dalvex/memory.h"
@@ -1107,19 +1108,6 @@ Point3d interiorPoint(BoolFace* face) {
     return fallback;
 }
 
-bool samePlane(const BoolFace& a, const BoolFace& b, bool* opposite) {
-    auto close = [](double x, double y) { return std::fabs(x - y) < BOOL_TOLERANCE; };
-    if (close(a.a, b.a) && close(a.b, b.b) && close(a.c, b.c) && close(a.d, b.d)) {
-        *opposite = false;
-        return true;
-    }
-    if (close(a.a, -b.a) && close(a.b, -b.b) && close(a.c, -b.c) && close(a.d, -b.d)) {
-        *opposite = true;
-        return true;
-    }
-    return false;
-}
-
 double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
     const Point3d e = b - a;
     const double l2 = dot(e, e);
@@ -1162,7 +1150,7 @@ bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer
     for (int32_t index : found) {
         BoolFace* b = other.faces[index];
         bool opposite;
-        if (samePlane(*face, *b, &opposite)) inPlane.push_back(b);
+        if (PlanesCoincide(*face, *b, &opposite)) inPlane.push_back(b);
     }
     if (inPlane.empty()) return false;
     auto onSomeEdge = [&](const Point3d& p) {
@@ -1195,6 +1183,203 @@ bool liesOnOtherSurface(BoolFace* face, const OtherSurface& other, TrackedBuffer
     return covered(first);
 }
 
+// The rays of the point-in-solid test: slanted to every axis, so that the faces of most models are not parallel
+// to them; a ray that grazes an edge or a face plane is cast again along the next.
+const Point3d kRayDirections[] = {{0.5773502691896258, 0.5773502691896257, 0.5773502691896259},
+                                  {0.26726124191242440, 0.53452248382484879, 0.80178372573727319},
+                                  {-0.7071067811865476, 0.4082482904638631, 0.5773502691896258},
+                                  {0.1961161351381840, -0.9805806756909202, 0.0},
+                                  {-0.3015113445777636, -0.3015113445777636, 0.9045340337332909}};
+constexpr int32_t kRayCount = 5;
+// A hit further from a face's box than this is neither on the face nor near it.
+constexpr double kHitMargin = 20 * BOOL_TOLERANCE;
+
+// The faces of a solid in a tree of their boxes (widened by the margin of a hit), for casting rays: a ray meets
+// only the faces whose boxes it passes through. The faces parallel to a ray, which graze it wherever it starts in
+// their plane, are listed apart for each ray.
+class BoolRayIndex {
+  public:
+    explicit BoolRayIndex(BoolSolid* solid) : solid_(solid) {}
+
+    /// Whether p lies inside the solid: the parity of the faces a ray crosses, the first ray that grazes nothing
+    /// deciding; false when every ray grazes something.
+    bool contains(const Point3d& p) {
+        // The first few points walk every face; the tree pays from a few more on.
+        if (++asked_ < kTreeFrom) return walkContains(p);
+        if (asked_ == kTreeFrom) build();
+        Scratch<int32_t> stack;
+        for (int32_t r = 0; r < kRayCount; ++r) {
+            const Point3d& dir = kRayDirections[r];
+            bool grazed = false;
+            for (int32_t i : parallel_[r])
+                if (std::fabs(planeValue(*faces_[i], p)) < BOOL_TOLERANCE) grazed = true;
+            int32_t count = 0;
+            stack.clear();
+            if (!nodes_.empty()) stack.push_back(root_);
+            while (!stack.empty() && !grazed) {
+                const Node& node = nodes_[stack.back()];
+                stack.pop_back();
+                if (!rayMeets(node.bounds, p, dir)) continue;
+                if (node.count == 0) {
+                    stack.push_back(node.right);
+                    stack.push_back(node.left);
+                    continue;
+                }
+                for (int32_t k = node.first; k < node.first + node.count && !grazed; ++k)
+                    count += crossing(faces_[order_[k]], &boxes_[order_[k]], p, dir, &grazed);
+            }
+            if (!grazed) return count % 2 == 1;
+        }
+        return false;
+    }
+
+  private:
+    struct Box {
+        double low[3], high[3];
+    };
+    static Box boxOf(BoolFace* f) {
+        Box b;
+        for (int k = 0; k < 3; ++k) b.low[k] = 1e300, b.high[k] = -1e300;
+        forRing(f->ring, [&](BoolVertex* v) {
+            for (int k = 0; k < 3; ++k) {
+                b.low[k] = std::min(b.low[k], component(v->p, k));
+                b.high[k] = std::max(b.high[k], component(v->p, k));
+            }
+        });
+        return b;
+    }
+    // The faces with their boxes, those parallel to each ray, and the tree.
+    void build() {
+        for (BoolFace* f = solid_->faces; f != nullptr; f = f->next) {
+            faces_.push_back(f);
+            boxes_.push_back(boxOf(f));
+            for (int32_t r = 0; r < kRayCount; ++r)
+                if (std::fabs(dot(normalOf(*f), kRayDirections[r])) < 1e-9)
+                    parallel_[r].push_back(static_cast<int32_t>(faces_.size()) - 1);
+        }
+        order_.resize(faces_.size());
+        for (size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<int32_t>(k);
+        if (!faces_.empty()) root_ = build(0, static_cast<int32_t>(faces_.size()));
+    }
+    // The same answer by a walk of every face in list order.
+    bool walkContains(const Point3d& p) const {
+        for (const Point3d& dir : kRayDirections) {
+            int32_t count = 0;
+            bool grazed = false;
+            for (BoolFace* f = solid_->faces; f != nullptr && !grazed; f = f->next) {
+                if (std::fabs(dot(normalOf(*f), dir)) < 1e-9) {
+                    if (std::fabs(planeValue(*f, p)) < BOOL_TOLERANCE) grazed = true;
+                    continue;
+                }
+                count += crossing(f, nullptr, p, dir, &grazed);
+            }
+            if (!grazed) return count % 2 == 1;
+        }
+        return false;
+    }
+    struct Node {
+        Box bounds;
+        int32_t first, count;  // a leaf: its faces in order_
+        int32_t left, right;   // an inner node (count 0): its children
+    };
+
+    int32_t build(int32_t from, int32_t count) {
+        Node node{};
+        for (int k = 0; k < 3; ++k) node.bounds.low[k] = 1e300, node.bounds.high[k] = -1e300;
+        for (int32_t i = from; i < from + count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                node.bounds.low[k] = std::min(node.bounds.low[k], boxes_[order_[i]].low[k] - kHitMargin);
+                node.bounds.high[k] = std::max(node.bounds.high[k], boxes_[order_[i]].high[k] + kHitMargin);
+            }
+        if (count <= 4) {
+            node.first = from, node.count = count;
+            nodes_.push_back(node);
+            return static_cast<int32_t>(nodes_.size()) - 1;
+        }
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (node.bounds.high[k] - node.bounds.low[k] > node.bounds.high[axis] - node.bounds.low[axis]) axis = k;
+        auto centre = [&](int32_t i) { return boxes_[i].low[axis] + boxes_[i].high[axis]; };
+        const int32_t half = count / 2;
+        std::nth_element(order_.begin() + from, order_.begin() + from + half, order_.begin() + from + count,
+                         [&](int32_t x, int32_t y) { return centre(x) < centre(y); });
+        node.left = build(from, half);
+        node.right = build(from + half, count - half);
+        nodes_.push_back(node);
+        return static_cast<int32_t>(nodes_.size()) - 1;
+    }
+
+    /// Whether the half line p + t dir (t >= 0, less a hair) passes through the box.
+    static bool rayMeets(const Box& b, const Point3d& p, const Point3d& dir) {
+        double lo = -BOOL_TOLERANCE, hi = 1e300;
+        for (int k = 0; k < 3; ++k) {
+            const double o = component(p, k), d = component(dir, k);
+            if (d == 0) {
+                if (o < b.low[k] || o > b.high[k]) return false;
+                continue;
+            }
+            double t0 = (b.low[k] - o) / d, t1 = (b.high[k] - o) / d;
+            if (t0 > t1) std::swap(t0, t1);
+            lo = std::max(lo, t0 - BOOL_TOLERANCE);
+            hi = std::min(hi, t1 + BOOL_TOLERANCE);
+            if (lo > hi) return false;
+        }
+        return true;
+    }
+
+    /// 1 when the ray crosses the face inside it, 0 otherwise (its box given, or worked out when asked for); sets
+    /// *grazed when the ray passes too near an edge of the face. Faces parallel to the ray are asked about apart.
+    static int32_t crossing(BoolFace* f, const Box* known, const Point3d& p, const Point3d& dir, bool* grazed) {
+        const double s = dot(normalOf(*f), dir);
+        const double h = planeValue(*f, p);
+        if (std::fabs(s) < 1e-9) return 0;  // the parallel faces were asked about before the walk
+        const double t = -h / s;
+        // A point on the face's plane lies on the surface or beside it, neither in nor out by this face.
+        if (t < BOOL_TOLERANCE) return 0;
+        const Point3d x = p + dir * t;
+        const Box box = known != nullptr ? *known : boxOf(f);
+        for (int k = 0; k < 3; ++k)
+            if (component(x, k) < box.low[k] - kHitMargin || component(x, k) > box.high[k] + kHitMargin) return 0;
+        MATRIX44 frame;
+        FrameOfBoolPlane(&frame, f);
+        Point3d q = x;
+        Transform_MATRIX44(&q.x, &q.x, &frame);
+        // Distance of the hit to the ring, in the plane: too near an edge is ambiguous.
+        bool inside = false;
+        double nearest = 1e300;
+        forRing(f->ring, [&](BoolVertex* v) {
+            Point3d a = v->p, b = v->next->p;
+            Transform_MATRIX44(&a.x, &a.x, &frame);
+            Transform_MATRIX44(&b.x, &b.x, &frame);
+            if ((a.y > q.y) != (b.y > q.y)) {
+                const double cx = a.x + (q.y - a.y) / (b.y - a.y) * (b.x - a.x);
+                if (cx > q.x) inside = !inside;
+            }
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            const double l2 = ex * ex + ey * ey;
+            double u = l2 > 0 ? ((q.x - a.x) * ex + (q.y - a.y) * ey) / l2 : 0;
+            u = std::clamp(u, 0.0, 1.0);
+            const double dx = a.x + u * ex - q.x, dy = a.y + u * ey - q.y;
+            nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+        });
+        if (nearest < 10 * BOOL_TOLERANCE) {
+            *grazed = true;
+            return 0;
+        }
+        return inside ? 1 : 0;
+    }
+
+    BoolSolid* solid_;
+    Scratch<BoolFace*> faces_;
+    Scratch<Box> boxes_;
+    Scratch<int32_t> order_;
+    Scratch<Node> nodes_;
+    Scratch<int32_t> parallel_[kRayCount];
+    int32_t root_ = 0;
+    int32_t asked_ = 0;
+    static constexpr int32_t kTreeFrom = 4;
+};
+
 // Uncut faces that the flood fill did not reach, joined through twins into regions: no face of the other solid
 // crosses a region, so one point of it off the other's surface decides whether the whole region is kept. A shell
 // that nothing cut is one region. Where the other solid is open only its cuts tell the sides apart, so there the
@@ -1224,31 +1409,50 @@ void decideUnreachedRegions(Scratch<BoolFace*>& taken, int32_t mode, BoolSolid* 
         }
     };
     auto reached = [&](int32_t k) { return (taken[k]->flags & (kFaceUncut | kFaceKept)) != kFaceUncut; };
-    Scratch<int32_t> shell(taken.size(), -1);
+    // Shells: faces joined by a twin link either way (after the split a link may run one way only: a piece's
+    // neighbour still names the face that the cut took its edge from). Found when first asked about.
+    Scratch<int32_t> shell;
     Scratch<uint8_t> touched;
-    for (int32_t k = 0; k < count; ++k) {
-        if (shell[k] >= 0) continue;
-        const int32_t id = static_cast<int32_t>(touched.size());
-        gather(k, shell, id, [](int32_t) { return true; });
-        bool cut = false;
-        for (int32_t i : members) cut = cut || reached(i);
-        touched.push_back(cut ? 1 : 0);
-    }
+    auto touchedShell = [&](int32_t face) {
+        if (shell.empty()) {
+            shell.resize(taken.size());
+            for (int32_t k = 0; k < count; ++k) shell[k] = k;
+            auto root = [&](int32_t i) {
+                while (shell[i] != i) i = shell[i] = shell[shell[i]];
+                return i;
+            };
+            for (int32_t k = 0; k < count; ++k)
+                forRing(taken[k]->ring, [&](BoolVertex* v) {
+                    const int32_t* found = v->twin != nullptr ? index.find(v->twin) : nullptr;
+                    if (found == nullptr) return;
+                    const int32_t a = root(k), b = root(*found);
+                    if (a != b) shell[std::max(a, b)] = std::min(a, b);
+                });
+            touched.assign(taken.size(), 0);
+            for (int32_t k = 0; k < count; ++k) {
+                shell[k] = root(k);
+                if (reached(k)) touched[shell[k]] = 1;
+            }
+        }
+        return touched[shell[face]] != 0;
+    };
     const bool closedOther = other != nullptr && !other->open;
+    std::optional<BoolRayIndex> rays;  // the other solid's faces, indexed at the first region asked about
     Scratch<int32_t> region(taken.size(), -1);
     for (int32_t k = 0; k < count; ++k) {
         if (region[k] >= 0 || reached(k)) continue;
         gather(k, region, k, [&](int32_t i) { return !reached(i); });
-        if (touched[shell[k]] && !closedOther) continue;
+        if (!closedOther && touchedShell(k)) continue;
         BoolFace* probe = nullptr;
         for (int32_t i : members)
             if (probe == nullptr && !(taken[i]->flags & kFaceCoplanar)) probe = taken[i];
         // A region lying wholly on the other's surface is left to the coplanar share.
         if (probe == nullptr) {
-            if (touched[shell[k]]) continue;
+            if (touchedShell(k)) continue;
             probe = taken[members[0]];
         }
-        const bool inside = closedOther && PointInBoolSolid(other, interiorPoint(probe));
+        if (closedOther && !rays) rays.emplace(other);
+        const bool inside = closedOther && rays->contains(interiorPoint(probe));
         if (inside != (mode == 0)) continue;
         for (int32_t i : members) {
             BoolFace* f = taken[i];
@@ -1493,69 +1697,7 @@ BoolSolid* BoolOutsidePart(BoolSolid* a, BoolSolid* b, bool decideApart) {
 }
 
 bool PointInBoolSolid(BoolSolid* solid, const Point3d& p) {
-    // Parity of the crossings of a ray; a ray that grazes an edge or a face plane is cast again elsewhere.
-    static const Point3d directions[] = {{0.5773502691896258, 0.5773502691896257, 0.5773502691896259},
-                                         {0.26726124191242440, 0.53452248382484879, 0.80178372573727319},
-                                         {-0.7071067811865476, 0.4082482904638631, 0.5773502691896258},
-                                         {0.1961161351381840, -0.9805806756909202, 0.0},
-                                         {-0.3015113445777636, -0.3015113445777636, 0.9045340337332909}};
-    for (const Point3d& dir : directions) {
-        int32_t count = 0;
-        bool grazed = false;
-        for (BoolFace* f = solid->faces; f != nullptr && !grazed; f = f->next) {
-            const Point3d n = normalOf(*f);
-            const double s = dot(n, dir);
-            const double h = planeValue(*f, p);
-            if (std::fabs(s) < 1e-9) {
-                if (std::fabs(h) < BOOL_TOLERANCE) grazed = true;
-                continue;
-            }
-            const double t = -h / s;
-            if (t < -BOOL_TOLERANCE) continue;
-            if (t < BOOL_TOLERANCE) {
-                // The point lies on this face's plane: on the face means on the surface, neither in nor out.
-                continue;
-            }
-            const Point3d x = p + dir * t;
-            // A hit further from the face's box than the ambiguous distance is neither on the face nor near it.
-            f->flags &= ~kFaceBoxValid;
-            BoolFaceBox(f);
-            constexpr double margin = 20 * BOOL_TOLERANCE;
-            const double* box = f->box;
-            if (x.x < box[0] - margin || x.y < box[1] - margin || x.z < box[2] - margin || x.x > box[3] + margin ||
-                x.y > box[4] + margin || x.z > box[5] + margin)
-                continue;
-            MATRIX44 frame;
-            FrameOfBoolPlane(&frame, f);
-            Point3d q = x;
-            Transform_MATRIX44(&q.x, &q.x, &frame);
-            // Distance of the hit to the ring, in the plane: too near an edge is ambiguous.
-            bool inside = false;
-            double nearest = 1e300;
-            forRing(f->ring, [&](BoolVertex* v) {
-                Point3d a = v->p, b = v->next->p;
-                Transform_MATRIX44(&a.x, &a.x, &frame);
-                Transform_MATRIX44(&b.x, &b.x, &frame);
-                if ((a.y > q.y) != (b.y > q.y)) {
-                    const double cx = a.x + (q.y - a.y) / (b.y - a.y) * (b.x - a.x);
-                    if (cx > q.x) inside = !inside;
-                }
-                const double ex = b.x - a.x, ey = b.y - a.y;
-                const double l2 = ex * ex + ey * ey;
-                double u = l2 > 0 ? ((q.x - a.x) * ex + (q.y - a.y) * ey) / l2 : 0;
-                u = std::clamp(u, 0.0, 1.0);
-                const double dx = a.x + u * ex - q.x, dy = a.y + u * ey - q.y;
-                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
-            });
-            if (nearest < 10 * BOOL_TOLERANCE) {
-                grazed = true;
-                continue;
-            }
-            if (inside) ++count;
-        }
-        if (!grazed) return count % 2 == 1;
-    }
-    return false;
+    return BoolRayIndex(solid).contains(p);
 }
 
 }  // namespace dalvex

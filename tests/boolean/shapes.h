@@ -2,10 +2,13 @@
 // latitude-longitude spheres, each optionally turned and moved. Shared by the tests and the benchmark.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dalvex.h"
@@ -215,6 +218,139 @@ inline GEN3D* turnedCopy(const GEN3D* shape, std::mt19937& rng) {
         p = POINT3D{q.x, q.y, q.z};
     }
     return copy;
+}
+
+/// A turn about a random axis through the origin by `angle` radians, as the pose's three turns.
+inline Pose turnBy(std::mt19937& rng, double angle) {
+    // The rotation matrix of the axis and angle, then the x-y-z turns that make it (the pose turns about x first).
+    std::normal_distribution<double> g;
+    double u[3] = {g(rng), g(rng), g(rng)};
+    const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& c : u) c /= l;
+    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    const double r20 = t * u[0] * u[2] - s * u[1], r21 = t * u[1] * u[2] + s * u[0], r22 = t * u[2] * u[2] + c;
+    const double r10 = t * u[0] * u[1] + s * u[2], r00 = t * u[0] * u[0] + c;
+    // R = Rz(c) Ry(b) Rx(a): r20 = -sin b, r21 = cos b sin a, r22 = cos b cos a, r10 = sin c cos b, r00 = cos c cos b.
+    Pose p;
+    p.angle[0] = std::atan2(r21, r22);
+    p.angle[1] = std::asin(std::fmax(-1.0, std::fmin(1.0, -r20)));
+    p.angle[2] = std::atan2(r10, r00);
+    return p;
+}
+
+/// The plate of the drilling families, 200 x 200 x thickness, and its k-th drill (24 sides, radius 6, in rows of
+/// ten 20 apart), flush with both faces for odd k and overshooting both by 5 for even k; both in one pose.
+inline GEN3D* drilledPlateBlank(double thickness, const Pose& pose = {}) {
+    return box(0, 0, 0, 200, 200, thickness, pose);
+}
+inline GEN3D* plateDrill(int k, double thickness, const Pose& pose = {}) {
+    const double cx = 10 + 20 * (k % 10), cy = 10 + 20 * (k / 10);
+    return k % 2 ? prism(polygon(24, 6, cx, cy), 0, thickness, pose)
+                 : prism(polygon(24, 6, cx, cy), -5, thickness + 5, pose);
+}
+/// The volume a plate of that thickness keeps after `holes` drills.
+inline double drilledPlateVolume(double thickness, int holes) {
+    const double hole = 0.5 * 24 * 36 * std::sin(2 * M_PI / 24) * thickness;
+    return 200 * 200 * thickness - holes * hole;
+}
+
+/// The k-th box of a chain of unions: 10 to 30 units a side, turned at random, its centre a random step of up to
+/// 6 units from the last one's (so that each overlaps the last).
+inline GEN3D* chainBox(std::mt19937& rng, double centre[3]) {
+    std::uniform_real_distribution<double> side(5, 15), step(-6, 6);
+    Pose pose = randomPose(rng, 0);
+    for (int k = 0; k < 3; ++k) centre[k] += step(rng), pose.move[k] = centre[k];
+    const double a = side(rng), b = side(rng), c = side(rng);
+    return box(-a, -b, -c, a, b, c, pose);
+}
+
+/// The volume of the part of a closed mesh on the side of the plane n . x + d <= 0: every facet is clipped to
+/// that side and summed by the divergence theorem about a point of the plane, where the cut's own faces, lying in
+/// the plane, add nothing.
+inline double clippedVolume(const GEN3D* shape, const double n[3], double d) {
+    const double l2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    const double o[3] = {-d * n[0] / l2, -d * n[1] / l2, -d * n[2] / l2};
+    double v = 0;
+    const int32_t* f = shape->mesh.facets;
+    std::vector<std::array<double, 3>> poly, clipped;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t m = *f++;
+        poly.clear();
+        for (int32_t i = 0; i < m; ++i) {
+            const POINT3D& p = shape->mesh.points[f[i]];
+            poly.push_back({double(p.x) - o[0], double(p.y) - o[1], double(p.z) - o[2]});
+        }
+        f += m;
+        clipped.clear();
+        auto h = [&](const std::array<double, 3>& p) { return n[0] * p[0] + n[1] * p[1] + n[2] * p[2]; };
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const auto& a = poly[i];
+            const auto& b = poly[(i + 1) % poly.size()];
+            const double ha = h(a), hb = h(b);
+            if (ha <= 0) clipped.push_back(a);
+            if ((ha < 0 && hb > 0) || (ha > 0 && hb < 0)) {
+                const double t = ha / (ha - hb);
+                clipped.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])});
+            }
+        }
+        for (size_t i = 1; i + 1 < clipped.size(); ++i) {
+            const auto& a = clipped[0];
+            const auto& b = clipped[i];
+            const auto& c = clipped[i + 1];
+            v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                  a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                 6;
+        }
+    }
+    return v;
+}
+
+/// Every side of a mesh runs as often one way as the other: closed and wound, where solids that share only an
+/// edge or a corner use that edge or corner twice.
+inline bool sidesBalanced(const GEN3D* shape) {
+    std::map<std::pair<int32_t, int32_t>, int32_t> used;
+    const int32_t* f = shape->mesh.facets;
+    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
+        const int32_t n = *f++;
+        for (int32_t i = 0; i < n; ++i) ++used[{f[i], f[(i + 1) % n]}];
+        f += n;
+    }
+    for (const auto& [side, count] : used) {
+        const auto back = used.find({side.second, side.first});
+        if (back == used.end() || back->second != count) return false;
+    }
+    return true;
+}
+
+/// A plane cut of the families: three points `spread` apart in random directions from a random point within a
+/// fifth of `size` of the origin, and the volumes of the solid on the side the plane's normal points to and
+/// behind it, clipped by the plane through the float points as the cut sees them.
+struct PlaneCut {
+    POINT3D p0, p1, p2;
+    double truth[2];
+};
+inline PlaneCut randomPlaneCut(std::mt19937& rng, const GEN3D* solid, double size, double spread) {
+    std::uniform_real_distribution<double> within(-0.2 * size, 0.2 * size);
+    std::normal_distribution<double> g;
+    auto unit = [&] {
+        const double u[3] = {g(rng), g(rng), g(rng)};
+        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        return std::array<double, 3>{u[0] / l, u[1] / l, u[2] / l};
+    };
+    const double o[3] = {within(rng), within(rng), within(rng)};
+    const auto u = unit(), w = unit();
+    PlaneCut c;
+    c.p0 = POINT3D{float(o[0]), float(o[1]), float(o[2])};
+    c.p1 = POINT3D{float(o[0] + spread * u[0]), float(o[1] + spread * u[1]), float(o[2] + spread * u[2])};
+    c.p2 = POINT3D{float(o[0] + spread * w[0]), float(o[1] + spread * w[1]), float(o[2] + spread * w[2])};
+    const double e1[3] = {double(c.p1.x) - c.p0.x, double(c.p1.y) - c.p0.y, double(c.p1.z) - c.p0.z};
+    const double e2[3] = {double(c.p2.x) - c.p0.x, double(c.p2.y) - c.p0.y, double(c.p2.z) - c.p0.z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double d = -(n[0] * c.p0.x + n[1] * c.p0.y + n[2] * c.p0.z);
+    const double back[3] = {-n[0], -n[1], -n[2]};
+    c.truth[0] = clippedVolume(solid, back, -d);
+    c.truth[1] = clippedVolume(solid, n, d);
+    return c;
 }
 
 }  // namespace booltest

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
-#include <utility>
 
 #include "boolean/results.h"
 #include "boolean/shapes.h"
@@ -15,23 +13,6 @@
 using namespace booltest;
 
 namespace {
-
-// Every side runs as often one way as the other: closed and wound, where boxes that share only an edge or a corner
-// make a union that uses that edge or corner twice.
-bool sidesBalanced(const GEN3D* shape) {
-    std::map<std::pair<int32_t, int32_t>, int32_t> used;
-    const int32_t* f = shape->mesh.facets;
-    for (int32_t k = 0; k < shape->mesh.facetCount; ++k) {
-        const int32_t n = *f++;
-        for (int32_t i = 0; i < n; ++i) ++used[{f[i], f[(i + 1) % n]}];
-        f += n;
-    }
-    for (const auto& [side, count] : used) {
-        const auto back = used.find({side.second, side.first});
-        if (back == used.end() || back->second != count) return false;
-    }
-    return true;
-}
 
 class TouchingOperands : public BooleanTest {
   protected:
