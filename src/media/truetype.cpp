@@ -214,14 +214,16 @@ struct GlyphReading {
     int64_t pointBudget;
     uint8_t* flags;
     int32_t flagRoom;
-    uint8_t* state;  // kResolved, kComposite or kResolving
+    uint8_t* state;   // kResolved, kComposite, kResolving or kUnresolvable
+    uint8_t* levels;  // of a resolved glyph: the levels of composites in it, itself included (0 when simple)
 };
 
 constexpr uint8_t kResolved = 0, kComposite = 1, kResolving = 2, kUnresolvable = 3;
 // A composite of more points than this is refused (its block stays far below 2 GB).
 constexpr int64_t kMostCompositePoints = 1 << 22;
-// Components of components deeper than this are refused, as are loops.
-constexpr int32_t kDeepestComponent = 16;
+// A composite holding more levels of composites than this, itself included, is refused, as are loops; so the
+// components are resolved at most this deep.
+constexpr int32_t kMostCompositeLevels = 17, kDeepestComponent = kMostCompositeLevels - 1;
 
 // A simple glyph's outline; false (the glyph left without contours) when it does not read.
 bool readOutline(GlyphReading& r, ByteReader& in, int32_t contourCount, TTGLYPH& glyph) {
@@ -319,20 +321,32 @@ int16_t clampToInt16(int64_t v) {
 
 bool resolveComposite(GlyphReading& r, int32_t g, int32_t depth);
 
-// The components of a composite glyph, each resolved first; their contour and point totals. False for a
-// component that is missing, loops back or lies too deep.
-bool gatherComponents(GlyphReading& r, int32_t g, int32_t depth, int32_t& contours, int64_t& points) {
+// The components of a composite glyph, each resolved first; their contour and point totals, and the glyph's
+// levels. False for a component that is missing, loops back or holds too many levels; `tooDeep` tells when the
+// components were not all resolved because this glyph was itself reached too deep.
+bool gatherComponents(GlyphReading& r, int32_t g, int32_t depth, int32_t& contours, int64_t& points, bool& tooDeep) {
     ByteReader in = glyphBytes(r, g);
     in.skip(10);
     contours = 0, points = 0;
+    tooDeep = false;
+    r.levels[g] = 1;
     Component c{};
     do {
         if (!readComponent(in, c) || c.glyph >= r.font.numGlyphs) return false;
         if (r.state[c.glyph] == kResolving || r.state[c.glyph] == kUnresolvable) return false;
-        if (r.state[c.glyph] == kComposite &&
-            (depth >= kDeepestComponent || !resolveComposite(r, c.glyph, depth + 1))) {
-            return false;
+        if (r.state[c.glyph] == kComposite) {
+            if (depth >= kDeepestComponent) {
+                tooDeep = true;
+                return false;
+            }
+            if (!resolveComposite(r, c.glyph, depth + 1)) {
+                // A component that was too deep from here is too deep from this glyph too.
+                tooDeep = r.state[c.glyph] == kComposite;
+                return false;
+            }
         }
+        if (r.levels[c.glyph] >= kMostCompositeLevels) return false;
+        r.levels[g] = std::max(r.levels[g], static_cast<uint8_t>(r.levels[c.glyph] + 1));
         const TTGLYPH& part = r.font.glyphs[c.glyph];
         contours += part.contourCount;
         for (int32_t k = 0; k < part.contourCount; ++k) points += part.contours[k].pointCount;
@@ -398,22 +412,26 @@ bool resolveComposite(GlyphReading& r, int32_t g, int32_t depth) {
     int32_t contours = 0;
     int64_t points = 0;
     TTGLYPH& glyph = r.font.glyphs[g];
-    bool resolved = gatherComponents(r, g, depth, contours, points);
+    bool tooDeep = false;
+    bool resolved = gatherComponents(r, g, depth, contours, points, tooDeep);
     if (resolved && contours > 0) {
         r.pointBudget -= points;
         makeContours(glyph, contours, static_cast<int32_t>(points));
         resolved = placeComponents(r, g, glyph);
         if (!resolved) freeContours(glyph);
     }
-    // A composite that uses this one fails with it, whichever of the two is resolved first.
-    r.state[g] = resolved ? kResolved : kUnresolvable;
+    // A composite that uses this one fails with it, whichever of the two is resolved first. One that was only too
+    // deep below another composite is tried again on its own, so that whether a glyph is drawn does not depend
+    // on which glyph reached it first.
+    r.state[g] = resolved ? kResolved : tooDeep && depth > 0 ? kComposite : kUnresolvable;
     return resolved;
 }
 
 void readGlyphs(TTFONT& font, const Table& glyf) {
     font.glyphs = static_cast<TTGLYPH*>(Alloc(font.numGlyphs, sizeof(TTGLYPH)));
-    GlyphReading r{font, glyf, kPointsPerByte * font.imageLength + kPointAllowance, nullptr, 0, nullptr};
-    r.state = static_cast<uint8_t*>(Alloc(1, std::max<int32_t>(font.numGlyphs, 1)));
+    GlyphReading r{font, glyf, kPointsPerByte * font.imageLength + kPointAllowance, nullptr, 0, nullptr, nullptr};
+    r.state = static_cast<uint8_t*>(Alloc(2, std::max<int32_t>(font.numGlyphs, 1)));
+    r.levels = r.state + std::max<int32_t>(font.numGlyphs, 1);
     bool composites = false;
     for (int32_t g = 0; g < font.numGlyphs; ++g) {
         ByteReader in = glyphBytes(r, g);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 
 #include "dalvex/font.h"
 #include "dalvex/scene.h"
@@ -269,6 +270,95 @@ TEST_F(TrueType, HandMadeCompositesMatchFreeTypeAndALoopGivesNoOutline) {
     Free_GEN3D(text);
     FT_Done_Face(face);
     Free_TTFONT(font);
+}
+
+TEST_F(TrueType, WhetherADeepCompositeIsDrawnDoesNotDependOnTheOrderOfItsGlyphs) {
+    // The seed font with two chains of 24 composites above its square (glyph 1), each composite placing the next
+    // one: in the first chain the top comes first in the file (glyph 8 uses 9, ..., 31 uses 1), in the second the
+    // bottom does (32 uses 1, 33 uses 32, ...). A composite is drawn when at most 17 composites (itself
+    // included) lie above the simple glyph, whichever glyph the reader meets first; every one drawn has
+    // FreeType's points.
+    constexpr int32_t kChain = 24, kDeepestDrawn = 17, kFirst = 8;
+    const std::string seed = std::string(DALVEX_SOURCE_DIR) + "/fuzz/corpus/truetype/seed.ttf";
+    const Bytes file = readFile(seed);
+    auto be16 = [](const Bytes& b, size_t at) { return uint32_t{b[at]} << 8 | b[at + 1]; };
+    auto be32 = [&](const Bytes& b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); };
+    auto put16 = [](Bytes& b, uint32_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); };
+    const uint32_t tableCount = be16(file, 4);
+    std::map<std::string, Bytes> tables;
+    for (uint32_t i = 0; i < tableCount; ++i) {
+        const size_t at = 12 + 16 * i, offset = be32(file, at + 8), length = be32(file, at + 12);
+        tables[std::string(file.begin() + long(at), file.begin() + long(at) + 4)] =
+            Bytes(file.begin() + long(offset), file.begin() + long(offset + length));
+    }
+    const uint32_t seedGlyphs = be16(tables["maxp"], 4);
+    ASSERT_EQ(seedGlyphs, uint32_t{kFirst});
+    Bytes& glyf = tables["glyf"];
+    Bytes loca;
+    for (uint32_t g = 0; g <= seedGlyphs; ++g) put16(loca, be16(tables["loca"], 2 * g));
+    // Which glyph glyph `g` of the chains places, and how many composites its chain holds.
+    auto component = [&](int32_t g) {
+        const int32_t k = g - kFirst;
+        if (k < kChain) return k == kChain - 1 ? 1 : g + 1;
+        return k == kChain ? 1 : g - 1;
+    };
+    auto composites = [&](int32_t g) {
+        const int32_t k = g - kFirst;
+        return k < kChain ? kChain - k : k - kChain + 1;
+    };
+    const int32_t glyphCount = kFirst + 2 * kChain;
+    for (int32_t g = kFirst; g < glyphCount; ++g) {
+        for (const uint32_t v : {0xFFFFu, 100u, 0u, 600u, 700u, 0x0003u, uint32_t(component(g)), 0u, 0u}) {
+            put16(glyf, v);
+        }
+        put16(loca, uint32_t(glyf.size() / 2));
+    }
+    tables["loca"] = loca;
+    tables["maxp"][4] = uint8_t(glyphCount >> 8), tables["maxp"][5] = uint8_t(glyphCount);
+    for (int32_t g = kFirst; g < glyphCount; ++g) put16(tables["hmtx"], 100);
+    Bytes font(12 + 16 * tables.size());
+    std::copy(file.begin(), file.begin() + 12, font.begin());
+    size_t entry = 12;
+    for (auto& [tag, bytes] : tables) {
+        while (font.size() % 4 != 0) font.push_back(0);
+        const uint32_t offset = uint32_t(font.size()), length = uint32_t(bytes.size());
+        std::copy(tag.begin(), tag.end(), font.begin() + long(entry));
+        for (int i = 0; i < 4; ++i) {
+            font[entry + 8 + i] = uint8_t(offset >> (24 - 8 * i));
+            font[entry + 12 + i] = uint8_t(length >> (24 - 8 * i));
+        }
+        font.insert(font.end(), bytes.begin(), bytes.end());
+        entry += 16;
+    }
+    const std::string where = path("chains.ttf");
+    saveBytes(where, font);
+    TTFONT* ours = Read_TTFONT(where.c_str(), kWindows, kUnicode, kUsEnglish);
+    ASSERT_EQ(ours->error, TTFONT_OK);
+    ASSERT_EQ(ours->numGlyphs, glyphCount);
+    FT_Face face = open(where.c_str());
+    ASSERT_NE(face, nullptr);
+    for (int32_t g = kFirst; g < glyphCount; ++g) {
+        SCOPED_TRACE(testing::Message() << "glyph " << g << ", " << composites(g) << " composites");
+        const TTGLYPH& glyph = ours->glyphs[g];
+        if (composites(g) > kDeepestDrawn) {
+            EXPECT_EQ(glyph.contourCount, 0);
+            continue;
+        }
+        const int32_t shift = freeTypeShift(face, ours, g);
+        ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        const FT_Outline& outline = face->glyph->outline;
+        EXPECT_EQ(glyph.contourCount, outline.n_contours);
+        if (glyph.contourCount != 1 || glyph.contours[0].pointCount != outline.n_points) {
+            ADD_FAILURE() << "not FreeType's outline";
+            continue;
+        }
+        for (int32_t i = 0; i < outline.n_points; ++i) {
+            EXPECT_EQ(glyph.contours[0].points[i].x + shift, outline.points[i].x) << i;
+            EXPECT_EQ(glyph.contours[0].points[i].y, outline.points[i].y) << i;
+        }
+    }
+    FT_Done_Face(face);
+    Free_TTFONT(ours);
 }
 
 TEST_F(TrueType, KerningPairsInAnyOrderAreFound) {
