@@ -28,8 +28,14 @@ struct TriangleSink {
         list.add(facet[0], facet + 1);
         flags.insert(flags.end(), countOf(facet[0]), 0);
     }
-    // A triangle whose side from a corner to the next is a side of the source facet gets 1 at that corner.
+    // A triangle whose side from a corner to the next is a side of the source facet gets 1 at that corner. One
+    // whose corners lie on a line (within the tolerance) covers nothing and is left out.
     void triangle(const int32_t* source, int32_t a, int32_t b, int32_t c) {
+        const POINT3D* points = result.mesh.points;
+        const POINT3D u = points[b] - points[a], v = points[c] - points[b];
+        if (Egal_POINT3D(&points[a], &points[b]) || Egal_POINT3D(&points[b], &points[c]) ||
+            Egal_POINT3D(&points[a], &points[c]) || ColinearVec(&u, &v, kPointTolerance))
+            return;
         const int32_t corners[3] = {a, b, c};
         list.add(3, corners);
         for (int32_t k = 0; k < 3; ++k) flags.push_back(isSide(source, corners[k], corners[(k + 1) % 3]) ? 1 : 0);
@@ -105,9 +111,6 @@ void clipFacet(TriangleSink& sink, const int32_t* facet) {
             const int32_t position = triangles[3 * t + k];
             index[k] = facet[1 + (map ? map[position] : position)];
         }
-        if (Egal_POINT3D(&all[index[0]], &all[index[1]]) || Egal_POINT3D(&all[index[1]], &all[index[2]]) ||
-            Egal_POINT3D(&all[index[0]], &all[index[2]]))
-            continue;
         sink.triangle(facet, index[0], index[1], index[2]);
     }
     Free(triangles);

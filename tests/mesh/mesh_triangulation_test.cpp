@@ -70,6 +70,21 @@ TEST_F(MeshTriangulation, AClosedBoxStaysClosedAndKeepsItsVolume) {
     Free_GEN3D(box);
 }
 
+TEST_F(MeshTriangulation, AFlatFacetGivesNoTriangle) {
+    // Facets of three to six points on one line, beside a true triangle.
+    std::vector<POINT3D> points = {{0, 0, 0}, {1, 1, 1}, {3, 3, 3}, {2, 2, 2}, {5, 5, 5}, {4, 4, 4}, {0, 1, 0}};
+    GEN3D* shape = makeShape(points, {{0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5}, {0, 1, 6}});
+    for (uint8_t fan : {0, 1}) {
+        SCOPED_TRACE(fan ? "fans" : "ear clipping");
+        uint8_t* flags = nullptr;
+        GEN3D* triangles = Trianguler_forme(shape, nullptr, &flags, fan, 0);
+        EXPECT_EQ(facetsOf(triangles), (std::vector<std::vector<int32_t>>{{0, 1, 6}}));
+        Free(flags);
+        Free_GEN3D(triangles);
+    }
+    Free_GEN3D(shape);
+}
+
 TEST_F(MeshTriangulation, KeepTestsChooseTheFacetsLeftAsTheyAre) {
     // A box of quads and a pentagon lid on a tilted plane.
     std::vector<POINT3D> points = {tilted(0, 0), tilted(2, 0), tilted(3, 1), tilted(1, 2), tilted(-1, 1)};

@@ -1,6 +1,7 @@
 // Triangulation: the triangles of an outline cover it exactly once, whatever the outline, its start point and
 // the plane it lies in; the index triangulator and the scan-line inside test.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "dalvex.h"
 #include "dalvex/triangulation.h"
 #include "host/host.h"
+#include "polygons.h"
 
 namespace {
 
@@ -101,6 +103,115 @@ TEST_F(Triangulation, TrianglesCoverTheOutlineExactlyOnceFromEveryStart) {
     }
 }
 
+// Whether the triangles of an outline cover it exactly once: their signed areas, all of the outline's sense, add
+// up to its shoelace area, and sample points inside the outline (by the even-odd rule, away from its edges) lie
+// in exactly one triangle, those outside in none. Points the triangulation left out (on a straight side within
+// the tolerance) may take a sliver of at most the tolerance times the perimeter.
+::testing::AssertionResult coversOnce(const std::vector<POINT3D>& outline, const int32_t* triangles, int32_t count,
+                                      const int32_t* map, uint64_t seed) {
+    const size_t n = outline.size();
+    if (count <= 0) return ::testing::AssertionFailure() << "no triangle (" << count << ")";
+    auto twice = [](const POINT3D& a, const POINT3D& b, const POINT3D& c) {
+        return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+    };
+    double area = 0, perimeter = 0, xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    for (size_t k = 0; k < n; ++k) {
+        const POINT3D &a = outline[k], &b = outline[(k + 1) % n];
+        area += (double(a.x) * b.y - double(a.y) * b.x) / 2;
+        perimeter += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+        xmin = std::min(xmin, double(a.x));
+        xmax = std::max(xmax, double(a.x));
+        ymin = std::min(ymin, double(a.y));
+        ymax = std::max(ymax, double(a.y));
+    }
+    const double sense = area >= 0 ? 1 : -1;
+    std::vector<std::array<POINT3D, 3>> corners(static_cast<size_t>(count));
+    double covered = 0;
+    for (int32_t t = 0; t < count; ++t) {
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t position = triangles[3 * t + k];
+            const int32_t index = map ? map[position] : position;
+            if (index < 0 || index >= static_cast<int32_t>(n))
+                return ::testing::AssertionFailure() << "triangle " << t << " names point " << index;
+            corners[t][k] = outline[static_cast<size_t>(index)];
+        }
+        const double a = sense * twice(corners[t][0], corners[t][1], corners[t][2]) / 2;
+        if (a < -1e-9 * std::fabs(area)) return ::testing::AssertionFailure() << "triangle " << t << " turns back";
+        covered += a;
+    }
+    const double slack = 1e-4 * perimeter + 1e-9 * std::fabs(area);
+    if (std::fabs(covered - std::fabs(area)) > slack)
+        return ::testing::AssertionFailure() << "triangles cover " << covered << " of " << std::fabs(area);
+    // Samples, each counted in the triangles that hold it.
+    polygons::Random random(seed);
+    const double size = std::max(xmax - xmin, ymax - ymin);
+    int32_t asked = 0;
+    for (int32_t s = 0; s < 400; ++s) {
+        const double x = xmin + (xmax - xmin) * random.next(), y = ymin + (ymax - ymin) * random.next();
+        bool inside = false, near = false;
+        for (size_t k = 0; k < n && !near; ++k) {
+            const POINT3D &a = outline[k], &b = outline[(k + 1) % n];
+            const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, l2 = dx * dx + dy * dy;
+            const double u = l2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / l2, 0.0, 1.0) : 0;
+            near = std::hypot(a.x + u * dx - x, a.y + u * dy - y) < 1e-4 + 1e-6 * size;
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * dx / dy) inside = !inside;
+        }
+        if (near) continue;
+        ++asked;
+        const POINT3D p = {static_cast<float>(x), static_cast<float>(y), 0};
+        int32_t holding = 0;
+        for (const auto& c : corners) {
+            const double d0 = sense * twice(c[0], c[1], p), d1 = sense * twice(c[1], c[2], p),
+                         d2 = sense * twice(c[2], c[0], p);
+            if (d0 >= 0 && d1 >= 0 && d2 >= 0) ++holding;
+        }
+        if (holding != (inside ? 1 : 0))
+            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") " << (inside ? "inside" : "outside")
+                                                 << " lies in " << holding << " triangles";
+    }
+    if (asked < 100) return ::testing::AssertionFailure() << "only " << asked << " samples away from the edges";
+    return ::testing::AssertionSuccess();
+}
+
+// Outlines that users reach, from a few corners to a hundred thousand, at sizes from 0.001 to 10,000: each is
+// covered exactly once.
+TEST_F(Triangulation, EverySimpleOutlineIsCoveredExactlyOnceAtEverySizeAndScale) {
+    struct Case {
+        std::string name;
+        polygons::Ring ring;
+        std::vector<double> scales;
+    };
+    const std::vector<double> all = {0.001, 0.1, 1, 100, 10000};
+    const polygons::Ring comb = {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1},
+                                 {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+    const std::vector<Case> cases = {
+        {"comb", comb, all},
+        {"star of 16", polygons::star(16, 1, 0.4), all},
+        {"star of 1000", polygons::star(1000), {0.1, 1, 100, 10000}},
+        {"star of 10000", polygons::star(10000), {1}},
+        {"wavy circle of 10000", polygons::wavyCircle(10000), {1, 100}},
+        {"random star of 2000", polygons::randomStar(2000, 5), {0.1, 1, 10000}},
+        {"maze of 10000", polygons::maze(86, 3), {0.01, 1, 100}},
+        {"maze of 300", polygons::maze(15, 8, 0.01), {0.1, 1, 10000}},
+        {"spiral of 30000", polygons::spiral(30000), {1}},
+        {"spiral of 100000", polygons::spiral(100000), {1}},
+        {"wavy circle with 10 holes", polygons::bridged(polygons::wavyCircleWithHoles(4000)), {0.1, 1, 100}},
+    };
+    for (const Case& c : cases)
+        for (const double scale : c.scales) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(scale));
+            std::vector<POINT3D> points;
+            for (const auto& [x, y] : c.ring)
+                points.push_back({static_cast<float>(x * scale), static_cast<float>(y * scale), 0});
+            int32_t count = 0;
+            int32_t* map = nullptr;
+            int32_t* triangles = Trianguler(points.data(), static_cast<int32_t>(points.size()), &count, &map);
+            EXPECT_TRUE(coversOnce(points, triangles, count, map, 17));
+            Free(triangles);
+            Free(map);
+        }
+}
+
 TEST_F(Triangulation, RedundantPointsAreLeftOutAndMappedBack) {
     const POINT3D points[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
     int32_t count = 0;
@@ -142,6 +253,16 @@ TEST_F(Triangulation, FailuresReportMinusOne) {
         EXPECT_EQ(count, -1) << n;
         EXPECT_EQ(map, nullptr);
         Free(triangles);
+    }
+    // Three to six points on a line, in order or back and forth, enclose nothing.
+    const POINT3D line[] = {{0, 0, 0}, {1, 2, 3}, {3, 6, 9}, {2, 4, 6}, {4, 8, 12}, {0.5f, 1, 1.5f}};
+    for (int32_t n = 3; n <= 6; ++n) {
+        int32_t count = 0;
+        int32_t* map = nullptr;
+        int32_t* triangles = Trianguler(line, n, &count, &map);
+        EXPECT_EQ(count, -1) << n;
+        Free(triangles);
+        Free(map);
     }
 }
 
@@ -271,6 +392,25 @@ TEST_F(Triangulation, TheInsideTestOfAManySpikedStarFollowsTheEvenOddRule) {
     Release_seg_list();
     EXPECT_GT(asked, 10000);
     EXPECT_GT(inside, 3000);
+}
+
+// A scan line that passes within the tolerance above a top corner, where two nearly level edges meet going down,
+// meets them there and not where their lines run on past the corner: a point beside the corner, thirty tolerances
+// inside the outline, is inside (the midpoint of two notches of a star of 1,000 corners, on the line of the notch
+// between them).
+TEST_F(Triangulation, APointBesideATopCornerIsInsideWhenTheScanLinePassesJustAboveIt) {
+    std::vector<POINT3D> outline;
+    for (const auto& [x, y] : polygons::star(1000))
+        outline.push_back({static_cast<float>(x), static_cast<float>(y), 0});
+    Make_seg_list_POINT3D(outline.data(), static_cast<int32_t>(outline.size()));
+    const POINT3D &a = outline[993], &notch = outline[995], &b = outline[997];
+    const double x = (double(a.x) + b.x) / 2, y = (double(a.y) + b.y) / 2;
+    ASSERT_LT(std::fabs(y - notch.y), 0.0001);
+    ASSERT_GT(notch.x - x, 30 * 0.0001);
+    EXPECT_EQ(Inside_seg_list_FLOAT(x, y), 1);
+    // Right of the corner, in the gap between the two spikes, is outside.
+    EXPECT_EQ(Inside_seg_list_FLOAT(notch.x + 0.5, notch.y - 0.015), 0);
+    Release_seg_list();
 }
 
 // An outline whose making runs out of memory is left empty: nothing is inside it, and testing it reads nothing
