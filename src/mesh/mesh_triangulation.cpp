@@ -1,5 +1,8 @@
 // Triangulated copies of meshes: each facet that the caller does not keep becomes triangles, by ear clipping
 // after a convex split, or by fans about the centres of convex pieces.
+#include <algorithm>
+#include <cmath>
+
 #include "dalvex/geometry.h"
 #include "dalvex/memory.h"
 #include "dalvex/scene.h"
@@ -9,6 +12,7 @@
 #include "geometry/vector.h"
 #include "mesh/convexify.h"
 #include "mesh/diagnostics.h"
+#include "mesh/peer_calls.h"
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -29,13 +33,11 @@ struct TriangleSink {
         flags.insert(flags.end(), countOf(facet[0]), 0);
     }
     // A triangle whose side from a corner to the next is a side of the source facet gets 1 at that corner. One
-    // whose corners lie on a line (within the tolerance) covers nothing and is left out.
+    // whose corners lie on a line, to the precision of their coordinates, covers nothing and is left out.
     void triangle(const int32_t* source, int32_t a, int32_t b, int32_t c) {
-        const POINT3D* points = result.mesh.points;
-        const POINT3D u = points[b] - points[a], v = points[c] - points[b];
-        if (Egal_POINT3D(&points[a], &points[b]) || Egal_POINT3D(&points[b], &points[c]) ||
-            Egal_POINT3D(&points[a], &points[c]) || ColinearVec(&u, &v, kPointTolerance))
-            return;
+        const Point3d p = toDouble(result.mesh.points[a]), u = toDouble(result.mesh.points[b]) - p,
+                      v = toDouble(result.mesh.points[c]) - p;
+        if (!(length(cross(u, v)) > 1e-6 * length(u) * length(v))) return;
         const int32_t corners[3] = {a, b, c};
         list.add(3, corners);
         for (int32_t k = 0; k < 3; ++k) flags.push_back(isSide(source, corners[k], corners[(k + 1) % 3]) ? 1 : 0);
@@ -56,6 +58,34 @@ struct TriangleSink {
     }
     void finish() { list.finish(result.mesh); }
 };
+
+// The convex split, the clean-up after it and the ear clipping measure in absolute tolerances (0.001, 0.0001)
+// that swallow the corners of a polygon smaller than the unit. Such a polygon is worked on a hundred units wide:
+// scaled up by a power of two about the origin, which is exact both ways, so that the points that stay are given
+// back bit for bit.
+int32_t upscaleFor(const POINT3D* points, const int32_t* indices, int32_t n) {
+    if (n <= 0) return 0;
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL, zmin = HUGE_VAL, zmax = -HUGE_VAL;
+    for (int32_t k = 0; k < n; ++k) {
+        const POINT3D& p = points[indices ? indices[k] : k];
+        xmin = std::min(xmin, double(p.x));
+        xmax = std::max(xmax, double(p.x));
+        ymin = std::min(ymin, double(p.y));
+        ymax = std::max(ymax, double(p.y));
+        zmin = std::min(zmin, double(p.z));
+        zmax = std::max(zmax, double(p.z));
+    }
+    const double extent = std::max({xmax - xmin, ymax - ymin, zmax - zmin});
+    if (!(extent > 0) || extent >= 1) return 0;
+    return std::min(static_cast<int32_t>(std::ceil(std::log2(64 / extent))), 100);
+}
+
+void scalePoints(POINT3D* points, int32_t n, int32_t exponent) {
+    if (exponent == 0) return;
+    for (int32_t k = 0; k < n; ++k)
+        points[k] = {std::ldexp(points[k].x, exponent), std::ldexp(points[k].y, exponent),
+                     std::ldexp(points[k].z, exponent)};
+}
 
 // Fans one convex piece about its centre, which becomes a new point.
 void fanAboutCentre(TriangleSink& sink, const int32_t* source, const int32_t* piece) {
@@ -83,16 +113,28 @@ void fanFacet(TriangleSink& sink, const int32_t* facet) {
         fanAboutCentre(sink, facet, copy.data());
         return;
     }
-    Scratch<POINT3D> points(sink.result.mesh.points, sink.result.mesh.points + countOf(sink.result.mesh.pointCount));
+    // The split works on the facet's own points, numbered 0 .. n - 1 and scaled up when small; the points it
+    // adds are appended to the result's.
+    const int32_t exponent = upscaleFor(sink.result.mesh.points, facet + 1, n);
+    Scratch<POINT3D> points(countOf(n));
+    Scratch<int32_t> local(countOf(n) + 1);
+    local[0] = n;
+    for (int32_t k = 0; k < n; ++k) {
+        points[k] = sink.result.mesh.points[facet[1 + k]];
+        local[k + 1] = k;
+    }
+    scalePoints(points.data(), n, exponent);
     Scratch<Scratch<int32_t>> pieces;
-    splitFacet(copy.data(), points, nullptr, pieces);
+    splitFacet(local.data(), points, nullptr, pieces);
+    const int32_t added = static_cast<int32_t>(points.size()) - n;
+    scalePoints(points.data() + n, added, -exponent);
     const int32_t before = sink.result.mesh.pointCount;
-    resizePoints(sink.result, static_cast<int32_t>(points.size()));
-    for (size_t i = static_cast<size_t>(before); i < points.size(); ++i) sink.result.mesh.points[i] = points[i];
+    resizePoints(sink.result, before + added);
+    for (int32_t i = 0; i < added; ++i) sink.result.mesh.points[before + i] = points[n + i];
     Scratch<int32_t> entry;
     for (const Scratch<int32_t>& piece : pieces) {
         entry.assign(1, static_cast<int32_t>(piece.size()));
-        entry.insert(entry.end(), piece.begin(), piece.end());
+        for (const int32_t k : piece) entry.push_back(k < n ? facet[1 + k] : before + (k - n));
         fanAboutCentre(sink, facet, entry.data());
     }
 }
@@ -111,6 +153,9 @@ void clipFacet(TriangleSink& sink, const int32_t* facet) {
             const int32_t position = triangles[3 * t + k];
             index[k] = facet[1 + (map ? map[position] : position)];
         }
+        if (Egal_POINT3D(&all[index[0]], &all[index[1]]) || Egal_POINT3D(&all[index[1]], &all[index[2]]) ||
+            Egal_POINT3D(&all[index[0]], &all[index[2]]))
+            continue;
         sink.triangle(facet, index[0], index[1], index[2]);
     }
     Free(triangles);
@@ -127,7 +172,11 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         }
         return work;
     }
-    if (!noConvexify) Convexify_GEN3D(work, marks);
+    const int32_t exponent = noConvexify ? 0 : upscaleFor(work->mesh.points, nullptr, work->mesh.pointCount);
+    if (!noConvexify) {
+        scalePoints(work->mesh.points, work->mesh.pointCount, exponent);
+        Convexify_GEN3D(work, marks);
+    }
     GEN3D* result = Copy_GEN3D(work);
     REP3D& body = result->mesh;
     Free(body.facets);
@@ -156,6 +205,10 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         for (size_t i = 0; i < sink.flags.size(); ++i) (*edgeFlags)[i] = sink.flags[i];
     }
     Free_GEN3D(work);
+    if (exponent != 0) {
+        scalePoints(body.points, body.pointCount, -exponent);
+        reproject(result);
+    }
     Update_Box_GEN3D(result);
     return result;
 }

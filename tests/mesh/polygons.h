@@ -47,6 +47,21 @@ inline Ring wavyCircle(int32_t n, double radius = 100) {
     return r;
 }
 
+/// A comb of `teeth` teeth, each a unit wide and 3 long with a unit gap, on a back a unit high: 4 teeth corners.
+inline Ring comb(int32_t teeth) {
+    Ring r = {{0, 0}, {2.0 * teeth - 1, 0}};
+    for (int32_t t = teeth - 1; t >= 0; --t) {
+        const double x = 2.0 * t;
+        r.push_back({x + 1, 4});
+        r.push_back({x, 4});
+        if (t > 0) {
+            r.push_back({x, 1});
+            r.push_back({x - 1, 1});
+        }
+    }
+    return r;
+}
+
 /// A random outline that every ray from the centre crosses once: n corners at random radii, in angle order.
 inline Ring randomStar(int32_t n, uint64_t seed, double radius = 100) {
     Random random(seed);

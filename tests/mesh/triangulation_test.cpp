@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cover_check.h"
 #include "dalvex.h"
 #include "dalvex/triangulation.h"
 #include "host/host.h"
@@ -103,76 +104,6 @@ TEST_F(Triangulation, TrianglesCoverTheOutlineExactlyOnceFromEveryStart) {
     }
 }
 
-// Whether the triangles of an outline cover it exactly once: their signed areas, all of the outline's sense, add
-// up to its shoelace area, and sample points inside the outline (by the even-odd rule, away from its edges) lie
-// in exactly one triangle, those outside in none. Points the triangulation left out (on a straight side within
-// the tolerance) may take a sliver of at most the tolerance times the perimeter.
-::testing::AssertionResult coversOnce(const std::vector<POINT3D>& outline, const int32_t* triangles, int32_t count,
-                                      const int32_t* map, uint64_t seed) {
-    const size_t n = outline.size();
-    if (count <= 0) return ::testing::AssertionFailure() << "no triangle (" << count << ")";
-    auto twice = [](const POINT3D& a, const POINT3D& b, const POINT3D& c) {
-        return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
-    };
-    double area = 0, perimeter = 0, xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
-    for (size_t k = 0; k < n; ++k) {
-        const POINT3D &a = outline[k], &b = outline[(k + 1) % n];
-        area += (double(a.x) * b.y - double(a.y) * b.x) / 2;
-        perimeter += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
-        xmin = std::min(xmin, double(a.x));
-        xmax = std::max(xmax, double(a.x));
-        ymin = std::min(ymin, double(a.y));
-        ymax = std::max(ymax, double(a.y));
-    }
-    const double sense = area >= 0 ? 1 : -1;
-    std::vector<std::array<POINT3D, 3>> corners(static_cast<size_t>(count));
-    double covered = 0;
-    for (int32_t t = 0; t < count; ++t) {
-        for (int32_t k = 0; k < 3; ++k) {
-            const int32_t position = triangles[3 * t + k];
-            const int32_t index = map ? map[position] : position;
-            if (index < 0 || index >= static_cast<int32_t>(n))
-                return ::testing::AssertionFailure() << "triangle " << t << " names point " << index;
-            corners[t][k] = outline[static_cast<size_t>(index)];
-        }
-        const double a = sense * twice(corners[t][0], corners[t][1], corners[t][2]) / 2;
-        if (a < -1e-9 * std::fabs(area)) return ::testing::AssertionFailure() << "triangle " << t << " turns back";
-        covered += a;
-    }
-    const double slack = 1e-4 * perimeter + 1e-9 * std::fabs(area);
-    if (std::fabs(covered - std::fabs(area)) > slack)
-        return ::testing::AssertionFailure() << "triangles cover " << covered << " of " << std::fabs(area);
-    // Samples, each counted in the triangles that hold it.
-    polygons::Random random(seed);
-    const double size = std::max(xmax - xmin, ymax - ymin);
-    int32_t asked = 0;
-    for (int32_t s = 0; s < 400; ++s) {
-        const double x = xmin + (xmax - xmin) * random.next(), y = ymin + (ymax - ymin) * random.next();
-        bool inside = false, near = false;
-        for (size_t k = 0; k < n && !near; ++k) {
-            const POINT3D &a = outline[k], &b = outline[(k + 1) % n];
-            const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, l2 = dx * dx + dy * dy;
-            const double u = l2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / l2, 0.0, 1.0) : 0;
-            near = std::hypot(a.x + u * dx - x, a.y + u * dy - y) < 1e-4 + 1e-6 * size;
-            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * dx / dy) inside = !inside;
-        }
-        if (near) continue;
-        ++asked;
-        const POINT3D p = {static_cast<float>(x), static_cast<float>(y), 0};
-        int32_t holding = 0;
-        for (const auto& c : corners) {
-            const double d0 = sense * twice(c[0], c[1], p), d1 = sense * twice(c[1], c[2], p),
-                         d2 = sense * twice(c[2], c[0], p);
-            if (d0 >= 0 && d1 >= 0 && d2 >= 0) ++holding;
-        }
-        if (holding != (inside ? 1 : 0))
-            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") " << (inside ? "inside" : "outside")
-                                                 << " lies in " << holding << " triangles";
-    }
-    if (asked < 100) return ::testing::AssertionFailure() << "only " << asked << " samples away from the edges";
-    return ::testing::AssertionSuccess();
-}
-
 // Outlines that users reach, from a few corners to a hundred thousand, at sizes from 0.001 to 10,000: each is
 // covered exactly once.
 TEST_F(Triangulation, EverySimpleOutlineIsCoveredExactlyOnceAtEverySizeAndScale) {
@@ -206,7 +137,7 @@ TEST_F(Triangulation, EverySimpleOutlineIsCoveredExactlyOnceAtEverySizeAndScale)
             int32_t count = 0;
             int32_t* map = nullptr;
             int32_t* triangles = Trianguler(points.data(), static_cast<int32_t>(points.size()), &count, &map);
-            EXPECT_TRUE(coversOnce(points, triangles, count, map, 17));
+            EXPECT_TRUE(covertest::coversOnce(points, covertest::cornersOf(points, triangles, count, map), 17));
             Free(triangles);
             Free(map);
         }
