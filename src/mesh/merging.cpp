@@ -1,7 +1,9 @@
 // Clean-up that changes the facet structure without moving a point: neighbouring coplanar facets merged into one
 // (holed where the union encloses something), points that only split a straight side removed, repeated indices
 // removed.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dalvex/geometry.h"
 #include "dalvex/host.h"
@@ -24,21 +26,30 @@ namespace {
 
 constexpr MessageId kMergeProgress = messageId(460, 1);
 
-int32_t positionIn(const ScratchMap<int32_t, int32_t>& at, int32_t point) {
-    const auto found = at.find(point);
-    return found == at.end() ? -1 : found->second;
-}
+// The first position of each point of a loop, found by a binary search over the loop sorted once.
+struct Positions {
+    Scratch<std::pair<int32_t, int32_t>> sorted;  // (point, position)
+
+    explicit Positions(const Loop& loop) {
+        sorted.reserve(loop.size());
+        for (size_t k = 0; k < loop.size(); ++k) sorted.push_back({loop[k], static_cast<int32_t>(k)});
+        std::sort(sorted.begin(), sorted.end());
+    }
+    int32_t of(int32_t point) const {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), std::pair<int32_t, int32_t>{point, -1});
+        return found != sorted.end() && found->first == point ? found->second : -1;
+    }
+};
 
 // The loops left when two outer loops, a and b, are joined along the runs of sides that a walks forwards and b
 // backwards. Empty when they share no such run.
 void joinAlongSharedRuns(const Loop& a, const Loop& b, Loops& loops) {
     const int32_t na = static_cast<int32_t>(a.size()), nb = static_cast<int32_t>(b.size());
-    ScratchMap<int32_t, int32_t> inB;
-    for (int32_t k = 0; k < nb; ++k) inB.emplace(b[k], k);
+    const Positions inB(b);
     Scratch<uint8_t> shared(countOf(na), 0);  // side k -> k + 1 of a is walked back by b
     int32_t sharedCount = 0;
     for (int32_t k = 0; k < na; ++k) {
-        const int32_t p = positionIn(inB, a[k]), q = positionIn(inB, a[(k + 1) % na]);
+        const int32_t p = inB.of(a[k]), q = inB.of(a[(k + 1) % na]);
         if (p >= 0 && q >= 0 && (q + 1) % nb == p) {
             shared[k] = 1;
             ++sharedCount;
@@ -70,7 +81,7 @@ void joinAlongSharedRuns(const Loop& a, const Loop& b, Loops& loops) {
         const Run& R = runs[r];
         const Run& S = runs[(r + 1) % runs.size()];
         Loop loop;
-        for (int32_t k = positionIn(inB, a[S.first]);; k = (k + 1) % nb) {
+        for (int32_t k = inB.of(a[S.first]);; k = (k + 1) % nb) {
             loop.push_back(b[k]);
             if (b[k] == a[R.last]) break;
         }
@@ -105,9 +116,10 @@ bool reversedLoop(const Loop& a, const Loop& b) {
 }
 
 bool sharesIndex(const Loop& a, const Loop& b) {
-    ScratchSet<int32_t> inA(a.begin(), a.end());
+    Scratch<int32_t> inA(a.begin(), a.end());
+    std::sort(inA.begin(), inA.end());
     for (int32_t p : b)
-        if (inA.count(p)) return true;
+        if (std::binary_search(inA.begin(), inA.end(), p)) return true;
     return false;
 }
 
