@@ -116,10 +116,13 @@ bool reversedLoop(const Loop& a, const Loop& b) {
 }
 
 bool sharesIndex(const Loop& a, const Loop& b) {
-    Scratch<int32_t> inA(a.begin(), a.end());
-    std::sort(inA.begin(), inA.end());
-    for (int32_t p : b)
-        if (std::binary_search(inA.begin(), inA.end(), p)) return true;
+    // The smaller loop sorted, the larger one looked up in it: a merged facet grows, its neighbour stays small.
+    const Loop& small = a.size() <= b.size() ? a : b;
+    const Loop& large = a.size() <= b.size() ? b : a;
+    Scratch<int32_t> sorted(small.begin(), small.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t p : large)
+        if (std::binary_search(sorted.begin(), sorted.end(), p)) return true;
     return false;
 }
 
