@@ -1,6 +1,6 @@
 // Speed of mesh repair: topology cleaning and facet orientation from 10,000 to 100,000 quads, and the coplanar
-// merge of a flat 100 x 100 grid. Ten times the mesh should cost about ten times the time. Release build, one
-// core, a tracking table current.
+// merge of a flat grid of 100 x 10 and 100 x 100 quads. Ten times the mesh should cost about ten times the time.
+// Release build, one core, a tracking table current.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -115,7 +115,7 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
     Host host;
     for (auto _ : state) {
         state.PauseTiming();
-        GEN3D* shape = scene_test::makeGrid(100, 100);
+        GEN3D* shape = scene_test::makeGrid(100, static_cast<int>(state.range(0)));
         state.ResumeTiming();
         KillCoplanarEdges(shape);
         benchmark::DoNotOptimize(shape->mesh.facetCount);
@@ -124,7 +124,7 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(KillCoplanarEdgesFlatGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(KillCoplanarEdgesFlatGrid)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace polygons {
 using Ring = std::vector<std::pair<double, double>>;
 using Rings = std::vector<Ring>;
 
-/// A deterministic generator, so that the benches of two programs can make the same outlines.
+/// A deterministic generator: the same outlines on every machine and run.
 struct Random {
     uint64_t state;
     explicit Random(uint64_t seed) : state(seed * 2862933555777941757ULL + 3037000493ULL) {}
