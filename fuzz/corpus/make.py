@@ -200,7 +200,7 @@ def text_seeds():
         write("lengths", name, bytes([setting]) + text.encode())
     for i, url in enumerate(["http://joe:secret@example.org:8080/a/b.html#part", "file:///tmp/x", "URN:abc",
                              "  ftp://h/pub/", "//h:80/x", "/a:b", "http://[::1]:80/", "news:comp.lang",
-                             "http://h:99999/x", "relative/path#a#b"]):
+                             "http://h:99999/x", "relative/path#a#b", "http://h:8080?q=1", "ftp://u:p%40w@h#top"]):
         write("url", "url%d" % i, url)
 
 
@@ -216,6 +216,10 @@ def network_seeds():
     write("http", "not-modified", "HTTP/1.0 304 Not Modified\r\nContent-Length: 900\r\n\r\n")
     write("http", "bare-body", "<html>no status line</html>")
     write("http", "cut-short", "HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort")
+    write("http", "relative-redirect", "HTTP/1.0 301 Moved\r\nLocation: ../b/./c?x=1\r\n\r\nmoved")
+    write("http", "not-to-store", "HTTP/1.0 200 OK\r\nCache-Control: private, no-store\r\nSet-Cookie: a=b\r\n"
+          "Pragma: nothing\r\nContent-Length: 2\r\n\r\nokmore")
+    write("http", "https-redirect", "HTTP/1.0 302 Found\r\nLocation: https://fuzz.example/\r\n\r\n")
     login = "220 ready\r\n331 password\r\n230 in\r\n200 binary\r\n227 Entering Passive Mode (127,0,0,1,4,1)\r\n"
     write("ftp", "file", login + "213 5\r\n150 sending\r\n226 done\r\n\0hello")
     write("ftp", "file-without-size", login + "550 no size\r\n150 sending\r\n226 done\r\n\0some bytes")
@@ -224,6 +228,8 @@ def network_seeds():
     write("ftp", "multiline", "220-Welcome\r\n220 inside\r\n more\r\n220 ready\r\n331 pw\r\n230-a\r\n230 in\r\n"
           "200 ok\r\n227 (127,0,0,1,200,10)\r\n213 2\r\n150 go\r\n\0ok")
     write("ftp", "refused", "220 ready\r\n530 no anonymous\r\n")
+    write("ftp", "login-at-user", "220 ready\r\n230 welcome\r\n200 binary\r\n227 (127,0,0,1,4,1)\r\n"
+          "213 4294967301\r\n150 go\r\n226 done\r\n\0short")
     header = "X-URL: http://fuzz.example/doc.html\nContent-type: text/html\n"
     write("cache", "plain", header + "Content-length: 5\nServer: x\n\nhello")
     write("cache", "second-part", header + "Content-length: 5\nX-PContent-length: 3\n"

@@ -32,12 +32,8 @@ struct TriangleSink {
         list.add(facet[0], facet + 1);
         flags.insert(flags.end(), countOf(facet[0]), 0);
     }
-    // A triangle whose side from a corner to the next is a side of the source facet gets 1 at that corner. One
-    // whose corners lie on a line, to the precision of their coordinates, covers nothing and is left out.
+    // A triangle whose side from a corner to the next is a side of the source facet gets 1 at that corner.
     void triangle(const int32_t* source, int32_t a, int32_t b, int32_t c) {
-        const Point3d p = toDouble(result.mesh.points[a]), u = toDouble(result.mesh.points[b]) - p,
-                      v = toDouble(result.mesh.points[c]) - p;
-        if (!(length(cross(u, v)) > 1e-6 * length(u) * length(v))) return;
         const int32_t corners[3] = {a, b, c};
         list.add(3, corners);
         for (int32_t k = 0; k < 3; ++k) flags.push_back(isSide(source, corners[k], corners[(k + 1) % 3]) ? 1 : 0);
@@ -63,11 +59,11 @@ struct TriangleSink {
 // that swallow the corners of a polygon smaller than the unit. Such a polygon is worked on a hundred units wide:
 // scaled up by a power of two about the origin, which is exact both ways, so that the points that stay are given
 // back bit for bit.
-int32_t upscaleFor(const POINT3D* points, const int32_t* indices, int32_t n) {
+int32_t upscaleFor(const POINT3D* points, int32_t n) {
     if (n <= 0) return 0;
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL, zmin = HUGE_VAL, zmax = -HUGE_VAL;
     for (int32_t k = 0; k < n; ++k) {
-        const POINT3D& p = points[indices ? indices[k] : k];
+        const POINT3D& p = points[k];
         xmin = std::min(xmin, double(p.x));
         xmax = std::max(xmax, double(p.x));
         ymin = std::min(ymin, double(p.y));
@@ -87,6 +83,27 @@ void scalePoints(POINT3D* points, int32_t n, int32_t exponent) {
                      std::ldexp(points[k].z, exponent)};
 }
 
+// Whether the facet's points all lie on one line, to the precision of their coordinates: such a facet covers
+// nothing and gives no triangle.
+bool isFlatFacet(const POINT3D* points, const int32_t* facet) {
+    const int32_t n = facet[0];
+    if (n < 3) return true;
+    const Point3d origin = toDouble(points[facet[1]]);
+    Point3d far = origin;
+    double reach = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        const Point3d p = toDouble(points[facet[1 + k]]);
+        if (length(p - origin) > reach) {
+            reach = length(p - origin);
+            far = p;
+        }
+    }
+    const Point3d along = far - origin;
+    for (int32_t k = 1; k < n; ++k)
+        if (length(cross(toDouble(points[facet[1 + k]]) - origin, along)) > 1e-6 * reach * reach) return false;
+    return true;
+}
+
 // Fans one convex piece about its centre, which becomes a new point.
 void fanAboutCentre(TriangleSink& sink, const int32_t* source, const int32_t* piece) {
     POINT3D centre;
@@ -96,6 +113,10 @@ void fanAboutCentre(TriangleSink& sink, const int32_t* source, const int32_t* pi
     for (int32_t k = 0; k < n; ++k) sink.triangle(source, c, piece[1 + k], piece[1 + (k + 1) % n]);
 }
 
+void clipFacet(TriangleSink& sink, const int32_t* facet);
+
+// A convex facet is fanned about its centre. A facet that is not convex is cut into triangles between its own
+// points: a convex split would put points on its rim that the facets across lack, and the copy would open there.
 void fanFacet(TriangleSink& sink, const int32_t* facet) {
     const int32_t n = facet[0];
     if (n < 3) return;
@@ -113,53 +134,72 @@ void fanFacet(TriangleSink& sink, const int32_t* facet) {
         fanAboutCentre(sink, facet, copy.data());
         return;
     }
-    // The split works on the facet's own points, numbered 0 .. n - 1 and scaled up when small; the points it
-    // adds are appended to the result's.
-    const int32_t exponent = upscaleFor(sink.result.mesh.points, facet + 1, n);
-    Scratch<POINT3D> points(countOf(n));
-    Scratch<int32_t> local(countOf(n) + 1);
-    local[0] = n;
-    for (int32_t k = 0; k < n; ++k) {
-        points[k] = sink.result.mesh.points[facet[1 + k]];
-        local[k + 1] = k;
-    }
-    scalePoints(points.data(), n, exponent);
-    Scratch<Scratch<int32_t>> pieces;
-    splitFacet(local.data(), points, nullptr, pieces);
-    const int32_t added = static_cast<int32_t>(points.size()) - n;
-    scalePoints(points.data() + n, added, -exponent);
-    const int32_t before = sink.result.mesh.pointCount;
-    resizePoints(sink.result, before + added);
-    for (int32_t i = 0; i < added; ++i) sink.result.mesh.points[before + i] = points[n + i];
-    Scratch<int32_t> entry;
-    for (const Scratch<int32_t>& piece : pieces) {
-        entry.assign(1, static_cast<int32_t>(piece.size()));
-        for (const int32_t k : piece) entry.push_back(k < n ? facet[1 + k] : before + (k - n));
-        fanAboutCentre(sink, facet, entry.data());
-    }
+    clipFacet(sink, facet);
 }
 
-void clipFacet(TriangleSink& sink, const int32_t* facet) {
+// The triangles of a facet by ear clipping, as facet positions. The clipping leaves out the corners that lie on a
+// straight side; each is put back by splitting the one triangle on that side into a fan from its opposite corner,
+// so that the triangles have every point of the facet's rim (as the neighbours across it do) and cover the facet
+// as before. A facet the clipping fails on is fanned from its first corner.
+void clipTriangles(const POINT3D* all, const int32_t* facet, Scratch<int32_t>& out) {
     const int32_t n = facet[0];
-    const POINT3D* all = sink.result.mesh.points;
+    out.clear();
     Scratch<POINT3D> corners(countOf(n));
     for (int32_t k = 0; k < n; ++k) corners[k] = all[facet[1 + k]];
     int32_t count = 0;
     int32_t* map = nullptr;
     int32_t* triangles = Trianguler(corners.data(), n, &count, &map);
-    for (int32_t t = 0; t < count; ++t) {
-        int32_t index[3];
+    for (int32_t t = 0; t < count; ++t)
         for (int32_t k = 0; k < 3; ++k) {
             const int32_t position = triangles[3 * t + k];
-            index[k] = facet[1 + (map ? map[position] : position)];
+            out.push_back(map ? map[position] : position);
         }
-        if (Egal_POINT3D(&all[index[0]], &all[index[1]]) || Egal_POINT3D(&all[index[1]], &all[index[2]]) ||
-            Egal_POINT3D(&all[index[0]], &all[index[2]]))
-            continue;
-        sink.triangle(facet, index[0], index[1], index[2]);
-    }
     Free(triangles);
     Free(map);
+    if (count <= 0) {
+        for (int32_t k = 1; k + 1 < n; ++k) out.insert(out.end(), {0, k, k + 1});
+        return;
+    }
+    Scratch<uint8_t> used(countOf(n), 0);
+    for (int32_t position : out) used[position] = 1;
+    for (int32_t from = 0; from < n; ++from) {
+        if (!used[from]) continue;
+        int32_t to = (from + 1) % n;
+        while (!used[to]) to = (to + 1) % n;
+        if (to == (from + 1) % n) continue;
+        // Positions from + 1 .. to - 1 lie on the side (from, to): the triangle that has that side takes them.
+        // The fan keeps the triangle's winding, whichever way it walks the side.
+        for (size_t t = 0; t < out.size(); t += 3)
+            for (int32_t k = 0; k < 3; ++k) {
+                const bool forward = out[t + k] == from && out[t + (k + 1) % 3] == to;
+                if (!forward && !(out[t + k] == to && out[t + (k + 1) % 3] == from)) continue;
+                const int32_t apex = out[t + (k + 2) % 3];
+                out[t + (k + 1) % 3] = forward ? (from + 1) % n : (to + n - 1) % n;
+                for (int32_t a = (from + 1) % n; a != (to + n - 1) % n; a = (a + 1) % n) {
+                    const int32_t b = (a + 1) % n;
+                    out.insert(out.end(), {forward ? a : b, forward ? b : a, apex});
+                }
+                const int32_t last = (to + n - 1) % n;
+                if (forward)
+                    out.insert(out.end(), {last, to, apex});
+                else
+                    out.insert(out.end(), {(from + 1) % n, from, apex});
+                t = out.size();
+                break;
+            }
+    }
+}
+
+void clipFacet(TriangleSink& sink, const int32_t* facet) {
+    Scratch<int32_t> triangles;
+    clipTriangles(sink.result.mesh.points, facet, triangles);
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        const int32_t a = facet[1 + triangles[t]], b = facet[1 + triangles[t + 1]], c = facet[1 + triangles[t + 2]];
+        // A triangle over a repeated index has no area and sides that pair off: it goes. One over three points
+        // stays, however small: its sides are its neighbours' too.
+        if (a == b || b == c || a == c) continue;
+        sink.triangle(facet, a, b, c);
+    }
 }
 
 GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFlags, bool noConvexify, int32_t marks) {
@@ -172,11 +212,9 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         }
         return work;
     }
-    const int32_t exponent = noConvexify ? 0 : upscaleFor(work->mesh.points, nullptr, work->mesh.pointCount);
-    if (!noConvexify) {
-        scalePoints(work->mesh.points, work->mesh.pointCount, exponent);
-        Convexify_GEN3D(work, marks);
-    }
+    const int32_t exponent = upscaleFor(work->mesh.points, work->mesh.pointCount);
+    scalePoints(work->mesh.points, work->mesh.pointCount, exponent);
+    if (!noConvexify) Convexify_GEN3D(work, marks);
     GEN3D* result = Copy_GEN3D(work);
     REP3D& body = result->mesh;
     Free(body.facets);
@@ -194,6 +232,8 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         ++number;
         if (kept)
             sink.keep(facet.entry);
+        else if (isFlatFacet(body.points, facet.entry))
+            continue;
         else if (noConvexify)
             fanFacet(sink, facet.entry);
         else
@@ -256,6 +296,7 @@ int32_t Trianguler_faces_gauches_ou_a_N_points(const GEN3D* mesh, const int32_t*
 void FanTriangulateFacet(const GEN3D* mesh, const int32_t* facet, GEN3D* result) {
     if (mesh == nullptr || facet == nullptr || result == nullptr) return;
     Scratch<int32_t> copy(facet, facet + 1 + (facet[0] > 0 ? facet[0] : 0));
+    if (isFlatFacet(result->mesh.points, copy.data())) return;
     TriangleSink sink(*result);
     fanFacet(sink, copy.data());
     sink.finish();
