@@ -22,6 +22,7 @@ GROWTH = {
     "CreateAndFreeObjectsOneByOne": 15, "NotifyLoop": 15,
     "InterpolateCurve": 15,
     "CleanTopology": 15, "OrientFacetsOutward": 15, "CleanUp": 15, "Weld": 15, "TriangulerForme": 15,
+    "KillCoplanarEdgesFlatGrid": 15,
     "Tesselate": 15,
     "InitCache": 15,
     "SweepPlain": 15, "SweepFrame": 15, "ExtrudeAlongGuide": 15, "GeodeLines": 15, "ThickShell": 15,
@@ -33,7 +34,7 @@ GROWTH = {
 # Time ceilings in milliseconds.
 CEILING_MS = {
     "CurvePointWithSpanSearch": 80e-6, "PatchPointWithSpanSearch": 160e-6, "InterpolateCurve/1000": 2,
-    "TriangulerStar/1000": 2, "KillCoplanarEdgesFlatGrid": 1000, "ReadFont/real_time": 20,
+    "TriangulerOutline/kind:0/n:1000": 2, "KillCoplanarEdgesFlatGrid/100": 50, "ReadFont/real_time": 20,
     "SphereMinusSphere/316": 500,
 }
 # Ratios of two benchmarks' times: (numerator, denominator, at most).
