@@ -1,8 +1,8 @@
 // Speed of mesh repair: topology cleaning, cleaned copies, welds, facet orientation, open sections and their
 // closing, convex splits and triangulated copies, from 1,000 to 100,000 facets; the coplanar merge of a flat
-// 100 x 100 grid; a capped extrusion of an outline of 1,600 and 16,000 points and a sweep of a section of 102 and
-// 1,024 points. Ten times the mesh should cost about ten times the time. Release build, one core, a tracking
-// table current.
+// 100 x 10 and 100 x 100 grid; a capped extrusion of an outline of 1,600 and 16,000 points and a sweep of a section
+// of 102 and 1,024 points. Ten times the mesh should cost about ten times the time. Release build, one core, a
+// tracking table current.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,7 +134,7 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
     Host host;
     for (auto _ : state) {
         state.PauseTiming();
-        GEN3D* shape = scene_test::makeGrid(100, 100);
+        GEN3D* shape = scene_test::makeGrid(100, static_cast<int>(state.range(0)));
         state.ResumeTiming();
         KillCoplanarEdges(shape);
         benchmark::DoNotOptimize(shape->mesh.facetCount);
@@ -143,7 +143,7 @@ void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(KillCoplanarEdgesFlatGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(KillCoplanarEdgesFlatGrid)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 bool closedAndWound(const GEN3D* shape);
 

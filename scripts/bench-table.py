@@ -26,6 +26,7 @@ GROWTH = {
     "CleanTopology": 15, "OrientFacetsOutward": 15, "CleanUp": 15, "Weld": 15, "TriangulerForme": 15,
     "CleanedCopy": 15, "WeldSphereHalves": 15, "CloseTouchingHoles": 15,
     "ExtrudeCapped": 12, "SweepWideSectionPlain": 12, "SweepWideSectionFrames": 12,
+    "KillCoplanarEdgesFlatGrid": 15,
     "Tesselate": 15,
     "InitCache": 15,
     "SweepPlain": 15, "SweepFrame": 15, "ExtrudeAlongGuide": 15, "GeodeLines": 15, "ThickShell": 15,
@@ -37,7 +38,7 @@ GROWTH = {
 # Time ceilings in milliseconds.
 CEILING_MS = {
     "CurvePointWithSpanSearch": 80e-6, "PatchPointWithSpanSearch": 160e-6, "InterpolateCurve/1000": 2,
-    "TriangulerStar/1000": 2, "KillCoplanarEdgesFlatGrid": 1000,
+    "TriangulerOutline/kind:0/n:1000": 2, "KillCoplanarEdgesFlatGrid/100": 50,
     "SphereMinusSphere/316": 500,
 }
 # Ratios of two benchmarks' times: (numerator, denominator, at most).

@@ -18,22 +18,35 @@ uint64_t sideKey(int32_t from, int32_t to) {
 }
 
 // A side i -> i + 1 of the loop that the loop walks back later (j -> j + 1 runs to -> from): the first such pair
-// in loop order, or false when the loop has no bridge.
+// in loop order, or false when the loop has no bridge. The sides seen so far are kept in one open-addressed table
+// (their first position), which allocates once rather than per side.
 bool findBridge(const Loop& loop, int32_t& i, int32_t& j) {
     const int32_t n = static_cast<int32_t>(loop.size());
     if (n < 3) return false;
-    ScratchMap<uint64_t, int32_t> first;
-    first.reserve(countOf(n));
+    constexpr uint64_t kEmpty = ~uint64_t(0);  // the key of the side (-1, -1), which is never stored (from == to)
+    size_t capacity = 16;
+    while (capacity < 2 * static_cast<size_t>(n)) capacity *= 2;
+    struct Slot {
+        uint64_t key;
+        int32_t at;
+    };
+    Scratch<Slot> table(capacity, Slot{kEmpty, 0});
+    const auto slotOf = [&](uint64_t key) {
+        size_t h = static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & (capacity - 1);
+        while (table[h].key != kEmpty && table[h].key != key) h = (h + 1) & (capacity - 1);
+        return h;
+    };
     for (int32_t k = 0; k < n; ++k) {
         const int32_t from = loop[k], to = loop[(k + 1) % n];
         if (from == to) continue;
-        const auto back = first.find(sideKey(to, from));
-        if (back != first.end()) {
-            i = back->second;
+        const Slot& back = table[slotOf(sideKey(to, from))];
+        if (back.key != kEmpty) {
+            i = back.at;
             j = k;
             return true;
         }
-        first.emplace(sideKey(from, to), k);
+        Slot& mine = table[slotOf(sideKey(from, to))];
+        if (mine.key == kEmpty) mine = {sideKey(from, to), k};
     }
     return false;
 }

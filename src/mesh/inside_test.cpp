@@ -272,7 +272,14 @@ void crossingsOf(const OutlineEdge& e, double y, Add&& add) {
     }
     if (e.ymin - y > t || std::fabs(y - e.ymin) < t || y - e.ymax > t) return;
     if (std::fabs(y - e.ymax) < t) {
-        add(vertical ? double(e.xmin) : (y - e.intercept) / e.slope);
+        // At the upper end: where the edge is, not where its line runs past the end, which for a nearly
+        // horizontal edge is far away (two such edges meeting at a top corner would open a gap beside it).
+        if (vertical) {
+            add(e.xmin);
+        } else {
+            const double cx = (y - e.intercept) / e.slope;
+            add(cx < e.xmin ? double(e.xmin) : cx > e.xmax ? double(e.xmax) : cx);
+        }
         return;
     }
     if (vertical) {

@@ -1,5 +1,8 @@
 // Triangulated copies of meshes: each facet that the caller does not keep becomes triangles, by ear clipping
 // after a convex split, or by fans about the centres of convex pieces.
+#include <algorithm>
+#include <cmath>
+
 #include "dalvex/geometry.h"
 #include "dalvex/memory.h"
 #include "dalvex/scene.h"
@@ -9,6 +12,7 @@
 #include "geometry/vector.h"
 #include "mesh/convexify.h"
 #include "mesh/diagnostics.h"
+#include "mesh/peer_calls.h"
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -58,6 +62,55 @@ struct TriangleSink {
     }
     void finish() { list.finish(result.mesh); }
 };
+
+// The convex split, the clean-up after it and the ear clipping measure in absolute tolerances (0.001, 0.0001)
+// that swallow the corners of a polygon smaller than the unit. Such a polygon is worked on a hundred units wide:
+// scaled up by a power of two about the origin, which is exact both ways, so that the points that stay are given
+// back bit for bit.
+int32_t upscaleFor(const POINT3D* points, int32_t n) {
+    if (n <= 0) return 0;
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL, zmin = HUGE_VAL, zmax = -HUGE_VAL;
+    for (int32_t k = 0; k < n; ++k) {
+        const POINT3D& p = points[k];
+        xmin = std::min(xmin, double(p.x));
+        xmax = std::max(xmax, double(p.x));
+        ymin = std::min(ymin, double(p.y));
+        ymax = std::max(ymax, double(p.y));
+        zmin = std::min(zmin, double(p.z));
+        zmax = std::max(zmax, double(p.z));
+    }
+    const double extent = std::max({xmax - xmin, ymax - ymin, zmax - zmin});
+    if (!(extent > 0) || extent >= 1) return 0;
+    return std::min(static_cast<int32_t>(std::ceil(std::log2(64 / extent))), 100);
+}
+
+void scalePoints(POINT3D* points, int32_t n, int32_t exponent) {
+    if (exponent == 0) return;
+    for (int32_t k = 0; k < n; ++k)
+        points[k] = {std::ldexp(points[k].x, exponent), std::ldexp(points[k].y, exponent),
+                     std::ldexp(points[k].z, exponent)};
+}
+
+// Whether the facet's points all lie on one line, to the precision of their coordinates: such a facet covers
+// nothing and gives no triangle.
+bool isFlatFacet(const POINT3D* points, const int32_t* facet) {
+    const int32_t n = facet[0];
+    if (n < 3) return true;
+    const Point3d origin = toDouble(points[facet[1]]);
+    Point3d far = origin;
+    double reach = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        const Point3d p = toDouble(points[facet[1 + k]]);
+        if (length(p - origin) > reach) {
+            reach = length(p - origin);
+            far = p;
+        }
+    }
+    const Point3d along = far - origin;
+    for (int32_t k = 1; k < n; ++k)
+        if (length(cross(toDouble(points[facet[1 + k]]) - origin, along)) > 1e-6 * reach * reach) return false;
+    return true;
+}
 
 // Fans one convex piece about its centre, which becomes a new point.
 void fanAboutCentre(TriangleSink& sink, const int32_t* source, const int32_t* piece) {
@@ -170,6 +223,8 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         }
         return work;
     }
+    const int32_t exponent = upscaleFor(work->mesh.points, work->mesh.pointCount);
+    scalePoints(work->mesh.points, work->mesh.pointCount, exponent);
     if (!noConvexify) Convexify_GEN3D(work, marks);
     GEN3D* result = Copy_GEN3D(work);
     REP3D& body = result->mesh;
@@ -188,6 +243,8 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         ++number;
         if (kept)
             sink.keep(facet.entry);
+        else if (isFlatFacet(body.points, facet.entry))
+            continue;
         else if (noConvexify)
             fanFacet(sink, facet.entry);
         else
@@ -199,6 +256,10 @@ GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFl
         for (size_t i = 0; i < sink.flags.size(); ++i) (*edgeFlags)[i] = sink.flags[i];
     }
     Free_GEN3D(work);
+    if (exponent != 0) {
+        scalePoints(body.points, body.pointCount, -exponent);
+        reproject(result);
+    }
     Update_Box_GEN3D(result);
     return result;
 }
@@ -246,6 +307,7 @@ int32_t Trianguler_faces_gauches_ou_a_N_points(const GEN3D* mesh, const int32_t*
 void FanTriangulateFacet(const GEN3D* mesh, const int32_t* facet, GEN3D* result) {
     if (mesh == nullptr || facet == nullptr || result == nullptr) return;
     Scratch<int32_t> copy(facet, facet + 1 + (facet[0] > 0 ? facet[0] : 0));
+    if (isFlatFacet(result->mesh.points, copy.data())) return;
     TriangleSink sink(*result);
     fanFacet(sink, copy.data());
     sink.finish();

@@ -10,6 +10,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
 #include "garbymgr/scratch.h"
+#include "geometry/vector.h"
 #include "runtime/tolerances.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -46,15 +47,15 @@ void Aretes_Sphere(GEN3D& sphere, int32_t meridians, int32_t inner) {
 
 // The facets between two neighbouring meridians whose inner points start at p and q: a cap at pole 0 written as
 // a quad that repeats the pole, the quads of the band, and the cap at pole 1.
-void addBand(FacetListBuilder& facets, int32_t p, int32_t q, int32_t inner) {
-    const int32_t cap0[4] = {0, 0, p, q};
-    facets.add(4, cap0);
-    for (int32_t i = 0; i + 1 < inner; ++i) {
-        const int32_t quad[4] = {q + i, p + i, p + i + 1, q + i + 1};
-        facets.add(4, quad);
-    }
-    const int32_t cap1[4] = {q + inner - 1, p + inner - 1, 1, 1};
-    facets.add(4, cap1);
+// The facets between two meridians, each written backwards when `reversed`.
+void addBand(FacetListBuilder& facets, int32_t p, int32_t q, int32_t inner, bool reversed) {
+    const auto add = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+        const int32_t forwards[4] = {a, b, c, d}, backwards[4] = {d, c, b, a};
+        facets.add(4, reversed ? backwards : forwards);
+    };
+    add(0, 0, p, q);
+    for (int32_t i = 0; i + 1 < inner; ++i) add(q + i, p + i, p + i + 1, q + i + 1);
+    add(q + inner - 1, p + inner - 1, 1, 1);
 }
 
 // Sets the working-plane coordinates (u, v) of a point, keeping its normal coordinate; false for an unknown
@@ -196,11 +197,17 @@ GEN3D* Creer_sphere(double radius, int32_t a, const POINT3D* centre, int32_t pla
     }
     Free(meridian);
 
+    // The meridians turn one way or the other about the pole's axis depending on the plane (for the XZ plane
+    // against the order of the cap's corners): the facets are written so that the sphere faces outward, as its
+    // first cap tells.
+    const Point3d pole0 = toDouble(points[0]), first = toDouble(points[2]), next = toDouble(points[2 + inner]);
+    const Point3d middle = (pole0 + first + next) / 3 - toDouble(*centre);
+    const bool inward = dot(cross(first - pole0, next - pole0), middle) < 0;
     FacetListBuilder facets(sphere->mesh);
     facets.reserve(5 * meridians * meridians / 2);
     for (int32_t m = 0; m < meridians; ++m) {
         const int32_t p = 2 + m * inner, q = m + 1 < meridians ? p + inner : 2;
-        addBand(facets, p, q, inner);
+        addBand(facets, p, q, inner, inward);
     }
     facets.finish(sphere->mesh);
     Aretes_Sphere(*sphere, meridians, inner);

@@ -72,6 +72,33 @@ TEST_F(Repair, AMissingOrReversedCentreLeavesAHole) {
     }
 }
 
+// Larger grids with quads left out or reversed: the flat quads merge into facets (holed where they enclose a gap)
+// whose areas add up to the quads', and no facet is left that could still merge, whatever the order in which the
+// merged facets grew.
+TEST_F(Repair, LargerGridsWithGapsMergeIntoFacetsOfTheirArea) {
+    std::mt19937 rng(11);
+    for (const int n : {12, 24}) {
+        std::vector<int> skip, reverse;
+        for (int q = 0; q < n * n; ++q) {
+            const unsigned r = rng() % 100;
+            if (r < 5)
+                skip.push_back(q);
+            else if (r < 7)
+                reverse.push_back(q);
+        }
+        SCOPED_TRACE(n);
+        GEN3D* flat = grid(n, Placement(), skip, reverse);
+        KillCoplanarEdges(flat);
+        EXPECT_NEAR(dvxtest::surfaceArea(flat), double(n * n - static_cast<int>(skip.size())), 1e-4 * n * n);
+        EXPECT_TRUE(dvxtest::meshIsSound(flat));
+        const int32_t before = flat->mesh.facetCount;
+        EXPECT_LE(before, 1 + static_cast<int32_t>(reverse.size()) + static_cast<int32_t>(skip.size()));
+        KillCoplanarEdges(flat);
+        EXPECT_EQ(flat->mesh.facetCount, before);
+        Free_GEN3D(flat);
+    }
+}
+
 TEST_F(Repair, FacetsThatAreNotQuiteCoplanarStaySeparate) {
     // Normals differing by about 0.0002 in one coordinate.
     GEN3D* bent = makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0.0002f}, {2, 1, 0.0002f}},

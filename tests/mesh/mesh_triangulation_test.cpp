@@ -4,9 +4,11 @@
 #include <random>
 #include <vector>
 
+#include "cover_check.h"
 #include "dalvex.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
+#include "polygons.h"
 #include "repair_fixtures.h"
 #include "shapes.h"
 
@@ -187,6 +189,51 @@ TEST_F(MeshTriangulation, AClosedBoxStaysClosedAndKeepsItsVolume) {
         Free_GEN3D(triangles);
     }
     Free_GEN3D(box);
+}
+
+// A shape of one non-convex facet, by fans about the centres of its convex pieces or by ear clipping after the
+// convex split, is covered exactly once by its triangles, at the sizes of a comb and of a star in a 0.01 box.
+TEST_F(MeshTriangulation, OneNonConvexFacetIsCoveredExactlyOnce) {
+    const struct {
+        const char* name;
+        polygons::Ring ring;
+        double scale;
+    } cases[] = {
+        {"comb of 120", polygons::comb(30), 1},
+        {"comb of 120 in a 0.1 box", polygons::comb(30), 0.1 / 59},
+        {"random star of 40 in a 0.01 box", polygons::randomStar(40, 11), 0.01 / 200},
+        {"random star of 300", polygons::randomStar(300, 4), 1},
+    };
+    for (const auto& c : cases)
+        for (uint8_t fan : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (fan ? ", fans" : ", ear clipping"));
+            std::vector<POINT3D> outline;
+            std::vector<int32_t> facet;
+            for (const auto& [x, y] : c.ring) {
+                facet.push_back(static_cast<int32_t>(outline.size()));
+                outline.push_back({static_cast<float>(x * c.scale), static_cast<float>(y * c.scale), 0});
+            }
+            GEN3D* shape = makeShape(outline, {facet});
+            GEN3D* triangles = Trianguler_forme(shape, nullptr, nullptr, fan, 0);
+            EXPECT_TRUE(covertest::coversOnce(outline, covertest::trianglesOf(triangles), 23));
+            Free_GEN3D(triangles);
+            Free_GEN3D(shape);
+        }
+}
+
+TEST_F(MeshTriangulation, AFlatFacetGivesNoTriangle) {
+    // Facets of three to six points on one line, beside a true triangle.
+    std::vector<POINT3D> points = {{0, 0, 0}, {1, 1, 1}, {3, 3, 3}, {2, 2, 2}, {5, 5, 5}, {4, 4, 4}, {0, 1, 0}};
+    GEN3D* shape = makeShape(points, {{0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5}, {0, 1, 6}});
+    for (uint8_t fan : {0, 1}) {
+        SCOPED_TRACE(fan ? "fans" : "ear clipping");
+        uint8_t* flags = nullptr;
+        GEN3D* triangles = Trianguler_forme(shape, nullptr, &flags, fan, 0);
+        EXPECT_EQ(facetsOf(triangles), (std::vector<std::vector<int32_t>>{{0, 1, 6}}));
+        Free(flags);
+        Free_GEN3D(triangles);
+    }
+    Free_GEN3D(shape);
 }
 
 TEST_F(MeshTriangulation, KeepTestsChooseTheFacetsLeftAsTheyAre) {

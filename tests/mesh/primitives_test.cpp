@@ -1,6 +1,7 @@
 // Primitives have their closed-form area and volume; holes enter along a bridge; segment frames carry one
 // segment onto another; the crossing test of two chains.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "dalvex.h"
@@ -19,6 +20,9 @@ double length3(const POINT3D& v) {
 }
 POINT3D minus(const POINT3D& a, const POINT3D& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+POINT3D crossOf(const POINT3D& a, const POINT3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 TEST_F(Primitives, CirclesLieAboutTheirCentreInThePlaneNormalToTheirNormal) {
@@ -51,11 +55,36 @@ TEST_F(Primitives, TheSmallestSphereIsAnOctahedron) {
         for (const auto& facet : facetsOf(sphere)) EXPECT_EQ(facet.size(), 4u);  // a triangle with a repeated pole
         for (const POINT3D& p : std::vector<POINT3D>(sphere->mesh.points, sphere->mesh.points + 6))
             EXPECT_NEAR(length3(minus(p, centre)), 2, 1e-5);
-        // An octahedron of radius r holds 4/3 r^3; the sphere faces inward for the XZ plane.
-        EXPECT_NEAR(dvxtest::signedVolume(sphere), (plane == PLANE_XZ ? -1 : 1) * 4.0 / 3 * 8, 1e-3);
+        // An octahedron of radius r holds 4/3 r^3, facing outward in every plane.
+        EXPECT_NEAR(dvxtest::signedVolume(sphere), 4.0 / 3 * 8, 1e-3);
         EXPECT_TRUE(dvxtest::meshIsSound(sphere));
         Free_GEN3D(sphere);
     }
+}
+
+TEST_F(Primitives, SpheresFaceOutwardInEveryPlane) {
+    // Every facet's normal points away from the centre (its caps are triangles written with a repeated pole), so
+    // the volume by the divergence theorem is positive; VolumeForme agrees.
+    const POINT3D centre = {3, -1, 2};
+    for (int32_t plane : {PLANE_XY, PLANE_XZ, PLANE_YZ})
+        for (int32_t a : {4, 13}) {
+            SCOPED_TRACE(std::to_string(plane) + ", " + std::to_string(a));
+            GEN3D* sphere = Creer_sphere(1, a, &centre, plane);
+            for (const auto& facet : facetsOf(sphere)) {
+                std::vector<POINT3D> corners;
+                for (int32_t i : facet)
+                    if (corners.empty() ||
+                        !(corners.back().x == sphere->mesh.points[i].x &&
+                          corners.back().y == sphere->mesh.points[i].y && corners.back().z == sphere->mesh.points[i].z))
+                        corners.push_back(sphere->mesh.points[i]);
+                const POINT3D n = crossOf(minus(corners[1], corners[0]), minus(corners[2], corners[0]));
+                const POINT3D out = minus(corners[0], centre);
+                EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0);
+            }
+            EXPECT_GT(dvxtest::signedVolume(sphere), 0.6 * 4 * M_PI / 3);
+            EXPECT_NEAR(VolumeForme(sphere), dvxtest::signedVolume(sphere), 1e-3);
+            Free_GEN3D(sphere);
+        }
 }
 
 TEST_F(Primitives, SpheresApproachTheirVolumeAndRefuseTooFewMeridians) {

@@ -1,13 +1,16 @@
 // Triangulation: the triangles of an outline cover it exactly once, whatever the outline, its start point and
 // the plane it lies in; the index triangulator and the scan-line inside test.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "cover_check.h"
 #include "dalvex.h"
 #include "dalvex/triangulation.h"
 #include "host/host.h"
+#include "polygons.h"
 
 namespace {
 
@@ -101,6 +104,45 @@ TEST_F(Triangulation, TrianglesCoverTheOutlineExactlyOnceFromEveryStart) {
     }
 }
 
+// Outlines that users reach, from a few corners to a hundred thousand, at sizes from 0.001 to 10,000: each is
+// covered exactly once.
+TEST_F(Triangulation, EverySimpleOutlineIsCoveredExactlyOnceAtEverySizeAndScale) {
+    struct Case {
+        std::string name;
+        polygons::Ring ring;
+        std::vector<double> scales;
+    };
+    const std::vector<double> all = {0.001, 0.1, 1, 100, 10000};
+    const polygons::Ring comb = {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1},
+                                 {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+    const std::vector<Case> cases = {
+        {"comb", comb, all},
+        {"star of 16", polygons::star(16, 1, 0.4), all},
+        {"star of 1000", polygons::star(1000), {0.1, 1, 100, 10000}},
+        {"star of 10000", polygons::star(10000), {1}},
+        {"wavy circle of 10000", polygons::wavyCircle(10000), {1, 100}},
+        {"random star of 2000", polygons::randomStar(2000, 5), {0.1, 1, 10000}},
+        {"maze of 10000", polygons::maze(86, 3), {0.01, 1, 100}},
+        {"maze of 300", polygons::maze(15, 8, 0.01), {0.1, 1, 10000}},
+        {"spiral of 30000", polygons::spiral(30000), {1}},
+        {"spiral of 100000", polygons::spiral(100000), {1}},
+        {"wavy circle with 10 holes", polygons::bridged(polygons::wavyCircleWithHoles(4000)), {0.1, 1, 100}},
+    };
+    for (const Case& c : cases)
+        for (const double scale : c.scales) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(scale));
+            std::vector<POINT3D> points;
+            for (const auto& [x, y] : c.ring)
+                points.push_back({static_cast<float>(x * scale), static_cast<float>(y * scale), 0});
+            int32_t count = 0;
+            int32_t* map = nullptr;
+            int32_t* triangles = Trianguler(points.data(), static_cast<int32_t>(points.size()), &count, &map);
+            EXPECT_TRUE(covertest::coversOnce(points, covertest::cornersOf(points, triangles, count, map), 17));
+            Free(triangles);
+            Free(map);
+        }
+}
+
 TEST_F(Triangulation, RedundantPointsAreLeftOutAndMappedBack) {
     const POINT3D points[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
     int32_t count = 0;
@@ -142,6 +184,16 @@ TEST_F(Triangulation, FailuresReportMinusOne) {
         EXPECT_EQ(count, -1) << n;
         EXPECT_EQ(map, nullptr);
         Free(triangles);
+    }
+    // Three to six points on a line, in order or back and forth, enclose nothing.
+    const POINT3D line[] = {{0, 0, 0}, {1, 2, 3}, {3, 6, 9}, {2, 4, 6}, {4, 8, 12}, {0.5f, 1, 1.5f}};
+    for (int32_t n = 3; n <= 6; ++n) {
+        int32_t count = 0;
+        int32_t* map = nullptr;
+        int32_t* triangles = Trianguler(line, n, &count, &map);
+        EXPECT_EQ(count, -1) << n;
+        Free(triangles);
+        Free(map);
     }
 }
 
@@ -271,6 +323,25 @@ TEST_F(Triangulation, TheInsideTestOfAManySpikedStarFollowsTheEvenOddRule) {
     Release_seg_list();
     EXPECT_GT(asked, 10000);
     EXPECT_GT(inside, 3000);
+}
+
+// A scan line that passes within the tolerance above a top corner, where two nearly level edges meet going down,
+// meets them there and not where their lines run on past the corner: a point beside the corner, thirty tolerances
+// inside the outline, is inside (the midpoint of two notches of a star of 1,000 corners, on the line of the notch
+// between them).
+TEST_F(Triangulation, APointBesideATopCornerIsInsideWhenTheScanLinePassesJustAboveIt) {
+    std::vector<POINT3D> outline;
+    for (const auto& [x, y] : polygons::star(1000))
+        outline.push_back({static_cast<float>(x), static_cast<float>(y), 0});
+    Make_seg_list_POINT3D(outline.data(), static_cast<int32_t>(outline.size()));
+    const POINT3D &a = outline[993], &notch = outline[995], &b = outline[997];
+    const double x = (double(a.x) + b.x) / 2, y = (double(a.y) + b.y) / 2;
+    ASSERT_LT(std::fabs(y - notch.y), 0.0001);
+    ASSERT_GT(notch.x - x, 30 * 0.0001);
+    EXPECT_EQ(Inside_seg_list_FLOAT(x, y), 1);
+    // Right of the corner, in the gap between the two spikes, is outside.
+    EXPECT_EQ(Inside_seg_list_FLOAT(notch.x + 0.5, notch.y - 0.015), 0);
+    Release_seg_list();
 }
 
 // An outline whose making runs out of memory is left empty: nothing is inside it, and testing it reads nothing
