@@ -489,10 +489,21 @@ bool StoredField(const HeaderField* field) {
     return true;
 }
 
-// The header block of a cache file; NULL when a value holds a line break, which would forge a field.
+// Whether a field reads back as it is written: one line, of a length the header reader takes whole.
+bool ReadsBack(const char* name, const char* value) {
+    if (value == nullptr) return true;
+    // The parser keeps names and values up to the longest line; the line reader keeps kLineLimit - 2 characters.
+    const size_t nameLength = strlen(name), valueLength = strlen(value), longest = kLongestLine;
+    return !HasLineBreak(name) && !HasLineBreak(value) && nameLength <= longest && valueLength <= longest &&
+           nameLength + 2 + valueLength <= static_cast<size_t>(kLineLimit - 2);
+}
+
+// The header block of a cache file; NULL when a field would not read back as written: a line break would forge a
+// field, and a line cut short would give another URL or value.
 char* CacheHeader(const Document* doc, bool second) {
     char* url = MakeURL(doc->urlParts, 1);
-    bool clean = !HasLineBreak(url) && !HasLineBreak(doc->contentType) && !HasLineBreak(doc->secondType);
+    bool clean = ReadsBack("X-URL", url) && ReadsBack("Content-type", doc->contentType) &&
+                 ReadsBack("X-PContent-type", doc->secondType);
     TextBuilder header;
     header.appendFormat("X-URL: %s\n", url);
     Free(url);
@@ -505,7 +516,7 @@ char* CacheHeader(const Document* doc, bool second) {
     }
     for (const HeaderField* field = doc->headers; field != nullptr; field = field->next) {
         if (field->name == nullptr || field->value == nullptr || !StoredField(field)) continue;
-        clean = clean && !HasLineBreak(field->name) && !HasLineBreak(field->value);
+        clean = clean && ReadsBack(field->name, field->value);
         header.appendFormat("%s: %s\n", field->name, field->value);
     }
     header.append("\n");

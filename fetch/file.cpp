@@ -76,12 +76,14 @@ Document* FileListing(const char* path) {
     char* linkPath = PercentEscape(path);
     const size_t length = strlen(path);
     const char* separator = length > 0 && path[length - 1] == '/' ? "" : "/";
+    // A path that starts with "//" would read back as a host name: an empty host goes before it.
+    const char* emptyHost = strncmp(path, "//", 2) == 0 ? "//" : "";
     TextBuilder page;
     page.appendFormat("<html><head><title>%s</title></head><body><h1>Directory %s</h1><ul>\n", safePath, safePath);
     for (int32_t i = 0; i < list.count; ++i) {
         char* link = PercentEscape(list.names[i]);
         char* name = HtmlEscape(list.names[i]);
-        page.appendFormat("<li> <a href=\"file:%s%s%s\"> %s </a>\n", linkPath, separator, link, name);
+        page.appendFormat("<li> <a href=\"file:%s%s%s%s\"> %s </a>\n", emptyHost, linkPath, separator, link, name);
         Free(link);
         Free(name);
     }

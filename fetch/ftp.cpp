@@ -88,7 +88,9 @@ bool PassivePort(const char* reply, uint32_t* port) {
     return true;
 }
 
-char* FtpListing(int dataSocket, const char* host, uint32_t port, const char* path) {
+// NULL when the transfer failed or gave no name; `tooLong` tells of a line longer than a line may be.
+char* FtpListing(int dataSocket, const char* host, uint32_t port, const char* path, bool* tooLong) {
+    *tooLong = false;
     NameList list;
     char line[kLineSize];
     int result = 0;
@@ -98,6 +100,7 @@ char* FtpListing(int dataSocket, const char* host, uint32_t port, const char* pa
     }
     // A failed or abandoned transfer gives no half listing.
     if (result != kLineEnd || list.count == 0) {
+        *tooLong = result == kLineTooLong;
         list.release();
         return nullptr;
     }
@@ -321,7 +324,13 @@ Document* Transfer(const URLParts* parts, const char* path, const SuffixTypeEntr
         Free(command);
         if (!entered || !session.command("NLST\r\n")) return session.refuse();
         const char* host = parts->hostname != nullptr && parts->hostname[0] != 0 ? parts->hostname : "ftp";
-        body = FtpListing(session.data, host, parts->port != 0 ? parts->port : 21, urlPath);
+        bool tooLong = false;
+        body = FtpListing(session.data, host, parts->port != 0 ? parts->port : 21, urlPath, &tooLong);
+        if (tooLong) {
+            session.close();
+            Free(session.reply);
+            return ServerError("A line of the directory listing is longer than 8192 bytes.");
+        }
         NetClose(session.data);
         session.data = -1;
         // As for a file without a size: the closing reply tells a whole list from one cut short.

@@ -166,6 +166,34 @@ TEST_F(Cache, WhatMustNotBeStoredIsNot) {
     EXPECT_TRUE(files(dir.path).empty());
 }
 
+TEST_F(Cache, LongUrlsReadBackWholeOrAreNotStored) {
+    // A file is written only when every line of its header reads back as written: a URL cut short would be served
+    // as another address, and after a restart its file would belong to no entry.
+    const std::vector<size_t> lengths = {100, 8000, 8200, 9000, 20000};
+    std::vector<std::string> urls;
+    for (size_t length : lengths) urls.push_back("http://h.example/" + std::string(length, 'a') + "?q=1");
+    for (int run = 0; run < 2; ++run) {
+        InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr);
+        for (size_t i = 0; i < urls.size(); ++i) {
+            SCOPED_TRACE(lengths[i]);
+            if (run == 0) store(urls[i] + "#top", "data");
+            Document* doc = read(urls[i]);
+            if (lengths[i] <= 8000) {
+                EXPECT_NE(doc, nullptr);
+            }
+            EXPECT_EQ(doc != nullptr, exists(fileFor(dir.path, urls[i])));
+            if (doc != nullptr) {
+                char* back = MakeURL(doc->urlParts, 1);
+                EXPECT_EQ(std::string(back), urls[i] + "#top");
+                Free(back);
+                EXPECT_EQ(body(doc), "data");
+            }
+            DestroyDocument(doc);
+        }
+        CleanCache();
+    }
+}
+
 TEST_F(Cache, TheSizeLimitEvictsTheOldestFirst) {
     InitCache(dir.path.c_str(), 1000, 0, 0, 0, nullptr);
     for (int i = 0; i < 3; ++i) store("http://h/" + std::to_string(i), std::string(300, 'a' + i));

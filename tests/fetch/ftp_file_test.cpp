@@ -152,6 +152,10 @@ TEST_F(Ftp, RepliesAndTransfersThatMustFail) {
          ftpScript(kLogin + ", \"RETR\": \"550 no\\r\\n\", \"CWD\": \"250 ok\\r\\n\", \"NLST\": \"150 here\\r\\n\"",
                    ", \"data\": \"a\\r\\nb\\r\\n\", \"final\": \"426 broken\\r\\n\""),
          true, "426 broken"},
+        {"listing with an overlong line",
+         ftpScript(kLogin + ", \"RETR\": \"550 no\\r\\n\", \"CWD\": \"250 ok\\r\\n\", \"NLST\": \"150 here\\r\\n\"",
+                   ", \"data\": \"a\\r\\n" + std::string(9000, 'n') + "\\r\\n\""),
+         true, "8192"},
         {"endless greeting", ftpScript(kLogin, ", \"greeting\": \"220-hello\\r\\n\", \"endless_greeting\": true"), true,
          "65536"},
         {"overlong greeting line", ftpScript(kLogin, ", \"greeting\": \"220 " + std::string(9000, 'g') + "\\r\\n\""),
@@ -401,15 +405,20 @@ TEST_F(Files, DirectoriesListAsLinks) {
     // A name that would add an attribute to an unquoted link, or read back as another name.
     const std::string tricky = "x\" onclick=\"y z#1%41.txt";
     writeFile(dir / tricky, "tricky");
-    for (const std::string& path : {dir.path + "/", dir.path}) {
-        SCOPED_TRACE(path);
-        Document* doc = load("file:" + path);
+    // The URL and the start of its links: a path that itself starts with "//" keeps an empty host before it, or its
+    // links would name the path's first directory as a host.
+    const std::vector<std::pair<std::string, std::string>> urls = {{"file:" + dir.path + "/", "file:" + dir.path},
+                                                                   {"file:" + dir.path, "file:" + dir.path},
+                                                                   {"file:///" + dir.path, "file:///" + dir.path}};
+    for (const auto& [url, linkStart] : urls) {
+        SCOPED_TRACE(url);
+        Document* doc = load(url);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->status, DOCUMENT_OK);
         EXPECT_STREQ(doc->contentType, "text/html");
         const std::string page = body(doc);
-        const size_t a = page.find("<li> <a href=\"file:" + dir.path + "/a%3Cb%3E.txt\"> a&lt;b&gt;.txt </a>\n");
-        const size_t b = page.find("<li> <a href=\"file:" + dir.path + "/b.txt\"> b.txt </a>\n");
+        const size_t a = page.find("<li> <a href=\"" + linkStart + "/a%3Cb%3E.txt\"> a&lt;b&gt;.txt </a>\n");
+        const size_t b = page.find("<li> <a href=\"" + linkStart + "/b.txt\"> b.txt </a>\n");
         EXPECT_NE(a, std::string::npos) << page;
         EXPECT_NE(b, std::string::npos) << page;
         EXPECT_LT(a, b);
