@@ -29,7 +29,7 @@ struct CurveTerms {
 CurveTerms curveTerms(const NURBS* c, double u) {
     CurveTerms t;
     const int32_t p = c->degree;
-    t.span = directSpan(c->knots, c->knotCount, u, p, c->controlCount);
+    t.span = directSpan(c->knots, u, p, c->controlCount);
     double ders[2 * kStride] = {};
     DersBasisFuns(t.span, u, p, 1, c->knots, ders);
     double w = 0, dw = 0;
@@ -90,8 +90,8 @@ void solvePatch(Patch_NURBS* s, const MODIF_PATCH* constraints, int32_t count) {
     if (!evaluable(s) || count <= 0) return;
     const int32_t pu = s->degreeU, pv = s->degreeV, block = (pu + 1) * (pv + 1);
     const MODIF_PATCH& last = constraints[count - 1];
-    const int32_t su = directSpan(s->knotsU, s->knotCountU, last.u, pu, s->rowCount);
-    const int32_t sv = directSpan(s->knotsV, s->knotCountV, last.v, pv, s->rowLength);
+    const int32_t su = directSpan(s->knotsU, last.u, pu, s->rowCount);
+    const int32_t sv = directSpan(s->knotsV, last.v, pv, s->rowLength);
     Scratch<double> matrix(size_t(count) * size_t(block));
     Scratch<POINT3D> displacements(static_cast<size_t>(count));
     for (int32_t r = 0; r < count; ++r) {

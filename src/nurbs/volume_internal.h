@@ -8,10 +8,10 @@
 
 namespace dalvex::volumes {
 
-/// The span a dragged parameter is moved in: the span search, then advanced past following knots equal to the
-/// parameter within 0.001 (a parameter on a knot is moved in the span that starts there), never beyond span
-/// n - 1 nor the next-to-last knot.
-int32_t directSpan(const double* knots, int32_t knotCount, double t, int32_t degree, int32_t count);
+/// The span a dragged parameter is moved in: the non-empty span that holds it, as the evaluators take it (a
+/// parameter on an inner knot is moved in the span that starts there), so that the basis of the move is the
+/// basis of the point, however close the parameter is to a knot and however short the spans around it.
+int32_t directSpan(const double* knots, double t, int32_t degree, int32_t count);
 
 /// The least-norm change of `columns` unknowns that moves each of the `rows` constrained values by its
 /// displacement, the constraint rows given row-major in `matrix` (rows x columns). False, with `change` empty,

@@ -97,10 +97,8 @@ int32_t blockSize(const PATCH3& b) {
 
 }  // namespace
 
-int32_t directSpan(const double* U, int32_t knotCount, double t, int32_t p, int32_t n) {
-    int32_t s = Indice_Segment(U, t, p, n);
-    while (s < n - 1 && s + 1 < knotCount - 1 && std::fabs(U[s + 1] - t) < kDenominator) ++s;
-    return s;
+int32_t directSpan(const double* U, double t, int32_t p, int32_t n) {
+    return dalvex::nurbs::evaluationSpan(U, -1, dalvex::nurbs::inRange(U, t, p, n), p, n);
 }
 
 bool evaluable(const PATCH3* b) {
@@ -227,9 +225,9 @@ void pointAndTangents(const PATCH3& b, double u, double v, double w, double out[
 bool DirectMove_PATCH3(PATCH3* b, const MODIF_PATCH* constraints, int32_t count) {
     if (!evaluable(b) || !constraints || count <= 0) return false;
     const MODIF_PATCH& last = constraints[count - 1];
-    const int32_t si = directSpan(b->knotsU, b->knotCountU, last.u, b->degreeU, b->countU);
-    const int32_t sj = directSpan(b->knotsV, b->knotCountV, last.v, b->degreeV, b->countV);
-    const int32_t sk = directSpan(b->knotsW, b->knotCountW, last.w, b->degreeW, b->countW);
+    const int32_t si = directSpan(b->knotsU, last.u, b->degreeU, b->countU);
+    const int32_t sj = directSpan(b->knotsV, last.v, b->degreeV, b->countV);
+    const int32_t sk = directSpan(b->knotsW, last.w, b->degreeW, b->countW);
     const int32_t e = blockSize(*b);
     Scratch<double> rows(size_t(count) * e);
     Scratch<POINT3D> displacements(static_cast<size_t>(count));

@@ -1,6 +1,7 @@
-// Points of curves and patches held against the textbook rational de Boor evaluator of support.h, on seeded
-// random records: degrees 1 to 5, spans from 1e-5 to 10, clamped and uniform vectors, repeated inner knots,
-// weights from 0.1 to 10, parameters drawn at random and at every knot, exactly and 1e-4 either side.
+// Points of curves and patches, curve tangents and dragged curve points, held against the textbook rational de
+// Boor evaluator of support.h on seeded random records: degrees 1 to 5, spans from 1e-5 to 10, clamped and
+// uniform vectors, repeated inner knots, weights from 0.1 to 10, parameters drawn at random and at every knot,
+// exactly and 1e-4 either side.
 #include <random>
 
 #include "support.h"
@@ -60,13 +61,25 @@ std::vector<double> parametersOf(Draw& d, const double* U, int count, double lo,
     return u;
 }
 
-Curve randomCurve(Draw& d) {
-    const int p = d.integer(1, 5), n = p + 1 + d.integer(0, 8);
+struct CurveData {
+    int degree = 0;
     std::vector<POINT3D> points;
-    for (int k = 0; k < n; ++k) points.push_back(randomPoint(d));
-    std::vector<double> weights;
-    for (int k = 0; k < n; ++k) weights.push_back(d.logUniform(0.1, 10));
-    return makeCurve(p, points, randomKnots(d, p, n, d.integer(0, 2) != 0), weights);
+    std::vector<double> knots, weights;
+    Curve make() const { return makeCurve(degree, points, knots, weights); }
+};
+
+/// A random curve; with `unitWeights` every weight is 1 (a polynomial curve).
+CurveData randomCurveData(Draw& d, bool unitWeights = false) {
+    CurveData c;
+    const int p = c.degree = d.integer(1, 5), n = p + 1 + d.integer(0, 8);
+    for (int k = 0; k < n; ++k) c.points.push_back(randomPoint(d));
+    for (int k = 0; k < n; ++k) c.weights.push_back(unitWeights ? 1.0 : d.logUniform(0.1, 10));
+    c.knots = randomKnots(d, p, n, d.integer(0, 2) != 0);
+    return c;
+}
+
+Curve randomCurve(Draw& d) {
+    return randomCurveData(d).make();
 }
 
 P3 libraryPoint(const NURBS* c, double u) {
@@ -151,4 +164,52 @@ TEST_F(RandomRecords, PointsJustBeforeAKnotStayOnTheirSpan) {
         return POINT4D{float(i == 2 ? 10 : 10 * i), float(i == 2 ? 10 : 0) + float(j), 0, 1};
     }));
     EXPECT_LT(dist(patchAt(s.get(), 0.4995, 0.5), deBoorPatch(s.get(), 0.4995, 0.5)), 1e-5);
+}
+
+TEST_F(RandomRecords, CurveTangentsAreTheHodographPoints) {
+    // With unit weights the tangent is the derivative: the curve of degree p - 1 on the inner knots whose control
+    // points are p (P[i + 1] - P[i]) / (U[i + p + 1] - U[i + 1]).
+    Draw d(3104);
+    for (int trial = 0; trial < 300; ++trial) {
+        const Curve c = randomCurveData(d, true).make();
+        const int p = c->degree, n = c->controlCount;
+        const double* U = c->knots;
+        for (double u : parametersOf(d, U, c->knotCount, U[p], U[n])) {
+            const int k = spanHolding(U, p, n, u);
+            std::vector<H> q(static_cast<size_t>(p));
+            double size = 0;
+            for (int j = 0; j < p; ++j) {
+                const int i = k - p + j;
+                const POINT3D &a = c->controls[i], &b = c->controls[i + 1];
+                const double f = p / (U[i + p + 1] - U[i + 1]);
+                q[size_t(j)] = {f * (b.x - a.x), f * (b.y - a.y), f * (b.z - a.z), 1};
+                size = std::max(size, std::hypot(q[size_t(j)].x, q[size_t(j)].y, q[size_t(j)].z));
+            }
+            const H h = deBoorHomogeneous(q, U + 1, p - 1, k - 1, u);
+            POINT3D t;
+            Calcul_Tan_Segment_NURBS(c.get(), Indice_Segment(U, u, p, n), u, &t);
+            ASSERT_LT(dist(p3(t), P3{h.x, h.y, h.z}), 1e-5 * size + 1e-6)
+                << "trial " << trial << " degree " << p << " u " << u;
+        }
+    }
+}
+
+TEST_F(RandomRecords, DraggedPointsMoveByTheirDisplacement) {
+    // The least-norm move of the span's control points carries the point at u by exactly the displacement.
+    Draw d(3684);
+    const POINT3D move{0.5f, -1, 2};
+    for (int trial = 0; trial < 200; ++trial) {
+        const CurveData data = randomCurveData(d);
+        const int p = data.degree, n = int(data.points.size());
+        for (double u :
+             parametersOf(d, data.knots.data(), int(data.knots.size()), data.knots[size_t(p)], data.knots[size_t(n)])) {
+            const Curve c = data.make();
+            const P3 before = deBoor(c.get(), u);
+            Modify_Pts_NURBS(c.get(), &u, 1, &move, p);
+            const P3 after = deBoor(c.get(), u);
+            ASSERT_LT(dist(P3{after.x - before.x, after.y - before.y, after.z - before.z}, p3(move)),
+                      kFloatTolerance * (p + 1))
+                << "trial " << trial << " degree " << p << " u " << u;
+        }
+    }
 }

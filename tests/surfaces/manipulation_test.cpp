@@ -57,12 +57,17 @@ TEST_F(Manipulation, SeveralCurvePointsMoveTogether) {
 }
 
 TEST_F(Manipulation, AParameterOnAnInteriorKnotMovesTheSpanStartingThere) {
-    // Knots 0 0 0 0 1 2 3 3 3 3: at u = 1 (and within 0.001 below it) the span is the one of control points
-    // 1 .. 4. With the limit 0 only local indices 0 and 3 take part: control point 1 carries the move, control
-    // point 4 has no weight at u = 1. In the span ending at the knot, control point 3 would have moved instead.
+    // Knots 0 0 0 0 1 2 3 3 3 3: at u = 1 the span is the one of control points 1 .. 4. With the limit 0 only
+    // local indices 0 and 3 take part: control point 1 carries the move, control point 4 has no weight at u = 1.
+    // Just below the knot the span is the one ending there (control points 0 .. 3), where control point 0 has
+    // next to no weight and control point 3 carries the move.
     const std::vector<double> knots = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
     const POINT3D d{0, 2, -1};
-    for (const double u : {1.0, 1.0 - 0.0004}) {
+    struct Case {
+        double u;
+        int32_t carrier;
+    };
+    for (const auto [u, carrier] : {Case{1.0, 1}, Case{1.0 - 0.0004, 3}}) {
         SCOPED_TRACE(u);
         const Curve curve = makeCurve(3, {{0, 0, 0}, {2, 5, 0}, {5, 6, 1}, {8, 2, 0}, {11, 4, 2}, {14, 0, 0}}, knots);
         const Curve untouched =
@@ -72,13 +77,67 @@ TEST_F(Manipulation, AParameterOnAnInteriorKnotMovesTheSpanStartingThere) {
         EXPECT_LT(dist(minus(deBoor(curve.get(), u), before), p3d(d)), 1e-3);
         for (int32_t i = 0; i < curve->controlCount; ++i) {
             const double moved = dist(p3(curve->controls[i]), p3(untouched->controls[i]));
-            if (i == 1) {
+            if (i == carrier) {
                 EXPECT_GT(moved, 1) << i;
             } else {
                 EXPECT_LT(moved, 1e-4) << i;
             }
         }
     }
+}
+
+TEST_F(Manipulation, ParametersJustBeforeAKnotMoveOnTheirOwnSpan) {
+    // A parameter less than 0.001 before a knot is moved with the basis of the span that holds it: the point
+    // there moves by exactly its displacement, whatever the span lengths around the knot.
+    struct Case {
+        const char* name;
+        int degree;
+        std::vector<POINT3D> points;
+        std::vector<double> knots;
+        double u;
+        bool withTangent;
+    };
+    const std::vector<POINT3D> polyline = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+    const std::vector<POINT3D> hook = {{0, 0, 0}, {3, 8, 1}, {6, -2, 0}, {9, 5, 2}, {12, 0, 0}};
+    const std::vector<double> shortSpans = {0, 0, 0, 0.003, 0.003, 1.003, 1.003, 1.003};
+    const Case cases[] = {
+        {"polyline at 0.9995", 1, polyline, {0, 0, 1, 2, 2}, 0.9995, false},
+        {"short spans, points", 2, hook, shortSpans, 0.002428, false},
+        {"short spans, point and tangent", 2, hook, shortSpans, 0.002428, true},
+        {"cubic, 1e-4 before a knot 1e-5 long",
+         3,
+         hook,
+         {0, 0, 0, 0, 0.5, 0.50001, 0.50001, 0.50001, 0.50001},
+         0.4999,
+         true},
+    };
+    const POINT3D d{0, 2, -1}, still{0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Curve curve = makeCurve(c.degree, c.points, c.knots);
+        const P3 before = deBoor(curve.get(), c.u), tangent = tangentAt(curve.get(), c.u);
+        if (c.withTangent)
+            Modify_Pt_Tan_NURBS(curve.get(), c.u, &d, &still);
+        else
+            Modify_Pts_NURBS(curve.get(), &c.u, 1, &d, c.degree);
+        EXPECT_LT(dist(minus(deBoor(curve.get(), c.u), before), p3d(d)), 1e-4);
+        if (c.withTangent) {
+            const P3 now = tangentAt(curve.get(), c.u);
+            EXPECT_LT(dist(now, tangent), 1e-5 * std::hypot(tangent.x, tangent.y, tangent.z));
+        }
+    }
+
+    // A degree-1 patch with a knot at 0.5 along u, dragged at u = 0.4995.
+    const Patch patch(patchOf(1, 1, 3, 3, [](int i, int j) {
+        return POINT4D{float(10 * i), float(10 * j), float(i * j), 1};
+    }));
+    const double knots[5] = {0, 0, 0.5, 1, 1};
+    std::copy(knots, knots + 5, patch->knotsU);
+    std::copy(knots, knots + 5, patch->knotsV);
+    const double pair[2] = {0.4995, 0.3};
+    const P3 before = deBoorPatch(patch.get(), pair[0], pair[1]);
+    Modify_Pts_Patch_NURBS(patch.get(), pair, 1, &d, 0);
+    EXPECT_LT(dist(minus(deBoorPatch(patch.get(), pair[0], pair[1]), before), p3d(d)), 1e-5);
 }
 
 TEST_F(Manipulation, DraggedPatchPointMovesByItsDisplacement) {
