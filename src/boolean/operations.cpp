@@ -17,6 +17,7 @@
 #include "dalvex/welding.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 
@@ -212,7 +213,7 @@ using namespace dalvex;
 
 GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     forgetStaleParts();
-    if (A == nullptr || B == nullptr) return nullptr;
+    if (A == nullptr || B == nullptr || !soundOrRaise(A) || !soundOrRaise(B)) return nullptr;
     NewBoolPools();
     BoolSolid* a = GEN3DToBoolSolid(A);
     BoolSolid* b = GEN3DToBoolSolid(B);
@@ -334,7 +335,7 @@ BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
 GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
     if (count != nullptr) *count = 0;
     forgetStaleParts();
-    if (A == nullptr || B == nullptr) return nullptr;
+    if (A == nullptr || B == nullptr || !soundOrRaise(A) || !soundOrRaise(B)) return nullptr;
     NewBoolPools();
     GEN3D* copyA = copyForParts(A);
     GEN3D* copyB = copyForParts(B);
@@ -502,7 +503,7 @@ void PunchGEN3D(void**& results, const GEN3D* target, const GEN3D* tool, bool pr
 }  // namespace dalvex
 
 GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
-    if (target == nullptr || profile == nullptr) return nullptr;
+    if (target == nullptr || profile == nullptr || !soundOrRaise(target) || !soundOrRaise(profile)) return nullptr;
     GEN3D* tool = Boolean_ruled_prepare(profile, &target->box, &target->centre);
     if (tool == nullptr) return nullptr;
     void** results = nullptr;
@@ -513,7 +514,7 @@ GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
 }
 
 GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
-    if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr) return nullptr;
+    if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr || !soundOrRaise(target)) return nullptr;
     const POINT3D n = cross(*p1 - *p0, *p2 - *p0);
     if (std::fabs(n.x) < 0.0001f && std::fabs(n.y) < 0.0001f && std::fabs(n.z) < 0.0001f) return nullptr;
     GEN3D* quad = Init_GEN3D(GEN3D_SHAPE, nullptr);

@@ -16,6 +16,7 @@
 #include "runtime/tolerances.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -360,6 +361,6 @@ void convexifyTree(GEN3D& object, bool withMarks) {
 }  // namespace dalvex
 
 int32_t Convexify_GEN3D(GEN3D* object, int32_t withMarks) {
-    if (object) convexifyTree(*object, withMarks != 0);
+    if (object && soundOrRaise(object)) convexifyTree(*object, withMarks != 0);
     return 0;
 }

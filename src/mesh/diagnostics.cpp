@@ -15,6 +15,7 @@
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -131,7 +132,7 @@ POINT3D** GetSortedPOINT3D(POINT3D* points, int32_t count) {
 }
 
 void infoCommonPoints(GEN3D* tree, infos_forme* infos) {
-    if (tree == nullptr || infos == nullptr) return;
+    if (tree == nullptr || infos == nullptr || !soundOrRaise(tree)) return;
     forShapesAndCurves(*tree, [&](GEN3D& object) {
         if (hasNurbs(object)) return;
         Scratch<int32_t> representative;
@@ -142,7 +143,7 @@ void infoCommonPoints(GEN3D* tree, infos_forme* infos) {
 }
 
 void infoFacets(GEN3D* tree, infos_forme* infos) {
-    if (tree == nullptr || infos == nullptr) return;
+    if (tree == nullptr || infos == nullptr || !soundOrRaise(tree)) return;
     forShapesAndCurves(*tree, [&](GEN3D& object) {
         if (!isShape(object) || hasNurbs(object)) return;
         if (object.mesh.facetCount <= 0) {
@@ -214,7 +215,7 @@ GEN3D* cleanedNode(const GEN3D& source, bool keep) {
 }  // namespace dalvex
 
 GEN3D* CleanUp_forme(GEN3D* tree, uint8_t keep) {
-    return tree ? cleanedNode(*tree, keep != 0) : nullptr;
+    return tree && soundTree(tree) ? cleanedNode(*tree, keep != 0) : nullptr;
 }
 
 uint8_t Correspond_forme(const GEN3D* first, const GEN3D* second, POINT3D** sortedFirst, POINT3D** sortedSecond) {

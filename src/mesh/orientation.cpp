@@ -13,6 +13,7 @@
 #include "geometry/tolerant_sort.h"
 #include "mesh/facet_geometry.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -201,12 +202,13 @@ extern "C" {
 
 DALVEX_API bool PtInsideVolume(const POINT3D* p, const GEN3D* mesh) {
     if (p == nullptr || mesh == nullptr || !isShapeOrCurve(*mesh) || mesh->mesh.facetCount <= 0) return false;
+    if (!soundMesh(mesh->mesh)) return false;
     const RayTarget target(*mesh);
     return target.inside(*p);
 }
 
 DALVEX_API void Orient_Facets_GEN3D(GEN3D* tree, int32_t k, FACETCHANGE change) {
-    if (tree == nullptr) return;
+    if (tree == nullptr || !soundTree(tree)) return;
     const int32_t global = k < 0 ? 0 : k;
     GEN3D* shape = dataGetFacetShape(tree, global);
     if (shape == nullptr || !isShape(*shape) || shape->mesh.facetCount <= 0) return;

@@ -17,6 +17,7 @@
 #include "mesh/peer_calls.h"
 #include "runtime/tolerances.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -224,7 +225,7 @@ using namespace dalvex;
 
 GEN3D** getOpenSections(GEN3D* tree) {
     freeUndoList();
-    if (tree == nullptr) return nullptr;
+    if (tree == nullptr || !soundTree(tree)) return nullptr;
     GEN3D** result = nullptr;
     int32_t leaf = 0;
     listSections(*tree, leaf, result);
