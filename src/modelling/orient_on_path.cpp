@@ -138,18 +138,36 @@ void alignSeam(const GEN3D& prev, GEN3D& copy) {
     if (shift != 0) Change_ordre(&copy, shift);
 }
 
-// Every point of the tree moved along e onto the plane through p with normal n.
-void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D& e) {
+// Applies an affine map of space to every point of a tree. A NURBS-driven leaf has its control points and knot
+// points moved the same way, so that its samples stay the record's: later steps that work from the record (a
+// scaling, the NURBS loft) then see the copy where it is.
+template <class Map>
+void mapPoints(GEN3D* tree, Map map) {
+    const auto apply = [&](POINT3D* q, int32_t count) {
+        for (int32_t k = 0; q != nullptr && k < count; ++k) map(q[k]);
+    };
     Scratch<GEN3D*> list;
     collectLeaves(tree, list);
     for (GEN3D* leaf : list) {
-        for (POINT3D& q : points(leaf->mesh)) {
-            POINT3D x{};
-            if (Intersect_droite_plan(&e, &n, &q, &p, &x) != 0) q = x;
+        apply(leaf->mesh.points, leaf->mesh.pointCount);
+        if (NURBS* curve = leaf->mesh.nurbs) {
+            apply(curve->controls, curve->controlCount);
+            apply(curve->knotPoints, curve->knotCount);
         }
+        if (Patch_NURBS* patch = leaf->mesh.patch)
+            for (int32_t i = 0; patch->controls != nullptr && i < patch->rowCount; ++i)
+                apply(patch->controls[i], patch->rowLength);
         Update_Box_GEN3D(leaf);
     }
     Update_Box_GEN3D(tree);
+}
+
+// Every point of the tree moved along e onto the plane through p with normal n (an affine map).
+void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D& e) {
+    mapPoints(tree, [&](POINT3D& q) {
+        POINT3D x{};
+        if (Intersect_droite_plan(&e, &n, &q, &p, &x) != 0) q = x;
+    });
 }
 
 // Turns a copy by the one rotation that Orienter_liste takes from `from` onto `to`, the rotation that turned
@@ -293,10 +311,13 @@ void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, P
             turnAsList(copy, c, l, down);
             const double a = Angle_2D(&turned[1], &turned[0], PLANE_XZ);
             const double half = std::sin(a * 0.5);
+            // The drawn section is the bar's cross-section on a closed path as on an open one: every corner of a
+            // closed path, the first included, is stretched to its mitre; an open path's ends are cut square.
             if (i == 0) {
                 Dimensions(&dims0, copy);
-                w0 = std::sqrt(double(dims0.z) * dims0.z + double(dims0.x) * dims0.x) * (openPath ? 1.0 : half);
-            } else {
+                w0 = std::sqrt(double(dims0.z) * dims0.z + double(dims0.x) * dims0.x);
+            }
+            if (i > 0 || !openPath) {
                 // A hairpin has no mitre: the copy keeps its width there.
                 const double w = (openPath && i == n - 1) || std::fabs(half) < kPointTolerance ? w0 : w0 / half;
                 const POINT3D xAxis{1, 0, 0};
