@@ -18,7 +18,10 @@ class Bytes {
   public:
     Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    int16_t int16() { return static_cast<int16_t>(byte() | (byte() << 8)); }
+    int16_t int16() {
+        const int32_t low = byte();
+        return static_cast<int16_t>(low | (byte() << 8));
+    }
     float number() {
         uint32_t bits = 0;
         for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(byte()) << (8 * k);
