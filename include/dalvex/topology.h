@@ -15,7 +15,7 @@ DALVEX_API int32_t Cree_point_forme(GEN3D* mesh, const POINT3D* point);
 /** Appends the edge (a, b) unless an edge joins a and b in either direction, or a equals b. An end that names no
  *  point of the mesh is refused: nothing changes, the reason in eventerror. */
 DALVEX_API void Cree_arete_forme(GEN3D* mesh, int32_t a, int32_t b);
-/** Appends the facet [n, indices] and the edges of its sides (the closing side last). A negative n, or an index
+/** Appends the facet [n, indices] and the edges of its sides (the closing side last). An n below 1, or an index
  *  that names no point of the mesh, is refused: nothing changes, the reason in eventerror. */
 DALVEX_API void Cree_facette_forme(GEN3D* mesh, int32_t n, const int32_t* indices);
 /** Rebuilds a polyline's edges (i, i + 1), with the closing edge unless GEN3D_OPEN is set. */

@@ -190,7 +190,7 @@ struct OutlineGrid {
 
     int32_t column(double v, double origin) const {
         const double c = std::floor((v - origin) / cell);
-        return c < 0 ? 0 : c >= size ? size - 1 : static_cast<int32_t>(c);
+        return !(c >= 0) ? 0 : c >= size ? size - 1 : static_cast<int32_t>(c);  // NaN (points beyond float) to 0
     }
     CellRect rectOf(double xmin, double xmax, double ymin, double ymax) const {
         return {column(xmin - kTolerance, x0), column(xmax + kTolerance, x0), column(ymin - kTolerance, y0),

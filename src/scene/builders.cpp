@@ -156,7 +156,7 @@ void Cree_arete_forme(GEN3D* mesh, int32_t a, int32_t b) {
 }
 
 void Cree_facette_forme(GEN3D* mesh, int32_t n, const int32_t* indices) {
-    if (n < 0 || (n > 0 && indices == nullptr)) return noteUnsound();
+    if (n < 1 || indices == nullptr) return noteUnsound();
     for (int32_t i = 0; i < n; ++i)
         if (!namesPoint(mesh->mesh, indices[i])) return noteUnsound();
     REP3D& body = mesh->mesh;

@@ -27,7 +27,7 @@ bool soundFacetList(const REP3D& mesh) {
     for (int32_t f = 0; f < mesh.facetCount; ++f) {
         if (at >= length) return false;
         const int32_t n = mesh.facets[at];
-        if (n < 0 || n > length - at - 1) return false;
+        if (n < 1 || n > length - at - 1) return false;
         for (const int32_t index : ConstFacet{mesh.facets + at})
             if (!namesPoint(mesh, index)) return false;
         at += 1 + static_cast<int64_t>(n);
@@ -59,8 +59,7 @@ bool soundTree(const GEN3D* tree) {
 }
 
 bool soundFacet(const REP3D& mesh, const int32_t* facet) {
-    if (facet == nullptr || facet[0] < 0 || mesh.pointCount < 0 || (facet[0] > 0 && mesh.points == nullptr))
-        return false;
+    if (facet == nullptr || facet[0] < 1 || mesh.pointCount < 0 || mesh.points == nullptr) return false;
     // An entry of the mesh's own list must end within it; an entry of the caller's own array is taken as given.
     const auto at = reinterpret_cast<uintptr_t>(facet), list = reinterpret_cast<uintptr_t>(mesh.facets);
     if (mesh.facets != nullptr && mesh.facetListLength > 0 && at >= list &&

@@ -15,7 +15,7 @@ bool finitePoint(const POINT3D& point);
 bool finitePoints(const POINT3D* points, int32_t n);
 
 /// Whether a body can be read as it stands: no count is negative and each array holds its count; the facet list
-/// holds exactly `facetCount` entries of non-negative side count within `facetListLength` ints; every facet
+/// holds exactly `facetCount` entries of at least one side within `facetListLength` ints; every facet
 /// index and every edge end names a point; every coordinate is finite. One pass over the body.
 bool soundMesh(const REP3D& mesh);
 
@@ -27,7 +27,7 @@ inline bool namesPoint(const REP3D& mesh, int32_t index) {
     return index >= 0 && index < mesh.pointCount;
 }
 
-/// Whether one facet entry [n, indices] has a non-negative side count and names only points of the mesh, each
+/// Whether one facet entry [n, indices] has at least one side and names only points of the mesh, each
 /// finite. For the functions of one facet, which run once per facet inside the walks of whole meshes.
 bool soundFacet(const REP3D& mesh, const int32_t* facet);
 

@@ -34,6 +34,12 @@ const Hostile kHostile[] = {
     {"most negative index", [](REP3D& m) { m.facets[m.facetListLength - 1] = std::numeric_limits<int32_t>::min(); }},
     {"negative side count", [](REP3D& m) { m.facets[5] = -4; }},
     {"huge side count", [](REP3D& m) { m.facets[10] = std::numeric_limits<int32_t>::max(); }},
+    // Found by the geometry fuzzer: a facet of no side sent the orientation and the five-part split past its entry.
+    {"facet of no side",
+     [](REP3D& m) {
+         m.facets[25] = 0;
+         m.facetListLength = 26;
+     }},
     {"more facets than the list holds", [](REP3D& m) { m.facetCount += 3; }},
     {"edge to a missing point", [](REP3D& m) { m.edges[4].second = m.pointCount + 5; }},
     {"edge from a negative point", [](REP3D& m) { m.edges[m.edgeCount - 1].first = -7; }},
@@ -72,9 +78,11 @@ bool freedArray(GEN3D** result) {
 
 /// The body's bytes, to see that a refused edit left it alone.
 std::vector<uint8_t> bytesOf(const REP3D& m) {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(4 * sizeof(int32_t) + 8 * sizeof(POINT3D) + 12 * sizeof(EDGE) + 30 * sizeof(int32_t));
+    size_t at = 0;
     auto add = [&](const void* p, size_t n) {
-        if (p != nullptr) out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        if (p != nullptr) std::memcpy(out.data() + at, p, n);
+        at += n;
     };
     add(&m.pointCount, sizeof m.pointCount);
     add(&m.edgeCount, sizeof m.edgeCount);

@@ -77,6 +77,11 @@ TEST_F(Scene, BuildersRefuseWhatTheMeshCouldNotBeReadWith) {
              Cree_facette_forme(s, -3, f);
              return true;
          }},
+        {"facet of no side",
+         [](GEN3D* s) {
+             Cree_facette_forme(s, 0, nullptr);
+             return true;
+         }},
         {"edge to a missing point",
          [](GEN3D* s) {
              Cree_arete_forme(s, 0, s->mesh.pointCount + 3);
