@@ -15,7 +15,7 @@
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/bezier.h"
+#include "mesh/bezier.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
