@@ -1,8 +1,8 @@
 // Speed of mesh repair: topology cleaning, cleaned copies, welds, facet orientation, open sections and their
 // closing, convex splits and triangulated copies, from 1,000 to 100,000 facets; the coplanar merge of a flat
 // 100 x 10 and 100 x 100 grid; a capped extrusion of an outline of 1,600 and 16,000 points and a sweep of a section
-// of 102 and 1,024 points. Ten times the mesh should cost about ten times the time. Release build, one core, a
-// tracking table current.
+// of 102 and 1,024 points; the soundness check of a body beside the closedness test. Ten times the mesh should cost
+// about ten times the time. Release build, one core, a tracking table current.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "bench_host.h"
 #include "dalvex.h"
 #include "scene/grid.h"
+#include "scene/mesh_check.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ void OrientFacetsOutward(benchmark::State& state) {
     Free_GEN3D(shape);
 }
 BENCHMARK(OrientFacetsOutward)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The check every reader of facets and edges makes on entry, against the cheapest of those readers on the same
+// mesh: the check should be a small part of any of them.
+void SoundnessCheck(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = gridBox(state.range(0), false, false);
+    for (auto _ : state) benchmark::DoNotOptimize(dalvex::soundMesh(shape->mesh));
+    Free_GEN3D(shape);
+}
+BENCHMARK(SoundnessCheck)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void ClosednessTest(benchmark::State& state) {
+    Host host;
+    GEN3D* shape = gridBox(state.range(0), false, false);
+    for (auto _ : state) benchmark::DoNotOptimize(IsClosed(shape));
+    Free_GEN3D(shape);
+}
+BENCHMARK(ClosednessTest)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void KillCoplanarEdgesFlatGrid(benchmark::State& state) {
     Host host;

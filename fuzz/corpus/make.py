@@ -276,7 +276,40 @@ def network_seeds():
     write("cache", "other-host", "X-URL: http://elsewhere.example/\nContent-length: 2\n\nok")
 
 
+# ---------------------------------------------------------------- meshes
+
+def mesh_input(mode, repairs, level, points, facets, raw=False):
+    """A mesh for the geometry target: lattice points (quarter units, signed bytes) or raw floats, then facets of
+    a signed side count and 16-bit indices."""
+    data = bytes([mode | (4 if raw else 0), repairs, level, len(points)])
+    for p in points:
+        data += struct.pack("<3f", *p) if raw else bytes(int(c * 4) & 0xff for c in p)
+    for f in facets:
+        data += bytes([len(f) & 0xff]) + b"".join(struct.pack("<h", i) for i in f)
+    return data
+
+
+def geometry_seeds():
+    cube = [(-1, 0, -1), (1, 0, -1), (1, 0, 1), (-1, 0, 1), (-1, 2, -1), (1, 2, -1), (1, 2, 1), (-1, 2, 1)]
+    quads = [[0, 1, 2, 3], [7, 6, 5, 4], [0, 4, 5, 1], [1, 5, 6, 2], [2, 6, 7, 3], [3, 7, 4, 0]]
+    write("geometry", "cube-builders", mesh_input(0 | 8 | 16, 0xff, 0, cube, quads))
+    write("geometry", "cube-face-builder", mesh_input(1 | 8 | 16, 0x5a, 5, cube, quads))
+    tetra = [(0, 0, 0), (2, 0, 0), (0, 2, 0), (0, 0, 2)]
+    write("geometry", "tetrahedron", mesh_input(0 | 16, 0x21, 7, tetra, [[0, 2, 1], [0, 1, 3], [0, 3, 2], [1, 2, 3]]))
+    write("geometry", "grid-smoothed", mesh_input(0 | 8, 0x10, 2, [(x, 0, z) for z in range(3) for x in range(3)],
+                                                  [[0, 1, 4, 3], [1, 2, 5, 4], [3, 4, 7, 6], [4, 5, 8, 7]]))
+    write("geometry", "body-index-out-of-range", mesh_input(2 | 8 | 16, 0xff, 1, cube, quads[:5] + [[3, 7, 4, 8]]))
+    write("geometry", "body-negative-index", mesh_input(2, 0xff, 0, cube, quads[:5] + [[3, -1, 4, 0]]))
+    write("geometry", "body-short-list", mesh_input(2 | 0x60, 0xff, 0, cube, quads))
+    nan = float("nan")
+    write("geometry", "nan-point", mesh_input(0 | 8 | 16, 0xff, 0, cube[:3] + [(nan, 1, 1)] + cube[4:], quads,
+                                              raw=True))
+    write("geometry", "infinite-point", mesh_input(2 | 16, 0xff, 0, [(float("inf"), 0, 0)] + cube[1:], quads,
+                                                   raw=True))
+
+
 if __name__ == "__main__":
+    geometry_seeds()
     bmp_seeds()
     font_seeds()
     text_seeds()

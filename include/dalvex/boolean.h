@@ -2,7 +2,8 @@
  * two steps (five parts, then a combination of two), and punches by a profile or a plane. Every object returned
  * is new and owned by the caller (Free_GEN3D); arrays of objects are freed with Free after their objects.
  * Inconsistent geometry raises message 48899 (or 49155 for coplanar faces that do not close) to the host's
- * recovery point; the operands are never changed. */
+ * recovery point, and so does an operand holding a mesh whose body is not sound (see REP3D); the operands are
+ * never changed. */
 #ifndef DALVEX_BOOLEAN_H
 #define DALVEX_BOOLEAN_H
 

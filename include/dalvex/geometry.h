@@ -139,7 +139,8 @@ DALVEX_API POINT3D* ProduitVectorielTriangle(POINT3D* dst, const POINT3D* a, con
 /// tiny raw sum. Returns dst.
 DALVEX_API POINT3D* Normal_facet(POINT3D* dst, const POINT3D* points, const int32_t* facet);
 /// Unit Newell normal of a facet of a shape. A degenerate facet gives NO_COORD on each axis along which its first
-/// edge does not vary (all three for a facet of fewer than two points). Returns dst.
+/// edge does not vary (all three for a facet of fewer than two points, and for a facet that names a point the
+/// shape does not have or a point whose coordinates are not finite). Returns dst.
 DALVEX_API POINT3D* Normal_facet_REP3D(POINT3D* dst, const GEN3D* shape, const int32_t* facet);
 /// Unit normal of a polyline closed back to its first point. Fewer than 2 points: all NO_COORD; a straight
 /// polyline: NO_COORD on each axis along which its first side does not vary. Returns dst.

@@ -12,6 +12,9 @@ DALVEX_BEGIN_DECLS
 /** Principal planes of Determine_plan_plus_perp (negated when the normal points the other way). */
 enum { PRINCIPAL_PLANE_XY = 4, PRINCIPAL_PLANE_XZ = 5, PRINCIPAL_PLANE_YZ = 6 };
 
+/* The mesh measures below read a shape only when its body is sound: every facet and edge names a point of it,
+ * and every coordinate is a finite number. A shape that is not measures 0 (and is not closed). */
+
 /** Results of Intersect_arete_plan. */
 enum {
     EDGE_PLANE_NONE = 0,     /**< both ends on one side, or both on the plane */
@@ -22,7 +25,8 @@ enum {
 
 /// Summed length of the border of a shape: the edges that have fewer than two facets. 0 for a closed shape.
 DALVEX_API float PerimetreForme(const GEN3D* shape);
-/// Area of a facet of a shape (a facet is [n, i1, ..., in] in its facet list); 0 for a degenerate facet.
+/// Area of a facet of a shape (a facet is [n, i1, ..., in] in its facet list); 0 for a degenerate facet, and for
+/// one that names a point the shape does not have.
 DALVEX_API double AireFormeFacette(const GEN3D* shape, const int32_t* facet);
 /// Summed area of all the facets of a shape ("developed area").
 DALVEX_API float AireDeveloppeeForme(const GEN3D* shape);
@@ -31,7 +35,7 @@ DALVEX_API float AireDeveloppeeForme(const GEN3D* shape);
 DALVEX_API double VolumeForme(const GEN3D* shape);
 /// Length of a polyline of n points, closed back to its first point when closed is true. 0 below two points.
 DALVEX_API double Longueur_courbe(const POINT3D* points, int32_t n, bool closed);
-/// True when every edge of the shape has two facets.
+/// True when every edge of the shape has two facets (false for a shape whose body is not sound).
 DALVEX_API bool IsClosed(const GEN3D* shape);
 /// Writes to *plane the principal plane (4 XY, 5 XZ, 6 YZ) most facing the triangle, negated when its normal
 /// points against the plane's positive orientation (for 4: -z, for 5: +y, for 6: -x).

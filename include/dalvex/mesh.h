@@ -5,7 +5,10 @@
  *
  * Positions inside a facet are 1-based (position 1 is the first index after the count); array indices are 0-based.
  * Every array or object returned is new tracked memory owned by the caller (Free, Free_GEN3D); any call that
- * allocates can raise through the recovery point of the current command. */
+ * allocates can raise through the recovery point of the current command. *
+ * The repairs (CanonizeFacets, KillCoplanarEdges, KillColinearEdges, KillRedundantPtInFacets, cleanTopology,
+ * CleanTopologyMesh) raise message 48899 for a tree holding a mesh whose body is not sound (see REP3D) and
+ * change nothing. */
 #ifndef DALVEX_MESH_H
 #define DALVEX_MESH_H
 
@@ -116,7 +119,8 @@ DALVEX_API int32_t FirstOtherFacet(const int32_t* list, int32_t a, int32_t b);
 /** True when the far ends of the first edge of each of the star's first three entries are all selected; false
  *  without a mark array. */
 DALVEX_API bool ThreeEdgesInOccur(const GEN3D* mesh, int32_t v, const VERTEXSTAR* star);
-/** Shortest and longest edge lengths (3.4028235e38 and 0 without edges). */
+/** Shortest and longest edge lengths (3.4028235e38 and 0 without edges, and for a mesh whose body is not sound:
+ *  a facet or edge naming a point it does not have, a coordinate that is not a finite number). */
 DALVEX_API void MinMaxEdge(const GEN3D* mesh, float* shortest, float* longest);
 
 /* ---------------------------------------------------------------- traversal and facet orientation */
@@ -176,10 +180,11 @@ DALVEX_API int32_t ExplorerConnexe(GEN3D* mesh, int32_t start, FACETVISIT visit,
                                    int32_t* marks, TablesParcours* tables, int32_t stop, const uint8_t* borders);
 /** Makes the facets of each connected part of one shape of the tree wind alike: the shape holding global facet
  *  k, taking that facet as reference; with k = -1 the first shape, each part first turned outward. change (or
- *  NULL) hears of every reversal. A k that names no facet changes nothing. */
+ *  NULL) hears of every reversal. A k that names no facet, or a tree holding a mesh whose body is not sound (a
+ *  facet or edge naming a point it does not have, a coordinate that is not a finite number), changes nothing. */
 DALVEX_API void Orient_Facets_GEN3D(GEN3D* tree, int32_t k, FACETCHANGE change);
 /** True when p is inside the closed mesh: a ray along +x meets its facets an odd number of times (hits within
- *  0.0001 of one another count once). */
+ *  0.0001 of one another count once). False for a mesh whose body is not sound. */
 DALVEX_API bool PtInsideVolume(const POINT3D* p, const GEN3D* mesh);
 /** True when the facet faces the eye of the current view; otherwise the facet is reversed and false returned. */
 DALVEX_API bool Oriente_facette_vers_oeil(GEN3D* mesh, int32_t* facet);
@@ -221,10 +226,11 @@ DALVEX_API void DesOrienter_forme_PlanW(GEN3D* tree);
  *  lying inside an edge into the edge's first facet; with flag non-zero only edges whose first end carries the
  *  point mark 0x02 receive points. Curves are left alone. The result carries no information (0). */
 DALVEX_API int32_t cleanTopology(GEN3D* object, int32_t flag, double tolerance);
-/** cleanTopology of one shape; the result carries no information (0). */
+/** cleanTopology of one shape; the result carries no information (0). An unsound mesh raises 48899. */
 DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance);
 /** New pointer array of copies of the n objects (sorted in place, most facets first) in which each facet is cut
- *  where a facet of a later overlapping object crosses it. The caller owns the array and the copies. */
+ *  where a facet of a later overlapping object crosses it. The caller owns the array and the copies. An unsound
+ *  mesh among the objects raises 48899 before anything is changed. */
 DALVEX_API GEN3D** DivideIntersectedFacets(GEN3D** objects, int32_t n);
 
 DALVEX_END_DECLS

@@ -1,7 +1,8 @@
 /* Modelling commands on meshes and polylines: geometric helpers, Bezier smoothing of polylines, extrusion,
  * lofts, repeats and sweeps along paths, slices, arcs, cutting, splitting and thickness. Builders copy their
  * inputs and return new objects the caller frees with Free_GEN3D (arrays of objects: each object, then the array
- * with Free); failure is a NULL result. Allocation failure raises. */
+ * with Free); failure is a NULL result, also for thickness and splitting of a tree holding a mesh whose body is
+ * not sound (see REP3D). Allocation failure raises. */
 #ifndef DALVEX_MODELLING_H
 #define DALVEX_MODELLING_H
 

@@ -14,7 +14,8 @@ DALVEX_API POINT3D* Creer_cercle(const POINT3D* centre, const POINT3D* normal, d
 
 /** A sphere mesh of a radius about a centre: 2a - 2 meridians and the poles along Z for the working plane 5 (XZ),
  *  along Y for the others; quads between meridians, the caps as quads that repeat their pole. Its points-per-row
- *  field holds -a. A new shape freed with Free_GEN3D; NULL when a < 3 or the plane code is not 4, 5 or 6. */
+ *  field holds -a. A new shape freed with Free_GEN3D; NULL when a < 3 or the plane code is not 4, 5 or 6. A
+ *  sphere too large for the memory (its counts beyond 32 bits included) raises out of memory. */
 DALVEX_API GEN3D* Creer_sphere(double radius, int32_t a, const POINT3D* centre, int32_t plane);
 
 /** A box of sizes dx, dy, dz whose bottom face (y minimum) is centred at `base`: 8 points and 6 outward quads,
@@ -24,7 +25,8 @@ DALVEX_API GEN3D* Creer_cube(double dx, double dy, double dz, const POINT3D* bas
 
 /** A flat grid of nu x nv quads from `origin` with steps du and dv along the u and v axes of a working plane (as
  *  getWorkingCoords gives them for `plane` and `front`), with its edges. A new shape freed with Free_GEN3D; NULL
- *  when |du| or |dv| is below 0.0001, a count is not positive or the plane code is unknown. */
+ *  when |du| or |dv| is below 0.0001, a count is not positive or the plane code is unknown. A grid too large
+ *  for the memory (its counts beyond 32 bits included) raises out of memory. */
 DALVEX_API GEN3D* Creer_grille(const POINT3D* origin, double du, double dv, int32_t nu, int32_t nv, int32_t plane,
                                bool front);
 

@@ -191,9 +191,11 @@ DALVEX_API void Touch_GEN3D(GEN3D* object, bool recursive);
 /** Moves every block of the tree from tracking table `from` to `to` (NULL: untracked). Returns the tree. */
 DALVEX_API GEN3D* garbyValidGEN3D(GEN3D* tree, GarbyTable* from, GarbyTable* to);
 /** Adds the facet through points[first .. first + n - 1], reusing equal points, with its edges. Returns its entry
- *  in the facet list (valid until the next edit). */
+ *  in the facet list (valid until the next edit); NULL, the reason in eventerror, when a coordinate is not a
+ *  finite number. */
 DALVEX_API int32_t* dataAddFaceInRep3D(GEN3D* shape, const POINT3D* points, int32_t first, int32_t n);
-/** Appends the n points as they are and the facet over them, without edges. Returns its entry. */
+/** Appends the n points as they are and the facet over them, without edges. Returns its entry; NULL, the reason
+ *  in eventerror, when a coordinate is not a finite number. */
 DALVEX_API int32_t* dataAddFaceInRep3D2(GEN3D* shape, const POINT3D* points, int32_t ignored, int32_t n);
 /** Removes the n-th facet (from 1), the edges no remaining facet uses and the points left unused. Nothing when n
  *  is out of range. */

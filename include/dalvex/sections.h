@@ -1,7 +1,8 @@
 /* Open sections of meshes (their border loops, listed as curves, closed and reopened) and mesh diagnostics:
  * coincident points, degenerate, non-planar and large facets, cleaned copies, comparison of point sets. A call
  * that allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its
- * declaration says. */
+ * declaration says. A mesh whose body is not sound (see REP3D) gives no section and no cleaned copy (NULL), and
+ * raises message 48899 in the diagnostics. */
 #ifndef DALVEX_SECTIONS_H
 #define DALVEX_SECTIONS_H
 

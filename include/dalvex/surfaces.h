@@ -388,11 +388,13 @@ enum { SMOOTH_NO_BLOCK = -1, SMOOTH_BLOCK_ONLY = -2 };
 /// New smoothed copy of a shape: every curved edge becomes a cubic Bezier sampled at the shape's level (3, every
 /// edge curved, when the shape has no 3-byte crease records), every facet a grid of small facets. The copy has
 /// level 0 and 2 break bytes per edge (1: the mesh breaks at that end). controlsOnly is 0 for every caller.
-/// Free with Free_GEN3D; NULL for a non-shape. The source is not changed.
+/// Free with Free_GEN3D; NULL for a non-shape and for a shape whose body is not sound (see REP3D). The source is
+/// not changed.
 DALVEX_API GEN3D* Lisser_forme(const GEN3D* mesh, uint8_t controlsOnly);
 /// The smoothing of Lisser_forme under a caller's parameters (level, selection, tables of Init_Topo_param). With
 /// makeFlags the copy gets edges and parameters->resultFlags receives a new array of 2 bytes per edge (the
-/// caller frees it). Free the copy with Free_GEN3D; NULL for a non-shape or tables missing.
+/// caller frees it). Free the copy with Free_GEN3D; NULL for a non-shape, tables missing or a body that is not
+/// sound.
 DALVEX_API GEN3D* Lisser(const GEN3D* mesh, uint8_t controlsOnly, Topo_param* parameters);
 /// Control blocks of the edges of a mesh (4 points per edge into controls, edge count x 4) and, unless
 /// controlsOnly, their inner points appended to result; firstInner (one per edge) receives the result index of
@@ -416,7 +418,7 @@ DALVEX_API void Genere_surface_tribezier(const POINT3D* side1, const POINT3D* si
 /// New smoothed copy of a tree: groups member by member, curves by one Bezier segment per edge honouring their
 /// crease records (no edges), shapes by Lisser_forme at level n (0: the shape's own; a shape without crease
 /// records is smoothed at level 3), anything else copied. The tree is not changed. Free with Free_GEN3D; NULL for
-/// NULL.
+/// NULL and for a tree holding a mesh whose body is not sound (see REP3D).
 DALVEX_API GEN3D* Smooth_GEN3D(const GEN3D* object, int32_t n);
 
 /* ---------------------------------------------------------------- building the render mesh */
@@ -449,7 +451,8 @@ typedef void (*GeneratePointCallback)(POINT3D* point);
 /// other than GENERATE_USUAL); callback (or NULL) may move points first, and then the cache is bypassed. In mode
 /// GENERATE_USUAL the result is kept in the derived-data cache until the object changes; a later call then
 /// answers cached = 1 with the cache's arrays (no edges, list length 0), valid until the next allocation. Groups,
-/// cameras and spots give an empty record. Free with Generate_Close.
+/// cameras and spots give an empty record, and so does a tree holding a mesh whose body is not sound (see REP3D).
+/// Free with Generate_Close.
 DALVEX_API Generate* Generate_New(const GEN3D* object, int32_t mode, FacetKeepTest predicate,
                                   GeneratePointCallback callback);
 

@@ -9,23 +9,29 @@
 
 DALVEX_BEGIN_DECLS
 
-/** Index of the first point equal to `point` within 0.0001 per axis; else the point is appended. */
+/** Index of the first point equal to `point` within 0.0001 per axis; else the point is appended. A point with a
+ *  coordinate that is not a finite number is refused: -1, the reason in eventerror. */
 DALVEX_API int32_t Cree_point_forme(GEN3D* mesh, const POINT3D* point);
-/** Appends the edge (a, b) unless an edge joins a and b in either direction, or a equals b. */
+/** Appends the edge (a, b) unless an edge joins a and b in either direction, or a equals b. An end that names no
+ *  point of the mesh is refused: nothing changes, the reason in eventerror. */
 DALVEX_API void Cree_arete_forme(GEN3D* mesh, int32_t a, int32_t b);
-/** Appends the facet [n, indices] and the edges of its sides (the closing side last). */
+/** Appends the facet [n, indices] and the edges of its sides (the closing side last). An n below 1, or an index
+ *  that names no point of the mesh, is refused: nothing changes, the reason in eventerror. */
 DALVEX_API void Cree_facette_forme(GEN3D* mesh, int32_t n, const int32_t* indices);
 /** Rebuilds a polyline's edges (i, i + 1), with the closing edge unless GEN3D_OPEN is set. */
 DALVEX_API void Cree_aretes_courbe(GEN3D* curve);
-/** Rebuilds all edges from the facets, in order of first use; a curve goes to Cree_aretes_courbe. */
+/** Rebuilds all edges from the facets, in order of first use (a side to a point the mesh does not have makes
+ *  none); a curve goes to Cree_aretes_courbe. */
 DALVEX_API void Cree_aretes_forme(GEN3D* mesh);
-/** New curve holding a copy of the points: type 1 open, type 2 closed. */
+/** New curve holding a copy of the points: type 1 open, type 2 closed. NULL, the reason in eventerror, when a
+ *  coordinate is not a finite number. */
 DALVEX_API GEN3D* Cree_forme_courbe(const POINT3D* points, int32_t n, int32_t type);
 /** Removes point i; indices above i go down by one. */
 DALVEX_API void Supprime_point_forme(GEN3D* mesh, int32_t i);
 /** Removes the first edge joining a and b in either direction. */
 DALVEX_API void Supprime_arete_forme(GEN3D* mesh, int32_t a, int32_t b);
-/** Copy of the tree whose shapes and curves lost the points that end no edge and are no facet's corner. */
+/** Copy of the tree whose shapes and curves lost the points that end no edge and are no facet's corner. A tree
+ *  holding a mesh whose body is not sound (see REP3D) raises message 48899. */
 DALVEX_API GEN3D* removeUnusedVertices(const GEN3D* object);
 
 /** Vertex to facets: one block per point, its count then its facets in increasing order. Free with
@@ -68,13 +74,16 @@ DALVEX_API GEN3D* Ordonne_courbe(GEN3D* mesh, bool branching, int32_t* map, int3
 /** New array of every curve that can be walked, in order. */
 DALVEX_API GEN3D** Ordonne_array(GEN3D* mesh, bool branching);
 /** New array of the border curves of the tree; with a non-zero mask only borders with an end whose mark shares a
- *  bit with it. When `maps` is not NULL, each curve appends to *maps an int array of its source points. */
+ *  bit with it. When `maps` is not NULL, each curve appends to *maps an int array of its source points. NULL when
+ *  there is none, and for a tree holding a mesh whose body is not sound (a facet or edge naming a point it does
+ *  not have, a coordinate that is not a finite number). */
 DALVEX_API GEN3D** Cree_ligne3d_bord(GEN3D* object, int32_t*** maps, int32_t mask);
 
 /** New array of one unit normal per facet (NO_COORD for a degenerate facet); with `towardsEye` and a window, each
- *  turned to face the eye of the current view. */
+ *  turned to face the eye of the current view. NULL for a mesh without facets or whose body is not sound. */
 DALVEX_API POINT3D* dataComputeFacetNormals(const GEN3D* mesh, bool towardsEye);
-/** New array of one unit normal per point: the normalised sum of the distinct normals of its facets. */
+/** New array of one unit normal per point: the normalised sum of the distinct normals of its facets. NULL for a
+ *  mesh without points or whose body is not sound. */
 DALVEX_API POINT3D* dataComputeVertexNormals(const GEN3D* mesh, bool towardsEye, const POINT3D* facetNormals);
 
 /** The face builder (opaque). */
@@ -82,7 +91,7 @@ typedef struct ADDFACES ADDFACES;
 /** Starts a face builder for an empty shape. Finish with dataCloseAddFaces. */
 DALVEX_API ADDFACES* dataBeginAddFaces(GEN3D* shape);
 /** Adds a facet of n points (equal points share an index). Returns its entry [n, indices], valid until the next
- *  addition. */
+ *  addition; NULL for n below 1, and, the reason in eventerror, for a coordinate that is not a finite number. */
 DALVEX_API int32_t* dataAddFaces(ADDFACES* builder, const POINT4D* points, int32_t n);
 /** Completes the shape's points and edges and frees the builder; the points' fourth values go to *fourth as a new
  *  array (freed by the caller) when `fourth` is not NULL. */

@@ -1,6 +1,7 @@
 /* Polygon triangulation, the scan-line inside test of a 2D outline, and the convex split of facets. A call that
  * allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its declaration
- * says. */
+ * says. Trianguler_forme, Convexify_GEN3D and Convex_GEN3D raise message 48899 for a tree holding a mesh whose
+ * body is not sound (see REP3D), before anything is changed. */
 #ifndef DALVEX_TRIANGULATION_H
 #define DALVEX_TRIANGULATION_H
 

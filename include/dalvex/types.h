@@ -160,7 +160,11 @@ typedef struct STAMP {
 } STAMP;
 
 /** The mesh body of shapes (polygon meshes) and curves (polylines). Every array is owned by the object and comes
- *  from the tracked allocator. */
+ *  from the tracked allocator. A body is sound when no count is negative, each array holds its count, the facet
+ *  list holds facetCount entries of at least one side, every facet index and edge end names one of its
+ *  points and every coordinate is a finite number. The builders keep a body sound; the functions that read facets
+ *  or edges refuse a body that is not (a host that writes bodies itself, from an imported file, may make one), as
+ *  their declarations say. */
 typedef struct REP3D {
     int32_t pointCount;
     int32_t edgeCount;

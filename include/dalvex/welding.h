@@ -1,7 +1,7 @@
 /* Welding separate objects into one (polylines into chains, meshes into one mesh with shared points, NURBS
  * curves and patches by the NURBS welders) and the tessellation of meshes into fans or quads. A call that
  * allocates raises when memory runs out (see dalvex/memory.h); every other failure is answered as its declaration
- * says. */
+ * says. An object holding a mesh whose body is not sound (see REP3D) is refused: NULL. */
 #ifndef DALVEX_WELDING_H
 #define DALVEX_WELDING_H
 

@@ -6,6 +6,7 @@
 #include "dalvex/triangulation.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 
@@ -43,7 +44,7 @@ GEN3D* convexCopyOf(const GEN3D& object) {
 using namespace dalvex;
 
 GEN3D* Convex_GEN3D(const GEN3D* object) {
-    if (object == nullptr) return nullptr;
+    if (object == nullptr || !soundOrRaise(object)) return nullptr;
     NewBoolPools();
     GEN3D* copy = convexCopyOf(*object);
     FreeBoolPools();

@@ -17,6 +17,7 @@
 #include "dalvex/welding.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 #include "scene/objects.h"
 
 namespace dalvex {
@@ -326,7 +327,7 @@ using namespace dalvex;
 
 GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
     forgetStaleParts();
-    if (A == nullptr || B == nullptr) return nullptr;
+    if (A == nullptr || B == nullptr || !soundOrRaise(A) || !soundOrRaise(B)) return nullptr;
     NewBoolPools();
     BoolSolid* a = GEN3DToBoolSolid(A);
     BoolSolid* b = GEN3DToBoolSolid(B);
@@ -450,7 +451,7 @@ BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
 GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
     if (count != nullptr) *count = 0;
     forgetStaleParts();
-    if (A == nullptr || B == nullptr) return nullptr;
+    if (A == nullptr || B == nullptr || !soundOrRaise(A) || !soundOrRaise(B)) return nullptr;
     NewBoolPools();
     GEN3D* copyA = copyForParts(A);
     GEN3D* copyB = copyForParts(B);
@@ -651,7 +652,7 @@ GEN3D* cuttingQuad(const BOX& box, const POINT3D& p0, const POINT3D& p1, const P
 }  // namespace dalvex
 
 GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
-    if (target == nullptr || profile == nullptr) return nullptr;
+    if (target == nullptr || profile == nullptr || !soundOrRaise(target) || !soundOrRaise(profile)) return nullptr;
     GEN3D* tool = Boolean_ruled_prepare(profile, &target->box, &target->centre);
     if (tool == nullptr) return nullptr;
     void** results = nullptr;
@@ -662,7 +663,7 @@ GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
 }
 
 GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
-    if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr) return nullptr;
+    if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr || !soundOrRaise(target)) return nullptr;
     // Collinear when the sine of the angle at p0 is below the tolerance, however near the points lie to each
     // other (a test of the cross product alone takes points a hundredth apart for collinear).
     const Point3d e1 = toDouble(*p1) - toDouble(*p0), e2 = toDouble(*p2) - toDouble(*p0);

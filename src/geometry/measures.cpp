@@ -8,6 +8,7 @@
 #include "geometry/tracked_buffer.h"
 #include "geometry/vector.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -73,8 +74,22 @@ class EdgeFacetCounts {
     TrackedBuffer<int32_t> slots_;
 };
 
+// A shape or curve whose body can be read; a mesh that names points it does not have, or holds a coordinate that
+// is no number, measures 0.
 bool isShapeWithMesh(const GEN3D* shape) {
-    return shape && (shape->flags & (GEN3D_SHAPE | GEN3D_CURVE)) && shape->mesh.points;
+    return shape && (shape->flags & (GEN3D_SHAPE | GEN3D_CURVE)) && shape->mesh.points && soundMesh(shape->mesh);
+}
+
+// The area of a facet of a mesh already checked.
+double facetArea(const GEN3D& shape, const int32_t* facet) {
+    POINT3D n;
+    Normal_facet_REP3D(&n, &shape, facet);
+    // A degenerate facet's normal carries the marker: it has no area to speak of, and the marker would swamp it.
+    if (isMarked(n)) return 0;
+    const FacetPoints corners(shape.mesh.points, facet);
+    Point3d sum;
+    for (int32_t k = 0; k < corners.count; ++k) sum += toDouble(cross(corners[k], corners.next(k)));
+    return std::fabs(dot(toDouble(n), sum)) * 0.5;
 }
 
 }  // namespace
@@ -104,21 +119,14 @@ bool IsClosed(const GEN3D* shape) {
 }
 
 double AireFormeFacette(const GEN3D* shape, const int32_t* facet) {
-    if (!isShapeWithMesh(shape)) return 0;
-    POINT3D n;
-    Normal_facet_REP3D(&n, shape, facet);
-    // A degenerate facet's normal carries the marker: it has no area to speak of, and the marker would swamp it.
-    if (isMarked(n)) return 0;
-    const FacetPoints corners(shape->mesh.points, facet);
-    Point3d sum;
-    for (int32_t k = 0; k < corners.count; ++k) sum += toDouble(cross(corners[k], corners.next(k)));
-    return std::fabs(dot(toDouble(n), sum)) * 0.5;
+    if (!shape || !(shape->flags & (GEN3D_SHAPE | GEN3D_CURVE)) || !soundFacet(shape->mesh, facet)) return 0;
+    return facetArea(*shape, facet);
 }
 
 float AireDeveloppeeForme(const GEN3D* shape) {
     if (!isShapeWithMesh(shape)) return 0;
     double total = 0;
-    for (ConstFacet facet : facets(shape->mesh)) total += AireFormeFacette(shape, facet.entry);
+    for (ConstFacet facet : facets(shape->mesh)) total += facetArea(*shape, facet.entry);
     return static_cast<float>(total);
 }
 
@@ -131,7 +139,7 @@ double VolumeForme(const GEN3D* shape) {
         POINT3D n;
         Normal_facet_REP3D(&n, shape, facet.entry);
         if (isMarked(n)) continue;
-        sum += dot(shape->mesh.points[facet[0]], n) * AireFormeFacette(shape, facet.entry);
+        sum += dot(shape->mesh.points[facet[0]], n) * facetArea(*shape, facet.entry);
     }
     return std::fabs(sum) * 0.3333333333333333;
 }

@@ -7,6 +7,7 @@
 #include "geometry/facet_points.h"
 #include "geometry/vector.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -59,6 +60,8 @@ POINT3D* Normal_facet(POINT3D* dst, const POINT3D* points, const int32_t* facet)
 }
 
 POINT3D* Normal_facet_REP3D(POINT3D* dst, const GEN3D* shape, const int32_t* facet) {
+    // A facet naming a point the mesh does not have, or a point that is no number, has no direction either.
+    if (meshPoints(shape) == nullptr || !soundFacet(shape->mesh, facet)) return &(*dst = kAllMarked);
     const FacetPoints corners(meshPoints(shape), facet);
     // A facet of fewer than two points has no side to tell a direction by.
     if (corners.count < 2 || !corners.points) return &(*dst = kAllMarked);

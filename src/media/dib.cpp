@@ -296,8 +296,10 @@ DVX_MEMORY CreateDIB(int32_t width, int32_t height, int32_t bits, const DVX_PALE
     header.planes = 1;
     header.bitCount = static_cast<uint16_t>(bits);
     const int64_t paletteBytes = PaletteSize(&header);
-    const int64_t image = dibStride(width, bits) * height;
-    if (image > UINT32_MAX) return nullptr;
+    // The stride is tested against the height before the product is made: both sides may be near 2^31.
+    const int64_t stride = dibStride(width, bits);
+    if (stride > UINT32_MAX / height) return nullptr;
+    const int64_t image = stride * height;
     DVX_MEMORY block = dvxNewMemory(static_cast<size_t>(40 + paletteBytes + image));
     if (block == nullptr) return nullptr;
     auto* bytes = static_cast<uint8_t*>(dvxLockMemory(block));

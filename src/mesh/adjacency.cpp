@@ -6,6 +6,7 @@
 #include "geometry/vector.h"
 #include "mesh/merging.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -73,7 +74,7 @@ DALVEX_API bool ThreeEdgesInOccur(const GEN3D* mesh, int32_t v, const VERTEXSTAR
 
 DALVEX_API void MinMaxEdge(const GEN3D* mesh, float* shortest, float* longest) {
     double low = 3.4028235e38, high = 0;
-    if (mesh != nullptr)
+    if (mesh != nullptr && soundMesh(mesh->mesh))
         for (const EDGE& e : edges(mesh->mesh)) {
             const double l = distance(mesh->mesh.points[e.first], mesh->mesh.points[e.second]);
             if (low - l > kPointTolerance) low = l;

@@ -18,6 +18,7 @@
 #include "mesh/peer_calls.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -459,6 +460,6 @@ void convexifyTree(GEN3D& object, bool withMarks) {
 }  // namespace dalvex
 
 int32_t Convexify_GEN3D(GEN3D* object, int32_t withMarks) {
-    if (object) convexifyTree(*object, withMarks != 0);
+    if (object && soundOrRaise(object)) convexifyTree(*object, withMarks != 0);
     return 0;
 }

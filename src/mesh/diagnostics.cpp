@@ -17,6 +17,7 @@
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -138,7 +139,7 @@ POINT3D** GetSortedPOINT3D(POINT3D* points, int32_t count) {
 }
 
 void infoCommonPoints(GEN3D* tree, infos_forme* infos) {
-    if (tree == nullptr || infos == nullptr) return;
+    if (tree == nullptr || infos == nullptr || !soundOrRaise(tree)) return;
     forShapesAndCurves(*tree, [&](GEN3D& object) {
         if (hasNurbs(object)) return;
         Scratch<int32_t> representative;
@@ -149,7 +150,7 @@ void infoCommonPoints(GEN3D* tree, infos_forme* infos) {
 }
 
 void infoFacets(GEN3D* tree, infos_forme* infos) {
-    if (tree == nullptr || infos == nullptr) return;
+    if (tree == nullptr || infos == nullptr || !soundOrRaise(tree)) return;
     forShapesAndCurves(*tree, [&](GEN3D& object) {
         if (!isShape(object) || hasNurbs(object)) return;
         if (object.mesh.facetCount <= 0) {
@@ -267,7 +268,7 @@ GEN3D* cleanedForWeld(const GEN3D& tree) {
 }  // namespace dalvex
 
 GEN3D* CleanUp_forme(GEN3D* tree, uint8_t keep) {
-    return tree ? cleanedNode(*tree, keep != 0, Dropped::Degenerate) : nullptr;
+    return tree && soundTree(tree) ? cleanedNode(*tree, keep != 0, Dropped::Degenerate) : nullptr;
 }
 
 uint8_t Correspond_forme(const GEN3D* first, const GEN3D* second, POINT3D** sortedFirst, POINT3D** sortedSecond) {

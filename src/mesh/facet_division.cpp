@@ -17,6 +17,7 @@
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -212,6 +213,8 @@ using namespace dalvex;
 
 extern "C" DALVEX_API GEN3D** DivideIntersectedFacets(GEN3D** objects, int32_t n) {
     if (objects == nullptr || n <= 0) return nullptr;
+    for (int32_t i = 0; i < n; ++i)
+        if (!soundOrRaise(objects[i])) return nullptr;
     sortTolerant(objects, n, CompareFacetCounts);
     GEN3D** result = nullptr;
     ProgressDisplay progress(n, kDivisionProgress, 1);

@@ -9,6 +9,7 @@
 #include "geometry/vector.h"
 #include "mesh/mesh_edits.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -234,6 +235,7 @@ void canonizeShape(GEN3D& shape) {
 }  // namespace
 
 extern "C" DALVEX_API void CanonizeFacets(GEN3D* tree) {
+    if (!soundOrRaise(tree)) return;
     eachShape(tree, [](GEN3D& shape) {
         if (shape.mesh.facetCount > 0) editOnCopy(shape, canonizeShape);
     });

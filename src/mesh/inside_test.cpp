@@ -75,7 +75,7 @@ void release() {
 int32_t bandOf(double y) {
     const Outline& o = gOutline;
     const double b = std::floor((y - o.ymin) / o.bandHeight);
-    return b < 0 ? 0 : b >= o.bands ? o.bands - 1 : static_cast<int32_t>(b);
+    return !(b >= 0) ? 0 : b >= o.bands ? o.bands - 1 : static_cast<int32_t>(b);  // NaN (points beyond float) to 0
 }
 
 void sizeBands() {

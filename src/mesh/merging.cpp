@@ -20,6 +20,7 @@
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -547,16 +548,19 @@ using namespace dalvex;
 extern "C" {
 
 DALVEX_API void KillCoplanarEdges(GEN3D* tree) {
+    if (!soundOrRaise(tree)) return;
     eachShape(tree, [](GEN3D& shape) {
         if (shape.mesh.facetCount > 1) editOnCopy(shape, mergeCoplanarFacets);
     });
 }
 
 DALVEX_API void KillColinearEdges(GEN3D* tree) {
+    if (!soundOrRaise(tree)) return;
     eachShape(tree, [](GEN3D& shape) { editOnCopy(shape, removeStraightSidePoints); });
 }
 
 DALVEX_API void KillRedundantPtInFacets(GEN3D* tree) {
+    if (!soundOrRaise(tree)) return;
     eachShape(tree, [](GEN3D& shape) {
         if (shape.mesh.facetCount > 0) editOnCopy(shape, dropRepeatedIndices);
     });

@@ -16,6 +16,7 @@
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -285,7 +286,8 @@ using namespace dalvex;
 GEN3D* Trianguler_forme(const GEN3D* object, FacetKeepTest keep, uint8_t** edgeFlags, uint8_t noConvexify,
                         int32_t marks) {
     if (edgeFlags) *edgeFlags = nullptr;
-    return object ? triangulateNode(*object, keep, edgeFlags, noConvexify != 0, marks) : nullptr;
+    return object && soundOrRaise(object) ? triangulateNode(*object, keep, edgeFlags, noConvexify != 0, marks)
+                                          : nullptr;
 }
 
 int32_t Trianguler_facettes_gauches(const GEN3D* mesh, const int32_t* facet, int32_t, uint8_t* keep) {

@@ -13,6 +13,7 @@
 #include "geometry/tolerant_sort.h"
 #include "mesh/facet_geometry.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -105,6 +106,8 @@ bool facesInward(const GEN3D& shape, const int32_t* facet, const RayTarget& targ
 bool partFacesInward(const GEN3D& shape, int32_t start, TablesParcours& tables, const RayTarget& target,
                      Scratch<int32_t>& part) {
     const int32_t n = tables.facetCount;
+    // A facet of no side has no point to go by: it is left as it is.
+    if (tables.sideCounts[start] < 1) return false;
     Scratch<int32_t> queue;
     Scratch<int8_t> parity(countOf(n), 0);
     queue.push_back(start);
@@ -119,7 +122,7 @@ bool partFacesInward(const GEN3D& shape, int32_t start, TablesParcours& tables, 
         const int32_t* entry = tables.facets[f];
         // Six times the signed volume of the cone from origin over the facet, by a fan from its first point.
         double cone = 0;
-        const Point3d a = toDouble(points[entry[1]]) - origin;
+        const Point3d a = entry[0] > 0 ? toDouble(points[entry[1]]) - origin : Point3d{};
         for (int32_t i = 2; i + 1 <= entry[0]; ++i) {
             const Point3d b = toDouble(points[entry[i]]) - origin, c = toDouble(points[entry[i + 1]]) - origin;
             cone += dot(a, cross(b, c));
@@ -209,12 +212,13 @@ extern "C" {
 
 DALVEX_API bool PtInsideVolume(const POINT3D* p, const GEN3D* mesh) {
     if (p == nullptr || mesh == nullptr || !isShapeOrCurve(*mesh) || mesh->mesh.facetCount <= 0) return false;
+    if (!soundMesh(mesh->mesh)) return false;
     const RayTarget target(*mesh);
     return target.inside(*p);
 }
 
 DALVEX_API void Orient_Facets_GEN3D(GEN3D* tree, int32_t k, FACETCHANGE change) {
-    if (tree == nullptr) return;
+    if (tree == nullptr || !soundTree(tree)) return;
     const int32_t global = k < 0 ? 0 : k;
     GEN3D* shape = dataGetFacetShape(tree, global);
     if (shape == nullptr || !isShape(*shape) || shape->mesh.facetCount <= 0) return;

@@ -2,6 +2,7 @@
 #include "dalvex/primitives.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "dalvex/geometry.h"
 #include "dalvex/memory.h"
@@ -9,6 +10,7 @@
 #include "dalvex/scene.h"
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
+#include "garbymgr/request_size.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "runtime/tolerances.h"
@@ -20,6 +22,12 @@ namespace {
 
 bool isPlaneCode(int32_t plane) {
     return plane == PLANE_XY || plane == PLANE_XZ || plane == PLANE_YZ;
+}
+
+// Whether a count worked out in 64 bits fits the 32 bits of a mesh's counts; when it does not, that is memory no
+// system gives, and the answer comes after a raise of out of memory (false when the raise returns).
+bool fitsCount(int64_t count) {
+    return count > 0 && countOrRaise(count) == count;
 }
 
 GEN3D* newBody(uint32_t kind, int32_t pointCount) {
@@ -177,7 +185,12 @@ using namespace dalvex;
 GEN3D* Creer_sphere(double radius, int32_t a, const POINT3D* centre, int32_t plane) {
     // Below a = 3 a sphere has no inner points and its facets would name points it does not have.
     if (a < 3 || !isPlaneCode(plane)) return nullptr;
-    const int32_t meridians = 2 * a - 2, inner = meridians / 2 - 1;
+    const int64_t wideMeridians = 2 * int64_t{a} - 2, wideInner = wideMeridians / 2 - 1;
+    // The point count is tested first: once it fits, the larger products cannot leave 64 bits.
+    if (!fitsCount(wideInner * wideMeridians + 2) || !fitsCount((2 * wideInner + 1) * wideMeridians) ||
+        !fitsCount(5 * wideMeridians * wideMeridians / 2))
+        return nullptr;
+    const auto meridians = static_cast<int32_t>(wideMeridians), inner = static_cast<int32_t>(wideInner);
     const float r = static_cast<float>(radius);
     const POINT3D pole =
         plane == PLANE_XZ ? POINT3D{centre->x, centre->y, centre->z + r} : POINT3D{centre->x, centre->y + r, centre->z};
@@ -204,7 +217,7 @@ GEN3D* Creer_sphere(double radius, int32_t a, const POINT3D* centre, int32_t pla
     const Point3d middle = (pole0 + first + next) / 3 - toDouble(*centre);
     const bool inward = dot(cross(first - pole0, next - pole0), middle) < 0;
     FacetListBuilder facets(sphere->mesh);
-    facets.reserve(5 * meridians * meridians / 2);
+    facets.reserve(5 * wideMeridians * wideMeridians / 2);
     for (int32_t m = 0; m < meridians; ++m) {
         const int32_t p = 2 + m * inner, q = m + 1 < meridians ? p + inner : 2;
         addBand(facets, p, q, inner, inward);
@@ -243,6 +256,9 @@ GEN3D* Creer_grille(const POINT3D* origin, double du, double dv, int32_t nu, int
     double u0 = 0, v0 = 0;
     if (std::fabs(du) < kPointTolerance || std::fabs(dv) < kPointTolerance || nu <= 0 || nv <= 0) return nullptr;
     if (!planeCoords(*origin, u0, v0, plane, front)) return nullptr;
+    const int64_t cells = int64_t{nu} * nv;
+    if (!fitsCount((int64_t{nu} + 1) * (int64_t{nv} + 1)) || !fitsCount(2 * cells + nu + nv) || !fitsCount(5 * cells))
+        return nullptr;
     GEN3D* grid = newBody(GEN3D_SHAPE, (nu + 1) * (nv + 1));
     POINT3D* point = grid->mesh.points;
     for (int32_t i = 0; i <= nv; ++i) {
@@ -252,7 +268,7 @@ GEN3D* Creer_grille(const POINT3D* origin, double du, double dv, int32_t nu, int
         }
     }
     FacetListBuilder facets(grid->mesh);
-    facets.reserve(5 * nu * nv);
+    facets.reserve(5 * cells);
     for (int32_t i = 0; i < nv; ++i) {
         const int32_t r = i * (nu + 1), next = r + nu + 1;
         for (int32_t j = 0; j < nu; ++j) {

@@ -15,6 +15,7 @@
 #include "dalvex/triangulation.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -232,7 +233,8 @@ Generate* build(const GEN3D& object, int32_t mode, FacetKeepTest predicate, Gene
 extern "C" {
 
 Generate* Generate_New(const GEN3D* object, int32_t mode, FacetKeepTest predicate, GeneratePointCallback callback) {
-    if (!object) {
+    // A mesh that cannot be read is drawn as nothing.
+    if (!object || !soundTree(object)) {
         auto* record = static_cast<Generate*>(Alloc(1, sizeof(Generate)));
         std::memset(record, 0, sizeof(Generate));
         return record;

@@ -20,6 +20,7 @@
 #include "runtime/tolerances.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -327,7 +328,7 @@ using namespace dalvex;
 
 GEN3D** getOpenSections(GEN3D* tree) {
     freeUndoList();
-    if (tree == nullptr) return nullptr;
+    if (tree == nullptr || !soundTree(tree)) return nullptr;
     GEN3D** result = nullptr;
     int32_t leaf = 0;
     listSections(*tree, leaf, result);

@@ -8,6 +8,7 @@
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -48,5 +49,5 @@ GEN3D* smoothCopy(const GEN3D& object, int32_t n) {
 }  // namespace
 
 extern "C" GEN3D* Smooth_GEN3D(const GEN3D* object, int32_t n) {
-    return object ? smoothCopy(*object, n) : nullptr;
+    return object && soundTree(object) ? smoothCopy(*object, n) : nullptr;
 }

@@ -19,6 +19,7 @@
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -594,13 +595,14 @@ extern "C" {
 
 GEN3D* Lisser(const GEN3D* mesh, uint8_t controlsOnly, Topo_param* param) {
     if (!mesh || !param || !isShape(*mesh) || !param->facetEdges || !param->edgeFacets) return nullptr;
+    if (!soundMesh(mesh->mesh)) return nullptr;
     const Source s = sourceOf(*mesh, *param);
     Init_lissage(s.n);
     return smooth(*mesh, s, controlsOnly != 0, *param);
 }
 
 GEN3D* Lisser_forme(const GEN3D* mesh, uint8_t controlsOnly) {
-    if (!mesh || !isShape(*mesh)) return nullptr;
+    if (!mesh || !isShape(*mesh) || !soundMesh(mesh->mesh)) return nullptr;
     const REP3D& m = mesh->mesh;
     if (m.edgeCount == 0 && m.facetCount > 0) {
         // The subdivision walks the mesh through its edges: a shape made facet by facet without them (the

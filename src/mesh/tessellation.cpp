@@ -17,6 +17,7 @@
 #include "scene/body_copy.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -147,7 +148,7 @@ void tessellateTree(GEN3D& node, int32_t mode, int32_t minSides) {
 using namespace dalvex;
 
 GEN3D* TesselateGEN3D(const GEN3D* object, int32_t mode, int32_t minSides) {
-    if (object == nullptr || (mode != 0 && mode != 1)) return nullptr;
+    if (object == nullptr || (mode != 0 && mode != 1) || !soundTree(object)) return nullptr;
     GEN3D* copy = Copy_GEN3D(object);
     killRedundantIndices(copy);
     tessellateTree(*copy, mode, minSides);

@@ -16,6 +16,7 @@
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -284,13 +285,13 @@ using namespace dalvex;
 extern "C" {
 
 DALVEX_API int32_t CleanTopologyMesh(GEN3D* mesh, int32_t flag, double tolerance) {
-    if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0) return 0;
+    if (mesh == nullptr || !isShape(*mesh) || mesh->mesh.pointCount <= 0 || !soundOrRaise(mesh)) return 0;
     editOnCopy(*mesh, [&](GEN3D& work) { CleanShape(&work, flag, tolerance); });
     return 0;
 }
 
 DALVEX_API int32_t cleanTopology(GEN3D* object, int32_t flag, double tolerance) {
-    if (object == nullptr || isCurve(*object)) return 0;
+    if (object == nullptr || isCurve(*object) || !soundOrRaise(object)) return 0;
     if (isGroup(*object)) {
         for (GEN3D* child : children(*object)) cleanTopology(child, flag, tolerance);
         return 0;

@@ -210,7 +210,7 @@ struct OutlineGrid {
 
     int32_t column(double v, double origin) const {
         const double c = std::floor((v - origin) * perCell);
-        return c < 0 ? 0 : c >= size ? size - 1 : static_cast<int32_t>(c);
+        return !(c >= 0) ? 0 : c >= size ? size - 1 : static_cast<int32_t>(c);  // NaN (points beyond float) to 0
     }
 
     void build(const Scratch<POINT3D>& pts) {

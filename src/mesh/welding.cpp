@@ -20,6 +20,7 @@
 #include "mesh/welding_steps.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 namespace dalvex {
 namespace {
@@ -261,7 +262,7 @@ GEN3D** Souder_G_formes(GEN3D** objects) {
     int32_t curves = 0, meshes = 0;
     for (int32_t i = 0; objects[i]; ++i) {
         // Groups, cameras and spots have no mesh to weld.
-        if (isGroup(*objects[i]) || isCameraOrSpot(*objects[i])) return nullptr;
+        if (isGroup(*objects[i]) || isCameraOrSpot(*objects[i]) || !soundTree(objects[i])) return nullptr;
         (isCurve(*objects[i]) ? curves : meshes) += 1;
     }
     if (curves > 0 && meshes > 0) return nullptr;
@@ -287,7 +288,7 @@ GEN3D** Weld_REP3D(GEN3D** objects, int32_t count) {
     if (objects == nullptr || count < 2) return nullptr;
     bool allCurves = true, allPatches = true;
     for (int32_t i = 0; i < count; ++i) {
-        if (objects[i] == nullptr) return nullptr;
+        if (objects[i] == nullptr || !soundTree(objects[i])) return nullptr;
         const bool meshBody = isShapeOrCurve(*objects[i]);
         allCurves = allCurves && meshBody && objects[i]->mesh.nurbs != nullptr;
         allPatches = allPatches && meshBody && objects[i]->mesh.patch != nullptr;

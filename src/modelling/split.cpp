@@ -10,6 +10,7 @@
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -124,7 +125,7 @@ void splitTree(const GEN3D& tree, Scratch<GEN3D*>& out) {
 }  // namespace
 
 extern "C" GEN3D** Split_GEN3D(const GEN3D* object) {
-    if (object == nullptr || !(isShape(*object) || isGroup(*object))) return nullptr;
+    if (object == nullptr || !(isShape(*object) || isGroup(*object)) || !soundTree(object)) return nullptr;
     Scratch<GEN3D*> parts;
     splitTree(*object, parts);
     if (parts.empty()) return nullptr;

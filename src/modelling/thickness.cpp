@@ -24,6 +24,7 @@
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 using namespace dalvex;
 
@@ -230,7 +231,7 @@ GEN3D* tube(const GEN3D& curve, const POINT3D& normal, double thickness, uint32_
 
 extern "C" GEN3D* Thick_REP3D(const GEN3D* object, double thickness, uint32_t sides, int32_t mode,
                               const POINT3D* normals, const int32_t* borders) {
-    if (object == nullptr) return nullptr;
+    if (object == nullptr || !soundTree(object)) return nullptr;
     if (isGroup(*object)) {
         GEN3D* group = Init_GEN3D(GEN3D_GROUP, object);
         GEN3D** link = &group->firstChild;

@@ -8,6 +8,7 @@
 
 #include "dalvex/memory.h"
 #include "dalvex/nurbs.h"
+#include "garbymgr/request_size.h"
 #include "runtime/tolerances.h"
 
 namespace dalvex::nurbs {
@@ -128,9 +129,15 @@ void resizeArray(T*& array, int32_t count, int32_t oldCount = -1) {
         return;
     }
     // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
-    array = static_cast<T*>(Realloc(array, int32_t(sizeof(T)) * count));
+    array = static_cast<T*>(Realloc(array, requestSize(count, sizeof(T))));
     // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer type
     if (oldCount >= 0 && oldCount < count) std::memset(array + oldCount, 0, sizeof(T) * size_t(count - oldCount));
+}
+/// The next capacity of an array grown by doubling, at least 16; it stops at the largest count, whose bytes the
+/// allocator then refuses by raising.
+inline int32_t grownCapacity(int32_t capacity) {
+    const int64_t doubled = 2 * static_cast<int64_t>(capacity);
+    return static_cast<int32_t>(doubled < 16 ? 16 : doubled > INT32_MAX ? INT32_MAX : doubled);
 }
 template <class T>
 T* copyArray(const T* source, int32_t count) {

@@ -11,7 +11,7 @@ using namespace dalvex::nurbs;
 namespace dalvex::nurbs {
 
 void TableWriter::grow() {
-    capacity_ = std::max<int32_t>(16, capacity_ * 2);
+    capacity_ = grownCapacity(capacity_);
     resizeArray(table_->samples, capacity_);
 }
 
@@ -142,7 +142,7 @@ class RowBuilder {
     RowBuilder& operator=(const RowBuilder&) = delete;
     void add(const Patch_NURBS* s, int32_t i, int32_t j, double u, double v) {
         if (count_ == capacity_) {
-            capacity_ = std::max<int32_t>(16, 2 * capacity_);
+            capacity_ = grownCapacity(capacity_);
             resizeArray(row_, capacity_);
         }
         POINT3D q;
@@ -151,7 +151,7 @@ class RowBuilder {
     }
     void close() {
         if (rows_ == rowCapacity_) {
-            rowCapacity_ = std::max<int32_t>(16, 2 * rowCapacity_);
+            rowCapacity_ = grownCapacity(rowCapacity_);
             resizeArray(grid_->cells, rowCapacity_);
         }
         grid_->columns = count_;

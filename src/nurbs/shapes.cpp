@@ -46,11 +46,12 @@ void curveFromSamples(GEN3D* o, const TAB& t) {
 /// Gives a mesh the quads of a grid of `rows` rows of `columns` points stored row after row, in place of its
 /// facet list.
 void gridQuads(REP3D& mesh, int32_t rows, int32_t columns) {
-    const int32_t quads = std::max(rows - 1, 0) * std::max(columns - 1, 0);
+    const int32_t quads = dalvex::countOrRaise(int64_t{std::max(rows - 1, 0)} * std::max(columns - 1, 0));
+    const int32_t length = dalvex::countOrRaise(5 * int64_t{quads});
     int32_t* const old = mesh.facets;
-    mesh.facets = newArray<int32_t>(5 * quads);
+    mesh.facets = newArray<int32_t>(length);
     mesh.facetCount = quads;
-    mesh.facetListLength = 5 * quads;
+    mesh.facetListLength = length;
     dalvex::freeOwned(old);
     int32_t* f = mesh.facets;
     for (int32_t r = 0; r + 1 < rows; ++r)
@@ -67,7 +68,7 @@ void gridQuads(REP3D& mesh, int32_t rows, int32_t columns) {
 void meshFromGrid(GEN3D* o, const MAT& grid) {
     REP3D& mesh = o->mesh;
     const int32_t R = grid.rows, C = grid.columns;
-    dalvex::resizePoints(*o, R * C);
+    dalvex::resizePoints(*o, dalvex::countOrRaise(int64_t{R} * C));
     for (int32_t r = 0; r < R; ++r)
         for (int32_t c = 0; c < C; ++c) {
             const POINT5D& q = grid.cells[r][c];
@@ -122,7 +123,7 @@ void refresh(GEN3D* o) {
         if (!evaluable(mesh.patch)) return;
         MAT grid;
         Calcul_Whole_Patch_NURBS(&grid, mesh.patch, mesh.uCount, mesh.vCount);
-        if (grid.rows * grid.columns != mesh.pointCount || grid.columns != mesh.pointsPerRow) {
+        if (int64_t{grid.rows} * grid.columns != mesh.pointCount || grid.columns != mesh.pointsPerRow) {
             Free_Matrice_MAT(&grid);
             rebuild(o);
             return;

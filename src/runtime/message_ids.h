@@ -15,6 +15,9 @@ inline constexpr MessageId kOutOfMemory = 2051;
 inline constexpr MessageId kObjectNotFound = 5379;
 /// The boolean engine met inconsistent geometry.
 inline constexpr MessageId kBooleanInconsistent = 48899;
+/// A mesh that cannot be read: a facet or edge naming a point it does not have, a coordinate that is no number.
+/// The same text as the boolean engine's.
+inline constexpr MessageId kInconsistentGeometry = kBooleanInconsistent;
 /// A coplanar face combination cannot be closed.
 inline constexpr MessageId kCoplanarNotClosed = 49155;
 /// An extrusion's attach point lies on the section centre.

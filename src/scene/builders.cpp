@@ -11,6 +11,7 @@
 #include "scene/builders.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 #include "scene/objects.h"
 #include "scene/point_math.h"
 
@@ -82,8 +83,10 @@ void rebuildEdges(GEN3D& object, bool progress) {
     for (ConstFacet facet : facets(std::as_const(mesh)))
         for (const Side side : sides(facet)) {
             if (side.from == side.to) continue;
+            // A side to a point the mesh does not have makes no edge.
             const int32_t lo = side.from < side.to ? side.from : side.to;
-            if (lo < 0 || lo >= pointCount) continue;
+            const int32_t hi = side.from < side.to ? side.to : side.from;
+            if (lo < 0 || hi >= pointCount) continue;
             ++start[static_cast<size_t>(lo) + 1];
             ++sideCount;
         }
@@ -102,8 +105,8 @@ void rebuildEdges(GEN3D& object, bool progress) {
         for (const Side side : sides(facet)) {
             if (side.from == side.to) continue;
             const int32_t lo = side.from < side.to ? side.from : side.to;
-            if (lo < 0 || lo >= pointCount) continue;
             const int32_t hi = side.from < side.to ? side.to : side.from;
+            if (lo < 0 || hi >= pointCount) continue;
             bucket[static_cast<size_t>(fill[lo]++)] = {hi, position};
             sidesInOrder[static_cast<size_t>(position++)] = {side.from, side.to};
         }
@@ -137,12 +140,14 @@ void rebuildEdges(GEN3D& object, bool progress) {
 using namespace dalvex;
 
 int32_t Cree_point_forme(GEN3D* mesh, const POINT3D* point) {
+    if (!finitePoint(*point)) return refuseUnsound(-1);
     for (int32_t i = 0; i < mesh->mesh.pointCount; ++i)
         if (scene::samePoint(mesh->mesh.points[i], *point)) return i;
     return appendPoint(*mesh, *point);
 }
 
 void Cree_arete_forme(GEN3D* mesh, int32_t a, int32_t b) {
+    if (!namesPoint(mesh->mesh, a) || !namesPoint(mesh->mesh, b)) return noteUnsound();
     // A side between a point and itself makes no edge.
     if (a == b || hasEdge(mesh->mesh, a, b)) return;
     const int32_t at = mesh->mesh.edgeCount;
@@ -151,7 +156,9 @@ void Cree_arete_forme(GEN3D* mesh, int32_t a, int32_t b) {
 }
 
 void Cree_facette_forme(GEN3D* mesh, int32_t n, const int32_t* indices) {
-    if (n < 0) return;
+    if (n < 1 || indices == nullptr) return noteUnsound();
+    for (int32_t i = 0; i < n; ++i)
+        if (!namesPoint(mesh->mesh, indices[i])) return noteUnsound();
     REP3D& body = mesh->mesh;
     body.facets = static_cast<int32_t*>(
         Realloc(body.facets, (body.facetListLength + 1 + n) * static_cast<int32_t>(sizeof(int32_t))));
@@ -178,6 +185,7 @@ void Cree_aretes_forme(GEN3D* mesh) {
 }
 
 GEN3D* Cree_forme_courbe(const POINT3D* points, int32_t n, int32_t type) {
+    if (points != nullptr && !finitePoints(points, n)) return refuseUnsound<GEN3D*>(nullptr);
     GEN3D* curve = Init_GEN3D(GEN3D_CURVE | (type == 1 ? GEN3D_OPEN : 0u), nullptr);
     if (n > 0 && points != nullptr) {
         resizePoints(*curve, n);
@@ -208,5 +216,5 @@ void Supprime_arete_forme(GEN3D* mesh, int32_t a, int32_t b) {
 }
 
 GEN3D* removeUnusedVertices(const GEN3D* object) {
-    return object == nullptr ? nullptr : withoutUnusedVertices(*object);
+    return object == nullptr || !soundOrRaise(object) ? nullptr : withoutUnusedVertices(*object);
 }

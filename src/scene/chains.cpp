@@ -11,6 +11,7 @@
 #include "scene/builders.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 #include "scene/objects.h"
 
 namespace dalvex {
@@ -365,7 +366,7 @@ GEN3D** Ordonne_array(GEN3D* mesh, bool branching) {
 }
 
 GEN3D** Cree_ligne3d_bord(GEN3D* object, int32_t*** maps, int32_t mask) {
-    if (object == nullptr) return nullptr;
+    if (object == nullptr || !soundTree(object)) return nullptr;
     int32_t count = 0, room = 0;
     GEN3D** result = borders(*object, maps, mask, nullptr, count, room);
     return finishObjectArray(result, count);

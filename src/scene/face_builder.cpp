@@ -11,6 +11,7 @@
 #include "scene/hash_index.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 
 /// The edges listed at a point: the higher-numbered ends of the first few, and how many there are in all.
 struct EdgesAtPoint {
@@ -112,6 +113,8 @@ ADDFACES* dataBeginAddFaces(GEN3D* shape) {
 
 int32_t* dataAddFaces(ADDFACES* b, const POINT4D* pts, int32_t n) {
     if (b == nullptr || pts == nullptr || n < 1) return nullptr;
+    for (int32_t i = 0; i < n; ++i)
+        if (!finitePoint({pts[i].x, pts[i].y, pts[i].z})) return refuseUnsound<int32_t*>(nullptr);
     int32_t* entry = openFacet(*b, n);
     for (int32_t i = 0; i < n; ++i) entry[1 + i] = dichoInsert(b->points, &pts[i]);
     for (int32_t i = 0; i + 1 < n; ++i) addEdge(*b, entry[1 + i], entry[2 + i]);

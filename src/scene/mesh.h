@@ -10,6 +10,7 @@
 
 #include "dalvex/memory.h"
 #include "dalvex/types.h"
+#include "garbymgr/request_size.h"
 #include "runtime/containers.h"
 
 namespace dalvex {
@@ -105,11 +106,14 @@ struct FacetRange {
         int32_t position, length, remaining;
         BasicFacet<Int> operator*() const { return {list + position}; }
         iterator& operator++() {
-            const int32_t n = list[position];
-            position += 1 + (n > 0 ? n : 0);
+            // Worked out in 64 bits: a side count written from outside may be anything.
+            const int64_t next = int64_t{position} + 1 + (list[position] > 0 ? list[position] : 0);
             --remaining;
-            if (position >= length || (position + 1 + (list[position] > 0 ? list[position] : 0)) > length)
+            if (next >= length || next + 1 + (list[next] > 0 ? list[next] : 0) > length) {
                 remaining = 0;
+                return *this;
+            }
+            position = static_cast<int32_t>(next);
             return *this;
         }
         bool operator!=(const iterator& other) const { return remaining != other.remaining; }
@@ -118,7 +122,7 @@ struct FacetRange {
         int32_t offset() const { return position; }
     };
     iterator begin() const {
-        const bool any = list != nullptr && count > 0 && length > 0 && 1 + (list[0] > 0 ? list[0] : 0) <= length;
+        const bool any = list != nullptr && count > 0 && length > 0 && 1 + int64_t{list[0] > 0 ? list[0] : 0} <= length;
         return {list, 0, length, any ? count : 0};
     }
     iterator end() const { return {list, 0, length, 0}; }
@@ -178,12 +182,12 @@ class FacetListBuilder {
     }
 
     /// Reserves room for `ints` more ints.
-    void reserve(int32_t ints) { grow(length_ + ints); }
+    void reserve(int64_t ints) { grow(length_ + ints); }
 
     /// Appends the facet [n, indices] and returns its position in the list.
     int32_t add(int32_t n, const int32_t* indices) {
         const int32_t at = length_;
-        grow(length_ + 1 + n);
+        grow(int64_t{length_} + 1 + n);
         list_[length_++] = n;
         for (int32_t i = 0; i < n; ++i) list_[length_++] = indices[i];
         ++count_;
@@ -191,7 +195,7 @@ class FacetListBuilder {
     }
     /// Appends an entry of n sides and returns its index slots, to be filled by the caller.
     int32_t* open(int32_t n) {
-        grow(length_ + 1 + n);
+        grow(int64_t{length_} + 1 + n);
         list_[length_] = n;
         int32_t* slots = list_ + length_ + 1;
         length_ += 1 + n;
@@ -210,7 +214,7 @@ class FacetListBuilder {
             Free(list_);
             list_ = nullptr;
         } else if (capacity_ != length_) {
-            list_ = static_cast<int32_t*>(Realloc(list_, length_ * static_cast<int32_t>(sizeof(int32_t))));
+            list_ = static_cast<int32_t*>(Realloc(list_, requestSize(length_, sizeof(int32_t))));
         }
         mesh.facets = list_;
         mesh.facetListLength = length_;
@@ -220,12 +224,13 @@ class FacetListBuilder {
     }
 
   private:
-    void grow(int32_t needed) {
+    // The sizes are worked out in 64 bits: a list beyond the allocator's reach raises out of memory.
+    void grow(int64_t needed) {
         if (needed <= capacity_) return;
-        int32_t capacity = capacity_ < 16 ? 16 : capacity_;
+        int64_t capacity = capacity_ < 16 ? 16 : capacity_;
         while (capacity < needed) capacity = capacity < (1 << 29) ? capacity * 2 : needed;
-        list_ = static_cast<int32_t*>(Realloc(list_, capacity * static_cast<int32_t>(sizeof(int32_t))));
-        capacity_ = capacity;
+        list_ = static_cast<int32_t*>(Realloc(list_, requestSize(capacity, sizeof(int32_t))));
+        capacity_ = static_cast<int32_t>(capacity);
     }
 
     int32_t* list_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dalvex/memory.h"
+#include "garbymgr/request_size.h"
 #include "scene/mesh.h"
 
 namespace dalvex {
@@ -16,7 +17,7 @@ T* resized(T* block, int32_t oldCount, int32_t newCount) {
         freeOwned(block);
         return nullptr;
     }
-    T* grown = static_cast<T*>(Realloc(block, newCount * static_cast<int32_t>(sizeof(T))));
+    T* grown = static_cast<T*>(Realloc(block, requestSize(newCount, sizeof(T))));
     if (newCount > oldCount) {
         const int32_t from = oldCount > 0 && block != nullptr ? oldCount : 0;
         std::memset(static_cast<void*>(grown + from), 0, static_cast<std::size_t>(newCount - from) * sizeof(T));

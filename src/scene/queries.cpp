@@ -16,6 +16,7 @@
 #include "scene/hash_index.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
+#include "scene/mesh_check.h"
 #include "scene/objects.h"
 #include "scene/registry.h"
 #include "scene/walk.h"
@@ -368,6 +369,7 @@ GEN3D* garbyValidGEN3D(GEN3D* tree, GarbyTable* from, GarbyTable* to) {
 
 int32_t* dataAddFaceInRep3D(GEN3D* shape, const POINT3D* pts, int32_t first, int32_t n) {
     if (shape == nullptr || pts == nullptr || n < 0) return nullptr;
+    if (!finitePoints(pts + first, n)) return refuseUnsound<int32_t*>(nullptr);
     auto* indices = static_cast<int32_t*>(Alloc(n > 0 ? n : 1, sizeof(int32_t)));
     for (int32_t i = 0; i < n; ++i) indices[i] = Cree_point_forme(shape, &pts[first + i]);
     const int32_t at = shape->mesh.facetListLength;
@@ -378,6 +380,7 @@ int32_t* dataAddFaceInRep3D(GEN3D* shape, const POINT3D* pts, int32_t first, int
 
 int32_t* dataAddFaceInRep3D2(GEN3D* shape, const POINT3D* pts, int32_t, int32_t n) {
     if (shape == nullptr || pts == nullptr || n < 0) return nullptr;
+    if (!finitePoints(pts, n)) return refuseUnsound<int32_t*>(nullptr);
     REP3D& mesh = shape->mesh;
     const int32_t p = mesh.pointCount;
     // The side arrays grow with the points, so that projection and selection never read past them.

@@ -8,12 +8,13 @@
 #include "geometry/vector.h"
 #include "scene/builders.h"
 #include "scene/mesh.h"
+#include "scene/mesh_check.h"
 #include "scene/point_math.h"
 
 using namespace dalvex;
 
 POINT3D* dataComputeFacetNormals(const GEN3D* mesh, bool towardsEye) {
-    if (mesh == nullptr || mesh->mesh.facetCount <= 0) return nullptr;
+    if (mesh == nullptr || mesh->mesh.facetCount <= 0 || !soundMesh(mesh->mesh)) return nullptr;
     auto* normals = static_cast<POINT3D*>(Alloc(mesh->mesh.facetCount, sizeof(POINT3D)));
     const POINT3D* eye = towardsEye && gWindow != nullptr && GET_VIEW() != nullptr ? winGetEye() : nullptr;
     int32_t f = 0;
@@ -34,7 +35,7 @@ POINT3D* dataComputeFacetNormals(const GEN3D* mesh, bool towardsEye) {
 }
 
 POINT3D* dataComputeVertexNormals(const GEN3D* mesh, bool towardsEye, const POINT3D* facetNormals) {
-    if (mesh == nullptr || mesh->mesh.pointCount <= 0) return nullptr;
+    if (mesh == nullptr || mesh->mesh.pointCount <= 0 || !soundMesh(mesh->mesh)) return nullptr;
     const REP3D& body = mesh->mesh;
     POINT3D* own = facetNormals == nullptr ? dataComputeFacetNormals(mesh, towardsEye) : nullptr;
     const POINT3D* normals = own != nullptr ? own : facetNormals;

@@ -21,6 +21,8 @@
 
 /// The out-of-memory text (message 2051) of the host's message files.
 #define DVXTEST_OUT_OF_MEMORY "Out of memory"
+/// The text of inconsistent geometry (message 48899): a boolean that cannot close, a mesh that cannot be read.
+#define DVXTEST_INCONSISTENT_GEOMETRY "Inconsistent geometry"
 
 namespace dvxtest {
 

@@ -75,13 +75,14 @@ void runCleanUps(HostState&) {
     TrashRegister(nullptr, nullptr);
 }
 
-// The host ships its message files: one entry each, and the out-of-memory text in "newmsg.dv".
+// The host ships its message files: one entry each, and in "newmsg.dv" the out-of-memory text and the text of
+// inconsistent geometry.
 void startMessages(HostState& host) {
     const struct {
         const char* name;
         const char* content;
     } files[] = {
-        {"newmsg.dv", "@@%8@@US@@" DVXTEST_OUT_OF_MEMORY "@@\n"},
+        {"newmsg.dv", "@@%8@@US@@" DVXTEST_OUT_OF_MEMORY "@@\n@@%191@@US@@" DVXTEST_INCONSISTENT_GEOMETRY "@@\n"},
         {"help.dv", "@@%1@@US@@Help@@\n"},
         {"intermsg.dv", "@@%1@@US@@Internal@@\n"},
         {"zrvmenus.dv", "@@%1@@US@@Menu@@\n"},

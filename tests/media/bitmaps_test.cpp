@@ -94,6 +94,10 @@ TEST_F(Bitmaps, CreateDibRoundsTheBitCountAndSizesTheBlock) {
     }
     EXPECT_EQ(CreateDIB(0, 5, 8, nullptr), nullptr);
     EXPECT_EQ(CreateDIB(5, -1, 8, nullptr), nullptr);
+    // Rows or pictures beyond what a DIB can hold are refused, whatever their bits.
+    for (const int32_t bits : {1, 8, 24}) EXPECT_EQ(CreateDIB(INT32_MAX, INT32_MAX, bits, nullptr), nullptr) << bits;
+    EXPECT_EQ(CreateDIB(INT32_MAX, 1, 24, nullptr), nullptr);
+    EXPECT_EQ(CreateDIB(1, INT32_MAX, 24, nullptr), nullptr);
 }
 
 TEST_F(Bitmaps, BmpFilesFromImageMagickLoadSaveAndConvertAsItReadsThem) {

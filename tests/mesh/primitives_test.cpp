@@ -1,6 +1,7 @@
 // Primitives have their closed-form area and volume; holes enter along a bridge; segment frames carry one
 // segment onto another; the crossing test of two chains.
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,41 @@ TEST_F(Primitives, GridsAndRectanglesLieInTheWorkingPlane) {
         Free_GEN3D(rect);
     }
     EXPECT_EQ(Creer_rect(&origin, 1, 0, PLANE_XY, true), nullptr);
+}
+
+TEST_F(Primitives, MeshesWhoseCountsPass32BitsRaiseOutOfMemory) {
+    // Each of these has more points, edges or facet-list ints than a 32-bit count holds; worked out in 32 bits the
+    // counts wrapped to small arrays that the builder then wrote far past.
+    const POINT3D origin = {0, 0, 0};
+    const struct {
+        const char* name;
+        GEN3D* (*make)(const POINT3D&);
+    } cases[] = {
+        {"sphere of 46,343", [](const POINT3D& o) { return Creer_sphere(1, 46343, &o, PLANE_XZ); }},
+        {"sphere of 23,172", [](const POINT3D& o) { return Creer_sphere(1, 23172, &o, PLANE_XY); }},
+        {"sphere of the largest a", [](const POINT3D& o) { return Creer_sphere(1, INT32_MAX, &o, PLANE_XY); }},
+        {"grid of 46,341 x 46,341",
+         [](const POINT3D& o) { return Creer_grille(&o, 1, 1, 46341, 46341, PLANE_XY, true); }},
+        {"grid of 65,535 x 65,536",
+         [](const POINT3D& o) { return Creer_grille(&o, 1, 1, 65535, 65536, PLANE_XY, true); }},
+        {"grid of the largest counts",
+         [](const POINT3D& o) { return Creer_grille(&o, 1, 1, INT32_MAX, INT32_MAX, PLANE_XY, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* made = nullptr;
+        const dvxtest::Outcome outcome = run([&] { made = c.make(origin); });
+        EXPECT_TRUE(outcome.raised);
+        EXPECT_EQ(outcome.text, DVXTEST_OUT_OF_MEMORY);
+        EXPECT_EQ(made, nullptr);
+    }
+    // A grid within reach is still made whole.
+    GEN3D* grid = Creer_grille(&origin, 1, 1, 300, 200, PLANE_XY, true);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->mesh.pointCount, 301 * 201);
+    EXPECT_EQ(grid->mesh.facetCount, 300 * 200);
+    EXPECT_EQ(grid->mesh.edgeCount, 300 * 201 + 301 * 200);
+    Free_GEN3D(grid);
 }
 
 TEST_F(Primitives, HolesEnterAlongABridgeAndLeaveTheAreaOfTheRing) {
