@@ -58,6 +58,13 @@ void growSafeStack() {
     gSafeCapacity = capacity;
 }
 
+// A raise leaves every open bracket: the table the outermost one suspended is current again, so that the rest of
+// the command (after a catch through the alternative point) is tracked as it was before the brackets opened.
+void closeBrackets() {
+    if (gSafeDepth > 0) gGarbage = gSafeStack[0];
+    gSafeDepth = 0;
+}
+
 }  // namespace
 
 void garbySetOutOfMemoryText(const char* text) {
@@ -78,12 +85,12 @@ using namespace dalvex;
 
 int32_t garbyTryToRaise(const char* text) {
     if ((gStrataUse & 0xff) != 0) {
-        gSafeDepth = 0;
+        closeBrackets();
         ++gRaises;
         longjmp(gStrataJumping, 1);
     }
     if (gGarbage != nullptr) {
-        gSafeDepth = 0;
+        closeBrackets();
         ++gRaises;
         errSetStrError(text);
         longjmp(gGarbyJumping, 1);

@@ -18,11 +18,18 @@ namespace {
 constexpr double kPivot = 0.0001;
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
-/// The scratch matrix: untracked, so that it outlives the command, kept until Free_Interpol_NURBS.
+/// The scratch matrix: untracked, so that it outlives the command, kept until Free_Interpol_NURBS or the
+/// shut-down's clean-up.
 float* gScratch = nullptr;
 int32_t gScratchSide = 0;
+int32_t gScratchCleanUp = 0;
+
+void freeScratch() {
+    Free_Interpol_NURBS();
+}
 
 float* scratchMatrix(int32_t side) {
+    if (gScratchCleanUp == 0) TrashRegister(freeScratch, &gScratchCleanUp);
     if (side > gScratchSide) {
         // A side whose square does not fit the allocator's sizes is a request that cannot be granted: it raises
         // as an exhausted memory does, instead of wrapping round to a small block.
