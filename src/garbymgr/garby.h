@@ -2,6 +2,7 @@
 // module use. Nothing here is part of the public interface.
 #pragma once
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,6 +83,27 @@ void record(void* block, GarbyTable* table);
 bool release(const void* block, const GarbyTable* current);
 /// Drops the block's record, whichever table has it, and gives the block back to the system.
 void freeBlock(void* block);
+
+/// A table that stands for no table: while it is current, Free frees any block, as with no table current, but
+/// what is allocated is recorded in it, so that a flush can free what an abandoned operation made.
+GarbyTable* standInTable();
+
+/// What an operation's own recovery point (endsCleanly, guards.h) saves and puts back.
+struct OwnRecovery {
+    GarbyTable* table;
+    int32_t safeDepth;
+    jmp_buf outer;
+};
+/// Whether a raise now would find no recovery point and go to the host's emergency exit.
+bool noRecoveryPoint();
+/// Makes a stand-in table current, saving the host's recovery point; the caller fills gGarbyJumping.
+void beginOwnRecovery(OwnRecovery& own);
+/// The operation returned: what it made stays allocated, unrecorded, as with no table; the host's point is back.
+void endOwnRecovery(const OwnRecovery& own);
+/// After a raise reached the operation's own point: the brackets its caller had open are open again with no
+/// table current, what the operation made is freed, the host's point is back, and the host's emergency exit
+/// receives the raise's text.
+void failOwnRecovery(const OwnRecovery& own);
 
 /// Called with each block that a flush frees, just before it is freed, so that the owner of an index pointing at
 /// such blocks can forget them (the scene's registry of live objects). It must not allocate. NULL removes it.

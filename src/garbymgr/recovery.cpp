@@ -27,6 +27,7 @@ constexpr int32_t kRaiseLine = 590;
 constexpr const char* kModuleName = "garbymgr";
 
 char gOutOfMemory[256] = {};
+char gRaiseText[256] = {};  // the text of the latest raise, for an operation that caught it on its own point
 
 // The safe stack starts inline, so that the usual shallow nesting never allocates.
 GarbyTable* gInlineStack[16];
@@ -79,11 +80,40 @@ uint32_t garbyRaiseCount() {
     return gRaises;
 }
 
+bool noRecoveryPoint() {
+    return (gStrataUse & 0xff) == 0 && gGarbage == nullptr;
+}
+
+void beginOwnRecovery(OwnRecovery& own) {
+    own.safeDepth = gSafeDepth;
+    std::memcpy(own.outer, gGarbyJumping, sizeof(jmp_buf));
+    own.table = standInTable();
+    gGarbage = own.table;
+}
+
+void endOwnRecovery(const OwnRecovery& own) {
+    gGarbage = nullptr;
+    garbyRemove(own.table);
+    std::memcpy(gGarbyJumping, own.outer, sizeof(jmp_buf));
+}
+
+void failOwnRecovery(const OwnRecovery& own) {
+    // The raise closed every bracket; the caller's own ones (the stack below its depth is untouched) open again,
+    // with no table current, as they were.
+    gSafeDepth = own.safeDepth;
+    gGarbage = nullptr;
+    garbyFlushMemory(own.table);
+    std::memcpy(gGarbyJumping, own.outer, sizeof(jmp_buf));
+    if (_DVEX_Emergency_exit == nullptr) std::abort();
+    _DVEX_Emergency_exit(gRaiseText, kRaiseLine, kModuleName);
+}
+
 }  // namespace dalvex
 
 using namespace dalvex;
 
 int32_t garbyTryToRaise(const char* text) {
+    copyText(gRaiseText, text);
     if ((gStrataUse & 0xff) != 0) {
         closeBrackets();
         ++gRaises;

@@ -10,6 +10,7 @@
 struct GarbyTable {
     dalvex::BlockHeader* head;  // newest record, or NULL
     int32_t count;
+    bool standsForNone;  // Free frees any block while it is current, as with no table (see standInTable)
 };
 
 namespace dalvex {
@@ -125,8 +126,9 @@ void record(void* block, GarbyTable* table) {
 
 bool release(const void* block, const GarbyTable* current) {
     BlockHeader* const header = headerOf(block);
-    if (header->table == nullptr) return current == nullptr;
-    if (current != nullptr && header->table != current) return false;
+    const bool anyBlock = current == nullptr || current->standsForNone;
+    if (header->table == nullptr) return anyBlock;
+    if (!anyBlock && header->table != current) return false;
     unlink(header);
     return true;
 }
@@ -147,7 +149,14 @@ GarbyTable* garbyNew(void) {
     auto* table = static_cast<GarbyTable*>(internalRequest(nullptr, sizeof(GarbyTable)));
     table->head = nullptr;
     table->count = 0;
+    table->standsForNone = false;
     ++gTableCount;
+    return table;
+}
+
+GarbyTable* dalvex::standInTable() {
+    GarbyTable* table = garbyNew();
+    table->standsForNone = true;
     return table;
 }
 

@@ -1407,4 +1407,39 @@ TEST_P(EveryCommand, SurvivesEachRefusedAllocation) {
 INSTANTIATE_TEST_SUITE_P(Faults, EveryCommand, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// Outside a command (no table, no alternative point) a geometry raise goes to the host's emergency exit. When the
+// exit returns, the operation ends with its documented failure: one call of the exit, no block left behind, no
+// bracket or recovery point changed, and the next operation works. An open curve of two points is an operand the
+// engine refuses with 48899.
+TEST_F(Faults, AGeometryRaiseWhoseEmergencyExitReturnsEndsTheOperation) {
+    GEN3D* segment = booltest::closedCurve({{0, 0, 0}, {10, 0, 0}});
+    dataSetGEN3DStatus(segment, GEN3D_OPEN, true);
+    GEN3D* a = booltest::box(0, 0, 0, 1, 1, 1);
+    GEN3D* b = booltest::box(0.5, 0, 0, 1.5, 1, 1);
+    const int32_t blocks = garbyBlockCount(), tables = garbyTableCount();
+    gGarbage = nullptr;
+    clearSlotCalls();
+    EXPECT_EQ(boolGEN3DwithGEN3D2(segment, a, BOOL_UNION), nullptr);
+    int32_t count = -1;
+    EXPECT_EQ(boolGEN3DwithGEN3D(segment, a, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(slotCallCount("Emergency_exit"), 2);
+    for (const dvxtest::SlotCall& call : slotCalls()) {
+        if (call.slot == "Emergency_exit") {
+            EXPECT_EQ(call.text, std::string(msgGetMessage(48899)) + "|garbymgr");
+        }
+    }
+    EXPECT_EQ(gGarbage, nullptr);
+    EXPECT_EQ(gStrataUse, 0);
+    EXPECT_EQ(garbySafeDepth(), 0);
+    EXPECT_EQ(garbyBlockCount(), blocks) << "the failed operations left blocks behind";
+    EXPECT_EQ(garbyTableCount(), tables);
+    GEN3D* both = boolGEN3DwithGEN3D2(a, b, BOOL_UNION);
+    ASSERT_NE(both, nullptr);
+    EXPECT_NEAR(dvxtest::signedVolume(both), 1.5, 1e-5);
+    Free_GEN3D(both);
+    gGarbage = testTable();
+    for (GEN3D* object : {segment, a, b}) Free_GEN3D(object);
+}
+
 }  // namespace
