@@ -485,7 +485,7 @@ bool SupprimeAretesDoubles(GEN3D* shape) {
         return false;
     }
     EDGE* const old = mesh.edges;
-    mesh.edges = static_cast<EDGE*>(Realloc(sorted, kept * static_cast<int32_t>(sizeof(EDGE))));
+    mesh.edges = placed(*shape, static_cast<EDGE*>(Realloc(sorted, kept * static_cast<int32_t>(sizeof(EDGE)))));
     mesh.edgeCount = kept;
     freeOwned(old);
     // The edges changed order: their break records start again from the default.
