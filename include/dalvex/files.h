@@ -113,8 +113,9 @@ DALVEX_API char* ioGetFileContent(const char* path);
 /** Reads the next line of an open file into buffer (IO_LINE_CAPACITY bytes) without its end: a line feed, a
  *  carriage return, or both in that order. A line longer than 512 characters comes in pieces of 512. The last
  *  line is delivered even without a line end. Returns a positive value (the file position after the last read)
- *  when a line was delivered, 0 at the end of the file. Reads ahead in blocks of 2048 bytes; mixing other reads
- *  or seeks on the same file is detected by its position. */
+ *  when a line was delivered, 0 at the end of the file. Reads ahead in blocks of 2048 bytes, a block for each of
+ *  up to 8 files read in turn (a ninth takes the block of the one read least recently, which then restarts from
+ *  its file's position); mixing other reads or seeks on the same file is detected by its position. */
 DALVEX_API int32_t ioScanLine(FILE* file, char* buffer);
 
 /** Called for each regular file: its name, the caller's value and the FILE_TYPE of its extension. */

@@ -21,7 +21,9 @@ DALVEX_API GEN3D* Init_GEN3D(uint32_t flags, const GEN3D* model);
 /** New shape made with the model (or none), named with at most 20 characters of `name` (or unnamed). */
 DALVEX_API GEN3D* Init_REP3D2(const GEN3D* model, const char* name);
 /** Sets (`on`) or clears the bits, then normalises the kind: no kind bit gives a shape; a shape bit beside another
- *  kind bit is dropped. Returns the new flags. */
+ *  kind bit is dropped. The kind changes only between shape and curve, which share their body: a change that
+ *  would give a group, camera or spot another kind, or make a shape or curve one of those, keeps the old kind
+ *  (the other bits still change). Returns the new flags. */
 DALVEX_API uint32_t dataSetGEN3DStatus(GEN3D* object, uint32_t bits, bool on);
 /** Recomputes the geometric and selection boxes and the centre of the object (a group from its children). */
 DALVEX_API void Update_Box_GEN3D(GEN3D* object);
@@ -45,7 +47,8 @@ DALVEX_API void Libere_nurbs(GEN3D* object);
 /** Frees every object of gWindow's scene and the scene array; scene and count become NULL and 0, and a current
  *  object that was freed is cleared. */
 DALVEX_API void Libere_scene(void);
-/** New spot of type 1 to 4 placed over gWindow's shown scene, named "Spot%d". */
+/** New spot of type 1 to 4 placed over gWindow's shown scene, named "Spot%d". An aimed spot of type 4 has its
+ *  third point beyond the aim, as far from it as the aim is from the position, so that its ring is visible. */
 DALVEX_API GEN3D* New_SPOT3D(int32_t type);
 /** New camera placed in front of gWindow's shown scene, named "Camera%d". */
 DALVEX_API GEN3D* New_CAMERA3D(void);

@@ -25,7 +25,7 @@ DALVEX_API GEN3D* Cree_forme_courbe(const POINT3D* points, int32_t n, int32_t ty
 DALVEX_API void Supprime_point_forme(GEN3D* mesh, int32_t i);
 /** Removes the first edge joining a and b in either direction. */
 DALVEX_API void Supprime_arete_forme(GEN3D* mesh, int32_t a, int32_t b);
-/** Copy of the tree whose shapes and curves lost the points that end no edge. */
+/** Copy of the tree whose shapes and curves lost the points that end no edge and are no facet's corner. */
 DALVEX_API GEN3D* removeUnusedVertices(const GEN3D* object);
 
 /** Vertex to facets: one block per point, its count then its facets in increasing order. Free with

@@ -116,7 +116,7 @@ DALVEX_API void Move3D(int32_t kind);
 /** Move3D scaled by speed: steps, orbit angles and pans are multiplied by it (the raise and lower moves keep
  *  their step). */
 DALVEX_API void SlowMove3D(int32_t kind, double speed);
-/** World units per pixel at the current view's target. */
+/** World units per pixel at the current view's target; 0 without a current view or with an empty viewport. */
 DALVEX_API double Rapport_2D_3D(void);
 
 /* ---------------------------------------------------------------- projection and picking */

@@ -96,7 +96,7 @@ Generate* build(const GEN3D& object, int32_t mode, FacetKeepTest predicate, Gene
     float angle = float((prefs ? prefs->smoothAngle : 0) * kDegree);
     // A point callback changes the mesh for this caller only: the cache is neither read nor filled.
     const bool useCache = mayCache && callback == nullptr;
-    if (mode == 103 && useCache) {
+    if (mode == GENERATE_USUAL && useCache) {
         Cached c{};
         if (lookUp(object, c)) {
             record->points = static_cast<POINT3D*>(c.points);
@@ -166,7 +166,7 @@ Generate* build(const GEN3D& object, int32_t mode, FacetKeepTest predicate, Gene
             KillColinearEdges(working);
         }
         if (mode & GENERATE_TRIANGULATE) {
-            const bool usual = mode == 103;
+            const bool usual = mode == GENERATE_USUAL;
             uint8_t* corners = nullptr;
             GEN3D* triangulated =
                 Trianguler_forme(working, usual ? Trianguler_faces_a_N_points : predicate, &corners, usual ? 1 : 0, 0);
@@ -206,7 +206,8 @@ Generate* build(const GEN3D& object, int32_t mode, FacetKeepTest predicate, Gene
         w.patch = nullptr;
     }
     Free_GEN3D(working);
-    if (mode == 103 && useCache && record->points && record->facets && record->vertexNormals && record->facetNormals) {
+    if (mode == GENERATE_USUAL && useCache && record->points && record->facets && record->vertexNormals &&
+        record->facetNormals) {
         tmpNew(&object, kSmoo, kVertexNormals, record->vertexNormals, smooth);
         tmpNew(&object, kSmoo, kFacetNormals, record->facetNormals, smooth ? 0 : 1);
         tmpNew(&object, kSmoo, kPoints, record->points, record->pointCount);

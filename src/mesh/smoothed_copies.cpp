@@ -4,8 +4,8 @@
 #include "dalvex/modelling.h"
 #include "dalvex/scene.h"
 #include "dalvex/surfaces.h"
+#include "mesh/modelling_internal.h"
 #include "mesh/tree_rebuild.h"
-#include "modelling/modelling_internal.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 

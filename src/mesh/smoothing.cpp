@@ -15,7 +15,7 @@
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/bezier.h"
+#include "mesh/bezier.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -602,6 +602,15 @@ GEN3D* Lisser(const GEN3D* mesh, uint8_t controlsOnly, Topo_param* param) {
 GEN3D* Lisser_forme(const GEN3D* mesh, uint8_t controlsOnly) {
     if (!mesh || !isShape(*mesh)) return nullptr;
     const REP3D& m = mesh->mesh;
+    if (m.edgeCount == 0 && m.facetCount > 0) {
+        // The subdivision walks the mesh through its edges: a shape made facet by facet without them (the
+        // primitives, say) is smoothed from a copy that has them, never as a flat subdivision.
+        GEN3D* withEdges = Copy_GEN3D(mesh);
+        Cree_aretes_forme(withEdges);
+        GEN3D* result = withEdges->mesh.edgeCount > 0 ? Lisser_forme(withEdges, controlsOnly) : nullptr;
+        Free_GEN3D(withEdges);
+        return result;
+    }
     // Crease data are 3-byte records (a non-zero level); 2-byte flags of an earlier smoothing count as none.
     const bool creases = m.breaks != nullptr && m.uCount != 0;
     Scratch<uint8_t> temporary;

@@ -123,8 +123,10 @@ void turnNode(GEN3D& node, Turn turn, TurnOne turnOne) {
     const bool projected = (node.flags & GEN3D_VISIBLE) != 0;
     const bool backed = nurbsBacked(node);
     const auto markable = [&](bool controls) {
+        // The flag chooses which points the marks stand for: forced either way, so that an object edited by its
+        // control points does not turn them a second time in place of its samples.
         const uint32_t saved = node.flags;
-        if (controls) node.flags |= GEN3D_CTRL_POINTS;
+        node.flags = controls ? (saved | GEN3D_CTRL_POINTS) : (saved & ~GEN3D_CTRL_POINTS);
         const int32_t n = occurGetMax(&node);
         for (int32_t i = 0; i < n; ++i) {
             POINT3D* p = occurGetPoint(&node, i);

@@ -12,7 +12,7 @@
 #include "dalvex/modelling.h"
 #include "dalvex/nurbs.h"
 #include "geometry/vector.h"
-#include "modelling/bezier.h"
+#include "mesh/bezier.h"
 #include "runtime/tolerances.h"
 
 using namespace dalvex;

@@ -16,7 +16,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "modelling/sweep_internal.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
@@ -30,6 +30,12 @@ struct Axis {
     POINT3D normal;
     POINT3D centre;
     POINT3D attach;
+    bool keepSize = false;  // a straight extrusion: every copy keeps the section's size
+
+    /// The size of the copy at guide point p: its distance from the axis over the attach point's (a).
+    float sizeAt(const POINT3D& p, double a) const {
+        return keepSize ? 1.0f : static_cast<float>(distance(p, foot(p)) / a);
+    }
 
     POINT3D foot(const POINT3D& p) const {
         const POINT3D tip = centre + normal;
@@ -105,7 +111,7 @@ GEN3D* loftScaledRings(const GEN3D& slid, const GEN3D& guide, const POINT3D& sta
         const POINT3D offset = i == 0 ? p[0] - start : p[i] - p[i - 1];
         Move_GEN3D(running, &offset);
         GEN3D* copy = Copy_GEN3D(running);
-        const float s = static_cast<float>(distance(p[i], axis.foot(p[i])) / a);
+        const float s = axis.sizeAt(p[i], a);
         const POINT3D factors{s, s, s};
         Expand_GEN3D(copy, &p[i], &factors);
         std::copy(copy->mesh.points, copy->mesh.points + v, rings.begin() + std::ptrdiff_t(i) * v);
@@ -162,7 +168,7 @@ GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis) 
     else if (repeated != nullptr)
         copies.push_back(repeated);
     for (int32_t i = 0; i < n && i < int32_t(copies.size()); ++i) {
-        const float s = static_cast<float>(distance(p[i], axis.foot(p[i])) / a);
+        const float s = axis.sizeAt(p[i], a);
         const POINT3D factors{s, s, s};
         Expand_GEN3D(copies[i], &p[i], &factors);
     }
@@ -206,9 +212,7 @@ GEN3D* extrudeAlong(const GEN3D* section, const GEN3D* guide, const Axis& axis) 
     return result;
 }
 
-}  // namespace
-
-extern "C" GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const POINT3D* attach) {
+GEN3D* extrudeOnGuide(const GEN3D* section, const GEN3D* guide, const POINT3D* attach, bool keepSize) {
     if (section == nullptr || guide == nullptr) return nullptr;
     GEN3D* g = copyWithoutSelection(guide);
     GEN3D* s = copyWithoutSelection(section);
@@ -220,6 +224,7 @@ extern "C" GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const 
         axis.normal = POINT3D{0, 1, 0};
     GC_GEN3D(&axis.centre, s);
     axis.attach = placeGuide(s, g, attach);
+    axis.keepSize = keepSize;
     GEN3D* result;
     if (isGroup(*g)) {
         Scratch<GEN3D*> results;
@@ -234,6 +239,12 @@ extern "C" GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const 
     return result;
 }
 
+}  // namespace
+
+extern "C" GEN3D* Extrude_GEN3D(const GEN3D* section, const GEN3D* guide, const POINT3D* attach) {
+    return extrudeOnGuide(section, guide, attach, false);
+}
+
 extern "C" GEN3D* Extrude(const GEN3D* object, double distance, int32_t axis, uint8_t cap) {
     if (object == nullptr) return nullptr;
     const float d = static_cast<float>(distance);
@@ -245,7 +256,9 @@ extern "C" GEN3D* Extrude(const GEN3D* object, double distance, int32_t axis, ui
     // onto the nearest edge line of the object.
     const POINT3D line[2] = {object->centre, object->centre + offset};
     GEN3D* guide = newCurve(nullptr, line, 2, true);
-    GEN3D* r = Extrude_GEN3D(object, guide, nullptr);
+    // A straight extrusion keeps its section: sized by the distance from the section's normal axis, a section
+    // tilted to the extrusion axis would taper.
+    GEN3D* r = extrudeOnGuide(object, guide, nullptr, true);
     Free_GEN3D(guide);
     // Nothing extruded (an edge line through the centre: message 99331) is nothing to cap.
     if (!cap || r == nullptr) return r;

@@ -8,7 +8,7 @@
 #include "dalvex/scene.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "modelling/sweep_internal.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -159,18 +159,18 @@ GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding)
 
 namespace {
 
-void loftLevels(GEN3D* first, int32_t mode, uint8_t* winding, Scratch<GEN3D*>& results) {
+void loftLevels(GEN3D* first, int32_t mode, uint8_t* winding, int32_t degree, Scratch<GEN3D*>& results) {
     bool loftable = true;
     for (GEN3D* node = first; node; node = node->next)
         if (!isShapeOrCurve(*node)) loftable = false;
     if (!loftable) {
         for (GEN3D* node = first; node; node = node->next)
-            if (isGroup(*node)) loftLevels(node->firstChild, mode, winding, results);
+            if (isGroup(*node)) loftLevels(node->firstChild, mode, winding, degree, results);
         return;
     }
     Scratch<GEN3D*> lines;
     for (GEN3D* node = first; node; node = node->next) lines.push_back(node);
-    if (GEN3D* result = loftLines(lines.data(), static_cast<int32_t>(lines.size()), mode, winding))
+    if (GEN3D* result = loftLines(lines.data(), static_cast<int32_t>(lines.size()), mode, winding, degree))
         results.push_back(result);
 }
 
@@ -178,22 +178,26 @@ void loftLevels(GEN3D* first, int32_t mode, uint8_t* winding, Scratch<GEN3D*>& r
 
 namespace dalvex {
 
-GEN3D* loftLines(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding) {
+GEN3D* loftLines(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding, int32_t degreeAcross) {
     if (l < 2) return nullptr;
     if (lines[0]->mesh.nurbs == nullptr) return geodeMesh(lines, l, mode, winding);
     // A closed sequence of NURBS lines comes back to its first line.
     Scratch<GEN3D*> sections(lines, lines + l);
     if (mode == 2) sections.push_back(lines[0]);
-    return Geode2_Patch_REP3D(sections.data(), static_cast<int32_t>(sections.size()), nullptr, 2);
+    return Geode2_Patch_REP3D(sections.data(), static_cast<int32_t>(sections.size()), nullptr, degreeAcross);
+}
+
+GEN3D* geodeAcross(const GEN3D* group, int32_t mode, uint8_t* winding, int32_t degreeAcross) {
+    // Only a group has levels to loft (a single line given alone is no loft).
+    if (group == nullptr || !isGroup(*group)) return nullptr;
+    uint8_t ignored = 0;
+    Scratch<GEN3D*> results;
+    loftLevels(group->firstChild, mode, winding ? winding : &ignored, degreeAcross, results);
+    return groupTaking(results);
 }
 
 }  // namespace dalvex
 
 extern "C" GEN3D* Geode(const GEN3D* group, int32_t mode, uint8_t* winding) {
-    // Only a group has levels to loft (a single line given alone is no loft).
-    if (group == nullptr || !isGroup(*group)) return nullptr;
-    uint8_t ignored = 0;
-    Scratch<GEN3D*> results;
-    loftLevels(group->firstChild, mode, winding ? winding : &ignored, results);
-    return groupTaking(results);
+    return geodeAcross(group, mode, winding, 2);
 }

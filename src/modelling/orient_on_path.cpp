@@ -14,7 +14,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "modelling/sweep_internal.h"
 #include "scene/mesh.h"
 
@@ -138,18 +138,36 @@ void alignSeam(const GEN3D& prev, GEN3D& copy) {
     if (shift != 0) Change_ordre(&copy, shift);
 }
 
-// Every point of the tree moved along e onto the plane through p with normal n.
-void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D& e) {
+// Applies an affine map of space to every point of a tree. A NURBS-driven leaf has its control points and knot
+// points moved the same way, so that its samples stay the record's: later steps that work from the record (a
+// scaling, the NURBS loft) then see the copy where it is.
+template <class Map>
+void mapPoints(GEN3D* tree, Map map) {
+    const auto apply = [&](POINT3D* q, int32_t count) {
+        for (int32_t k = 0; q != nullptr && k < count; ++k) map(q[k]);
+    };
     Scratch<GEN3D*> list;
     collectLeaves(tree, list);
     for (GEN3D* leaf : list) {
-        for (POINT3D& q : points(leaf->mesh)) {
-            POINT3D x{};
-            if (Intersect_droite_plan(&e, &n, &q, &p, &x) != 0) q = x;
+        apply(leaf->mesh.points, leaf->mesh.pointCount);
+        if (NURBS* curve = leaf->mesh.nurbs) {
+            apply(curve->controls, curve->controlCount);
+            apply(curve->knotPoints, curve->knotCount);
         }
+        if (Patch_NURBS* patch = leaf->mesh.patch)
+            for (int32_t i = 0; patch->controls != nullptr && i < patch->rowCount; ++i)
+                apply(patch->controls[i], patch->rowLength);
         Update_Box_GEN3D(leaf);
     }
     Update_Box_GEN3D(tree);
+}
+
+// Every point of the tree moved along e onto the plane through p with normal n (an affine map).
+void projectAlong(GEN3D* tree, const POINT3D& p, const POINT3D& n, const POINT3D& e) {
+    mapPoints(tree, [&](POINT3D& q) {
+        POINT3D x{};
+        if (Intersect_droite_plan(&e, &n, &q, &p, &x) != 0) q = x;
+    });
 }
 
 // Turns a copy by the one rotation that Orienter_liste takes from `from` onto `to`, the rotation that turned
@@ -167,154 +185,224 @@ struct Placement {
     double scale;
 };
 
+constexpr int32_t kFindStart = -1;      // a start index to be found: 0, or the first shared point for type 5
+constexpr int32_t kOsculatingType = 5;  // types from here use osculating planes where lower ones use the path's plane
+
+/// One placement along a curve path: working copies of the path and of the object (placed at the start), and
+/// the frames the copies are turned by.
+struct CurveRun {
+    Placement pl{};
+    GEN3D* path = nullptr;
+    GEN3D* object = nullptr;
+    int32_t n = 0;
+    bool openPath = false, curveObject = false, follow = false;
+    bool sectionNormal = false;  // the object is a curve with a usable normal
+    bool straight = false;       // the path has no plane
+    Scratch<POINT3D> tangents;   // a unit tangent per path point (in-plane normals for a section without normal)
+    Scratch<POINT3D> osculating;
+    POINT3D pathNormal{};  // the path's plane, (0, 1, 0) when straight
+    POINT3D reference{};   // the section's reference direction
+    POINT3D origin{};      // the point of the placed object that goes onto each path point
+    double mitreWidth = 0;
+
+    const POINT3D& at(int32_t i) const { return path->mesh.points[i]; }
+    bool frame() const { return (pl.flags & kFrame) != 0; }
+    bool mitre() const { return (pl.flags & kMitre) != 0; }
+};
+
+int32_t startIndex(const GEN3D* object, const GEN3D* path, const Placement& pl) {
+    if (pl.d != kFindStart) return pl.d;
+    int32_t ia = -1, ib = -1;
+    if (pl.type == kOsculatingType && CommonPtGEN3D(const_cast<GEN3D*>(object), const_cast<GEN3D*>(path), &ia, &ib) &&
+        ib >= 0 && ib < path->mesh.pointCount)
+        return ib;
+    return 0;
+}
+
+void computeTangents(CurveRun& run) {
+    POINT3D* raw = Tangentes(run.path);
+    run.tangents.assign(raw, raw + run.n);
+    Free(raw);
+}
+
+// The tangents, or the in-plane normals for a section without normal; a section that faces against the path at
+// the start reverses the path (or, at index 0, the section).
+void frameSection(CurveRun& run) {
+    if (!run.curveObject) return computeTangents(run);
+    POINT3D ns{};
+    Normale_liste(&ns, run.object->mesh.points, run.object->mesh.pointCount);
+    run.sectionNormal = usableNormal(ns);
+    if (!run.sectionNormal) {
+        if (run.object->mesh.pointCount < 2 || !pathNormals(*run.path, run.object->mesh.points[1], run.tangents))
+            computeTangents(run);
+        return;
+    }
+    computeTangents(run);
+    if (dot(run.tangents[run.pl.d], ns) >= 0.0) return;
+    if (run.pl.d == 0) {
+        Inverser_courbe(run.object);
+        return;
+    }
+    Inverser_courbe(run.path);
+    run.pl.d = run.openPath ? run.n - 1 - run.pl.d : run.n - run.pl.d;
+    computeTangents(run);
+}
+
+void framePath(CurveRun& run) {
+    Normale_liste(&run.pathNormal, run.path->mesh.points, run.n);
+    run.straight = !usableNormal(run.pathNormal);
+    if (run.straight) run.pathNormal = POINT3D{0, 1, 0};
+    POINT3D* planes = OsculatorPlanes(run.path);
+    run.osculating.assign(planes, planes + run.n);
+    Free(planes);
+}
+
+// The section's own normal for curve sections placed with flags, else the axis of the type; turned to face along
+// the path at the start.
+void chooseReference(CurveRun& run) {
+    const GEN3D* o = run.object;
+    run.reference = unitAxis(run.pl.type);
+    if (dataGroupIsCurve(o) && run.pl.flags != 0) {
+        Normale_GEN3D(&run.reference, const_cast<GEN3D*>(o));
+        if (!usableNormal(run.reference))
+            run.reference =
+                run.curveObject && o->mesh.pointCount >= 2 ? o->mesh.points[1] - o->mesh.points[0] : POINT3D{0, 1, 0};
+    }
+    if (!(run.curveObject && run.pl.flags == 0) && -dot(run.tangents[run.pl.d], run.reference) > kPointTolerance)
+        run.reference = -run.reference;
+}
+
+void placeStart(CurveRun& run, const POINT3D& ref) {
+    run.origin = ref;
+    if (run.follow) {
+        const POINT3D& p0 = run.at(0);
+        const POINT3D offset = p0 - ref;
+        Move_GEN3D(run.object, &offset);
+        run.origin = p0;
+        const POINT3D e = run.n > 1 ? run.at(1) - p0 : run.tangents[0];
+        Orient_GEN3D(run.object, &p0, &run.reference, &e);
+        projectAlong(run.object, p0, run.tangents[0], e);
+    } else if (run.frame() && run.sectionNormal) {
+        Orient_GEN3D(run.object, &ref, &run.reference, &run.tangents[run.pl.d]);
+    } else if ((!run.frame() && run.pl.type != kOsculatingType) || run.straight) {
+        run.reference = inPlane(run.reference, run.pathNormal);
+    }
+}
+
+// The copy at path point i: the object moved there, or for a followed curve the previous copy carried along the
+// segment onto the plane across the path at i.
+GEN3D* copyAt(const CurveRun& run, int32_t i, const GEN3D* previous) {
+    if (run.curveObject && run.follow && i > 0) {
+        GEN3D* copy = Copy_GEN3D(previous);
+        projectAlong(copy, run.at(i), run.tangents[i], run.at(i) - run.at(i - 1));
+        return copy;
+    }
+    GEN3D* copy = Copy_GEN3D(run.object);
+    const POINT3D offset = run.at(i) - run.origin;
+    Move_GEN3D(copy, &offset);
+    return copy;
+}
+
+// Turns the copy at i about its path point onto the frame there.
+void turnCopy(CurveRun& run, GEN3D* copy, int32_t i, const GEN3D* previous) {
+    const POINT3D& c = run.at(i);
+    const int32_t d = run.pl.d;
+    const POINT3D* t = run.tangents.data();
+    const POINT3D* oc = run.osculating.data();
+    const auto inPathPlane = [&] {
+        run.tangents[i] = inPlane(run.tangents[i], run.pathNormal);
+        Orient_GEN3D_Trihedron(copy, &c, &run.reference, &run.pathNormal, &c, &run.tangents[i], &run.pathNormal);
+    };
+    if (!run.curveObject) {
+        if (run.pl.type < kOsculatingType)
+            inPathPlane();
+        else if (!run.straight)
+            Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
+        return;
+    }
+    if (run.follow) return;
+    // A straight stretch turns by the tangents alone, framed or not; otherwise a frame with section normals, or a
+    // path of the osculating types, carries the whole trihedron.
+    if (run.straight)
+        Orient_GEN3D(copy, &c, &t[d], &t[i]);
+    else if ((run.frame() && run.sectionNormal) || run.pl.type >= kOsculatingType)
+        Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
+    else
+        inPathPlane();
+    if (i > 0 && (run.object->flags & GEN3D_OPEN) == 0) alignSeam(*previous, *copy);
+}
+
+// Stretches a curve copy at corner i in the corner's plane into its mitre. The drawn section is the bars'
+// cross-section on a closed path as on an open one: every corner of a closed path, the first included, is
+// stretched; an open path's ends are cut square.
+void mitreCopy(CurveRun& run, GEN3D* copy, int32_t i) {
+    const int32_t n = run.n;
+    const POINT3D& c = run.at(i);
+    const POINT3D& next = i == n - 1 ? run.at(0) : run.at(i + 1);
+    const POINT3D& prev = i == 0 ? run.at(n - 1) : run.at(i - 1);
+    POINT3D turned[3] = {prev - c, next - c, run.tangents[i]};
+    const POINT3D origin{};
+    POINT3D l{};
+    Normale(&l, &turned[0], &origin, &turned[1]);
+    if (!usableNormal(l)) l = run.pathNormal;
+    const POINT3D down{0, -1, 0};
+    Orienter_liste(turned, 3, &origin, &l, &down);
+    turnAsList(copy, c, l, down);
+    const double a = Angle_2D(&turned[1], &turned[0], PLANE_XZ);
+    const double half = std::sin(a * 0.5);
+    if (i == 0) {
+        POINT3D dims0{};
+        Dimensions(&dims0, copy);
+        run.mitreWidth = std::sqrt(double(dims0.z) * dims0.z + double(dims0.x) * dims0.x);
+    }
+    if (i > 0 || !run.openPath) {
+        // A hairpin has no mitre: the copy keeps its width there.
+        const double w0 = run.mitreWidth;
+        const double w = (run.openPath && i == n - 1) || std::fabs(half) < kPointTolerance ? w0 : w0 / half;
+        const POINT3D xAxis{1, 0, 0};
+        const double phi = Angle_2D(&xAxis, &turned[2], PLANE_XZ) - kQuarterTurn;
+        const double wx = run.sectionNormal ? w * std::cos(phi) : w * std::sin(phi);
+        const double wz = run.sectionNormal ? w * std::sin(phi) : w * std::cos(phi);
+        POINT3D dims{};
+        Dimensions(&dims, copy);
+        const POINT3D factors = point(dims.x >= kPointTolerance ? std::fabs(wx) / dims.x : 1.0, 1.0,
+                                      dims.z >= kPointTolerance ? std::fabs(wz) / dims.z : 1.0);
+        Expand_GEN3D(copy, &c, &factors);
+    }
+    turnAsList(copy, c, down, l);
+}
+
 // The copies along a curve path, in path order.
 void orientOnCurve(const GEN3D* object, const GEN3D* path, const POINT3D& ref, Placement pl, Scratch<GEN3D*>& out) {
     if (pl.flags & kMitre) pl.flags |= kFrame;
-    if (pl.d == -1) {
-        pl.d = 0;
-        int32_t ia = -1, ib = -1;
-        if (pl.type == 5 && CommonPtGEN3D(const_cast<GEN3D*>(object), const_cast<GEN3D*>(path), &ia, &ib) && ib >= 0 &&
-            ib < path->mesh.pointCount)
-            pl.d = ib;
-    }
-    GEN3D* p = Copy_GEN3D(path);
-    GEN3D* o = copyWithoutSelection(object);
-    const int32_t n = p->mesh.pointCount;
-    if (pl.d < 0 || pl.d >= n) pl.d = 0;
-    const bool openPath = (p->flags & GEN3D_OPEN) != 0;
-    const bool curveObject = isCurve(*o);
-    Scratch<POINT3D> t;
-    auto tangents = [&] {
-        POINT3D* raw = Tangentes(p);
-        t.assign(raw, raw + n);
-        Free(raw);
-    };
-    bool sectionNormal = false;
-    if (curveObject) {
-        POINT3D ns{};
-        Normale_liste(&ns, o->mesh.points, o->mesh.pointCount);
-        sectionNormal = usableNormal(ns);
-        if (sectionNormal) {
-            tangents();
-            if (dot(t[pl.d], ns) < 0.0) {
-                if (pl.d == 0) {
-                    Inverser_courbe(o);
-                } else {
-                    Inverser_courbe(p);
-                    pl.d = openPath ? n - 1 - pl.d : n - pl.d;
-                    tangents();
-                }
-            }
-        } else if (o->mesh.pointCount < 2 || !pathNormals(*p, o->mesh.points[1], t)) {
-            tangents();
-        }
-    } else {
-        tangents();
-    }
-    const POINT3D* pts = p->mesh.points;
-    POINT3D np{};
-    Normale_liste(&np, pts, n);
-    const bool straight = !usableNormal(np);
-    if (straight) np = POINT3D{0, 1, 0};
-    POINT3D* osculating = OsculatorPlanes(p);
-    Scratch<POINT3D> oc(osculating, osculating + n);
-    Free(osculating);
-    POINT3D v = unitAxis(pl.type);
-    if (dataGroupIsCurve(o) && pl.flags != 0) {
-        Normale_GEN3D(&v, o);
-        if (!usableNormal(v))
-            v = curveObject && o->mesh.pointCount >= 2 ? o->mesh.points[1] - o->mesh.points[0] : POINT3D{0, 1, 0};
-    }
-    if (!(curveObject && pl.flags == 0) && -dot(t[pl.d], v) > kPointTolerance) v = -v;
-    POINT3D r = ref;
-    const bool follow = (pl.flags & kFollow) != 0;
-    if (follow) {
-        const POINT3D offset = pts[0] - ref;
-        Move_GEN3D(o, &offset);
-        r = pts[0];
-        const POINT3D e = n > 1 ? pts[1] - pts[0] : t[0];
-        Orient_GEN3D(o, &pts[0], &v, &e);
-        projectAlong(o, pts[0], t[0], e);
-    } else if ((pl.flags & kFrame) && sectionNormal) {
-        Orient_GEN3D(o, &ref, &v, &t[pl.d]);
-    } else if ((!(pl.flags & kFrame) && pl.type != 5) || straight) {
-        v = inPlane(v, np);
-    }
-    RunScale run(*p);
-    const int32_t d = pl.d;
-    const bool closedObject = curveObject && (o->flags & GEN3D_OPEN) == 0;
-    double w0 = 0;
-    POINT3D dims0{};
-    for (int32_t i = 0; i < n; ++i) {
-        const POINT3D& c = pts[i];
-        GEN3D* copy;
-        if (curveObject && follow && i > 0) {
-            copy = Copy_GEN3D(out.back());
-            const POINT3D e = pts[i] - pts[i - 1];
-            projectAlong(copy, c, t[i], e);
-        } else {
-            copy = Copy_GEN3D(o);
-            const POINT3D offset = c - r;
-            Move_GEN3D(copy, &offset);
-        }
-        if (curveObject && !follow) {
-            // A straight stretch turns by the tangents alone, framed or not; otherwise a frame with section
-            // normals, or a path of type 5 and over, carries the whole trihedron.
-            if (straight) {
-                Orient_GEN3D(copy, &c, &t[d], &t[i]);
-            } else if (((pl.flags & kFrame) && sectionNormal) || pl.type >= 5) {
-                Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
-            } else {
-                t[i] = inPlane(t[i], np);
-                Orient_GEN3D_Trihedron(copy, &c, &v, &np, &c, &t[i], &np);
-            }
-            if (i > 0 && closedObject) alignSeam(*out.back(), *copy);
-        } else if (!curveObject) {
-            if (pl.type < 5) {
-                t[i] = inPlane(t[i], np);
-                Orient_GEN3D_Trihedron(copy, &c, &v, &np, &c, &t[i], &np);
-            } else if (!straight) {
-                Orient_GEN3D_Trihedron(copy, &c, &t[d], &oc[d], &c, &t[i], &oc[i]);
-            }
-        }
+    pl.d = startIndex(object, path, pl);
+    CurveRun run;
+    run.pl = pl;
+    run.path = Copy_GEN3D(path);
+    run.object = copyWithoutSelection(object);
+    run.follow = (pl.flags & kFollow) != 0;
+    run.n = run.path->mesh.pointCount;
+    if (run.pl.d < 0 || run.pl.d >= run.n) run.pl.d = 0;
+    run.openPath = (run.path->flags & GEN3D_OPEN) != 0;
+    run.curveObject = isCurve(*run.object);
+    frameSection(run);
+    framePath(run);
+    chooseReference(run);
+    placeStart(run, ref);
+    RunScale scale(*run.path);
+    for (int32_t i = 0; i < run.n; ++i) {
+        const GEN3D* previous = out.empty() ? nullptr : out.back();
+        GEN3D* copy = copyAt(run, i, previous);
+        turnCopy(run, copy, i, previous);
         // A copy made from the object carries the whole factor; one made from the previous copy (a curve in
         // follow mode) grows by the step from the previous factor.
-        if (!(curveObject && (pl.flags & kMitre))) run.apply(copy, i, pl.scale, *p, !(curveObject && follow));
-        if (curveObject && (pl.flags & kMitre) && !straight) {
-            const POINT3D next = i == n - 1 ? pts[0] : pts[i + 1];
-            const POINT3D prev = i == 0 ? pts[n - 1] : pts[i - 1];
-            POINT3D turned[3] = {prev - c, next - c, t[i]};
-            const POINT3D origin{};
-            POINT3D l{};
-            Normale(&l, &turned[0], &origin, &turned[1]);
-            if (!usableNormal(l)) l = np;
-            const POINT3D down{0, -1, 0};
-            Orienter_liste(turned, 3, &origin, &l, &down);
-            turnAsList(copy, c, l, down);
-            const double a = Angle_2D(&turned[1], &turned[0], PLANE_XZ);
-            const double half = std::sin(a * 0.5);
-            if (i == 0) {
-                Dimensions(&dims0, copy);
-                w0 = std::sqrt(double(dims0.z) * dims0.z + double(dims0.x) * dims0.x) * (openPath ? 1.0 : half);
-            } else {
-                // A hairpin has no mitre: the copy keeps its width there.
-                const double w = (openPath && i == n - 1) || std::fabs(half) < kPointTolerance ? w0 : w0 / half;
-                const POINT3D xAxis{1, 0, 0};
-                const double phi = Angle_2D(&xAxis, &turned[2], PLANE_XZ) - kQuarterTurn;
-                const double wx = sectionNormal ? w * std::cos(phi) : w * std::sin(phi);
-                const double wz = sectionNormal ? w * std::sin(phi) : w * std::cos(phi);
-                POINT3D dims{};
-                Dimensions(&dims, copy);
-                const POINT3D factors = point(dims.x >= kPointTolerance ? std::fabs(wx) / dims.x : 1.0, 1.0,
-                                              dims.z >= kPointTolerance ? std::fabs(wz) / dims.z : 1.0);
-                Expand_GEN3D(copy, &c, &factors);
-            }
-            turnAsList(copy, c, down, l);
-        }
+        const bool mitred = run.curveObject && run.mitre();
+        if (!mitred) scale.apply(copy, i, run.pl.scale, *run.path, !(run.curveObject && run.follow));
+        if (mitred && !run.straight) mitreCopy(run, copy, i);
         out.push_back(copy);
     }
-    Free_GEN3D(o);
-    Free_GEN3D(p);
+    Free_GEN3D(run.object);
+    Free_GEN3D(run.path);
 }
 
 GEN3D* orientOnSurface(const GEN3D* object, const GEN3D* surface, const POINT3D& ref, const POINT3D& direction,

@@ -6,7 +6,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"

@@ -13,7 +13,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "modelling/sweep_internal.h"
 #include "scene/mesh.h"
 
@@ -104,13 +104,16 @@ GEN3D* sweepRings(const GEN3D& section, const GEN3D& path, double scale, const P
 }
 
 // The control polygons of a NURBS section shape and path swept alike, then the patch mesh through that net.
-GEN3D* sweepControls(const GEN3D* shape, GEN3D* path, uint8_t flags, double scale) {
+GEN3D* sweepControls(const GEN3D* shape, GEN3D* path, uint8_t flags, double scale, const Attachment& sampled) {
     GEN3D* sectionPolygon = Poly_Ctrl(const_cast<GEN3D*>(shape));
     GEN3D* pathPolygon = Poly_Ctrl(path);
     GEN3D* result = nullptr;
     if (sectionPolygon != nullptr && pathPolygon != nullptr) {
-        // The path is already in order; the shared point is found again on its shorter control polygon.
-        const Attachment a = attach(sectionPolygon, pathPolygon);
+        // The path is already in order; a shared point is found again on its shorter control polygon. Without
+        // one the polygons are placed by the sampled section's reference point: the polygon's own box centre
+        // lies elsewhere for any section that is not symmetric, and the patch would land off the sweep.
+        Attachment a = attach(sectionPolygon, pathPolygon);
+        if (sampled.d == -1 || a.d == -1) a = Attachment{sampled.ref, -1};
         GEN3D* net = sweepPrepared(sectionPolygon, pathPolygon, flags, scale, a);
         if (net != nullptr) {
             result = Creer_Extrusion_Patch(const_cast<GEN3D*>(shape), path, net);
@@ -131,9 +134,11 @@ GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double sc
     uint8_t winding = 0;
     GEN3D* result = nullptr;
     if (path->mesh.nurbs == nullptr || !dataGroupHasNurbs(section)) {
-        result = Geode(copies, mode, &winding);
+        // Copies of a NURBS section at the corners of a polyline are joined straight from one to the next, as
+        // the polyline is: a smooth skin through them would swing out past the corners.
+        result = geodeAcross(copies, mode, &winding, path->mesh.nurbs == nullptr ? 1 : 2);
     } else if (!isGroup(*section)) {
-        result = sweepControls(section, path, flags, scale);
+        result = sweepControls(section, path, flags, scale, a);
     } else {
         Scratch<GEN3D*> results;
         int32_t j = 0;
@@ -141,7 +146,7 @@ GEN3D* sweepPrepared(const GEN3D* section, GEN3D* path, uint8_t flags, double sc
             GEN3D* shape = ShapeAtIndex(const_cast<GEN3D*>(section), j++);
             GEN3D* r = nullptr;
             if (shape != nullptr && dataGroupHasNurbs(column))
-                r = sweepControls(shape, path, flags, scale);
+                r = sweepControls(shape, path, flags, scale, a);
             else if (isGroup(*column))
                 r = Geode(column, mode, &winding);
             if (r != nullptr) results.push_back(r);

@@ -30,8 +30,12 @@ GEN3D* loftRings(const GEN3D& line, const POINT3D* rings, int32_t n, int32_t mod
 GEN3D* geodeMesh(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding);
 
 /// The loft that Geode makes of one level of lines (shapes or curves): a mesh of quads, or through
-/// Geode2_Patch_REP3D when the first line carries a NURBS curve. NULL for fewer than two lines or lines that
-/// do not match. The lines stay the caller's.
-GEN3D* loftLines(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding);
+/// Geode2_Patch_REP3D of the given degree across the lines when the first line carries a NURBS curve. NULL for
+/// fewer than two lines or lines that do not match. The lines stay the caller's.
+GEN3D* loftLines(GEN3D* const* lines, int32_t l, int32_t mode, uint8_t* winding, int32_t degreeAcross = 2);
+
+/// Geode with the degree of its NURBS skins across the lines: 2 as Geode has it, 1 for copies placed at the
+/// corners of a polyline, which a smooth skin would carry past the corners.
+GEN3D* geodeAcross(const GEN3D* group, int32_t mode, uint8_t* winding, int32_t degreeAcross);
 
 }  // namespace dalvex

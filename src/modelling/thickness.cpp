@@ -20,7 +20,7 @@
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"

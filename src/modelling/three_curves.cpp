@@ -17,7 +17,7 @@
 #include "garbymgr/scratch.h"
 #include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "modelling/sweep_internal.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"

@@ -2,6 +2,7 @@
 // least-norm move of a volume point.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "dalvex/linalg.h"
 #include "nurbs/nurbs_internal.h"
@@ -147,13 +148,18 @@ void Free_PATCH3(PATCH3* b) {
 PATCH3* Grid_PATCH3(const BOX* box, int32_t pu, int32_t pv, int32_t pw, int32_t nu, int32_t nv, int32_t nw) {
     PATCH3* b = New_PATCH3(pu, pv, pw, nu, nv, nw);
     if (!b) return nullptr;
-    const double dx = (double(box->xmax) - box->xmin) / (nu - 1), dy = (double(box->ymax) - box->ymin) / (nv - 1),
-                 dz = (double(box->zmax) - box->zmin) / (nw - 1);
+    // Evenly spaced from the minimum to the maximum; a single control point along a direction stands at the
+    // middle of the box there (there is no spacing to divide by).
+    const auto axis = [](double lo, double hi, int32_t n) {
+        return n > 1 ? std::pair{lo, (hi - lo) / (n - 1)} : std::pair{0.5 * (lo + hi), 0.0};
+    };
+    const auto [x0, dx] = axis(box->xmin, box->xmax, nu);
+    const auto [y0, dy] = axis(box->ymin, box->ymax, nv);
+    const auto [z0, dz] = axis(box->zmin, box->zmax, nw);
     for (int32_t i = 0; i < nu; ++i)
         for (int32_t j = 0; j < nv; ++j)
             for (int32_t k = 0; k < nw; ++k)
-                b->controls[i][j][k] = {float(box->xmin + i * dx), float(box->ymin + j * dy), float(box->zmin + k * dz),
-                                        1.0f};
+                b->controls[i][j][k] = {float(x0 + i * dx), float(y0 + j * dy), float(z0 + k * dz), 1.0f};
     return b;
 }
 

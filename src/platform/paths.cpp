@@ -11,6 +11,11 @@
 #include "dalvex/host.h"
 #include "platform/platform.h"
 
+// The installation directory, which the host fills: every path of the installation's drive starts there.
+extern "C" {
+char QUELPATH[256] = {};
+}
+
 namespace dalvex::platform {
 
 namespace {

@@ -12,17 +12,42 @@ using dalvex::platform::EntryKind;
 constexpr int32_t kLineLength = IO_LINE_CAPACITY - 1;
 constexpr int32_t kReadBlock = 2048;
 
-// ioScanLine's read-ahead: valid for one open file at the position recorded after its last refill.
+// ioScanLine's read-ahead, one per file being read, each valid at the position recorded after its last refill:
+// lines of files read in turn come from their own blocks. The least recently used reader makes room for a new
+// file; a file read again after that starts from its own position, as after a seek.
 struct LineReader {
     char data[kReadBlock];
     int32_t position = 0, fill = 0;
     long recorded = 0;
     dalvex::platform::FileIdentity file;
     bool valid = false;
+    uint64_t used = 0;
 };
-LineReader reader;
+constexpr int kReaders = 8;
+LineReader readers[kReaders];
+uint64_t useClock = 0;
 
-bool refill(std::FILE* file) {
+// The reader of a file, made valid at the file's position when the file is new or was read or moved otherwise.
+LineReader& readerOf(std::FILE* file) {
+    const dalvex::platform::FileIdentity identity = dalvex::platform::identify(file);
+    LineReader* found = nullptr;
+    for (LineReader& r : readers)
+        if (r.valid && r.file == identity) found = &r;
+    LineReader* spare = &readers[0];  // a reader never used, else the least recently used one
+    for (LineReader& r : readers)
+        if (!r.valid || (spare->valid && r.used < spare->used)) spare = &r;
+    LineReader& r = found != nullptr ? *found : *spare;
+    if (found == nullptr || std::ftell(file) != r.recorded) {
+        r.position = r.fill = 0;
+        r.recorded = std::ftell(file);
+        r.file = identity;
+        r.valid = true;
+    }
+    r.used = ++useClock;
+    return r;
+}
+
+bool refill(LineReader& reader, std::FILE* file) {
     reader.fill = static_cast<int32_t>(std::fread(reader.data, 1, kReadBlock, file));
     reader.position = 0;
     reader.recorded = std::ftell(file);
@@ -30,17 +55,17 @@ bool refill(std::FILE* file) {
 }
 
 // The next byte without taking it; false at the end of the file.
-bool peek(std::FILE* file, char& c) {
-    if (reader.position == reader.fill && !refill(file)) return false;
+bool peek(LineReader& reader, std::FILE* file, char& c) {
+    if (reader.position == reader.fill && !refill(reader, file)) return false;
     c = reader.data[reader.position];
     return true;
 }
 
 // Consumes a line end whose first byte is c: a carriage return takes a line feed right after it along.
-void takeLineEnd(std::FILE* file, char c) {
+void takeLineEnd(LineReader& reader, std::FILE* file, char c) {
     ++reader.position;
     char next;
-    if (c == '\r' && peek(file, next) && next == '\n') ++reader.position;
+    if (c == '\r' && peek(reader, file, next) && next == '\n') ++reader.position;
 }
 
 // Names of the current directory's entries of one kind, NUL-separated in one tracked block. The directory is
@@ -120,28 +145,22 @@ char* ioGetFileContent(const char* path) {
 
 int32_t ioScanLine(FILE* file, char* buffer) {
     if (file == nullptr || buffer == nullptr) return 0;
-    const dalvex::platform::FileIdentity identity = dalvex::platform::identify(file);
-    if (!reader.valid || !(reader.file == identity) || std::ftell(file) != reader.recorded) {
-        reader.position = reader.fill = 0;
-        reader.recorded = std::ftell(file);
-        reader.file = identity;
-        reader.valid = true;
-    }
+    LineReader& reader = readerOf(file);
     int32_t length = 0;
     bool delivered = false;
     char c;
-    while (peek(file, c)) {
+    while (peek(reader, file, c)) {
         delivered = true;
         if (c == '\n' || c == '\r') {
-            takeLineEnd(file, c);
+            takeLineEnd(reader, file, c);
             break;
         }
         if (length == kLineLength) break;
         buffer[length++] = c;
         ++reader.position;
         // A line of exactly the longest length takes its line end along rather than leaving an empty line.
-        if (length == kLineLength && peek(file, c) && (c == '\n' || c == '\r')) {
-            takeLineEnd(file, c);
+        if (length == kLineLength && peek(reader, file, c) && (c == '\n' || c == '\r')) {
+            takeLineEnd(reader, file, c);
             break;
         }
     }

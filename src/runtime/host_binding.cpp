@@ -10,11 +10,9 @@ void (*_DVEX_CloseWait)(void) = nullptr;
 void (*_DVEX_SetWaitPosition)(int32_t) = nullptr;
 void (*_DVEX_AnimDeleteAllAnimStamp)(GEN3D*) = nullptr;
 int32_t (*_DVEX_alrtAlert)(MessageId) = nullptr;
-int32_t (*_DVEX_Emergency_exit)(const char*, int32_t, const char*) = nullptr;
 void (*_DVEX_dataInvalScene)(void) = nullptr;
 TOOLRECORD* (*_DVEX_extFindToolById)(int32_t) = nullptr;
 
-char QUELPATH[256] = {};
 DVX_MODULE hInstZorvi = nullptr;
 DVX_WINDOW hWndZorvi = nullptr;
 void* hPalZorvi = nullptr;

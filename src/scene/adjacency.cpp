@@ -198,6 +198,7 @@ void facetEdgeTables(const REP3D& mesh, int32_t*** facetEdges, int32_t*** edgeFa
     if (oneBlock) {
         _DVEX_InitWait(kGraphProgress, 1, edgeCount, 1);
         for (int32_t e = 0; e < edgeCount; ++e) _DVEX_DoWait(e);
+        _DVEX_CloseWait();  // each display opened is closed, so the host's stack of displays stays balanced
         _DVEX_InitWait(kFacetEdgeProgress, 1, 2 * facetCount, 0);
     } else {
         _DVEX_InitWait(kFacetEdgeProgress, 1, facetCount, 1);
@@ -244,7 +245,7 @@ void facetEdgeTables(const REP3D& mesh, int32_t*** facetEdges, int32_t*** edgeFa
         row[0] = sides[f];
         const int32_t* edgesOfSides = sideEdge.data() + it.offset() + 1;
         for (int32_t k = 0; k < sides[f]; ++k) row[1 + k] = edgesOfSides[k];
-        row[1 + sides[f]] = it.offset();
+        row[1 + sides[f]] = it.offset() + 1;  // where the facet's first point index lies in the list
     }
     f = 0;
     for (auto it = facets(mesh).begin(), end = facets(mesh).end(); it != end; ++it, ++f) {

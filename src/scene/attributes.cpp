@@ -2,7 +2,10 @@
 // exclude their rivals. A chunk is one block: total size, entry count, then the entries.
 #include <cstring>
 
+#include "dalvex/memory.h"
 #include "dalvex/stamps.h"
+#include "dalvex/system.h"
+#include "garbymgr/scratch.h"
 #include "scene/mesh.h"
 #include "scene/objects.h"
 
@@ -140,10 +143,28 @@ AttrChunk* filtered(const AttrChunk* chunk, Keep&& keep) {
     return result;
 }
 
+// The object's chunk, or NULL when it has none or its stamp cannot hold the size the chunk states (the stamp's
+// bytes are the host's and may be anything).
 const AttrChunk* chunkOf(const GEN3D* object, int32_t key1, int32_t key2) {
     const STAMP* block = stampFind(object, key1, key2);
     if (block == nullptr || block->length < static_cast<int32_t>(sizeof(AttrChunk))) return nullptr;
-    return reinterpret_cast<const AttrChunk*>(block->payload);
+    const auto* chunk = reinterpret_cast<const AttrChunk*>(block->payload);
+    if (chunk->size < static_cast<int32_t>(sizeof(AttrChunk)) || chunk->size > block->length) return nullptr;
+    return chunk;
+}
+
+// A new stamp block holding the chunk, recorded in the current table like any working block until the change
+// commits, so that a raise before then leaves nothing behind.
+STAMP* stagedStamp(const AttrChunk* chunk, int32_t key1, int32_t key2) {
+    auto* block = static_cast<STAMP*>(Alloc(1, static_cast<int32_t>(sizeof(STAMP)) + chunk->size));
+    if (block == nullptr) return nullptr;
+    block->key1 = key1;
+    block->key2 = key2;
+    block->length = chunk->size;
+    block->created = devClock();
+    block->refCount = 0;
+    std::memcpy(block->payload, chunk, static_cast<size_t>(chunk->size));
+    return block;
 }
 
 void store(GEN3D* object, const AttrChunk* chunk, int32_t key1, int32_t key2) {
@@ -196,6 +217,7 @@ bool attrHasClass(const AttrChunk* chunk, int32_t klass) {
 
 AttrChunk* attrCopyChunk(const AttrChunk* chunk) {
     if (chunk == nullptr) return nullptr;
+    if (chunk->size < static_cast<int32_t>(sizeof(AttrChunk))) return emptyChunk();  // a header that says nothing
     auto* copy = static_cast<AttrChunk*>(Alloc(1, chunk->size));
     std::memcpy(copy, chunk, static_cast<size_t>(chunk->size));
     return copy;
@@ -226,10 +248,15 @@ void attrSetAttribute_GEN3D(GEN3D* object, const AttrChunk* chunk, int32_t key1,
 }
 
 void attrSetAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, int32_t key1, int32_t key2) {
-    if (chunk == nullptr || objects == nullptr) return;
-    int32_t shareCount = 0, room = 0;
-    GEN3D** share = nullptr;
-    for (GEN3D* object : entries(objects)) {
+    if (chunk == nullptr || objects == nullptr || chunk->size < static_cast<int32_t>(sizeof(AttrChunk))) return;
+    // The objects change all together or not at all: every block is made and every stamp array given room
+    // before the first object changes, and the change itself allocates nothing.
+    const int32_t count = entryCount(objects);
+    Scratch<STAMP*> blocks(static_cast<size_t>(count), nullptr);
+    STAMP* shared = nullptr;
+    bool complete = true;
+    for (int32_t i = 0; i < count && complete; ++i) {
+        GEN3D* object = objects[i];
         const AttrChunk* current = chunkOf(object, key1, key2);
         // An entry the new chunk neither holds (as the same code and class) nor rivals must survive: such objects
         // get a chunk of their own. The decision is by (code, class) pair, so ('colo', 'GENE') beside
@@ -238,20 +265,32 @@ void attrSetAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, 
             return findEntry(chunk, e.code, e.klass) == nullptr && !hasRivalOf(chunk, e.klass);
         });
         if (!keepsOwn) {
-            share = appendObject(share, shareCount, room, object);
-            continue;
+            if (shared == nullptr) shared = stagedStamp(chunk, key1, key2);
+            blocks[i] = shared;
+        } else {
+            AttrChunk* merged = attrCopyChunk(chunk);
+            eachEntry(current, [&](const AttrEntry& e) {
+                if (findEntry(chunk, e.code, e.klass) == nullptr && !hasRivalOf(chunk, e.klass))
+                    merged = appendEntry(merged, e.code, e.klass, valueOf(e));
+                return false;
+            });
+            blocks[i] = merged != nullptr ? stagedStamp(merged, key1, key2) : nullptr;
+            Free(merged);
         }
-        AttrChunk* merged = attrCopyChunk(chunk);
-        eachEntry(current, [&](const AttrEntry& e) {
-            if (findEntry(chunk, e.code, e.klass) == nullptr && !hasRivalOf(chunk, e.klass))
-                merged = appendEntry(merged, e.code, e.klass, valueOf(e));
-            return false;
-        });
-        store(object, merged, key1, key2);
-        Free(merged);
+        complete = blocks[i] != nullptr && reserveStamp(*object, key1, key2);
     }
-    if (shareCount > 0) stampInsertToArray(share, key1, key2, chunk, chunk->size);
-    Free(share);
+    if (!complete) {
+        // Only an untracked request that failed with no table current gets here: nothing has changed.
+        for (int32_t i = 0; i < count; ++i)
+            if (blocks[i] != nullptr && blocks[i] != shared) Free(blocks[i]);
+        Free(shared);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        // The blocks now belong to the objects, whichever table was current.
+        if (blocks[i]->refCount == 0) garbyValid(blocks[i], gGarbage, nullptr);
+        placeReservedStamp(*objects[i], blocks[i]);
+    }
 }
 
 void attrSubAttribute_GEN3DArray(GEN3D* const* objects, const AttrChunk* chunk, int32_t key1, int32_t key2) {

@@ -147,7 +147,7 @@ void Transfert_cassures(GEN3D* object, int32_t* const* facetEdges, int32_t* cons
     }
     Free(degree);
     Free(marked);
-    Free(old);
+    freeOwned(old);  // the object's own bytes, whichever table records them
 }
 
 void Put_cassures(GEN3D* object, int32_t* const* facetEdges, int32_t* const* edgeFacets, const uint8_t* marks) {

@@ -46,10 +46,16 @@ GEN3D* withoutUnusedVertices(const GEN3D& object) {
     if (!isShapeOrCurve(*copy) || copy->mesh.pointCount == 0) return copy;
     REP3D& mesh = copy->mesh;
     auto* used = static_cast<uint8_t*>(Alloc(mesh.pointCount, 1));
+    const auto use = [&](int32_t p) {
+        if (p >= 0 && p < mesh.pointCount) used[p] = 1;
+    };
     for (const EDGE& e : edges(mesh)) {
-        if (e.first >= 0 && e.first < mesh.pointCount) used[e.first] = 1;
-        if (e.second >= 0 && e.second < mesh.pointCount) used[e.second] = 1;
+        use(e.first);
+        use(e.second);
     }
+    // A facet's corners are in use too: a shape whose edges were never built keeps its points.
+    for (ConstFacet facet : facets(std::as_const(mesh)))
+        for (const int32_t p : facet) use(p);
     compactPoints(*copy, used);
     Free(used);
     return copy;

@@ -227,6 +227,9 @@ GEN3D* New_SPOT3D(int32_t type) {
     } else {
         const double m = std::max(l, b.ymax + l - b.ymin);
         spot->spot.aim = spot->spot.third = point(cx + m, b.ymax + l, cz);
+        // An aimed spot draws its ring about the aim with the third point on it: a third point on the aim would
+        // give a ring of radius 0, so it goes as far beyond the aim as the aim is from the position.
+        if (type == 4) spot->spot.third = point(cx + 2 * m, b.ymax + l, cz);
     }
     std::snprintf(spot->name, sizeof(spot->name), "Spot%d", gSpotNames++);
     Update_Box_GEN3D(spot);

@@ -40,6 +40,13 @@ struct NOTIFYSTATE {
     int32_t snapshotCapacity;
     SnapshotEntry* spare;  // the next snapshot is taken here; the two blocks swap after each pass
     int32_t spareCapacity;
+    // The events of a pass that a raising callback cut short, kept (untracked) for the callbacks that had not had
+    // them yet: their ids in delivery order and the index of the next one. Null when every event was delivered.
+    NOTIFYEVENT* missedEvents;
+    int32_t missedCount;
+    int32_t* missedCallbacks;
+    int32_t missedCallbackCount;
+    int32_t nextMissed;
 };
 
 namespace {
@@ -158,6 +165,50 @@ void deliver(const CallbackEntry& callback, const NOTIFYEVENT* events, int32_t c
     }
 }
 
+void forgetMissed(NOTIFYSTATE& state) {
+    FreeSafe(state.missedEvents);
+    FreeSafe(state.missedCallbacks);
+    state.missedEvents = nullptr;
+    state.missedCallbacks = nullptr;
+    state.missedCount = state.missedCallbackCount = state.nextMissed = 0;
+}
+
+/// Keeps a copy of the pass's events and callbacks outside every table before any callback runs, so that a
+/// callback that raises leaves them for the ones after it.
+void keepUntilDelivered(NOTIFYSTATE& state, const NOTIFYEVENT* events, int32_t count, const CallbackEntry* callbacks,
+                        int32_t callbackCount) {
+    forgetMissed(state);
+    // Each block is the state's as soon as it exists (its count still 0), so a refusal of the second one leaves
+    // the first to the next forgetMissed; with no table current a refusal answers NULL and nothing is kept.
+    state.missedEvents = static_cast<NOTIFYEVENT*>(AllocSafe(count, sizeof(NOTIFYEVENT)));
+    state.missedCallbacks = static_cast<int32_t*>(AllocSafe(callbackCount > 0 ? callbackCount : 1, sizeof(int32_t)));
+    if (state.missedEvents == nullptr || state.missedCallbacks == nullptr) return forgetMissed(state);
+    std::memcpy(state.missedEvents, events, static_cast<size_t>(count) * sizeof(NOTIFYEVENT));
+    for (int32_t i = 0; i < callbackCount; ++i) state.missedCallbacks[i] = callbacks[i].id;
+    state.missedCount = count;
+    state.missedCallbackCount = callbackCount;
+}
+
+const CallbackEntry* findCallback(const NOTIFYSTATE& state, int32_t id) {
+    for (const CallbackList* list : {&state.callbacks, static_cast<const CallbackList*>(&globalCallbacks)})
+        for (int32_t i = 0; i < list->count; ++i)
+            if (list->entries[i].id == id) return &list->entries[i];
+    return nullptr;
+}
+
+/// Hands the events a raise kept back to the callbacks still waiting for them (those still registered). The
+/// index moves past each callback before it runs, so one that raises again is not called with them once more.
+void deliverMissed(NOTIFYSTATE& state) {
+    while (state.missedEvents != nullptr && state.nextMissed < state.missedCallbackCount) {
+        const int32_t id = state.missedCallbacks[state.nextMissed++];
+        if (const CallbackEntry* callback = findCallback(state, id)) {
+            const CallbackEntry copy = *callback;  // the lists may change under the call
+            deliver(copy, state.missedEvents, state.missedCount);
+        }
+    }
+    forgetMissed(state);
+}
+
 }  // namespace
 
 void notifyInit(void) {
@@ -165,6 +216,7 @@ void notifyInit(void) {
     if (!window) return;
     NOTIFYSTATE* fresh = static_cast<NOTIFYSTATE*>(AllocSafe(1, sizeof(NOTIFYSTATE)));
     if (window->notify) {
+        forgetMissed(*window->notify);
         FreeSafe(window->notify->snapshot);
         FreeSafe(window->notify->spare);
         FreeSafe(window->notify->callbacks.entries);
@@ -179,6 +231,7 @@ void notifyExit(void) {
     if (!window) return;
     if (NOTIFYSTATE* state = window->notify) {
         window->notify = nullptr;
+        forgetMissed(*state);
         FreeSafe(state->snapshot);
         FreeSafe(state->spare);
         FreeSafe(state->callbacks.entries);
@@ -196,7 +249,10 @@ void notifyExit(void) {
 
 void notifyLoop(void) {
     WINDOW* window = gWindow;
-    if (!window || !window->notify || window->changeDate == window->notify->lastDate) return;
+    if (!window || !window->notify) return;
+    // What a raising callback kept from the callbacks after it comes first, whatever the change date.
+    if (window->notify->missedEvents != nullptr) deliverMissed(*window->notify);
+    if (gWindow != window || !window->notify || window->changeDate == window->notify->lastDate) return;
     NOTIFYSTATE& state = *window->notify;
     const int32_t oldCount = state.snapshotCount;
 
@@ -236,12 +292,18 @@ void notifyLoop(void) {
         events[next[run(kind)]++] = {kind, int32_t(e.id), e.modified, e.flags};
     });
 
+    if (eventCount > 0) keepUntilDelivered(state, events, eventCount, callbacks, callbackCount);
     std::swap(state.snapshot, state.spare);
     std::swap(state.snapshotCapacity, state.spareCapacity);
     state.snapshotCount = nowCount;
 
     if (eventCount > 0) {
-        for (int32_t i = 0; i < callbackCount; ++i) deliver(callbacks[i], events, eventCount);
+        for (int32_t i = 0; i < callbackCount; ++i) {
+            // A raise in this callback leaves the events to the ones after it.
+            if (gWindow == window && window->notify == &state) state.nextMissed = i + 1;
+            deliver(callbacks[i], events, eventCount);
+        }
+        if (gWindow == window && window->notify) forgetMissed(*window->notify);
     }
     if (gWindow == window && window->notify) window->notify->lastDate = window->changeDate;
     Free(callbacks);

@@ -335,6 +335,13 @@ uint32_t dataSetGEN3DStatus(GEN3D* object, uint32_t bits, bool on) {
     uint32_t flags = on ? (object->flags | bits) : (object->flags & ~bits);
     if ((flags & GEN3D_KIND_MASK) == 0) flags |= GEN3D_SHAPE;
     if ((flags & GEN3D_SHAPE) != 0 && kindCount(flags) > 1) flags &= ~GEN3D_SHAPE;
+    // The body is a union read by the kind: only a shape and a curve share one, so any other change of kind
+    // would leave a record that its destructor reads as the wrong body.
+    const uint32_t meshKinds = GEN3D_SHAPE | GEN3D_CURVE, oldKind = object->flags & GEN3D_KIND_MASK;
+    const uint32_t newKind = flags & GEN3D_KIND_MASK;
+    const bool bothMesh = (oldKind & ~meshKinds) == 0 && kindCount(oldKind) == 1 && (newKind & ~meshKinds) == 0 &&
+                          kindCount(newKind) == 1;
+    if (newKind != oldKind && !bothMesh) flags = (flags & ~GEN3D_KIND_MASK) | oldKind;
     object->flags = flags;
     // A selection of mesh points means nothing for control points and the reverse: it is dropped when the
     // selectable points change, so that the marks never run shorter than the points they stand for.

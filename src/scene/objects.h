@@ -23,4 +23,12 @@ GEN3D** appendObject(GEN3D** array, int32_t& count, int32_t& room, GEN3D* object
 /// Cuts a growing array to its entries (NULL when empty).
 GEN3D** finishObjectArray(GEN3D** array, int32_t count);
 
+/// First half of a stamp change that touches several objects at once: gives the object's stamp array room for
+/// the block of (key1, key2) if it has none yet. May raise; the object's stamps stay what they were. False when
+/// an untracked request failed with no table current.
+bool reserveStamp(GEN3D& object, int32_t key1, int32_t key2);
+/// Second half: puts the block in place of the object's block of the same keys, or in the room reserveStamp
+/// made. Allocates nothing, so it cannot raise.
+void placeReservedStamp(GEN3D& object, STAMP* block);
+
 }  // namespace dalvex

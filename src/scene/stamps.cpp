@@ -49,6 +49,34 @@ int32_t indexOf(const GEN3D* object, int32_t key1, int32_t key2) {
 
 }  // namespace
 
+bool reserveStamp(GEN3D& object, int32_t key1, int32_t key2) {
+    if (indexOf(&object, key1, key2) >= 0) return true;
+    const int32_t n = stampCount(&object);
+    // Room for one more entry beyond the terminator; the entries and their end are unchanged.
+    auto* grown = static_cast<STAMP**>(ReallocSafe(object.stamps, (n + 2) * static_cast<int32_t>(sizeof(STAMP*))));
+    if (grown == nullptr) return false;
+    grown[n] = nullptr;
+    grown[n + 1] = nullptr;
+    object.stamps = grown;
+    return true;
+}
+
+void placeReservedStamp(GEN3D& object, STAMP* block) {
+    const int32_t at = indexOf(&object, block->key1, block->key2);
+    if (at >= 0) {
+        STAMP* old = object.stamps[at];
+        if (old == block) return;
+        ++block->refCount;
+        object.stamps[at] = block;
+        stampFree2(old);
+        return;
+    }
+    const int32_t n = stampCount(&object);
+    object.stamps[n] = block;
+    object.stamps[n + 1] = nullptr;
+    ++block->refCount;
+}
+
 }  // namespace dalvex
 
 using namespace dalvex;

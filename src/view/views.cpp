@@ -158,7 +158,10 @@ void quarterTurn(VIEW& view, const MoveSteps& m, bool forward) {
 void topView(VIEW& view, const MoveSteps& m) {
     const double k = std::fmax(std::fabs(m.v.x), std::fabs(m.v.z));
     const POINT3D t = view.target;
-    view.eye = toFloat({t.x - m.v.x / k, t.y + m.dist, t.z - m.v.z / k});
+    // A view straight down or up has no horizontal direction to keep: the eye steps aside along x, as Init_view
+    // does for such a view, rather than dividing by zero.
+    const double a = k > 0 ? m.v.x / k : -1.0, b = k > 0 ? m.v.z / k : 0.0;
+    view.eye = toFloat({t.x - a, t.y + m.dist, t.z - b});
 }
 
 void levelView(VIEW& view, const MoveSteps& m) {
@@ -357,6 +360,7 @@ void SlowMove3D(int32_t kind, double speed) {
 }
 
 double Rapport_2D_3D(void) {
+    if (GET_VIEW() == nullptr) return 0.0;  // no window or no view: nothing is shown, so there is no ratio
     const VIEW& view = currentView();
     const POINT3D q = facedPlanePoint(view, int32_t(view.viewport[0]), int32_t(view.viewport[1] / 2));
     PROJPOINT a, b;

@@ -109,7 +109,9 @@ TEST_F(Repair, NurbsDrivenObjectsKeepTheirTurn) {
     // A quarter turn about z: every point (x, y, z) goes to (-y, x, z), and stays there once the samples are
     // computed again from the control points.
     const POINT3D origin{0, 0, 0}, from{1, 0, 0}, to{0, 1, 0};
-    for (const bool projected : {false, true}) {
+    // Edited by its control points or not, on screen or partly off: each combination turns once.
+    for (const int32_t mode : {0, 1, 2, 3}) {
+        const bool projected = (mode & 1) != 0, controls = (mode & 2) != 0;
         const POINT3D centre{5, 1, 2}, rim{6, 1, 2};
         GEN3D* objects[] = {Update_Sphere_To_NURBS(&centre, 1, 4), Cercle_NURBS_to_REP3D(&centre, &rim, 4, 1)};
         for (GEN3D* object : objects) {
@@ -118,6 +120,7 @@ TEST_F(Repair, NurbsDrivenObjectsKeepTheirTurn) {
                 object->flags |= GEN3D_VISIBLE;
             else
                 object->flags &= ~GEN3D_VISIBLE;
+            if (controls) object->flags |= GEN3D_CTRL_POINTS;
             const std::vector<POINT3D> before(object->mesh.points, object->mesh.points + object->mesh.pointCount);
             Orient_GEN3D(object, &origin, &from, &to);
             Update_Forme(object);
@@ -125,7 +128,8 @@ TEST_F(Repair, NurbsDrivenObjectsKeepTheirTurn) {
             double worst = 0;
             for (size_t i = 0; i < before.size(); ++i)
                 worst = std::fmax(worst, gap(object->mesh.points[i], POINT3D{-before[i].y, before[i].x, before[i].z}));
-            EXPECT_LT(worst, 1e-4) << (projected ? "projected" : "not projected");
+            EXPECT_LT(worst, 1e-4) << (projected ? "projected" : "not projected")
+                                   << (controls ? ", by control points" : "");
             Free_GEN3D(object);
         }
     }

@@ -476,6 +476,58 @@ TEST_F(Modelling, ACappedExtrusionHasItsAreaTimesItsHeight) {
     Free_GEN3D(square);
 }
 
+TEST_F(Modelling, AStraightExtrusionOfATiltedSectionIsAnObliquePrism) {
+    // A square of side s tilted by an angle to the extrusion axis, extruded by h: the top is the bottom moved by
+    // h along the axis, and the capped prism holds the section's area times its height along the section normal.
+    struct Case {
+        double side, tilt, height;
+        int32_t axis;
+    };
+    const Case cases[] = {{1, 30, 7, AXIS_Y},     {2, 45, 3, AXIS_Y},  {0.01, 60, 0.02, AXIS_Y},
+                          {100, 15, 250, AXIS_Y}, {1, 30, -7, AXIS_Y}, {3, 20, 5, AXIS_X}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " tilted " << c.tilt << " by " << c.height);
+        const double a = c.tilt * kPi / 180;
+        // In the plane normal to the axis the square would be flat; it is turned by the tilt about a line
+        // normal to the axis, and moved off the origin.
+        std::vector<POINT3D> corners;
+        for (const auto& [u, w] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+            const double x = u * c.side, z = w * c.side;
+            const double y = x * std::sin(a), xx = x * std::cos(a);
+            const double k = c.side;  // moved off the origin in proportion, so that floats hold it alike
+            const POINT3D p = c.axis == AXIS_Y ? POINT3D{float(xx + 5 * k), float(y - 2 * k), float(z + k)}
+                                               : POINT3D{float(y - 2 * k), float(xx + 5 * k), float(z + k)};
+            corners.push_back(p);
+        }
+        GEN3D* square = makeCurve(corners, false);
+        GEN3D* open = Extrude(square, c.height, c.axis, 0);
+        ASSERT_NE(open, nullptr);
+        std::vector<const GEN3D*> list;
+        leaves(open, list);
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(list[0]->mesh.pointCount, 8);
+        const POINT3D d = c.axis == AXIS_Y ? POINT3D{0, float(c.height), 0} : POINT3D{float(c.height), 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const POINT3D& bottom = list[0]->mesh.points[k];
+            const POINT3D& top = list[0]->mesh.points[4 + k];
+            const double tol = 1e-6 * (10 * c.side + std::fabs(c.height));
+            EXPECT_NEAR(top.x - bottom.x, d.x, tol) << k;
+            EXPECT_NEAR(top.y - bottom.y, d.y, tol) << k;
+            EXPECT_NEAR(top.z - bottom.z, d.z, tol) << k;
+        }
+        Free_GEN3D(open);
+        GEN3D* prism = Extrude(square, c.height, c.axis, 1);
+        ASSERT_NE(prism, nullptr);
+        list.clear();
+        leaves(prism, list);
+        ASSERT_EQ(list.size(), 1u);
+        const double expected = c.side * c.side * std::fabs(c.height) * std::cos(a);
+        EXPECT_NEAR(std::fabs(dvxtest::signedVolume(list[0])), expected, 1e-5 * expected);
+        Free_GEN3D(prism);
+        Free_GEN3D(square);
+    }
+}
+
 TEST_F(Modelling, ThePiecesOfACutMeshAddUpToTheWhole) {
     std::vector<POINT3D> pts;
     for (int i = 0; i < 8; ++i) pts.push_back(tilt({float(2 * (i & 1)), float((i >> 1) & 1), float((i >> 2) & 1)}));

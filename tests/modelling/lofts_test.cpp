@@ -234,6 +234,38 @@ TEST_F(Modelling, APlainSweepLoftsTranslatedCopies) {
     Free_GEN3D(section);
 }
 
+TEST_F(Modelling, ANurbsSweepWithoutASharedPointLiesWhereTheSampledSweepDoes) {
+    // An asymmetric cubic section carried straight along a NURBS path by translation: the patch is the section
+    // moved by the path less the sampled section's box centre, so its box is the section's box run from one
+    // end of the path to the other.
+    const POINT3D sectionControls[5] = {{0, 0, 0}, {1, 3, 0}, {4, -1, 0}, {5, 2, 0}, {9, 6, 0}};
+    const POINT3D pathControls[2] = {{20, 10, 5}, {26, 13, 35}};
+    GEN3D* section = NURBS_to_REP3D_2(Creer_NURBS(3, sectionControls, 5), 8);
+    GEN3D* path = NURBS_to_REP3D_2(Creer_NURBS(1, pathControls, 2), 4);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(path, nullptr);
+    Update_Box_GEN3D(section);
+    const BOX s = section->box;
+    const POINT3D c{0.5f * (s.xmin + s.xmax), 0.5f * (s.ymin + s.ymax), 0.5f * (s.zmin + s.zmax)};
+    GEN3D* swept = Sweep_GEN3D(section, path, 0, 1.0);
+    ASSERT_NE(swept, nullptr);
+    std::vector<const GEN3D*> list;
+    leaves(swept, list);
+    ASSERT_EQ(list.size(), 1u);
+    BOX b{3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f};
+    for (int32_t i = 0; i < list[0]->mesh.pointCount; ++i) UpdateBOXbyPOINT3D(&list[0]->mesh.points[i], &b);
+    const double tol = 1e-5 * 40;
+    EXPECT_NEAR(b.xmin, s.xmin - c.x + 20, tol);
+    EXPECT_NEAR(b.xmax, s.xmax - c.x + 26, tol);
+    EXPECT_NEAR(b.ymin, s.ymin - c.y + 10, tol);
+    EXPECT_NEAR(b.ymax, s.ymax - c.y + 13, tol);
+    EXPECT_NEAR(b.zmin, s.zmin - c.z + 5, tol);
+    EXPECT_NEAR(b.zmax, s.zmax - c.z + 35, tol);
+    Free_GEN3D(swept);
+    Free_GEN3D(path);
+    Free_GEN3D(section);
+}
+
 TEST_F(Modelling, SweepsRaiseCleanlyWhereverMemoryRunsOut) {
     GEN3D* section = makeCurve(polygon(6, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}), false);
     GEN3D* path = makeCurve({{0, 0, 0}, {0, 0, 2}, {1, 0, 4}, {3, 0, 5}}, true);

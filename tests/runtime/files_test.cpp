@@ -187,6 +187,28 @@ TEST_F(Files, TheLineReaderKnowsWhichFileItReadAhead) {
     std::fclose(second);
 }
 
+TEST_F(Files, FilesReadInTurnEachKeepTheirLines) {
+    // Three files of 300 lines read a line at a time in turn: every line of each, in order.
+    ScratchDirectory files;
+    std::vector<std::FILE*> open;
+    for (int f = 0; f < 3; ++f) {
+        std::string text;
+        for (int k = 0; k < 300; ++k) text += "file " + std::to_string(f) + " line " + std::to_string(k) + "\n";
+        open.push_back(std::fopen(files.write("turn" + std::to_string(f), text).c_str(), "rb"));
+        ASSERT_NE(open.back(), nullptr);
+    }
+    char line[IO_LINE_CAPACITY];
+    for (int k = 0; k < 300; ++k)
+        for (int f = 0; f < 3; ++f) {
+            ASSERT_GT(ioScanLine(open[f], line), 0) << f << " " << k;
+            ASSERT_EQ(std::string(line), "file " + std::to_string(f) + " line " + std::to_string(k));
+        }
+    for (std::FILE* file : open) {
+        EXPECT_EQ(ioScanLine(file, line), 0);
+        std::fclose(file);
+    }
+}
+
 struct Seen {
     std::vector<std::pair<std::string, int32_t>> files;
     std::vector<std::string> directories;

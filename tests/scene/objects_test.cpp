@@ -114,6 +114,42 @@ TEST_F(Scene, StatusChangesKeepOneKind) {
     Free_GEN3D(shape);
 }
 
+// The body is read by the kind, so a change between bodies that are not the same record must not happen: the
+// destructor of each object below would read a camera, a spot or a group as a mesh, or the reverse.
+TEST_F(Scene, StatusChangesNeverGiveAnObjectAnotherBody) {
+    struct Case {
+        uint32_t kind, bits;
+        bool on;
+        uint32_t expected;
+    } const cases[] = {
+        {GEN3D_CAMERA, GEN3D_CURVE, true, GEN3D_CAMERA}, {GEN3D_CAMERA, GEN3D_CAMERA, false, GEN3D_CAMERA},
+        {GEN3D_SPOT, GEN3D_SHAPE, true, GEN3D_SPOT},     {GEN3D_SPOT, GEN3D_SPOT, false, GEN3D_SPOT},
+        {GEN3D_GROUP, GEN3D_CURVE, true, GEN3D_GROUP},   {GEN3D_GROUP, GEN3D_GROUP, false, GEN3D_GROUP},
+        {GEN3D_SHAPE, GEN3D_CAMERA, true, GEN3D_SHAPE},  {GEN3D_SHAPE, GEN3D_GROUP, true, GEN3D_SHAPE},
+        {GEN3D_CURVE, GEN3D_SPOT, true, GEN3D_CURVE},    {GEN3D_SHAPE, GEN3D_CURVE, true, GEN3D_CURVE},
+        {GEN3D_CURVE, GEN3D_CURVE, false, GEN3D_SHAPE},  {GEN3D_CAMERA, GEN3D_OPEN, true, GEN3D_CAMERA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.kind << " bits " << c.bits << " on " << c.on);
+        GEN3D* object = Init_GEN3D(c.kind, nullptr);
+        if (c.kind == GEN3D_GROUP) {
+            GEN3D* parts[] = {makeBox(1, 1, 1), makeBox(2, 2, 2), nullptr};
+            Free_GEN3D(object);
+            object = Group_GEN3D(parts);
+            Free_GEN3D(parts[0]);
+            Free_GEN3D(parts[1]);
+            ASSERT_EQ(object->flags & GEN3D_KIND_MASK, GEN3D_GROUP);
+        }
+        const uint32_t flags = dataSetGEN3DStatus(object, c.bits, c.on);
+        EXPECT_EQ(flags & GEN3D_KIND_MASK, c.expected);
+        EXPECT_EQ(object->flags, flags);
+        if (c.bits == GEN3D_OPEN) {
+            EXPECT_TRUE(flags & GEN3D_OPEN);
+        }
+        Free_GEN3D(object);
+    }
+}
+
 TEST_F(Scene, CopiesEqualTheirSourcesAndOwnTheirArrays) {
     GEN3D* box = makeBox(1, 2, 3);
     GEN3D* curve = makeCurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
@@ -391,9 +427,15 @@ TEST_F(Scene, CamerasAndSpotsArePlacedOverAnEmptyScene) {
     // m = max(L, ymax + L - ymin) = 300: aim and third point beside the position.
     EXPECT_EQ(lamp->spot.aim.x, 300);
     EXPECT_EQ(lamp->spot.aim.y, 300);
+    // Type 4 is aimed: its ring, about the aim through the third point, has the radius of the spot's reach.
+    GEN3D* aimed = New_SPOT3D(4);
+    EXPECT_EQ(aimed->spot.aim.x, 300);
+    EXPECT_EQ(aimed->spot.third.x, 600);
+    EXPECT_EQ(aimed->spot.third.y, aimed->spot.aim.y);
     Free_GEN3D(camera);
     Free_GEN3D(spot);
     Free_GEN3D(lamp);
+    Free_GEN3D(aimed);
 }
 
 TEST_F(Scene, ASelectedPartMergesPointsEqualWithinTheTolerance) {

@@ -169,6 +169,75 @@ TEST_F(Scene, SettingAndRemovingAttributesDecidesByCodeAndClass) {
     Free_GEN3D(object);
 }
 
+TEST_F(Scene, AStampTooShortForItsChunkIsNoChunk) {
+    // Stamp bytes come from the host: a chunk header whose size runs past the stamp, or is smaller than a header,
+    // is read as no chunk at all (the sanitized run sees any read past the stamp).
+    for (const int32_t stated : {64, 1000000, 3, -8}) {
+        SCOPED_TRACE(stated);
+        GEN3D* object = Init_GEN3D(0, nullptr);
+        const int32_t header[2] = {stated, 1};
+        stampInsert(object, kAttr1, kAttr2, header, sizeof header);
+        AttrChunk* copy = attrGetAttribute_GEN3D(object, kAttr1, kAttr2);
+        EXPECT_EQ(copy, nullptr);
+        Free(copy);
+        setChunk(object, chunkOf({{"colo", "GENE", 1}}));
+        EXPECT_TRUE(has(object, "colo", "GENE"));
+        Free_GEN3D(object);
+    }
+    const AttrChunk shortHeader{2, 0};
+    AttrChunk* copy = attrCopyChunk(&shortHeader);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->size, static_cast<int32_t>(sizeof(AttrChunk)));
+    EXPECT_EQ(copy->count, 0);
+    Free(copy);
+}
+
+TEST_F(Scene, SettingAttributesOnSeveralObjectsChangesAllOrNone) {
+    // Two objects kept outside every table, the first with an entry of its own (so it gets a merged chunk) and
+    // the second with none (so it shares the new chunk): after any refused allocation both are as before.
+    GEN3D* first = Init_GEN3D(0, nullptr);
+    GEN3D* second = Init_GEN3D(0, nullptr);
+    setChunk(first, chunkOf({{"date", "ALGO", 7}}));
+    garbyValidGEN3D(first, testTable(), nullptr);
+    garbyValidGEN3D(second, testTable(), nullptr);
+    GEN3D* both[3] = {first, second, nullptr};
+    const auto command = [&] {
+        AttrChunk* chunk = chunkOf({{"colo", "GENE", 1}, {"spec", "GENE", 2}});
+        attrSetAttribute_GEN3DArray(both, chunk, kAttr1, kAttr2);
+        Free(chunk);
+        // Undo, so that every run starts from the same objects.
+        AttrChunk* gone = chunkOf({{"colo", "GENE", 0}, {"spec", "GENE", 0}});
+        attrSubAttribute_GEN3DArray(both, gone, kAttr1, kAttr2);
+        Free(gone);
+    };
+    EXPECT_FALSE(run(command).raised);
+    int32_t refusals = 0;
+    for (int32_t n = 1; n <= 40; ++n) {
+        failAllocation(n);
+        const bool raised = run([&] {
+                                AttrChunk* chunk = chunkOf({{"colo", "GENE", 1}, {"spec", "GENE", 2}});
+                                attrSetAttribute_GEN3DArray(both, chunk, kAttr1, kAttr2);
+                                Free(chunk);
+                            }).raised;
+        stopFailing();
+        if (!raised) {
+            EXPECT_TRUE(has(first, "colo", "GENE"));
+            EXPECT_TRUE(has(second, "colo", "GENE"));
+            run(command);
+            break;
+        }
+        ++refusals;
+        EXPECT_EQ(has(first, "colo", "GENE"), has(second, "colo", "GENE")) << "allocation " << n;
+        EXPECT_FALSE(has(first, "colo", "GENE")) << "allocation " << n;
+        EXPECT_TRUE(has(first, "date", "ALGO")) << "allocation " << n;
+    }
+    EXPECT_GT(refusals, 2);
+    garbyValidGEN3D(first, nullptr, testTable());
+    garbyValidGEN3D(second, nullptr, testTable());
+    Free_GEN3D(first);
+    Free_GEN3D(second);
+}
+
 TEST_F(Scene, GroupingMovesCommonAttributesUpAndUngroupingBringsThemBack) {
     std::vector<GEN3D*> members;
     for (float colour : {1.0f, 2.0f, 3.0f}) {

@@ -1,4 +1,5 @@
 // Mesh topology: builders, the face builder, adjacency tables, normals, break bytes and chain walks.
+#include <algorithm>
 #include <cmath>
 
 #include "fixtures.h"
@@ -106,7 +107,10 @@ TEST_F(Scene, AdjacencyTablesAgreeOnABox) {
     int32_t** vertexFacets = Cree_pts_facettes(box);
     for (int32_t p = 0; p < box->mesh.pointCount; ++p) EXPECT_EQ(vertexFacets[p][0], 3);
     int32_t **facetEdges, **edgeFacets;
+    clearSlotCalls();
     Voisinage_aretes_facettes(box, &facetEdges, &edgeFacets);
+    EXPECT_EQ(slotCallCount("InitWait"), 2);
+    EXPECT_EQ(slotCallCount("CloseWait"), 2);  // every display opened is closed
     for (int32_t e = 0; e < box->mesh.edgeCount; ++e) EXPECT_EQ(edgeFacets[e][0], 2) << e;
     int32_t** graph = Graphe_forme(box);
     int32_t** vertexEdges = Cree_pts_aretes(box);
@@ -116,7 +120,7 @@ TEST_F(Scene, AdjacencyTablesAgreeOnABox) {
     for (int32_t f = 0; f < box->mesh.facetCount; ++f) {
         EXPECT_EQ(sides[f], 4);
         EXPECT_EQ(entries[f][0], 4);
-        EXPECT_EQ(box->mesh.facets + facetEdges[f][5], entries[f]);
+        EXPECT_EQ(box->mesh.facets + facetEdges[f][5], entries[f] + 1);  // the facet's first point index
         for (int32_t k = 0; k < 4; ++k) {
             const int32_t a = entries[f][1 + k], b = entries[f][1 + (k + 1) % 4];
             const int32_t e = facetEdges[f][1 + k];
@@ -168,6 +172,48 @@ TEST_F(Scene, UnusedPointsAreDroppedAndLaterIndicesShift) {
     EXPECT_EQ(GroupSize_GEN3D(cleanTree), 2);
     EXPECT_EQ(cleanTree->firstChild->mesh.pointCount, 3);
     for (GEN3D* o : {clean, shape, emptyGroup, tree, cleanTree}) Free_GEN3D(o);
+}
+
+TEST_F(Scene, UnusedPointsAreThoseOfNoEdgeAndNoFacet) {
+    // Facets and no edges: every corner is in use, and only the lone point goes.
+    GEN3D* shape = Init_GEN3D(GEN3D_SHAPE, nullptr);
+    const POINT3D pts[5] = {{0, 0, 0}, {9, 9, 9}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (const POINT3D& p : pts) Cree_point_forme(shape, &p);
+    const int32_t list[10] = {3, 0, 2, 3, 4, 0, 2, 3, 4, 0};
+    shape->mesh.facets = static_cast<int32_t*>(Alloc(10, sizeof(int32_t)));
+    std::copy(list, list + 10, shape->mesh.facets);
+    shape->mesh.facetCount = 2;
+    shape->mesh.facetListLength = 9;
+    ASSERT_EQ(shape->mesh.edgeCount, 0);
+    GEN3D* clean = removeUnusedVertices(shape);
+    EXPECT_EQ(clean->mesh.pointCount, 4);
+    EXPECT_EQ(std::vector<int32_t>(clean->mesh.facets, clean->mesh.facets + 9),
+              (std::vector<int32_t>{3, 0, 1, 2, 4, 0, 1, 2, 3}));
+    EXPECT_EQ(clean->mesh.points[3].y, 1);
+    Free_GEN3D(clean);
+    Free_GEN3D(shape);
+}
+
+TEST_F(Scene, OldBreakBytesOfAnObjectOutsideEveryTableAreFreedByTheConversion) {
+    // The host keeps its scene untracked; the conversion frees the 2-byte record it replaced (the leak check of
+    // the sanitized run sees it otherwise) and the new record survives the command.
+    GEN3D* grid = makeGrid(30, 30);
+    grid->mesh.breaks = static_cast<uint8_t*>(Alloc(grid->mesh.edgeCount * 2, 1));
+    grid->mesh.breaks[0] = grid->mesh.breaks[1] = 1;
+    garbyValidGEN3D(grid, testTable(), nullptr);
+    const dvxtest::Outcome outcome = run([&] {
+        int32_t **fe, **ef;
+        Voisinage_aretes_facettes(grid, &fe, &ef);
+        Transfert_cassures(grid, fe, ef);
+        freeBlockTable(fe);
+        freeBlockTable(ef);
+        garbyValidGEN3D(grid, gGarbage, nullptr);
+    });
+    EXPECT_FALSE(outcome.raised);
+    EXPECT_EQ(grid->mesh.uCount, 3);
+    EXPECT_TRUE(dvxtest::meshIsSound(grid));
+    garbyValidGEN3D(grid, nullptr, testTable());
+    Free_GEN3D(grid);
 }
 
 TEST_F(Scene, VertexNormalsOfCoplanarFacetsAreTheirCommonNormal) {

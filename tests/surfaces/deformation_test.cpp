@@ -270,4 +270,26 @@ TEST_F(Deformation, DemonstrationLiftsTheCentreOfTheBox) {
             }
 }
 
+TEST_F(Deformation, ALatticeOfOneControlPointAlongADirectionIsFinite) {
+    // Degree 0 and one control point along x: the lattice is constant along x and stands at the box's middle.
+    const Object shape = cloud(10, 4, 6, 50);
+    NffdGuard g;
+    ASSERT_NE(NFFDInit(&g.f, nullptr, 0, shape.get(), 0, 2, 2, 1, 3, 3), nullptr);
+    ASSERT_EQ(g.f.kind, NFFD_VOLUME);
+    const auto* lattice = static_cast<const PATCH3*>(g.f.lattice);
+    const BOX& box = shape->selectionBox;
+    for (int32_t j = 0; j < 3; ++j)
+        for (int32_t k = 0; k < 3; ++k) {
+            const POINT4D& c = lattice->controls[0][j][k];
+            ASSERT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z)) << j << k;
+            EXPECT_FLOAT_EQ(c.x, 0.5f * (box.xmin + box.xmax));
+            EXPECT_NEAR(c.y, box.ymin + j * (double(box.ymax) - box.ymin) / 2, 1e-5);
+        }
+    NFFDUpdateCoord(nullptr, &g.f);
+    for (int32_t i = 0; i < shape->mesh.pointCount; ++i) {
+        const POINT3D& p = shape->mesh.points[i];
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    }
+}
+
 }  // namespace

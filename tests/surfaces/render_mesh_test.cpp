@@ -110,6 +110,9 @@ TEST_F(RenderMesh, AFlushWhileFilingTheCacheNeverLeavesTheRecordOnFreedBlocks) {
         Touch_GEN3D(cube.get(), false);  // a new date: nothing cached for the cube
         failAllocation(n, true);         // the cache is flushed, then the allocation goes on
         Generate* g = Generate_New(cube.get(), GENERATE_USUAL, nullptr, nullptr);
+        // A filing that needed fewer allocations than counted (a table grown by an earlier test) leaves the
+        // refusal unused: it must not fall on the second call below.
+        stopFailing();
         ASSERT_EQ(g->pointCount, 8);
         ASSERT_EQ(g->facetCount, 6);
         int32_t at = 0;

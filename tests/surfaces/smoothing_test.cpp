@@ -108,6 +108,28 @@ TEST_F(Smoothing, ClosedMeshesStayClosedAndNearTheirBoxAlsoWhenSmoothedTwice) {
     EXPECT_GT(dvxtest::signedVolume(twice.get()), 0);
 }
 
+TEST_F(Smoothing, AShapeWithoutEdgesIsSmoothedAsIfItHadThem) {
+    // The primitives build no edges: their smoothing must round them as it does the same shape with edges, not
+    // hand back a flat subdivision of volume 8.
+    const POINT3D base{0, 0, 0};
+    const Object plain(Creer_cube(2, 2, 2, &base));
+    ASSERT_EQ(plain->mesh.edgeCount, 0);
+    const Object edged(Copy_GEN3D(plain.get()));
+    Cree_aretes_forme(edged.get());
+    for (GEN3D* (*smooth)(const GEN3D*) :
+         {+[](const GEN3D* o) { return Lisser_forme(o, 0); }, +[](const GEN3D* o) { return Smooth_GEN3D(o, 0); }}) {
+        const Object a(smooth(plain.get())), b(smooth(edged.get()));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->mesh.pointCount, b->mesh.pointCount);
+        EXPECT_EQ(a->mesh.facetCount, b->mesh.facetCount);
+        const double va = dvxtest::signedVolume(a.get()), vb = dvxtest::signedVolume(b.get());
+        EXPECT_NEAR(va, vb, 1e-5 * vb);
+        EXPECT_GT(std::fabs(va), 8.5);
+        EXPECT_EQ(plain->mesh.edgeCount, 0) << "the source is left alone";
+    }
+}
+
 TEST_F(Smoothing, TrianglesBecomeTriangularPatchesThatStayClosed) {
     const std::vector<POINT3D> pts = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     const std::vector<std::vector<int32_t>> faces = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},

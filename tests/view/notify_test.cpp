@@ -203,3 +203,43 @@ TEST_F(Notification, APassCutShortByARaiseIsMadeWholeByTheNext) {
     }
     EXPECT_GE(raises, 2);
 }
+
+TEST_F(Notification, EventsARaisingCallbackCutShortReachTheLaterCallbacksOnTheNextPass) {
+    // The first callback raises on its first event: the second one and the global one (where the derived-data
+    // cache sits) still get every event of that pass, once, on the next pass; the raising one is not called again
+    // with them.
+    Recorder second, global;
+    static int32_t calls = 0;
+    calls = 0;
+    notifyCommit(
+        [](const NOTIFYEVENT*, intptr_t) {
+            ++calls;
+            garbyTryToRaise("a callback gives up");
+            return false;
+        },
+        0);
+    notifyCommit(record, reinterpret_cast<intptr_t>(&second));
+    const int32_t globalId = notifyGlobalCommit(record, reinterpret_cast<intptr_t>(&global));
+    add(makeCube({0, 0, 0}, 1));
+    GEN3D* b = add(makeCube({2, 0, 0}, 1));
+    ++window.changeDate;
+    EXPECT_TRUE(run([] { notifyLoop(); }).raised);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(second.events.empty());
+    const int32_t bId = b->id;
+    remove(b);  // a change before the next pass comes after what was missed
+    ++window.changeDate;
+    EXPECT_TRUE(run([] { notifyLoop(); }).raised);  // the first callback raises again, on the deletion
+    ASSERT_EQ(second.events.size(), 2u);
+    EXPECT_EQ(second.events[0].kind, NOTIFY_CREATED);
+    EXPECT_EQ(second.events[1].kind, NOTIFY_CREATED);
+    EXPECT_EQ(global.events.size(), 2u);
+    EXPECT_EQ(calls, 2);
+    notifyLoop();  // the deletion, missed in turn
+    ASSERT_EQ(second.events.size(), 3u);
+    EXPECT_EQ(second.events[2].kind, NOTIFY_DELETED);
+    EXPECT_EQ(second.events[2].id, bId);
+    ASSERT_EQ(global.events.size(), 3u);
+    EXPECT_EQ(calls, 2);
+    notifyGlobalUncommit(globalId);
+}

@@ -106,6 +106,32 @@ TEST_F(Views, AxisMovesKeepTheDistanceAndReclassify) {
     }
 }
 
+TEST_F(Views, TheTopViewOfAViewLookingStraightDownIsAFiniteTopView) {
+    // A host may set eye and target one above the other without Init_view: the top view still puts the eye
+    // above the target at the same distance, with finite coordinates.
+    view().eye = {3, 250, -7};
+    view().target = {3, 50, -7};
+    for (int32_t kind : {MOVE3D_TOP, MOVE3D_TOP_OR_LEVEL}) {
+        SCOPED_TRACE(kind);
+        Move3D(kind);
+        const POINT3D e = view().eye;
+        ASSERT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z));
+        EXPECT_NEAR(e.y, 250, 1e-3);
+        EXPECT_LE(std::hypot(double(e.x) - 3, double(e.z) + 7), 1.0 + 1e-6);
+        view().eye = {3, 250, -7};
+    }
+}
+
+TEST_F(Views, TheRatioWithoutAViewIsNone) {
+    WINDOW empty{};
+    WINDOW* saved = gWindow;
+    gWindow = &empty;
+    EXPECT_EQ(Rapport_2D_3D(), 0.0);
+    gWindow = nullptr;
+    EXPECT_EQ(Rapport_2D_3D(), 0.0);
+    gWindow = saved;
+}
+
 TEST_F(Views, MovesThatDoNothing) {
     const VIEW before = view();
     Move3D(0);

@@ -12,7 +12,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/view.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "scene/mesh.h"
 
 namespace dalvex {

@@ -16,7 +16,7 @@
 #include "dalvex/topology.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 

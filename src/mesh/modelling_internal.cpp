@@ -1,5 +1,5 @@
 // Internals shared by the modelling commands.
-#include "modelling/modelling_internal.h"
+#include "mesh/modelling_internal.h"
 
 #include <cmath>
 #include <cstring>
