@@ -229,16 +229,20 @@ void removeEdgeAt(GEN3D& object, int32_t e) {
 
 namespace dalvex {
 
-void resetBreaks(GEN3D& object) {
-    REP3D& mesh = object.mesh;
-    const int32_t stride = breakStride(mesh);
-    uint8_t* const made = mesh.edgeCount > 0 ? static_cast<uint8_t*>(Alloc(mesh.edgeCount * stride, 1)) : nullptr;
+uint8_t* defaultBreaks(int32_t edgeCount, int32_t stride) {
+    uint8_t* const made = edgeCount > 0 ? static_cast<uint8_t*>(Alloc(edgeCount * stride, 1)) : nullptr;
     if (stride == 3)
-        for (int32_t e = 0; e < mesh.edgeCount; ++e) {
+        for (int32_t e = 0; e < edgeCount; ++e) {
             made[3 * e] = 2;
             made[3 * e + 1] = 1;
             made[3 * e + 2] = 1;
         }
+    return made;
+}
+
+void resetBreaks(GEN3D& object) {
+    REP3D& mesh = object.mesh;
+    uint8_t* const made = defaultBreaks(mesh.edgeCount, breakStride(mesh));
     freeOwned(mesh.breaks);
     mesh.breaks = placed(object, made);
 }

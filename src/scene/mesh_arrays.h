@@ -93,4 +93,6 @@ void compactEdges(GEN3D& object, const uint8_t* keep);
 namespace dalvex {
 /// Gives every edge the default break record (replacing the mesh's break bytes; none for no edge).
 void resetBreaks(GEN3D& object);
+/// A new tracked array of `edgeCount` default break records of `stride` bytes; NULL for no edge.
+uint8_t* defaultBreaks(int32_t edgeCount, int32_t stride);
 }  // namespace dalvex

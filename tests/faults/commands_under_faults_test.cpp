@@ -46,6 +46,7 @@ struct Snapshot {
     std::vector<int32_t> edges;
     std::vector<int32_t> references;
     std::vector<int32_t> bodies;  // per shape or curve: point, facet and edge counts, NURBS and mark presence
+    std::vector<uint8_t> breaks;  // the break records, of 3 bytes with a level, else of 2
 
     explicit Snapshot(const GEN3D* object) {
         for (STAMP* const* stamp = object->stamps; stamp != nullptr && *stamp != nullptr; ++stamp)
@@ -57,6 +58,8 @@ struct Snapshot {
             bodies.insert(bodies.end(), {mesh.pointCount, mesh.facetListLength, mesh.edgeCount,
                                          mesh.nurbs != nullptr || mesh.patch != nullptr,
                                          mesh.selection.marks != nullptr, mesh.selection.count});
+            if (mesh.breaks != nullptr)
+                breaks.insert(breaks.end(), mesh.breaks, mesh.breaks + mesh.edgeCount * (mesh.uCount != 0 ? 3 : 2));
             if (mesh.points != nullptr) points.insert(points.end(), mesh.points, mesh.points + mesh.pointCount);
             if (mesh.facets != nullptr) facets.insert(facets.end(), mesh.facets, mesh.facets + mesh.facetListLength);
             if (mesh.edges != nullptr) {
@@ -71,7 +74,7 @@ struct Snapshot {
         auto same = [](const POINT3D& a, const POINT3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         return std::equal(points.begin(), points.end(), other.points.begin(), other.points.end(), same) &&
                facets == other.facets && edges == other.edges && references == other.references &&
-               bodies == other.bodies;
+               bodies == other.bodies && breaks == other.breaks;
     }
 };
 
@@ -870,16 +873,38 @@ void nurbsGridFlattening(Faults& test) {
         });
 }
 
-// Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
+// The crease flags of the cube at 30 degrees, then their transfer to the 3-byte records of the smoothing, in one
+// command: every edge of a cube is a crease.
 void creaseFlags(Faults& test) {
-    editInPlace(
+    editsInOneCommand(
         test, [] { return cubeToRepair(false, false); },
-        [](GEN3D* cube) { Smooth_angle(cube, M_PI - 30 * M_PI / 180); },
+        {[](GEN3D* cube) {
+             Smooth_angle(cube, M_PI - 30 * M_PI / 180);
+             ASSERT_NE(cube->mesh.breaks, nullptr);
+             for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) {
+                 EXPECT_EQ(cube->mesh.breaks[2 * e], 1) << e;
+                 EXPECT_EQ(cube->mesh.breaks[2 * e + 1], 1) << e;
+             }
+         },
+         [](GEN3D* cube) {
+             int32_t** facetEdges = nullptr;
+             int32_t** edgeFacets = nullptr;
+             Voisinage_aretes_facettes(cube, &facetEdges, &edgeFacets);
+             Transfert_cassures(cube, facetEdges, edgeFacets);
+             for (int32_t** table : {facetEdges, edgeFacets}) {
+                 if (table != nullptr) Free(table[0]);
+                 Free(table);
+             }
+         }},
         [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.uCount, 3);
             ASSERT_NE(cube->mesh.breaks, nullptr);
+            // Every corner's three edges are creases: each edge keeps its record's first byte and breaks at both
+            // ends.
             for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) {
-                EXPECT_EQ(cube->mesh.breaks[2 * e], 1) << e;
-                EXPECT_EQ(cube->mesh.breaks[2 * e + 1], 1) << e;
+                EXPECT_EQ(cube->mesh.breaks[3 * e], 2) << e;
+                EXPECT_EQ(cube->mesh.breaks[3 * e + 1], 0) << e;
+                EXPECT_EQ(cube->mesh.breaks[3 * e + 2], 0) << e;
             }
             EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
         });
