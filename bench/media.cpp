@@ -1,13 +1,17 @@
-// Writing a 4096 x 4096 picture row by row in each format: pixel bytes per second, and the memory the process
-// gained while writing (a few rows, not the 48 MB picture). Reading a TrueType font whole.
+// Writing a 4095 x 4095 picture row by row in each format: pixel bytes per second, and the memory the process
+// gained while writing (a few rows, not the 48 MB picture). Reading a TrueType font whole, beside FreeType.
 #include <benchmark/benchmark.h>
+#include <ft2build.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+#include FT_FREETYPE_H
 
 #include "dalvex/font.h"
 #include "dalvex/memory.h"
@@ -15,7 +19,8 @@
 
 namespace {
 
-constexpr int32_t kSide = 4096;
+// The largest square a PICT file holds (its row bytes, 4 x width, stay below 0x3FFE).
+constexpr int32_t kSide = 4095;
 
 long peakKilobytes() {
     rusage usage{};
@@ -72,19 +77,77 @@ BENCHMARK(WritePicture)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void ReadFont(benchmark::State& state) {
+// Reading a font whole, beside FreeType opening it and loading every glyph's outline unhinted in font units (the
+// work ours does once: every outline, composites resolved).
+const char* const kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                              "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"};
+
+void ReadFont(benchmark::State& state, const char* path) {
     GarbyTable* table = garbyNew();
     gGarbage = table;
     for (auto _ : state) {
-        TTFONT* font = Read_TTFONT("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 3, 1, 0x409);
+        TTFONT* font = Read_TTFONT(path, 3, 1, 0x409);
         if (font->error != TTFONT_OK) state.SkipWithError("font not read");
+        benchmark::DoNotOptimize(font->glyphs);
         Free_TTFONT(font);
     }
     gGarbage = nullptr;
     garbyFlushMemory(table);
 }
 
-BENCHMARK(ReadFont)->Unit(benchmark::kMillisecond)->UseRealTime();
+// FreeType's read of every glyph, as timed beside ours.
+void freeTypeRead(FT_Library library, const char* path) {
+    FT_Face face;
+    if (FT_New_Face(library, path, 0, &face) != 0) return;
+    for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+        FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+        benchmark::DoNotOptimize(face->glyph->outline.n_points);
+    }
+    FT_Done_Face(face);
+}
+
+// Both readers in turn within each iteration, so that a change of the machine's load falls on both: the mean
+// time of each (counters ours_ms and freetype_ms) and their ratio.
+void FontBesideFreeType(benchmark::State& state, const char* path) {
+    GarbyTable* table = garbyNew();
+    gGarbage = table;
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) state.SkipWithError("no FreeType");
+    double ours = 0, theirs = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        TTFONT* font = Read_TTFONT(path, 3, 1, 0x409);
+        benchmark::DoNotOptimize(font->glyphs);
+        Free_TTFONT(font);
+        const Clock::time_point middle = Clock::now();
+        freeTypeRead(library, path);
+        const Clock::time_point end = Clock::now();
+        ours += std::chrono::duration<double, std::milli>(middle - start).count();
+        theirs += std::chrono::duration<double, std::milli>(end - middle).count();
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_ms"] = ours / n;
+    state.counters["freetype_ms"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    FT_Done_FreeType(library);
+    gGarbage = nullptr;
+    garbyFlushMemory(table);
+}
+
+void FreeTypeFont(benchmark::State& state, const char* path) {
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) state.SkipWithError("no FreeType");
+    for (auto _ : state) freeTypeRead(library, path);
+    FT_Done_FreeType(library);
+}
+
+BENCHMARK_CAPTURE(FontBesideFreeType, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FontBesideFreeType, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFont, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FreeTypeFont, DejaVuSans, kFonts[0])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFont, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FreeTypeFont, LiberationSans, kFonts[1])->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

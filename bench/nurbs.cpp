@@ -1,4 +1,5 @@
-// Speed of curve and patch evaluation and of curve interpolation, with a tracking table current as in a command.
+// Speed of curve and patch evaluation, curve length and curve interpolation, with a tracking table current as in a
+// command.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,20 +57,44 @@ void PatchPointWithSpanSearch(benchmark::State& state) {
 }
 BENCHMARK(PatchPointWithSpanSearch);
 
+/// The bench's data: (k, 10 sin 0.05k, cos 0.03k).
+std::vector<POINT3D> interpolationData(int n) {
+    std::vector<POINT3D> points;
+    for (int k = 0; k < n; ++k) points.push_back({float(k), float(10 * std::sin(0.05 * k)), float(std::cos(0.03 * k))});
+    return points;
+}
+
 void InterpolateCurve(benchmark::State& state) {
     Tracking tracking;
     const int n = int(state.range(0));
-    std::vector<POINT3D> points;
-    for (int k = 0; k < n; ++k) points.push_back({float(k), float(10 * std::sin(0.05 * k)), float(std::cos(0.03 * k))});
+    const std::vector<POINT3D> points = interpolationData(n);
     for (auto _ : state) {
         NURBS* c = New_NURBS(3);
         Interpoler_NURBS(c, points.data(), 3, n, nullptr, false);
         benchmark::DoNotOptimize(c->controls);
         Free_NURBS(c);
     }
-    Free_Interpol_NURBS();
 }
 BENCHMARK(InterpolateCurve)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+/// The same at sizes where the old dense matrix could not be held: memory and time linear in the count.
+void InterpolateManyPoints(benchmark::State& state) {
+    InterpolateCurve(state);
+}
+BENCHMARK(InterpolateManyPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void LengthOfACubic(benchmark::State& state) {
+    Tracking tracking;
+    NURBS* c = rationalCubic(int(state.range(0)) + 3);  // that many spans
+    double length = 0;
+    for (auto _ : state) {
+        length = CurveLength(c, 1e-4);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+    Free_NURBS(c);
+}
+BENCHMARK(LengthOfACubic)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

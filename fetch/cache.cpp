@@ -26,7 +26,8 @@ struct CacheEntry {
     int64_t modifiedTime;
     CacheEntry* prev;
     CacheEntry* next;
-    int64_t sequence;  // order of adoption, which breaks ties of access time
+    int64_t sequence;   // order of adoption, which breaks ties of access time
+    int64_t fileBytes;  // the length of the whole file, header included, as written or found
 };
 
 // Entries by path: open addressing with linear probing, so that a directory of many files is found in one probe.
@@ -49,8 +50,8 @@ struct CacheDirectory {
     EntryIndex index;
 };
 
-constexpr int kLineLimit = 512;        // header and configuration lines: 511 characters
-constexpr size_t kLongestPath = 4000;  // a cache directory's path, so that every file name fits the name buffer
+constexpr int kLineLimit = kLongestLine + 64;  // header and configuration lines: as long as a reply's, and an X-URL
+constexpr size_t kLongestPath = 4000;          // a cache directory's path, so that every file name fits the name buffer
 
 CacheDirectory gDefault{};
 CacheDirectory* gDirectories = nullptr;
@@ -233,7 +234,8 @@ bool IsCacheFileName(const char* name) {
 }
 
 // One block holds the entry and its path, so that a raise cannot leave half an entry allocated.
-CacheEntry* NewEntry(const char* path, int64_t accessTime, int64_t modifiedTime, int64_t size, int64_t expires) {
+CacheEntry* NewEntry(const char* path, int64_t accessTime, int64_t modifiedTime, int64_t size, int64_t expires,
+                     int64_t fileBytes) {
     const size_t length = strlen(path);
     CacheEntry* entry = static_cast<CacheEntry*>(AllocSafe(1, static_cast<int32_t>(sizeof(CacheEntry) + length + 1)));
     entry->path = reinterpret_cast<char*>(entry + 1);
@@ -243,6 +245,7 @@ CacheEntry* NewEntry(const char* path, int64_t accessTime, int64_t modifiedTime,
     entry->size = size;
     entry->expires = expires;
     entry->sequence = gSequence++;
+    entry->fileBytes = fileBytes;
     return entry;
 }
 
@@ -423,13 +426,15 @@ void AdoptFile(const char* path) {
     struct stat status {};
     FileHeader header;
     if (lstat(path, &status) != 0 || !S_ISREG(status.st_mode) || !ReadFileHeader(path, &header)) return;
-    CacheDirectory* owner = &gDefault;
-    if (header.url[0] != 0) {
-        URLParts* parts = ParseURL(header.url);
-        if (HasHost(parts)) owner = CacheDirectoryForHost(parts->hostname);
-        FreeURLParts(parts);
-    }
-    if (owner->path == nullptr) return;
+    // A file belongs to the cache only where the cache would put it: under the name its URL gives, in the directory
+    // of its host. Any other file is left alone, however old.
+    if (header.url[0] == 0) return;
+    URLParts* parts = ParseURL(header.url);
+    CacheDirectory* owner = HasHost(parts) ? CacheDirectoryForHost(parts->hostname) : nullptr;
+    const char* name = owner != nullptr ? CacheFileName(owner, parts) : nullptr;
+    const bool mine = name != nullptr && strcmp(name, path) == 0;
+    FreeURLParts(parts);
+    if (!mine) return;
     if (CacheExpired(header.expires, owner->maxAge, status.st_mtime)) {
         unlink(path);
         return;
@@ -438,7 +443,8 @@ void AdoptFile(const char* path) {
     // Appended for now; SortEntries puts the adopted entries in order once the scan is over. The index grows
     // first: it may raise, and the untracked entry must not exist yet then.
     IndexReserve(owner->index);
-    CacheEntry* entry = NewEntry(path, status.st_atime, status.st_mtime, status.st_size, header.expires);
+    CacheEntry* entry =
+        NewEntry(path, status.st_atime, status.st_mtime, status.st_size, header.expires, status.st_size);
     IndexInsert(owner->index, entry);
     LinkAfter(owner, owner->last, entry);
     owner->totalSize += status.st_size;
@@ -474,8 +480,10 @@ bool WriteAll(int fd, const char* bytes, int64_t count) {
 }
 
 bool StoredField(const HeaderField* field) {
-    // The fields that the writer makes itself, or that only the host's second part may give.
-    for (const char* name : {"content-type", "content-length", "x-url", "x-pcontent-length", "x-pcontent-type"}) {
+    // The fields that the writer makes itself, or that only the host's second part may give; and cookies, which
+    // are the user's secrets and no part of the document.
+    for (const char* name : {"content-type", "content-length", "x-url", "x-pcontent-length", "x-pcontent-type",
+                             "set-cookie", "set-cookie2"}) {
         if (EqualNoCase(field->name, name)) return false;
     }
     return true;
@@ -531,24 +539,25 @@ Document* ReadCacheFor(const URLParts* parts) {
     CacheDirectory* directory = nullptr;
     char path[sizeof gFileName];
     if (parts == nullptr || parts->attributeCount > 0 || !Locate(parts, &directory, path)) return nullptr;
+    // A file the index does not own is not ours to serve or to delete: another process may have written it.
+    CacheEntry* entry = CacheFindEntry(directory, path);
+    if (entry == nullptr) return nullptr;
     FileLines file;
     file.fd = OpenForReading(path);
     if (file.fd < 0) return nullptr;
-    CacheEntry* entry = CacheFindEntry(directory, path);
-    if (entry == nullptr || CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
+    struct stat status {};
+    const int64_t fileSize = fstat(file.fd, &status) == 0 ? status.st_size : -1;
+    // A file of another length than the one written (or found) has been changed behind the cache's back.
+    if (fileSize != entry->fileBytes || CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
         CloseHandle(file.fd);
-        if (entry != nullptr) {
-            CacheRemoveEntry(directory, entry);
-        } else {
-            unlink(path);
-        }
+        CacheRemoveEntry(directory, entry);
         return nullptr;
     }
-    struct stat status {};
-    const int64_t fileSize = fstat(file.fd, &status) == 0 ? status.st_size : 0;
     Document* doc = CreateDocument(nullptr, 0, nullptr, false, 1);
     char line[kLineLimit];
     while (file.line(line, kLineLimit) && line[0] != '\n') AddHeaderLine(doc, line);
+    // Only documents with nothing wrong are stored: a "pragma" line read back does not change that.
+    doc->status = DOCUMENT_OK;
     if (doc->urlParts != nullptr) {
         if (parts->anchor != nullptr) {
             Free(doc->urlParts->anchor);
@@ -606,9 +615,12 @@ void InitCache(const char* directory, int32_t sizeLimit, int32_t maxAge, int32_t
     gDefault.maxAge = maxAge;
     gDefault.removeOnClean = removeOnClean;
     if (gDirectories == nullptr && gDefault.path != nullptr) gDirectories = &gDefault;
+    // The default directory is scanned as well when others are configured: the files it holds from an earlier
+    // run are then known, served and counted against its limit.
     for (const CacheDirectory* scanned = gDirectories; scanned != nullptr; scanned = scanned->next) {
         ScanDirectory(scanned);
     }
+    if (gDirectories != &gDefault && gDefault.path != nullptr) ScanDirectory(&gDefault);
     for (CacheDirectory* sorted = gDirectories; sorted != nullptr; sorted = sorted->next) SortEntries(sorted);
     if (gDirectories != &gDefault) SortEntries(&gDefault);
 }
@@ -618,12 +630,10 @@ int32_t IsCached(const URLParts* parts) {
     char path[sizeof gFileName];
     struct stat status {};
     if (!Locate(parts, &directory, path) || stat(path, &status) != 0) return 0;
+    // A file the index does not own is left alone.
     CacheEntry* entry = CacheFindEntry(directory, path);
-    if (entry == nullptr) {
-        unlink(path);
-        return 0;
-    }
-    if (CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
+    if (entry == nullptr) return 0;
+    if (status.st_size != entry->fileBytes || CacheExpired(entry->expires, directory->maxAge, entry->modifiedTime)) {
         CacheRemoveEntry(directory, entry);
         return 0;
     }
@@ -648,6 +658,8 @@ void WriteCache(const Document* doc) {
     const bool second = doc->secondData != nullptr && doc->secondLength > 0;
     const int64_t size =
         static_cast<int64_t>(doc->data != nullptr ? doc->length : 0) + (second ? doc->secondLength : 0);
+    // A document that cannot fit the directory is not stored, and costs the others nothing.
+    if (directory->sizeLimit != 0 && size > directory->sizeLimit) return;
     char* header = CacheHeader(doc, second);
     if (header == nullptr) return;
     // A rewrite replaces the old entry, so that its expiry or eviction cannot delete the new file.
@@ -662,7 +674,7 @@ void WriteCache(const Document* doc) {
     // Everything that allocates comes before the file is written, so that a raise cannot leave a file unrecorded.
     const int64_t now = Now();
     IndexReserve(directory->index);
-    CacheEntry* entry = NewEntry(path, now, now, size, expires);
+    CacheEntry* entry = NewEntry(path, now, now, size, expires, static_cast<int64_t>(strlen(header)) + size);
     const bool written = WriteCacheFile(path, header, doc, second);
     Free(header);
     if (!written) {

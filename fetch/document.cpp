@@ -46,8 +46,8 @@ constexpr SuffixType kSuffixTypes[] = {
     {"mpg", "video/mpeg"},
 };
 
-// Each part of a header line holds at most this many characters.
-constexpr size_t kHeaderPartLimit = 511;
+// Each part of a header line holds at most this many characters: a line as long as the readers take is whole.
+constexpr size_t kHeaderPartLimit = kLongestLine;
 
 void Replace(char*& field, const char* value) {
     Free(field);
@@ -70,6 +70,17 @@ void ApplyPragma(Document* doc, const char* value) {
         const char* word = NextToken(rest, ' ', &rest);
         if (EqualNoCase(word, "no-cache")) doc->cacheable = 0;
         if (EqualNoCase(word, "nothing")) doc->status = DOCUMENT_NOTHING;
+    }
+}
+
+// A reply that must not be stored ("no-store" among the directives) is never cached.
+void ApplyCacheControl(Document* doc, const char* value) {
+    const char* rest = value;
+    while (rest != nullptr) {
+        const char* directive = NextToken(rest, ',', &rest);
+        while (isspace(static_cast<unsigned char>(*directive))) ++directive;
+        const size_t length = strcspn(directive, " \t=");
+        if (length == 8 && strncasecmp(directive, "no-store", 8) == 0) doc->cacheable = 0;
     }
 }
 
@@ -162,6 +173,8 @@ void ApplyHeaderField(Document* doc, const HeaderField* field) {
         ApplyPragma(doc, value);
     } else if (EqualNoCase(name, "www-authenticate")) {
         ApplyAuthenticate(doc, value);
+    } else if (EqualNoCase(name, "cache-control")) {
+        ApplyCacheControl(doc, value);
     }
 }
 

@@ -1,4 +1,5 @@
-// The HTTP/1.0 handler: one request on one connection, directly or through a proxy, read until the server closes.
+// The HTTP/1.0 handler: one request on one connection, directly or through a proxy, read to the declared length or,
+// without one, until the server closes.
 #include <strings.h>
 #include <cctype>
 #include <cstring>
@@ -10,7 +11,9 @@ namespace vandrel {
 namespace {
 
 constexpr const char* kUserAgent = "Zorvi/3.0";
-constexpr int32_t kLineSize = 512;
+constexpr int32_t kLineSize = kLongestLine + 1;  // and the zero byte
+// All the header lines of one reply together.
+constexpr int64_t kLongestHeader = 256 * 1024;
 
 char* Base64(const char* text) {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -98,8 +101,9 @@ int FirstNumber(const char* text) {
     return code;
 }
 
-// A reply that does not start with a status line is all body, its first bytes included.
-Document* BareBody(int socket, char* first, int64_t firstCount) {
+// A reply that does not start with a status line is all body, its first bytes included; it is no HTTP reply, so the
+// host gets it as an error page rather than as the document.
+Document* ForeignReply(int socket, char* first, int64_t firstCount) {
     int64_t restCount = 0;
     bool failed = false;
     char* rest = NetReadAll(socket, &restCount, 0, 0, &failed);
@@ -114,7 +118,44 @@ Document* BareBody(int socket, char* first, int64_t firstCount) {
     Free(first);
     Free(rest);
     const int64_t length = body.length;
-    return CreateDocument(body.take(), length, nullptr, false, 1);
+    Document* doc = CreateDocument(body.take(), length, nullptr, false, 0);
+    doc->status = DOCUMENT_ERROR;
+    return doc;
+}
+
+Document* Refused(const char* what) {
+    return ErrorDocument("<html><body><h1>Reply refused</h1><p>", what);
+}
+
+// The status line and the header lines; NULL when the transfer failed, else the document to fill (or an error
+// document, marked by its status).
+Document* ReadHead(int socket, int* code) {
+    char line[kLineSize];
+    int read = NetReadLine(socket, line, kLineSize);
+    if (read == kLineTooLong) return Refused("The status line is longer than 8192 bytes.");
+    if (read != kLineRead) return nullptr;
+    *code = FirstNumber(line);
+    Document* doc = CreateDocument(nullptr, 0, nullptr, false, 1);
+    int64_t headerBytes = 0;
+    for (;;) {
+        read = NetReadLine(socket, line, kLineSize);
+        if (read != kLineRead) {
+            DestroyDocument(doc);
+            if (read == kLineTooLong) return Refused("A header line is longer than 8192 bytes.");
+            // A time-out or an abort is said by the caller.
+            if (LastFailure() != Failure::none) return nullptr;
+            return ErrorDocument(
+                "<html><body><h1>Reply cut short</h1><p>The server closed the connection before "
+                "the end of its header lines.</p></body></html>");
+        }
+        if (line[0] == '\r' || line[0] == '\n') return doc;
+        headerBytes += static_cast<int64_t>(strlen(line));
+        if (headerBytes > kLongestHeader) {
+            DestroyDocument(doc);
+            return Refused("The header lines are longer than 262144 bytes together.");
+        }
+        AddHeaderLine(doc, line);
+    }
 }
 
 Document* HttpReadResponse(int socket) {
@@ -122,35 +163,40 @@ Document* HttpReadResponse(int socket) {
     bool failed = false;
     char* first = NetReadAll(socket, &firstCount, 8, 8, &failed);
     if (first == nullptr) return nullptr;
-    if (firstCount < 7 || memcmp(first, "HTTP/1.", 7) != 0) return BareBody(socket, first, firstCount);
+    if (firstCount < 7 || memcmp(first, "HTTP/1.", 7) != 0) return ForeignReply(socket, first, firstCount);
     Free(first);
-    char line[kLineSize];
-    if (NetReadLine(socket, line, kLineSize) != 0) return nullptr;
-    const int code = FirstNumber(line);
-    Document* doc = CreateDocument(nullptr, 0, nullptr, false, 1);
-    for (;;) {
-        if (NetReadLine(socket, line, kLineSize) != 0) {
-            DestroyDocument(doc);
-            if (AbortRequested()) return nullptr;
-            return ErrorDocument(
-                "<html><body><h1>Reply cut short</h1><p>The server closed the connection before "
-                "the end of its header lines.</p></body></html>");
-        }
-        if (line[0] == '\r' || line[0] == '\n') break;
-        AddHeaderLine(doc, line);
-    }
-    // The declared length only sizes the transfer; what came must reach it.
+    int code = 0;
+    Document* doc = ReadHead(socket, &code);
+    if (doc == nullptr || doc->status == DOCUMENT_ERROR) return doc;
     const bool declared =
         FindHeaderValue(doc->headers, "content-length", false) != nullptr && doc->length != UINT32_MAX;
-    const int64_t expected = declared ? doc->length : 0;
-    int64_t received = 0;
-    doc->data = NetReadAll(socket, &received, 0, expected, &failed, expected);
-    doc->length = doc->data != nullptr ? static_cast<uint32_t>(received) : 0;
-    // Replies that carry no body may still declare the length of the document they stand for.
+    const int64_t declaredLength = declared ? doc->length : 0;
+    doc->length = 0;
+    // Replies that carry no body may still declare the length of the document they stand for: they are read to the
+    // end. Any other declared length is where the body ends, whether the server closes or not.
     const bool bodiless = code < 200 || code == 204 || code == 304;
-    if (failed || (declared && !bodiless && received < expected)) {
+    const bool bounded = declared && !bodiless;
+    if (bounded && declaredLength > kLargestDocument) {
+        DestroyDocument(doc);
+        return Refused("The document is larger than 2147483645 bytes, the most a document holds.");
+    }
+    int64_t received = 0;
+    if (!bounded || declaredLength > 0) {
+        doc->data =
+            NetReadAll(socket, &received, bounded ? declaredLength : 0, declaredLength, &failed, declaredLength);
+    }
+    doc->length = doc->data != nullptr ? static_cast<uint32_t>(received) : 0;
+    if (failed) {
         DestroyDocument(doc);
         return nullptr;
+    }
+    if (bounded && received < declaredLength) {
+        DestroyDocument(doc);
+        char* what = Format("The server closed the connection after %lld of the %lld bytes it announced.",
+                            static_cast<long long>(received), static_cast<long long>(declaredLength));
+        Document* error = ErrorDocument("<html><body><h1>Reply cut short</h1><p>", what);
+        Free(what);
+        return error;
     }
     // A second part is the host's own; a server cannot supply one.
     doc->secondLength = 0;
@@ -160,6 +206,14 @@ Document* HttpReadResponse(int socket) {
     return doc;
 }
 
+// The Host field: the server's name, with its port when that is not the protocol's own.
+char* HostField(const URLParts* parts) {
+    const char* host = parts->hostname != nullptr && parts->hostname[0] != 0 ? parts->hostname : "www";
+    const uint32_t usual = EqualNoCase(parts->protocol, "ftp") ? 21 : 80;
+    if (parts->port != 0 && parts->port != usual) return Format("Host: %s:%u\r\n", host, parts->port);
+    return Format("Host: %s\r\n", host);
+}
+
 }  // namespace
 
 char* HttpRequestText(const URLParts* target, const URLParts* requested, int32_t reload) {
@@ -167,7 +221,10 @@ char* HttpRequestText(const URLParts* target, const URLParts* requested, int32_t
     char* full = requested != nullptr ? MakeURL(requested, 0) : nullptr;
     char* uri = RequestUri(requested != nullptr ? full : target->filename != nullptr ? target->filename : "/");
     Free(full);
-    if (uri == nullptr) return nullptr;
+    if (uri == nullptr || HasLineBreak(parts->hostname)) {
+        Free(uri);
+        return nullptr;
+    }
     const char* extra = requested != nullptr && reload != 0 ? "Pragma: no-cache\n" : "";
     char* authorization = nullptr;
     if (parts->authType != nullptr && parts->username != nullptr) {
@@ -178,23 +235,27 @@ char* HttpRequestText(const URLParts* target, const URLParts* requested, int32_t
         }
     }
     const char* auth = authorization != nullptr ? authorization : "";
+    // Every client names the server: one address may serve several sites.
+    char* host = HostField(parts);
     char* request = nullptr;
     if (parts->attributeCount <= 0) {
-        request = Format("GET %s HTTP/1.0\r\nUser-Agent: %s\r\nAccept: */*\r\n%s%s\r\n", uri, kUserAgent, extra, auth);
+        request = Format("GET %s HTTP/1.0\r\n%sUser-Agent: %s\r\nAccept: */*\r\n%s%s\r\n", uri, host, kUserAgent, extra,
+                         auth);
     } else if (EqualNoCase(parts->method, "GET")) {
         char* query = HttpFormData(parts);
-        request = Format("GET %s?%s HTTP/1.0\r\nUser-Agent: %s\r\nAccept: */*\r\n%s%s\r\n", uri, query, kUserAgent,
-                         extra, auth);
+        request = Format("GET %s?%s HTTP/1.0\r\n%sUser-Agent: %s\r\nAccept: */*\r\n%s%s\r\n", uri, query, host,
+                         kUserAgent, extra, auth);
         Free(query);
     } else if (EqualNoCase(parts->method, "POST") && !HasLineBreak(parts->dataType)) {
         char* query = HttpFormData(parts);
         const char* type = parts->dataType != nullptr ? parts->dataType : "application/x-www-form-urlencoded";
         request = Format(
-            "POST %s HTTP/1.0\r\nUser-Agent: %s\nAccept: */*\r\nContent-length: %d\r\nContent-type: %s\r\n%s%s\r\n%s"
-            "\r\n",
-            uri, kUserAgent, static_cast<int>(strlen(query)), type, extra, auth, query);
+            "POST %s HTTP/1.0\r\n%sUser-Agent: %s\nAccept: */*\r\nContent-length: %d\r\nContent-type: "
+            "%s\r\n%s%s\r\n%s\r\n",
+            uri, host, kUserAgent, static_cast<int>(strlen(query)), type, extra, auth, query);
         Free(query);
     }
+    Free(host);
     Free(authorization);
     Free(uri);
     return request;

@@ -76,6 +76,17 @@ void ApplyHeaderField(Document* doc, const HeaderField* field);
 void AddHeaderLine(Document* doc, const char* line);
 const char* ContentTypeForName(const SuffixTypeEntry* hostSuffixes, const char* name);
 void FreeURLParts(URLParts* parts);
+/// The URL that a reference (a Location value) names, read against the URL of the request: absolute with a scheme,
+/// else relative to the base's server, path or query, its "." and ".." segments resolved.
+URLParts* ResolveURL(const URLParts* base, const char* reference);
+/// Tracked copy of a text with its %XX escapes decoded; an escape of the zero byte is left as it is.
+char* PercentDecode(const char* text);
+/// Tracked copy of a text for a URL path: bytes other than letters, digits, "/" and "-._~!$'()*+,;=:@" become %XX.
+char* PercentEscape(const char* text);
+/// As HtmlEscape, the double quote written as "&quot;" as well: for a quoted attribute.
+char* AttributeEscape(const char* text);
+/// The longest header or reply line read, its line end included.
+constexpr int32_t kLongestLine = 8192;
 Document* LoadDocumentAt(const URLParts* parts, int32_t extra, const SuffixTypeEntry* hostSuffixes, int32_t reload,
                          int32_t depth);
 
@@ -109,18 +120,35 @@ const char* NetLocalHostName();
 /// The address of the peer of a connected socket as dotted text, in the module buffer; NULL when unknown.
 const char* NetPeerAddress(int socket);
 int NetWriteAll(int socket, const char* bytes, int64_t count);
-/// Reads one line up to its line feed into the buffer (the line feed stored, then a zero byte). Characters beyond
-/// size - 2 are read and dropped, so that a long line stays one line; a last line without line feed is delivered as
-/// it is. 0 with a line, 1 at the end of the stream, -1 on a failure or an abort.
+/// What NetReadLine gives.
+constexpr int kLineRead = 0;     // a line, its line feed stored (a last line without one is delivered as it is)
+constexpr int kLineEnd = 1;      // the end of the stream, nothing read
+constexpr int kLineFailed = -1;  // a failed wait or receive, an abort or the idle time-out
+constexpr int kLineTooLong = 2;  // the line does not fit the buffer: the peer is refused
+/// Reads one line up to its line feed into the buffer (the line feed stored, then a zero byte). Bytes come from a
+/// buffer per socket, filled a receive at a time.
 int NetReadLine(int socket, char* buffer, int32_t size);
+/// The largest document: its bytes and a zero byte fit a tracked block.
+constexpr int64_t kLargestDocument = INT32_MAX - 2;
 /// Reads a body: `expected` bytes at most, or to the end of the stream when it is 0. A new tracked buffer with a
-/// zero byte after the bytes, or NULL when nothing came; on a failed wait or receive, or an abort, NULL with
-/// `*failed` set. `sizeHint` (a declared length) only sizes the buffer.
+/// zero byte after the bytes, or NULL when nothing came; on a failed wait or receive, an abort, the idle time-out
+/// or a body larger than a document can hold, NULL with `*failed` set. `sizeHint` (a declared length) only sizes
+/// the buffer.
 char* NetReadAll(int socket, int64_t* receivedCount, int64_t expected, int64_t progressTotal, bool* failed,
                  int64_t sizeHint = 0);
-/// Set when the host's abort hook asked to abandon a transfer; cleared at the start of each fetch.
+
+/// Why the network layer last gave up, kept for the rest of the fetch so that the answer can say it.
+enum class Failure { none, aborted, timedOut, tooLarge };
+Failure LastFailure();
 bool AbortRequested();
-void ClearAbort();
+/// Forgets a failure other than an abort (before a second route is tried).
+void ClearFailure();
+/// Called as a fetch starts: clears the failure and reads the idle time-out from the host's environment.
+void StartFetch();
+/// The environment value that sets the idle time-out, in whole seconds (0: none).
+constexpr const char* kIdleVariable = FETCH_TIMEOUT_VARIABLE;
+/// The idle time-out of the current fetch, in seconds (0: none), as StartFetch read it.
+int64_t IdleSeconds();
 
 // ---------------------------------------------------------------- handlers
 

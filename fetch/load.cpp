@@ -1,5 +1,6 @@
 // LoadDocument: proxy choice, dispatch on the protocol and redirects.
 #include <strings.h>
+#include <cctype>
 #include <cstring>
 
 #include "internal.h"
@@ -45,19 +46,40 @@ bool HostExempt(const char* host, const char* noProxy) {
     if (host == nullptr || noProxy == nullptr) return false;
     const char* rest = noProxy;
     while (rest != nullptr) {
-        const char* entry = NextToken(rest, ',', &rest);
-        if (EndsWithNoCase(host, entry)) return true;
+        // Entries are trimmed: "a, b" names b as well as a.
+        char* entry = NextToken(rest, ',', &rest);
+        char* start = entry;
+        while (isspace(static_cast<unsigned char>(*start))) ++start;
+        size_t length = strlen(start);
+        while (length > 0 && isspace(static_cast<unsigned char>(start[length - 1]))) start[--length] = 0;
+        if (EndsWithNoCase(host, start)) return true;
     }
     return false;
 }
 
-// Copies the hook's answer at once: the text is the host's.
+// Copies the hook's answer at once: the text is the host's. An empty or blank value counts as unset.
 char* EnvCopy(const char* name) {
-    return name == nullptr ? nullptr : DupString(GetEnv(name));
+    const char* value = name == nullptr ? nullptr : GetEnv(name);
+    if (value == nullptr) return nullptr;
+    const char* at = value;
+    while (isspace(static_cast<unsigned char>(*at))) ++at;
+    return *at == 0 ? nullptr : DupString(value);
 }
 
-// NULL when no proxy applies or the proxy gave nothing (see AbortRequested).
-Document* ProxyFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes, int32_t reload) {
+// The proxy's URL. A value without a scheme ("127.0.0.1:3128", as most clients take it) names the host and port of
+// an HTTP proxy.
+URLParts* ParseProxy(const char* value) {
+    while (isspace(static_cast<unsigned char>(*value))) ++value;
+    if (strstr(value, "://") != nullptr || value[0] == '/') return ParseURL(value);
+    char* text = Concat("http://", value);
+    URLParts* parts = ParseURL(text);
+    Free(text);
+    return parts;
+}
+
+// NULL when no proxy applies or the proxy gave nothing (see LastFailure); `*tried` tells the two apart.
+Document* ProxyFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes, int32_t reload, bool* tried) {
+    *tried = false;
     const ProtocolEntry* entry = FindProtocol(parts->protocol);
     if (entry == nullptr || entry->proxyVariable == nullptr) return nullptr;
     char* proxy = EnvCopy(entry->proxyVariable);
@@ -68,12 +90,40 @@ Document* ProxyFetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes,
     Free(noProxy);
     Document* doc = nullptr;
     if (!exempt) {
-        URLParts* proxyParts = ParseURL(proxy);
+        URLParts* proxyParts = ParseProxy(proxy);
+        *tried = proxyParts->protocol != nullptr;
         doc =
             proxyParts->protocol == nullptr ? NoProtocolDocument() : HttpFetch(proxyParts, parts, hostSuffixes, reload);
         FreeURLParts(proxyParts);
     }
     Free(proxy);
+    return doc;
+}
+
+bool IsPost(const URLParts* parts) {
+    return parts->attributeCount > 0 && EqualNoCase(parts->method, "POST");
+}
+
+// The answer to a transfer that gave nothing: an error page for what the host can be told about (the idle time-out,
+// a body too large to hold), NULL for an abort or a failed connection.
+Document* FailureDocument(const URLParts* parts) {
+    const Failure failure = LastFailure();
+    if (failure != Failure::timedOut && failure != Failure::tooLarge) return nullptr;
+    char* url = MakeURL(parts, 0);
+    Document* doc = nullptr;
+    if (failure == Failure::timedOut) {
+        char* message =
+            Format("<html><body><h1>No answer</h1><p>No byte came for %lld s (the idle time-out, set by \"%s\") from ",
+                   static_cast<long long>(IdleSeconds()), kIdleVariable);
+        doc = ErrorDocument(message, url);
+        Free(message);
+    } else {
+        doc = ErrorDocument(
+            "<html><body><h1>Document too large</h1><p>More than 2147483645 bytes, the most a document holds, came "
+            "for ",
+            url);
+    }
+    Free(url);
     return doc;
 }
 
@@ -89,27 +139,25 @@ bool SameServer(const URLParts* a, const URLParts* b) {
            EffectivePort(a) == EffectivePort(b);
 }
 
-Document* FollowRedirect(Document* doc, const URLParts* parts, int32_t extra, const SuffixTypeEntry* hostSuffixes,
-                         int32_t reload, int32_t depth) {
-    const char* location = FindHeaderValue(doc->headers, "location", false);
-    if (location == nullptr) location = FindHeaderValue(doc->headers, "uri", false);
-    if (location == nullptr) return doc;
+Document* FollowRedirect(Document* doc, const char* location, const URLParts* parts, int32_t extra,
+                         const SuffixTypeEntry* hostSuffixes, int32_t reload, int32_t depth) {
+    URLParts* next = ResolveURL(parts, location);
     char* self = MakeURL(parts, 0);
-    if (strcmp(location, self) == 0 || depth >= kMaxRedirects) {
-        DestroyDocument(doc);
-        Document* error =
-            ErrorDocument("<html><body><h1>Redirect loop</h1><p>The document redirects to itself: ", self);
-        Free(self);
-        return error;
-    }
-    URLParts* next = ParseURL(location);
+    char* target = MakeURL(next, 0);
     Document* result = nullptr;
-    if (next->protocol == nullptr) {
+    if (strcmp(target, self) == 0 || depth >= kMaxRedirects) {
+        result = ErrorDocument("<html><body><h1>Redirect loop</h1><p>The document redirects to itself: ", self);
+    } else if (next->protocol == nullptr) {
         result = NoProtocolDocument();
     } else if (EqualNoCase(next->protocol, "file")) {
         // A server must not make us read our own disk.
         result =
             ErrorDocument("<html><body><h1>Redirect refused</h1><p>A server redirected to a local file: ", location);
+    } else if (EqualNoCase(next->protocol, "https")) {
+        result = ErrorDocument(
+            "<html><body><h1>https is not supported</h1><p>The server redirected to an https address, which this "
+            "fetcher cannot open: ",
+            target);
     } else {
         // Credentials go only back to the server they were given for.
         if (parts->username != nullptr && parts->password != nullptr && parts->authType != nullptr &&
@@ -123,8 +171,36 @@ Document* FollowRedirect(Document* doc, const URLParts* parts, int32_t extra, co
     }
     DestroyDocument(doc);
     FreeURLParts(next);
+    Free(target);
     Free(self);
     return result;
+}
+
+// The document a handler gave, or the error page that says why there is none.
+Document* Fetch(const URLParts* parts, const SuffixTypeEntry* hostSuffixes, int32_t reload) {
+    bool proxied = false;
+    Document* doc = ProxyFetch(parts, hostSuffixes, reload, &proxied);
+    if (doc == nullptr && proxied) {
+        // An abandoned transfer is not retried directly, and a form is never sent twice.
+        if (AbortRequested()) return nullptr;
+        if (IsPost(parts)) {
+            if (Document* failure = FailureDocument(parts)) return failure;
+            char* url = MakeURL(parts, 0);
+            Document* error = ErrorDocument(
+                "<html><body><h1>The proxy failed</h1><p>The proxy gave no answer, and the form was not sent again "
+                "without it: ",
+                url);
+            Free(url);
+            return error;
+        }
+        ClearFailure();
+    }
+    if (doc == nullptr) {
+        const ProtocolEntry* entry = FindProtocol(parts->protocol);
+        if (entry == nullptr || entry->handler == nullptr) return nullptr;
+        doc = entry->handler(parts, hostSuffixes);
+    }
+    return doc != nullptr ? doc : FailureDocument(parts);
 }
 
 }  // namespace
@@ -132,22 +208,26 @@ Document* FollowRedirect(Document* doc, const URLParts* parts, int32_t extra, co
 Document* LoadDocumentAt(const URLParts* parts, int32_t extra, const SuffixTypeEntry* hostSuffixes, int32_t reload,
                          int32_t depth) {
     if (parts->protocol == nullptr) return NoProtocolDocument();
-    Document* doc = ProxyFetch(parts, hostSuffixes, reload);
-    // An abandoned transfer is not retried directly: a form would be sent twice.
-    if (doc == nullptr && AbortRequested()) return nullptr;
-    if (doc == nullptr) {
-        const ProtocolEntry* entry = FindProtocol(parts->protocol);
-        if (entry == nullptr || entry->handler == nullptr) return nullptr;
-        doc = entry->handler(parts, hostSuffixes);
-    }
+    Document* doc = Fetch(parts, hostSuffixes, reload);
     if (doc == nullptr) return nullptr;
-    if (doc->status == DOCUMENT_REDIRECT) return FollowRedirect(doc, parts, extra, hostSuffixes, reload, depth);
+    if (doc->status == DOCUMENT_REDIRECT) {
+        const char* location = FindHeaderValue(doc->headers, "location", false);
+        if (location == nullptr) location = FindHeaderValue(doc->headers, "uri", false);
+        // A redirect without a location is the page it is.
+        if (location != nullptr) return FollowRedirect(doc, location, parts, extra, hostSuffixes, reload, depth);
+    }
     if (doc->data == nullptr) {
-        DestroyDocument(doc);
-        char* url = MakeURL(parts, 0);
-        Document* error = ErrorDocument("<html><body><h1>Empty document</h1><p>Nothing came for ", url);
-        Free(url);
-        return error;
+        // An answer that asks for credentials or has nothing to show says so without a body; it keeps its realm.
+        if (doc->status == DOCUMENT_AUTHORIZATION_REQUIRED || doc->status == DOCUMENT_NOTHING) {
+            doc->data = DupString("");
+            doc->length = 0;
+        } else {
+            DestroyDocument(doc);
+            char* url = MakeURL(parts, 0);
+            Document* error = ErrorDocument("<html><body><h1>Empty document</h1><p>Nothing came for ", url);
+            Free(url);
+            return error;
+        }
     }
     FreeURLParts(doc->urlParts);
     doc->urlParts = DupURLParts(parts);
@@ -160,7 +240,10 @@ using namespace vandrel;
 
 Document* LoadDocument(const URLParts* parts, int32_t extra, const SuffixTypeEntry* hostSuffixes, int32_t reload) {
     CloseLeftovers();
-    ClearAbort();
+    StartFetch();
     if (parts == nullptr) return nullptr;
-    return LoadDocumentAt(parts, extra, hostSuffixes, reload, 0);
+    Document* doc = LoadDocumentAt(parts, extra, hostSuffixes, reload, 0);
+    // Error pages name the URL they answer for as well, so that a host can read urlParts of every document.
+    if (doc != nullptr && doc->urlParts == nullptr) doc->urlParts = DupURLParts(parts);
+    return doc;
 }

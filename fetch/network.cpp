@@ -5,11 +5,15 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "internal.h"
 
@@ -25,35 +29,112 @@ namespace vandrel {
 namespace {
 
 constexpr int kWaitMilliseconds = 1000;
-// A receive takes up to this much of a body at once.
-constexpr int64_t kReceiveChunk = 64 * 1024;
 // A declared length sizes the body buffer up to this bound; beyond it the buffer grows as bytes arrive.
 constexpr int64_t kLargestHint = 256 * 1024 * 1024;
-// Bodies must fit a tracked block.
-constexpr int64_t kLargestBody = INT32_MAX - 2;
+constexpr int64_t kDefaultIdleSeconds = 60;
 
 bool gStarted = false;
-bool gAborted = false;
+Failure gFailure = Failure::none;
+int64_t gIdleMilliseconds = kDefaultIdleSeconds * 1000;
 int gLastConnection = -1;
 char gHostName[512];
 char gPeerAddress[INET_ADDRSTRLEN];
 
+// Bytes received ahead of the reader, one buffer per open socket: lines are cut from it without a receive per byte.
+// A fetch holds at most a control and a data connection.
+struct Incoming {
+    int socket = -1;
+    int64_t start = 0, end = 0;
+    char bytes[16384];
+};
+Incoming gIncoming[4];
+
+Incoming* IncomingOf(int socket) {
+    Incoming* free = nullptr;
+    for (Incoming& slot : gIncoming) {
+        if (slot.socket == socket) return &slot;
+        if (slot.socket < 0 && free == nullptr) free = &slot;
+    }
+    if (free == nullptr) return nullptr;
+    free->socket = socket;
+    free->start = free->end = 0;
+    return free;
+}
+
+void ForgetIncoming(int socket) {
+    for (Incoming& slot : gIncoming) {
+        if (slot.socket == socket) slot.socket = -1;
+    }
+}
+
+int64_t NowMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 enum class Wait { ready, timeout, failed };
 
-Wait WaitFor(int socket, short events) {
-    pollfd entry{socket, events, 0};
-    const int result = poll(&entry, 1, kWaitMilliseconds);
-    if (result < 0) return errno == EINTR ? Wait::timeout : Wait::failed;
-    if (result == 0) return Wait::timeout;
-    // An error or hang-up still lets recv report the end or the failure; for sending it is a failure.
-    if ((entry.revents & POLLNVAL) != 0) return Wait::failed;
-    return Wait::ready;
-}
+// The waits of one transfer: rounds of at most a second, ended for good once no byte has moved for the idle time.
+class Rounds {
+  public:
+    Wait wait(int socket, short events) {
+        int64_t left = kWaitMilliseconds;
+        if (gIdleMilliseconds > 0) {
+            const int64_t idle = gIdleMilliseconds - (NowMilliseconds() - lastMove_);
+            if (idle <= 0) {
+                gFailure = Failure::timedOut;
+                return Wait::failed;
+            }
+            if (idle < left) left = idle;
+        }
+        pollfd entry{socket, events, 0};
+        const int result = poll(&entry, 1, static_cast<int>(left));
+        if (result < 0) return errno == EINTR ? Wait::timeout : Wait::failed;
+        if (result == 0) return Wait::timeout;
+        // An error or hang-up still lets recv report the end or the failure; for sending it is a failure.
+        if ((entry.revents & POLLNVAL) != 0) return Wait::failed;
+        return Wait::ready;
+    }
+    void moved() { lastMove_ = NowMilliseconds(); }
+
+  private:
+    int64_t lastMove_ = NowMilliseconds();
+};
 
 // Polls the host after a wait round; an abort is remembered for the rest of the fetch.
 bool Aborted() {
-    if (quorlix_abort != nullptr && (quorlix_abort() & 0xff) != 0) gAborted = true;
-    return gAborted;
+    if (quorlix_abort != nullptr && (quorlix_abort() & 0xff) != 0) gFailure = Failure::aborted;
+    return gFailure == Failure::aborted;
+}
+
+bool Retry(ssize_t result) {
+    return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
+// Maps the pages that a body buffer gained, from `from` to its capacity, in two calls rather than one fault per page
+// as the receives fill them: on a virtual machine a fault costs microseconds, and 100 MB are 25,600 pages. Large
+// pages are asked for first, so that most of the range maps in pieces of 2 MB. Both are hints: a system that refuses
+// them (before Linux 5.14, or under a sanitizer's allocator) leaves the buffer as it was.
+void Prefault(const TextBuilder& body, int64_t from) {
+    constexpr int64_t kWorthIt = 1 << 20;
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+    constexpr int64_t kPage = 4096, kLargePage = 2 << 20;
+    if (body.capacity - from < kWorthIt) return;
+    // The aligned part of [from, capacity) for an alignment, as a pointer and a length.
+    const auto aligned = [&](int64_t alignment, char** start, size_t* length) {
+        const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(body.text));
+        const int64_t first = ((address + from + alignment - 1) & -alignment) - address;
+        const int64_t last = ((address + body.capacity) & -alignment) - address;
+        *start = body.text + first;
+        *length = last > first ? static_cast<size_t>(last - first) : 0;
+    };
+    char* start = nullptr;
+    size_t length = 0;
+    aligned(kLargePage, &start, &length);
+    if (length > 0) madvise(start, length, MADV_HUGEPAGE);
+    aligned(kPage, &start, &length);
+    if (length > 0) madvise(start, length, kPopulateWrite);
 }
 
 int32_t Clamp(int64_t count) {
@@ -74,8 +155,9 @@ bool LookUp(const char* host, in_addr* address) {
 
 // Waits for a non-blocking connect in rounds; true once it is established.
 bool FinishConnect(int socket) {
+    Rounds rounds;
     for (;;) {
-        const Wait wait = WaitFor(socket, POLLOUT);
+        const Wait wait = rounds.wait(socket, POLLOUT);
         if (wait == Wait::failed) return false;
         if (wait == Wait::ready) {
             int error = 0;
@@ -86,14 +168,62 @@ bool FinishConnect(int socket) {
     }
 }
 
-}  // namespace
-
-bool AbortRequested() {
-    return gAborted;
+// Receives into the socket's buffer when it is empty: 1 with bytes, 0 at the end of the stream, -1 on a failure.
+int Refill(int socket, Incoming* incoming) {
+    if (incoming->start < incoming->end) return 1;
+    Rounds rounds;
+    for (;;) {
+        const Wait wait = rounds.wait(socket, POLLIN);
+        if (wait == Wait::failed) return -1;
+        if (wait == Wait::ready) {
+            const ssize_t result = recv(socket, incoming->bytes, sizeof incoming->bytes, 0);
+            if (result == 0) return 0;
+            if (result < 0 && !Retry(result)) return -1;
+            if (result > 0) {
+                incoming->start = 0;
+                incoming->end = result;
+                // The abort poll follows every round, one that brought bytes included.
+                return Aborted() ? -1 : 1;
+            }
+        }
+        if (Aborted()) return -1;
+    }
 }
 
-void ClearAbort() {
-    gAborted = false;
+// The idle time-out the environment asks for: 60 unless the value is a count of seconds (at most a day).
+int64_t IdleSecondsAsked() {
+    const char* value = GetEnv(kIdleVariable);
+    if (value == nullptr) return kDefaultIdleSeconds;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = strtoll(value, &end, 10);
+    if (end == value || *end != 0 || errno != 0 || seconds < 0 || seconds > 86400) return kDefaultIdleSeconds;
+    return seconds;
+}
+
+}  // namespace
+
+int64_t IdleSeconds() {
+    return gIdleMilliseconds / 1000;
+}
+
+Failure LastFailure() {
+    return gFailure;
+}
+
+bool AbortRequested() {
+    return gFailure == Failure::aborted;
+}
+
+void ClearFailure() {
+    if (gFailure != Failure::aborted) gFailure = Failure::none;
+}
+
+void StartFetch() {
+    // Every connection of an earlier fetch is closed by now; a buffer left by a raise must not feed this one.
+    for (Incoming& slot : gIncoming) slot.socket = -1;
+    gFailure = Failure::none;
+    gIdleMilliseconds = IdleSecondsAsked() * 1000;
 }
 
 int NetConnect(const char* host, uint32_t port) {
@@ -112,6 +242,7 @@ int NetConnect(const char* host, uint32_t port) {
         CloseHandle(socket);
         return -1;
     }
+    ForgetIncoming(socket);
     gLastConnection = socket;
     return socket;
 }
@@ -119,6 +250,7 @@ int NetConnect(const char* host, uint32_t port) {
 void NetClose(int socket) {
     if (socket < 0) return;
     if (socket == gLastConnection) gLastConnection = -1;
+    ForgetIncoming(socket);
     CloseHandle(socket);
 }
 
@@ -152,13 +284,17 @@ const char* NetPeerAddress(int socket) {
 
 int NetWriteAll(int socket, const char* bytes, int64_t count) {
     int64_t sent = 0;
+    Rounds rounds;
     while (sent < count) {
-        const Wait wait = WaitFor(socket, POLLOUT);
+        const Wait wait = rounds.wait(socket, POLLOUT);
         if (wait == Wait::failed) return -1;
         if (wait == Wait::ready) {
             const ssize_t result = send(socket, bytes + sent, static_cast<size_t>(count - sent), MSG_NOSIGNAL);
-            if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
-            if (result > 0) sent += result;
+            if (result < 0 && !Retry(result)) return -1;
+            if (result > 0) {
+                sent += result;
+                rounds.moved();
+            }
         }
         if (Aborted()) return -1;
     }
@@ -166,30 +302,30 @@ int NetWriteAll(int socket, const char* bytes, int64_t count) {
 }
 
 int NetReadLine(int socket, char* buffer, int32_t size) {
-    if (size < 2) return -1;
+    if (size < 2) return kLineFailed;
+    Incoming* incoming = IncomingOf(socket);
+    if (incoming == nullptr) return kLineFailed;
     int32_t stored = 0;
     for (;;) {
-        const Wait wait = WaitFor(socket, POLLIN);
-        if (wait == Wait::failed) return -1;
-        if (wait == Wait::ready) {
-            char c = 0;
-            const ssize_t result = recv(socket, &c, 1, 0);
-            if (result == 0) {
-                buffer[stored] = 0;
-                return stored > 0 ? 0 : 1;
-            }
-            if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
-            if (result == 1) {
-                // The line feed always fits: the rest of an overlong line is dropped, never read as a new line.
-                if (c == '\n') {
-                    buffer[stored++] = '\n';
-                    buffer[stored] = 0;
-                    return 0;
-                }
-                if (stored < size - 2) buffer[stored++] = c;
-            }
+        const int refilled = Refill(socket, incoming);
+        if (refilled < 0) return kLineFailed;
+        if (refilled == 0) {
+            buffer[stored] = 0;
+            return stored > 0 ? kLineRead : kLineEnd;
         }
-        if (Aborted()) return -1;
+        const char* from = incoming->bytes + incoming->start;
+        const int64_t available = incoming->end - incoming->start;
+        const auto* feed = static_cast<const char*>(memchr(from, '\n', static_cast<size_t>(available)));
+        const int64_t take = feed != nullptr ? feed - from + 1 : available;
+        // The line feed and the zero byte must fit as well.
+        if (stored + take > size - 1) return kLineTooLong;
+        memcpy(buffer + stored, from, static_cast<size_t>(take));
+        stored += static_cast<int32_t>(take);
+        incoming->start += take;
+        if (feed != nullptr) {
+            buffer[stored] = 0;
+            return kLineRead;
+        }
     }
 }
 
@@ -198,34 +334,59 @@ char* NetReadAll(int socket, int64_t* receivedCount, int64_t expected, int64_t p
     *failed = false;
     if (quorlix_InitWait != nullptr) quorlix_InitWait(0, 1, Clamp(progressTotal), 0);
     TextBuilder body;
-    if (sizeHint > 0) body.reserve(sizeHint < kLargestHint ? sizeHint : kLargestHint);
-    int64_t remaining = expected;
-    while (expected == 0 || remaining > 0) {
+    if (sizeHint > 0) {
+        body.reserve(sizeHint < kLargestHint ? sizeHint : kLargestHint);
+        Prefault(body, 0);
+    }
+    // What the line reader received ahead comes first.
+    if (Incoming* incoming = IncomingOf(socket)) {
+        int64_t take = incoming->end - incoming->start;
+        if (expected != 0 && take > expected) take = expected;
+        body.append(incoming->bytes + incoming->start, take);
+        incoming->start += take;
+    }
+    Rounds rounds;
+    while (expected == 0 || body.length < expected) {
         if (quorlix_DoWait != nullptr) quorlix_DoWait(Clamp(body.length));
-        const Wait wait = WaitFor(socket, POLLIN);
+        const Wait wait = rounds.wait(socket, POLLIN);
         if (wait == Wait::failed) {
             *failed = true;
             break;
         }
         if (wait == Wait::ready) {
-            int64_t room = expected != 0 && remaining < kReceiveChunk ? remaining : kReceiveChunk;
-            if (body.length + room > kLargestBody) {
-                *failed = true;
-                break;
+            // What may still come: the rest of the expected count, or one byte beyond the largest document, which
+            // tells a body that is too large from one that just fits.
+            const int64_t wanted = expected != 0 ? expected - body.length : kLargestDocument + 1 - body.length;
+            int64_t room = std::min(body.capacity - body.length - 1, wanted);
+            char spill[4096];
+            char* into = body.text + body.length;
+            // A full buffer takes a small receive aside first: a body that filled its declared size exactly meets the
+            // end of the stream there, and the buffer never grows for it.
+            if (room <= 0) {
+                into = spill;
+                room = std::min<int64_t>(sizeof spill, wanted);
             }
-            // Grows geometrically once the free room drops below a chunk.
-            if (body.capacity - body.length - 1 < room) body.reserve(room);
-            room = body.capacity - body.length - 1;
-            if (expected != 0 && room > remaining) room = remaining;
-            const ssize_t result = recv(socket, body.text + body.length, static_cast<size_t>(room), 0);
+            const ssize_t result = recv(socket, into, static_cast<size_t>(room), 0);
             if (result == 0) break;
-            if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            if (result < 0 && !Retry(result)) {
                 *failed = true;
                 break;
             }
             if (result > 0) {
-                body.length += result;
-                remaining -= result;
+                if (into == spill) {
+                    // Grows geometrically.
+                    const int64_t had = body.capacity;
+                    body.append(spill, result);
+                    Prefault(body, had);
+                } else {
+                    body.length += result;
+                }
+                rounds.moved();
+            }
+            if (body.length > kLargestDocument) {
+                gFailure = Failure::tooLarge;
+                *failed = true;
+                break;
             }
         }
         if (Aborted()) {

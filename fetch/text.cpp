@@ -1,6 +1,7 @@
 // Small text helpers: copies, escaping for forms and HTML, home-path expansion, tokens and the host's environment.
 #include <strings.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,8 @@ void TextBuilder::reserve(int64_t count) {
     if (length + count + 1 <= capacity) return;
     int64_t grown = capacity < 64 ? 64 : capacity + capacity / 2;
     if (grown < length + count + 1) grown = length + count + 1;
+    // A tracked block holds at most INT32_MAX bytes; asking for more raises like any allocation that fails.
+    if (grown > INT32_MAX) grown = length + count + 1 <= INT32_MAX ? INT32_MAX : -1;
     text = static_cast<char*>(Realloc(text, static_cast<int32_t>(grown)));
     capacity = grown;
 }
@@ -159,11 +162,16 @@ char* FormEscape(const char* text, bool spaceToPlus) {
     return out;
 }
 
-char* HtmlEscape(const char* text) {
+namespace {
+
+char* EscapeMarkup(const char* text, bool quotes) {
     TextBuilder out;
     out.append("", 0);
     for (const char* at = text; at != nullptr && *at != 0; ++at) {
         switch (*at) {
+            case '"':
+                out.append(quotes ? "&quot;" : "\"");
+                break;
             case '<':
                 out.append("&lt;");
                 break;
@@ -175,6 +183,32 @@ char* HtmlEscape(const char* text) {
                 break;
             default:
                 out.append(at, 1);
+        }
+    }
+    return out.take();
+}
+
+}  // namespace
+
+char* HtmlEscape(const char* text) {
+    return EscapeMarkup(text, false);
+}
+
+char* AttributeEscape(const char* text) {
+    return EscapeMarkup(text, true);
+}
+
+char* PercentEscape(const char* text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    TextBuilder out;
+    out.append("", 0);
+    for (const char* at = text; at != nullptr && *at != 0; ++at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if ((isalnum(c) != 0 && c < 0x80) || strchr("/-._~!$'()*+,;=:@", c) != nullptr) {
+            out.append(at, 1);
+        } else {
+            const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+            out.append(escaped, 3);
         }
     }
     return out.take();

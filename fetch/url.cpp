@@ -1,6 +1,7 @@
 // URL records: parsing, formatting, copies.
 #include <strings.h>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "internal.h"
@@ -53,6 +54,129 @@ void FreeURLParts(URLParts* parts) {
     Free(parts);
 }
 
+namespace {
+
+// Whether the text starts with a scheme: a letter, then letters, digits, "+", "-" or ".", then a colon.
+bool HasScheme(const char* text) {
+    if (!isalpha(static_cast<unsigned char>(*text))) return false;
+    const char* at = text + 1;
+    while (isalnum(static_cast<unsigned char>(*at)) || *at == '+' || *at == '-' || *at == '.') ++at;
+    return *at == ':';
+}
+
+// Drops the "." and ".." segments of an absolute path (the query and anchor after it are left alone).
+char* RemoveDotSegments(const char* path) {
+    const size_t pathLength = strcspn(path, "?#");
+    TextBuilder out;
+    out.append("", 0);
+    const char* at = path;
+    const char* end = path + pathLength;
+    while (at < end) {
+        // One segment: the "/" and what follows it up to the next one.
+        const char* next = static_cast<const char*>(memchr(at + 1, '/', static_cast<size_t>(end - at - 1)));
+        if (next == nullptr) next = end;
+        const int64_t length = next - at;
+        const bool last = next == end;
+        if (length == 2 && at[1] == '.') {
+            if (last) out.append("/");
+        } else if (length == 3 && at[1] == '.' && at[2] == '.') {
+            while (out.length > 0 && out.text[--out.length] != '/') {
+            }
+            out.text[out.length] = 0;
+            if (last) out.append("/");
+        } else {
+            out.append(at, length);
+        }
+        at = next;
+    }
+    if (out.length == 0) out.append("/");
+    out.append(end);
+    return out.take();
+}
+
+URLParts* ResolveTrimmed(const URLParts* base, const char* reference) {
+    if (HasScheme(reference)) return ParseURL(reference);
+    const char* protocol = base->protocol != nullptr ? base->protocol : "http";
+    if (reference[0] == '/' && reference[1] == '/') {
+        char* text = Concat(protocol, ":", reference);
+        URLParts* parts = ParseURL(text);
+        Free(text);
+        return parts;
+    }
+    const char* filename = base->filename != nullptr ? base->filename : "/";
+    char* path = nullptr;
+    if (reference[0] == '/') {
+        path = DupString(reference);
+    } else if (reference[0] == '?') {
+        char* head = DupBytes(filename, static_cast<int64_t>(strcspn(filename, "?")));
+        path = Concat(head, reference);
+        Free(head);
+    } else if (reference[0] == '#' || reference[0] == 0) {
+        path = Concat(filename, reference);
+    } else {
+        // Relative to the directory of the base path, its query left out.
+        const size_t pathLength = strcspn(filename, "?");
+        int64_t directory = static_cast<int64_t>(pathLength);
+        while (directory > 0 && filename[directory - 1] != '/') --directory;
+        char* head = directory > 0 ? DupBytes(filename, directory) : DupString("/");
+        path = Concat(head, reference);
+        Free(head);
+    }
+    char* clean = RemoveDotSegments(path);
+    Free(path);
+    URLParts* origin = DupURLParts(base);
+    Free(origin->filename);
+    origin->filename = DupString("/");
+    Free(origin->anchor);
+    origin->anchor = nullptr;
+    char* prefix = MakeURL(origin, 0);
+    FreeURLParts(origin);
+    // The prefix ends with the "/" of an empty path, which the clean path brings again.
+    prefix[strlen(prefix) - 1] = 0;
+    char* text = Concat(prefix, clean);
+    Free(prefix);
+    Free(clean);
+    URLParts* parts = ParseURL(text);
+    Free(text);
+    return parts;
+}
+
+}  // namespace
+
+URLParts* ResolveURL(const URLParts* base, const char* reference) {
+    // White space around a header value is no part of the URL it holds.
+    while (isspace(static_cast<unsigned char>(*reference))) ++reference;
+    int64_t length = static_cast<int64_t>(strlen(reference));
+    while (length > 0 && isspace(static_cast<unsigned char>(reference[length - 1]))) --length;
+    char* trimmed = DupBytes(reference, length);
+    URLParts* parts = ResolveTrimmed(base, trimmed);
+    Free(trimmed);
+    return parts;
+}
+
+char* PercentDecode(const char* text) {
+    if (text == nullptr) return nullptr;
+    const size_t length = strlen(text);
+    char* out = static_cast<char*>(Alloc(1, static_cast<int32_t>(length + 1)));
+    char* at = out;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '%' && isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            const char digits[3] = {text[i + 1], text[i + 2], 0};
+            const char byte = static_cast<char>(strtol(digits, nullptr, 16));
+            // A zero byte would cut the text short: the escape stays as it is.
+            if (byte != 0) {
+                *at++ = byte;
+                i += 2;
+                continue;
+            }
+        }
+        *at++ = text[i];
+    }
+    *at = 0;
+    return out;
+}
+
 }  // namespace vandrel
 
 using namespace vandrel;
@@ -63,7 +187,10 @@ URLParts* CreateURLParts(void) {
 
 URLParts* ParseURL(const char* text) {
     URLParts* parts = CreateURLParts();
-    if (text == nullptr) text = "";
+    if (text == nullptr) {
+        parts->filename = DupString("/");
+        return parts;
+    }
     if (strncasecmp(text, "urn:", 4) == 0) {
         parts->protocol = DupString("urn");
         parts->filename = DupString(text + 4);
@@ -78,13 +205,14 @@ URLParts* ParseURL(const char* text) {
     if (colon != nullptr) parts->protocol = CopyRange(s, colon);
     if (slash != nullptr && slash[1] == '/' &&
         ((colon == nullptr && s == slash) || (colon != nullptr && colon + 1 == slash))) {
+        // The authority ends at the path, or at a query or an anchor that follows it directly ("http://h?q").
         const char* host = slash + 2;
-        const char* path = strchr(host, '/');
-        if (path != nullptr) {
-            parts->hostname = CopyRange(host, path);
-            parts->filename = DupString(path);
-        } else {
-            parts->hostname = DupString(host);
+        const char* end = host + strcspn(host, "/?#");
+        parts->hostname = CopyRange(host, end);
+        if (*end == '/') {
+            parts->filename = DupString(end);
+        } else if (*end != 0) {
+            parts->filename = Concat("/", end);
         }
     } else {
         parts->filename = DupString(colon != nullptr ? colon + 1 : s);

@@ -50,7 +50,7 @@ typedef int32_t DocumentStatus;
 
 /** A fetched document. Owns every string and buffer; NULL when absent. */
 typedef struct Document {
-    URLParts* urlParts;    /**< the URL the document was fetched for */
+    URLParts* urlParts;    /**< the URL the document was fetched for (set on LoadDocument's error pages too) */
     char* data;            /**< length bytes, then a zero byte that is not counted */
     uint32_t length;       /**< 0 when data is NULL */
     char* contentType;     /**< "text/html" ... */
@@ -75,7 +75,9 @@ typedef struct SuffixTypeEntry {
 
 /** A new URL record with every field NULL or 0. Freed with DestroyURLParts. */
 VANDREL_API URLParts* CreateURLParts(void);
-/** Parses a URL text into a new record (never NULL; a NULL text gives filename "/"). Freed with DestroyURLParts. */
+/** Parses a URL text into a new record (never NULL; a NULL text gives a record whose only field is filename "/").
+ *  A query or an anchor straight after the host ("http://h:80?q=1") is read into the path ("/?q=1"). Freed with
+ *  DestroyURLParts. */
 VANDREL_API URLParts* ParseURL(const char* text);
 /** The URL text of a record, the anchor included when withAnchor is non-zero; user name and password are left
  *  out. A new string freed with Free. */
@@ -85,11 +87,17 @@ VANDREL_API URLParts* DupURLParts(const URLParts* parts);
 /** Frees a record, its strings and its attribute arrays. NULL does nothing. */
 VANDREL_API void DestroyURLParts(URLParts* parts);
 
-/** Fetches the document of a URL: through a proxy chosen from the environment, else by the protocol's handler
- *  (http, ftp, file), following redirects (served from the cache when reload is 0). parts is read, not kept; extra
- *  has no effect; hostSuffixes may be NULL. Returns a document freed with DestroyDocument (status
- *  DOCUMENT_ERROR with an HTML message for a refused request), or NULL for an unknown protocol, a transport
- *  failure or an abort. */
+/** Fetches the document of a URL: through a proxy chosen from the environment ("http_proxy" and its kin, else
+ *  "all_proxy"; a value without a scheme is the host[:port] of an HTTP proxy, an empty one is unset; "no_proxy"
+ *  lists host-name ends, separated by commas), else by the protocol's handler (http, ftp, file), following
+ *  redirects (a relative Location is read against the request's URL; each target is served from the cache when
+ *  reload is 0). A GET whose proxy gives nothing goes direct; a POST is never sent twice (it gets an error page).
+ *  parts is read, not kept; extra has no effect; hostSuffixes may be NULL. Returns a document freed with
+ *  DestroyDocument: status DOCUMENT_ERROR with an HTML message that says what happened for a refused request, a
+ *  reply cut short or that is no HTTP reply, a header or FTP reply line over 8192 bytes, an FTP size not met, a
+ *  document larger than 2147483645 bytes, or the idle time-out (no byte for FETCH_TIMEOUT_VARIABLE seconds); or
+ *  NULL for an unknown protocol, a failed connection or an abort. A DOCUMENT_AUTHORIZATION_REQUIRED or
+ *  DOCUMENT_NOTHING answer without a body has data "" (length 0). */
 VANDREL_API Document* LoadDocument(const URLParts* parts, int32_t extra, const SuffixTypeEntry* hostSuffixes,
                                    int32_t reload);
 /** Frees a document with everything it owns. NULL does nothing. */
@@ -109,17 +117,27 @@ VANDREL_API void net_close_opened(void);
  *  deleted. A directory that cannot be used leaves the cache off. */
 VANDREL_API void InitCache(const char* directory, int32_t sizeLimit, int32_t maxAge, int32_t removeOnClean,
                            int32_t ignoreExpires, const char* configFile);
-/** 1 when a valid cache file exists for the URL, else 0 (an expired or unknown file is deleted). */
+/** 1 when a valid cache file exists for the URL, else 0 (an expired file is deleted; a file this cache's index does
+ *  not own, written by another process or left from another set-up, is not served and not deleted). */
 VANDREL_API int32_t IsCached(const URLParts* parts);
-/** The cached document of a URL (fromCache 1), freed with DestroyDocument; NULL when there is none, when the
- *  request carries form attributes or when the file is damaged (it is then deleted). */
+/** The cached document of a URL (fromCache 1, status DOCUMENT_OK), freed with DestroyDocument; NULL when there is
+ *  none, when the request carries form attributes or when the file is damaged or no longer the length it was
+ *  written with (it is then deleted). */
 VANDREL_API Document* ReadCache(const URLParts* parts);
-/** Stores a fetched document in the cache when it may be (cacheable, status DOCUMENT_OK, with a host), evicting
- *  the least recently written files to stay within the size limit. A failed write stores nothing. */
+/** Stores a fetched document in the cache when it may be (cacheable, status DOCUMENT_OK, with a host; a reply
+ *  with "Cache-Control: no-store" is not cacheable), evicting the least recently written files to stay within the
+ *  size limit. Set-Cookie lines are not written. A document larger than the limit is not stored and evicts
+ *  nothing; a failed write stores nothing. */
 VANDREL_API void WriteCache(const Document* doc);
 /** Drops the cache bookkeeping (deleting the files of directories with the clean-up flag); InitCache may run
  *  again afterwards. */
 VANDREL_API void CleanCache(void);
+
+/** The environment value, read through quorlix_getenv like the proxies, that sets the idle time-out of a fetch:
+ *  a whole number of seconds without a byte sent or received after which the fetch ends with an error page
+ *  (default 60; 0: no time-out, only quorlix_abort ends a wait; a value above 86400 or any other text: the
+ *  default). */
+#define FETCH_TIMEOUT_VARIABLE "fetch_timeout"
 
 /** The host's environment: the value of a variable, or NULL when it is unset (read at once, not kept). A NULL hook
  *  leaves every variable unset. */

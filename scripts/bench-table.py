@@ -33,7 +33,7 @@ GROWTH = {
 # Time ceilings in milliseconds.
 CEILING_MS = {
     "CurvePointWithSpanSearch": 80e-6, "PatchPointWithSpanSearch": 160e-6, "InterpolateCurve/1000": 2,
-    "TriangulerStar/1000": 2, "KillCoplanarEdgesFlatGrid": 1000, "ReadFont/real_time": 20,
+    "TriangulerStar/1000": 2, "KillCoplanarEdgesFlatGrid": 1000,
     "SphereMinusSphere/316": 500,
 }
 # Ratios of two benchmarks' times: (numerator, denominator, at most).
@@ -41,6 +41,8 @@ RATIOS = [
     ("trackedAllocAndFree/1000", "systemCallocAndFree/1000", 3),
     ("trackedAllocAndFree/1000000", "systemCallocAndFree/1000000", 3),
     ("BM_LoadDocument100MB/iterations:5", "BM_BareReceive100MB/iterations:5", 2),
+    ("ReadFont/DejaVuSans/real_time", "FreeTypeFont/DejaVuSans/real_time", 1),
+    ("ReadFont/LiberationSans/real_time", "FreeTypeFont/LiberationSans/real_time", 1),
 ]
 # Speed floors in bytes a second.
 FLOOR_BYTES_PER_SECOND = {"WritePicture": 200e6}

@@ -21,9 +21,15 @@ def write(target, name, data):
 
 # ---------------------------------------------------------------- BMP files
 
-def bmp(width, height, bits, rows=None, compression=0, palette=None, header=40, pixels=None):
+def header_only(width, height, bits, palette=None):
+    """A BMP whose header claims a size its few bytes of pixels do not hold."""
+    return bmp(1, 1, bits, [bytes(16)], palette=palette, size=(width, height))
+
+
+def bmp(width, height, bits, rows=None, compression=0, palette=None, header=40, pixels=None, gap=0, size=None):
     """A BMP file. rows: the pixel rows bottom first (bytes, unpadded) for an uncompressed picture; pixels: the
-    coded pixel area as it stands (run-length codes)."""
+    coded pixel area as it stands (run-length codes); gap: bytes between the palette and the pixels; size: the
+    width and height the header claims, when not those of the rows."""
     colours = (1 << bits) if bits <= 8 else 0
     if palette is None:
         palette = [(i * 255 // max(colours - 1, 1),) * 3 for i in range(colours)]
@@ -32,14 +38,15 @@ def bmp(width, height, bits, rows=None, compression=0, palette=None, header=40, 
     if pixels is None:
         stride = (width * bits + 31) // 32 * 4
         pixels = b"".join(row.ljust(stride, b"\0") for row in rows)
+    claimed_width, claimed_height = size or (width, height)
     if header == 12:
-        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+        info = struct.pack("<IHHHH", 12, claimed_width, claimed_height, 1, bits)
     else:
-        info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression, len(pixels), 2835, 2835,
-                           0, 0)
+        info = struct.pack("<IIIHHIIiiII", header, claimed_width, claimed_height, 1, bits, compression, len(pixels),
+                           2835, 2835, len(palette) if size else 0, 0)
         info += b"\0" * (header - 40)
-    start = 14 + len(info) + len(table)
-    return struct.pack("<2sIHHI", b"BM", start + len(pixels), 0, 0, start) + info + table + pixels
+    start = 14 + len(info) + len(table) + gap
+    return struct.pack("<2sIHHI", b"BM", start + len(pixels), 0, 0, start) + info + table + b"\xAA" * gap + pixels
 
 
 def bmp_seeds():
@@ -56,11 +63,23 @@ def bmp_seeds():
                         pixels=bytes([3, 7, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 1, 2, 9, 0, 0, 0, 1])),
         "rle4.bmp": bmp(6, 2, 4, compression=2, pixels=bytes([4, 0x12, 0, 4, 0x34, 0x56, 0, 0, 6, 0xab, 0, 1])),
     }
+    # Sizes that reach the size arithmetic: products just past 32 bits, near the 63-bit limit, a gap after a core
+    # header's palette, and run-length data for a tall picture. Refused or read, never past a block.
+    seeds.update({
+        "wide24.bmp": header_only(0x40000001, 4, 24),
+        "near-overflow24.bmp": header_only(0x75750074, 0x00000075, 24),
+        "square8.bmp": header_only(0x00010000, 0x00010000, 8, palette=[(1, 2, 3), (4, 5, 6)]),
+        "core-gap.bmp": bmp(3, 2, 8, [bytes([1, 2, 3]), bytes([3, 2, 1])], header=12, gap=5,
+                            palette=[(i, i, 255 - i) for i in range(256)]),
+        "rle8-tall.bmp": bmp(4, 100000, 8, compression=1, pixels=bytes([4, 1, 0, 0, 0, 2, 1, 200, 2, 1, 0, 1])),
+    })
     for name, data in seeds.items():
         write("bmp", name, data)
     # The DIB reader takes 16 and 32 bits besides.
     seeds["rgb16.bmp"] = bmp(2, 2, 16, [bytes([0x1f, 0x00, 0xe0, 0x03]), bytes([0x00, 0x7c, 0xff, 0x7f])])
     seeds["rgb32.bmp"] = bmp(2, 1, 32, [bytes([1, 2, 3, 0, 4, 5, 6, 0])])
+    seeds["wide32.bmp"] = header_only(0x7FFFFFFF, 1, 32)
+    seeds["square32.bmp"] = header_only(0x00100000, 0x00100000, 32)
     for name, data in seeds.items():
         write("dib", name, data)
 
@@ -113,13 +132,31 @@ def simple_glyph(contours):
     return head + struct.pack(">%dH" % len(ends), *ends) + struct.pack(">H", 0) + coded + xdata + ydata
 
 
+def component(flags, glyph, arg1, arg2, matrix=()):
+    """One component record: flags, glyph, two word arguments (flag 0x0001 set here), then 2.14 matrix entries."""
+    words = ">hh" if flags & 0x0002 else ">HH"
+    return struct.pack(">HH", flags | 0x0001, glyph) + struct.pack(words, arg1, arg2) + \
+        struct.pack(">%dh" % len(matrix), *matrix)
+
+
 def font():
     square = [(100, 0, True), (600, 0, True), (600, 700, True), (100, 700, True)]
     ring = [[(50, 0, True), (500, 0, True), (500, 300, False), (500, 600, True), (50, 600, True)],
             [(150, 100, True), (150, 500, True), (400, 500, True), (400, 100, True)]]
-    # A composite glyph (flags: words as arguments, xy values): drawn as nothing by the reader.
-    composite = struct.pack(">hhhhh", -1, 0, 0, 600, 700) + struct.pack(">HHhh", 0x0003, 1, 10, 10)
-    glyphs = [b"", simple_glyph([square]), simple_glyph(ring), composite]
+    # Contours that start off the curve: after an on-curve last point, and with every point off the curve.
+    off_start = [[(300, 700, False), (600, 350, True), (300, 0, False), (0, 350, True)],
+                 [(300, 500, False), (450, 350, False), (300, 200, False), (150, 350, False)]]
+    header = struct.pack(">hhhhh", -1, 0, 0, 600, 700)
+    more, offsets, scale, xy_scale, two_by_two = 0x0020, 0x0002, 0x0008, 0x0040, 0x0080
+    # Composites (glyphs 4 to 7): placed by offsets with a scale; by a 2 x 2 matrix and matched points; a
+    # composite of composites; and one that names itself.
+    glyphs = [b"", simple_glyph([square]), simple_glyph(ring), simple_glyph(off_start),
+              header + component(more | offsets | scale, 1, 10, -20, (0x2000,)) +
+              component(offsets | xy_scale, 2, 300, 0, (0x4000, -0x3000)),
+              header + component(more | offsets | two_by_two, 2, 0, 0, (0x2D41, 0x2D41, -0x2D41, 0x2D41)) +
+              component(0, 1, 3, 0),
+              header + component(more | offsets, 4, 0, 0) + component(offsets | 0x0800 | scale, 5, 50, 50, (0x6000,)),
+              header + component(offsets, 7, 0, 0)]
     glyf, loca = b"", []
     for g in glyphs:
         loca.append(len(glyf) // 2)
@@ -131,14 +168,16 @@ def font():
                        700, 0, 8, 2, 0, 0)
     hhea = struct.pack(">IhhhHhhhhhh5hH", 0x00010000, 800, -200, 90, 700, 50, 50, 600, 1, 0, 0, 0, 0, 0, 0, 0, 3)
     maxp = struct.pack(">IH", 0x00005000, n)
-    hmtx = struct.pack(">HhHhHh", 500, 0, 700, 100, 650, 50) + struct.pack(">h", 0)
-    # Windows Unicode: 'A' and 'B' to glyphs 1 and 2, 'C' to the composite; Macintosh Roman: a byte table.
-    seg_end, seg_start, seg_delta = [0x43, 0xFFFF], [0x41, 0xFFFF], [(1 - 0x41) & 0xFFFF, 1]
+    hmtx = struct.pack(">HhHhHh", 500, 0, 700, 100, 650, 50) + struct.pack(">%dh" % (n - 3), *range(n - 3))
+    # Windows Unicode: 'A' to 'G' to glyphs 1 to 7; Macintosh Roman: a byte table.
+    seg_end, seg_start, seg_delta = [0x47, 0xFFFF], [0x41, 0xFFFF], [(1 - 0x41) & 0xFFFF, 1]
     fmt4_body = struct.pack(">HHHH", 4, 2, 1, 0) + struct.pack(">2H", *seg_end) + b"\0\0" + \
         struct.pack(">2H", *seg_start) + struct.pack(">2H", *seg_delta) + struct.pack(">2H", 0, 0)
     fmt4 = struct.pack(">HHH", 4, 6 + len(fmt4_body), 0) + fmt4_body
     mac = bytearray(256)
-    mac[ord("A")], mac[ord("B")], mac[ord("a")] = 1, 2, 3
+    for i, letter in enumerate("ABCDEFG"):
+        mac[ord(letter)] = i + 1
+    mac[ord("a")] = 3
     fmt0 = struct.pack(">HHH", 0, 262, 0) + bytes(mac)
     cmap = struct.pack(">HH", 0, 2) + struct.pack(">HHI", 1, 0, 20) + struct.pack(">HHI", 3, 1, 20 + len(fmt0))
     cmap += fmt0 + fmt4
@@ -149,7 +188,7 @@ def font():
         records += struct.pack(">6H", platform, encoding, language, nid, len(text), len(strings))
         strings += text
     name = struct.pack(">HHH", 0, len(names), 6 + len(records)) + records + strings
-    pairs = [(1, 2, -40), (2, 1, 25)]
+    pairs = [(2, 1, 25), (1, 2, -40), (4, 1, 7)]  # out of order, as some files have them
     kern_sub = struct.pack(">HHHHHHH", 0, 14 + 6 * len(pairs), 0x0001, len(pairs), 12, 1, 0)
     kern_sub += b"".join(struct.pack(">HHh", *p) for p in pairs)
     kern = struct.pack(">HH", 0, 1) + kern_sub
@@ -200,7 +239,7 @@ def text_seeds():
         write("lengths", name, bytes([setting]) + text.encode())
     for i, url in enumerate(["http://joe:secret@example.org:8080/a/b.html#part", "file:///tmp/x", "URN:abc",
                              "  ftp://h/pub/", "//h:80/x", "/a:b", "http://[::1]:80/", "news:comp.lang",
-                             "http://h:99999/x", "relative/path#a#b"]):
+                             "http://h:99999/x", "relative/path#a#b", "http://h:8080?q=1", "ftp://u:p%40w@h#top"]):
         write("url", "url%d" % i, url)
 
 
@@ -216,6 +255,10 @@ def network_seeds():
     write("http", "not-modified", "HTTP/1.0 304 Not Modified\r\nContent-Length: 900\r\n\r\n")
     write("http", "bare-body", "<html>no status line</html>")
     write("http", "cut-short", "HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nshort")
+    write("http", "relative-redirect", "HTTP/1.0 301 Moved\r\nLocation: ../b/./c?x=1\r\n\r\nmoved")
+    write("http", "not-to-store", "HTTP/1.0 200 OK\r\nCache-Control: private, no-store\r\nSet-Cookie: a=b\r\n"
+          "Pragma: nothing\r\nContent-Length: 2\r\n\r\nokmore")
+    write("http", "https-redirect", "HTTP/1.0 302 Found\r\nLocation: https://fuzz.example/\r\n\r\n")
     login = "220 ready\r\n331 password\r\n230 in\r\n200 binary\r\n227 Entering Passive Mode (127,0,0,1,4,1)\r\n"
     write("ftp", "file", login + "213 5\r\n150 sending\r\n226 done\r\n\0hello")
     write("ftp", "file-without-size", login + "550 no size\r\n150 sending\r\n226 done\r\n\0some bytes")
@@ -224,6 +267,8 @@ def network_seeds():
     write("ftp", "multiline", "220-Welcome\r\n220 inside\r\n more\r\n220 ready\r\n331 pw\r\n230-a\r\n230 in\r\n"
           "200 ok\r\n227 (127,0,0,1,200,10)\r\n213 2\r\n150 go\r\n\0ok")
     write("ftp", "refused", "220 ready\r\n530 no anonymous\r\n")
+    write("ftp", "login-at-user", "220 ready\r\n230 welcome\r\n200 binary\r\n227 (127,0,0,1,4,1)\r\n"
+          "213 4294967301\r\n150 go\r\n226 done\r\n\0short")
     header = "X-URL: http://fuzz.example/doc.html\nContent-type: text/html\n"
     write("cache", "plain", header + "Content-length: 5\nServer: x\n\nhello")
     write("cache", "second-part", header + "Content-length: 5\nX-PContent-length: 3\n"

@@ -33,7 +33,9 @@ typedef struct TTCONTOUR {
     TTPOINT* points;
 } TTCONTOUR;
 
-/** A glyph: its contours (none for an empty or composite glyph), box and horizontal metrics. */
+/** A glyph: its contours, box and horizontal metrics. A composite glyph holds the contours of its components,
+ *  placed as its records say (components of components included); an empty glyph, or one that cannot be read,
+ *  holds none. The points of all the contours of a glyph are one block, in contour order. */
 typedef struct TTGLYPH {
     int16_t contourCount;
     int16_t xMin, yMin, xMax, yMax;
@@ -81,9 +83,10 @@ DALVEX_API void Free_TTFONT(TTFONT* font);
 
 /** The outline of a character (mapped through the font's cmap; an unknown one gives glyph 0): one curve object
  *  per contour, driven by a quadratic NURBS curve whose control points are the contour's points, so that the
- *  outline is exact. A point (x, y) of the font becomes (x, y) x scale x scale / unitsPerEm, and the whole moves
- *  by position x scale (per axis). Several contours come as a group, one as a plain curve. NULL for a glyph
- *  without contours (blank or composite) or a font without glyphs. Free with Free_GEN3D. */
+ *  outline is exact; a contour that starts off the curve starts at its last point, or midway between its last
+ *  and first points when both are off the curve. A point (x, y) of the font becomes (x, y) x scale x scale /
+ *  unitsPerEm, and the whole moves by position x scale (per axis). Several contours come as a group, one as a
+ *  plain curve. NULL for a glyph without contours (a blank) or a font without glyphs. Free with Free_GEN3D. */
 DALVEX_API GEN3D* Char_2_REP3D(TTFONT* font, int32_t character, const POINT3D* scale, const POINT3D* position);
 /** The outlines of the characters of a NUL-terminated byte string, set from (origin.x, origin.y) along x by the
  *  advance widths and the kerning of each pair, on the scale of Char_2_REP3D: a group of the characters' objects

@@ -30,7 +30,8 @@ DALVEX_API NURBS* New_NURBS(int32_t degree);
  *  outside 0 .. NURBS_MAX_DEGREE or n is negative. Free with Free_NURBS. */
 DALVEX_API NURBS* Allouer_NURBS(int32_t controlCount, int32_t degree);
 /** New curve of degree p through the n control points given (copied), all weights 1, the clamped integer knot
- *  vector 0 .. 0 1 2 .. n-p .. n-p. NULL as Allouer_NURBS. Free with Free_NURBS. */
+ *  vector 0 .. 0 1 2 .. n-p .. n-p. NULL as Allouer_NURBS, and for fewer than p + 1 points (no span: no point
+ *  could be computed on the record). Free with Free_NURBS. */
 DALVEX_API NURBS* Creer_NURBS(int32_t degree, const POINT3D* points, int32_t controlCount);
 /** New deep copy of a curve (NULL arrays stay NULL); NULL for NULL. Free with Free_NURBS. */
 DALVEX_API NURBS* Affecter_NURBS(const NURBS* curve);
@@ -50,7 +51,8 @@ DALVEX_API Patch_NURBS* New_Patch_NURBS(int32_t degreeU, int32_t degreeV);
  *  a negative count. Free with Free_Patch_NURBS. */
 DALVEX_API Patch_NURBS* Allouer_Patch_NURBS(int32_t rowCount, int32_t rowLength, int32_t degreeU, int32_t degreeV);
 /** New patch from nu rows of nv weighted points (x, y, z, weight) with clamped uniform knots on [0, 1] in both
- *  directions. NULL as Allouer_Patch_NURBS. Free with Free_Patch_NURBS. */
+ *  directions. NULL as Allouer_Patch_NURBS, and for no more than pu rows or pv points per row. Free with
+ *  Free_Patch_NURBS. */
 DALVEX_API Patch_NURBS* Creer_Patch_NURBS(int32_t degreeU, int32_t degreeV, POINT4D* const* rows, int32_t rowCount,
                                           int32_t rowLength);
 /** New deep copy of a patch; NULL for NULL. Free with Free_Patch_NURBS. */
@@ -225,8 +227,9 @@ DALVEX_API void Remove_Knot_NURBS(NURBS* curve, double u, int32_t times);
 DALVEX_API int32_t Remove_Knots_Patch(Patch_NURBS* patch, int32_t direction);
 /** Shifts the knots so that the first is 0. */
 DALVEX_API void Translater_Noeuds(NURBS* curve);
-/** Rescales a knot vector so that it runs from 0 to 42000 (it is shifted to start at 0 first). Nothing when it
- *  already ends within 0.001 of 42000 and starts at 0, when count <= 0 or when its range is empty. */
+/** Rescales a knot vector so that its last entry becomes 42000: every entry becomes entry / last x 42000. It is
+ *  not shifted first, so a vector that does not start at 0 starts at first / last x 42000. Nothing when the last
+ *  entry already is within 0.001 of 42000, is 0, or when count <= 0. */
 DALVEX_API void Reduire_Noeuds(double* knots, int32_t count);
 /** Gives two curves of equal degree one knot vector on [0, 42000] by knot insertion. Returns 1 when the vectors
  *  already agreed after rescaling, else the final m_B - p_B. Curves of different degrees are first raised. */
@@ -271,13 +274,16 @@ DALVEX_API double* All_Params_Pt_MAT_MAT(const MAT_MAT* grids, const POINT3D* po
 
 /* ---------------------------------------------------------------- evaluation */
 
-/** Curve point at u, evaluated in span i (advanced past knots within 0.001 of u). Returns out. */
+/** Curve point at u. Computed on the span that holds u (a parameter on an inner knot takes the span that starts
+ *  there), whatever span i the caller found: i is only a hint. u outside the knot range is taken at its end.
+ *  Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Segment_NURBS(const NURBS* curve, int32_t span, double u, POINT3D* out);
-/** First-derivative vector at u in span i (exact for equal weights). Returns out. */
+/** First-derivative vector at u (exact for equal weights), on the span that holds u as for the point. Returns
+ *  out. */
 DALVEX_API POINT3D* Calcul_Tan_Segment_NURBS(const NURBS* curve, int32_t span, double u, POINT3D* out);
 /** Curve point at knot k. Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Noeud(const NURBS* curve, int32_t knot, POINT3D* out);
-/** Patch point at (u, v) in u span i and v span j. Returns out. */
+/** Patch point at (u, v), on the spans that hold u and v (spans i and j are hints, as for curves). Returns out. */
 DALVEX_API POINT3D* Calcul_Point_Patch_NURBS(const Patch_NURBS* patch, int32_t spanU, int32_t spanV, double u, double v,
                                              POINT3D* out);
 /** Kind 1: point; 2: derivative along u; 3: along v; 4: mixed second derivative; other kinds: zero. Returns out. */
@@ -307,7 +313,8 @@ DALVEX_API MAT_MAT* Calcul_Les_Patch_NURBS(const Patch_NURBS* patch, int32_t ste
  *  along a row advance in u. Returns grid. */
 DALVEX_API MAT* Calcul_Whole_Patch_NURBS(MAT* grid, const Patch_NURBS* patch, int32_t stepsU, int32_t stepsV);
 
-/** Length of the curve, refined until two successive polylines agree within the tolerance. */
+/** Length of the curve to within the tolerance: Gauss-Legendre quadrature of the speed on every span, each piece
+ *  halved until its estimate and the sum of its halves agree. 0 for a curve that cannot be evaluated. */
 DALVEX_API double CurveLength(NURBS* curve, double tolerance);
 /** New array of count + 1 parameters: the first knot, then the parameters reached by walking the first count - 1
  *  lengths in turn along the curve, then the last knot. Free with Free. */
@@ -327,7 +334,8 @@ DALVEX_API NURBS* Rectangle_NURBS(const POINT3D* a, const POINT3D* b, int32_t pl
 DALVEX_API NURBS* Arc_3_Pts_NURBS(const POINT3D* a, const POINT3D* b, const POINT3D* c);
 /** New straight segment of degree p with k + 2 evenly spaced control points; NULL when k < p - 1. */
 DALVEX_API NURBS* Droite_NURBS(const POINT3D* p0, const POINT3D* p1, int32_t degree, int32_t count);
-/** New degree-1 curve through the points; closed repeats the first point at the end. NULL for no point. */
+/** New degree-1 curve through the points; closed repeats the first point at the end. NULL for no point and for
+ *  one point that is not closed. */
 DALVEX_API NURBS* Polygon_2_NURBS(const POINT3D* points, int32_t count, bool closed);
 
 /* ---------------------------------------------------------------- curve editing in place */
@@ -363,23 +371,30 @@ DALVEX_API NURBS** BalanceCurves(NURBS* const* curves, int32_t count, int32_t* d
 
 /* ---------------------------------------------------------------- interpolation */
 
-/** Frees the interpolation's kept work matrix. Returns 0. */
+/** Kept for hosts that release the interpolation's work memory: every system now lives within its call, so there
+ *  is nothing to free. Returns 0. */
 DALVEX_API int32_t Free_Interpol_NURBS(void);
 /** Fills the curve (from New_NURBS) with the degree-p curve through the n points, with a first derivative at
  *  every point when derivatives is not NULL; when refine is set every data parameter is inserted as a knot. The
- *  degree is lowered to the number of control points - 1 when it is higher. Nothing for fewer than 2 points. */
+ *  degree is lowered to the number of control points - 1 when it is higher. Nothing for fewer than 2 points. Data
+ *  that no curve passes through (a system that cannot be solved, points that are not finite) leave the curve
+ *  empty: no control points, as New_NURBS made it. Memory and time grow linearly with the count. */
 DALVEX_API void Interpoler_NURBS(NURBS* curve, const POINT3D* points, int32_t degree, int32_t count,
                                  const POINT3D* derivatives, bool refine);
 /** New bicubic patch through lines of weighted points: C2 cubic splines across each line with Bessel ends; the
- *  caller's u knots (line count + 4 entries). NULL for fewer than 2 lines or 2 points per line. */
+ *  caller's u knots (line count + 4 entries). With 2 or 3 lines the degree along u is lowered to 1 or 2 (the
+ *  lines are the control rows, on the clamped vector from the first to the last of the caller's knots). NULL for
+ *  fewer than 2 lines or 2 points per line. */
 DALVEX_API Patch_NURBS* Interpol_Lines_NURBS(POINT4D* const* lines, int32_t lineCount, int32_t pointsPerLine,
                                              const double* knotsU);
 /** New patch of degrees pu, pv through a lattice of rows; per-row end tangents (start, end) may be given or NULL.
- *  Degrees are lowered to the counts - 1. NULL for fewer than 2 rows or 2 points per row. */
+ *  Degrees are lowered to the counts - 1. NULL for fewer than 2 rows or 2 points per row, or when no patch passes
+ *  through the lattice (a system that cannot be solved). */
 DALVEX_API Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t rowCount, int32_t pointsPerRow,
                                             int32_t degreeU, int32_t degreeV, POINT3D* const* tangents);
 /** New patch through lines of weighted points, interpolated across each line with degree pv; the caller's u
- *  knots and degree pu. NULL for fewer than 2 points per line or when no non-vanishing weights are found. */
+ *  knots and degree pu. NULL for fewer than 2 points per line, when no non-vanishing weights are found or when
+ *  the system cannot be solved. */
 DALVEX_API Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t lineCount, int32_t pointsPerLine,
                                                     const double* knotsU, int32_t degreeU, int32_t degreeV,
                                                     const POINT3D* startTangents, const POINT3D* endTangents,
@@ -477,10 +492,13 @@ typedef struct Bezier_Patch {
     POINT4D** rows;
 } Bezier_Patch;
 
-/** New Bezier form of a clamped cubic curve (the curve is unchanged). NULL for another degree, fewer than 4
- *  control points or a weight below 0.0001. Free with Free_Bezier. */
+/** New Bezier form of a clamped cubic curve (the curve is unchanged). The weights are dropped: the Bezier points
+ *  come from the control points alone and every fourth value is 1, so a rational curve comes back as the
+ *  polynomial curve of its control points. NULL for another degree, fewer than 4 control points or a weight
+ *  below 0.0001. Free with Free_Bezier. */
 DALVEX_API Bezier* NURBS_To_Bezier(const NURBS* curve);
-/** New Bezier form of a bicubic patch; NULL as NURBS_To_Bezier. Free with Free_Bezier_Patch. */
+/** New Bezier form of a bicubic patch; its weights are used along the second direction only (the fourth values
+ *  of the converted columns), not along the first. NULL as NURBS_To_Bezier. Free with Free_Bezier_Patch. */
 DALVEX_API Bezier_Patch* NURBS_To_Bezier_Patch(const Patch_NURBS* patch);
 /** New curve whose spans are the Bezier segments (all weights 1). Free with Free_NURBS. */
 DALVEX_API NURBS* Bezier_To_NURBS(const Bezier* bezier);

@@ -103,7 +103,8 @@ DALVEX_API GEN3D* Interpol_Lattice_Patch_REP3D(GEN3D* object, int32_t degreeU, i
 /** New curve object interpolating the object's points with degree p (the first point repeated when the object
  *  is closed). */
 DALVEX_API GEN3D* Interpol_NURBS_REP3D(GEN3D* object, int32_t degree, bool refine);
-/** New cubic curve object whose spans are the Bezier segments of the object's points. */
+/** New cubic curve object whose spans are the Bezier segments of the object's points. NULL for fewer than four
+ *  points (a closed object counts its first point twice). */
 DALVEX_API GEN3D* Bezier2NURBS(GEN3D* object);
 /** New curve object joining the curves of two objects; NULL when they do not join. */
 DALVEX_API GEN3D* Souder_NURBS(GEN3D* a, GEN3D* b);

@@ -48,7 +48,7 @@ DALVEX_API void GetPICINFOSize(const PICINFO* pic, int32_t* width, int32_t* heig
 
 /** Creates a picture file and writes its header; a format outside 0..2 counts as PICINFO_BMP. The path is kept
  *  by address until the spool closes. NULL, with nothing allocated and no file made, when a side is 0 or less or
- *  does not fit the format (BMP: the file would pass 4 GB; PICT: width 8192 or more or height above 32767; TGA:
+ *  does not fit the format (BMP: the file would pass 4 GB; PICT: width 4096 or more or height above 32767; TGA:
  *  a side above 65535); NULL when the file cannot be created. Raises when memory runs out (before the file is
  *  made). */
 DALVEX_API PicSpool* SpoolBeginPICINFO(const char* path, int32_t format, int32_t width, int32_t height);

@@ -207,7 +207,8 @@ DALVEX_API GEN3D* RectMeshREP3D(POINT3D* const* rows, int32_t rowCount, int32_t 
 /// Embeds the points of the tree (its selected points when any leaf has some) in a lattice over the tree's
 /// selection box: a volume of degrees (pu, pv, pw) and counts (nu, nv, nw) (its control points taken from `points`
 /// when given, at most nu nv nw of them), or a patch of degrees (pu, pv) and counts (nu, nv) when the box is flat
-/// along one axis. Each point is located by a cell search and a Newton inversion. The record is cleared first and
+/// along one axis. Each point is located by a cell search and a Newton inversion carried on to the precision of
+/// its floats, whatever the size of the lattice's cells. The record is cleared first and
 /// stays empty (NULL result) when the box is flat along two axes or a count does not exceed its degree. Returns the
 /// point array; free everything with NFFDFree.
 DALVEX_API NFFDPOINT* NFFDInit(NFFD* nffd, const POINT3D* points, int32_t count, GEN3D* tree, int32_t pu, int32_t pv,
@@ -317,8 +318,9 @@ DALVEX_API void Reseau_Coons_Bezier(POINT3D* grid, const POINT3D* bottom, const 
 DALVEX_API POINT3D** NSidedCoons(const POINT3D* border, int32_t n, int32_t a, int32_t rowType, int32_t columnType);
 /// New Coons patch of four curves: c1 and c3 run along u at the start and the end of v, c4 and c2 along v at the
 /// start and the end of u (opposite curves are raised to a common degree and their knots balanced on copies). The
-/// control net is blended as Reseau_Coons_3D, weights alike. Free with Free_Patch_NURBS; NULL when a curve cannot
-/// be evaluated.
+/// control net is blended as Reseau_Coons_3D, weights alike. Each copy's end weights are first brought to 1 (its
+/// weights scaled and, when the two differ, its parameter remapped rationally), so that the corners agree and the
+/// patch holds its four curves. Free with Free_Patch_NURBS; NULL when a curve cannot be evaluated.
 DALVEX_API Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, const NURBS* c4, int32_t rowType,
                                     int32_t columnType);
 
@@ -356,11 +358,13 @@ DALVEX_API Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2,
 /// less the patch interpolating their crossings. Copies of the curves are raised to one degree and one knot vector
 /// per family, and the curves meet where a point at a knot of a u curve equals one at a knot of a v curve (0.0001
 /// per axis). Every u curve must start on the same v curve and every v curve on the same u curve; a closed family
-/// is met by the other family's first curve given twice (first and last), and meets its repeat at its end. The
-/// sum is taken on control points and weights, so a curved network is met within the agreement of the skins'
-/// and the crossings' parametrisations. The curves are not changed. Free with Free_Patch_NURBS; NULL for fewer than 2
-/// curves in a family, a curve that cannot be evaluated, a pair that does not meet, or crossings that do not form a
-/// lattice.
+/// is met by the other family's first curve given twice (first and last), and meets its repeat at its end. Each
+/// skin is interpolated across its family at the parameters where the other family crosses it, the patch of the
+/// crossings with the same parameters, degrees and knots, and the sum is taken on homogeneous points (each v curve's
+/// weights scaled to meet the first u curve with its weight): a network whose curves agree at their crossings, as
+/// one cut from a rational surface, is held exactly. The curves are not changed. Free with Free_Patch_NURBS; NULL
+/// for fewer than 2 curves in a family, a curve that cannot be evaluated, a pair that does not meet, or crossings
+/// that do not form a lattice.
 DALVEX_API Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const* vCurves, int32_t vCount);
 /// New mesh through a network of curve objects (NULL-terminated pointer arrays): the Gordon patch, sampled, when
 /// every curve has a NURBS curve, else one Coons cell (rowType, columnType as Reseau_Coons_3D) per mesh of the

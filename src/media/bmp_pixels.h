@@ -17,9 +17,18 @@ inline bool inProportion(int64_t amount, int64_t fileLength) {
     return amount <= 256 * fileLength + (int64_t{1} << 20);
 }
 
-/// Bytes of one stored row: `bits` per pixel, padded to 32 bits.
+/// Bytes of one stored row: `bits` per pixel, padded to 32 bits. `width` below 2^32 and `bits` below 2^16 cannot
+/// overflow.
 inline int64_t dibStride(int64_t width, int32_t bits) {
     return ((width * bits + 31) / 32) * 4;
+}
+
+/// a x b, or -1 when either is negative or the product passes `limit`: sizes that come from a file are multiplied
+/// only through this, so that no product of outside numbers can wrap.
+inline int64_t sizeProduct(int64_t a, int64_t b, int64_t limit = INT64_MAX) {
+    int64_t product;
+    if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &product) || product > limit) return -1;
+    return product;
 }
 
 /// Expands the first ceil(width x bits / 8) bytes of `row` (1, 4 or 8 bits per pixel, high bits first) into one

@@ -74,9 +74,12 @@ bool readLayout(ByteReader& in, BmpLayout& layout) {
         }
         if (!in.ok()) return false;
     }
-    if (!core) {
-        if (dataOffset < in.position()) return false;
+    // A core header's offset is honoured too when it lies past the palette: files may leave a gap there. Below
+    // it (0 in some old files) the pixels follow the palette.
+    if (dataOffset >= in.position()) {
         if (!in.seek(std::min<int64_t>(dataOffset, in.length()))) return false;
+    } else if (!core) {
+        return false;
     }
     layout.pixelStart = in.position();
     layout.fileLength = in.length();
@@ -122,8 +125,9 @@ PICINFO* OpenPICINFO(const char* path, int32_t format) {
         platform::closeFile(file);
         if (!read) return nullptr;
     }
-    const int64_t bytes = int64_t{layout.width} * layout.height * (layout.bits == 24 ? 3 : 1);
-    if (bytes > INT32_MAX || !inProportion(bytes, layout.fileLength)) return nullptr;
+    const int64_t bytes =
+        sizeProduct(sizeProduct(layout.width, layout.height, INT32_MAX), layout.bits == 24 ? 3 : 1, INT32_MAX);
+    if (bytes < 0 || !inProportion(bytes, layout.fileLength)) return nullptr;
 
     // The file is closed while memory is taken, so that a raise cannot lose it; it is opened again for the
     // pixels and must not have changed length meanwhile.

@@ -76,7 +76,7 @@ bool ByteReader::read(void* out, size_t count) {
     return true;
 }
 
-uint8_t ByteReader::u8() {
+uint8_t ByteReader::slowU8() {
     uint8_t b[1] = {0};
     return read(b, 1) ? b[0] : 0;
 }
@@ -91,7 +91,7 @@ uint32_t ByteReader::u32() {
     return read(b, 4) ? b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24 : 0;
 }
 
-uint16_t ByteReader::u16be() {
+uint16_t ByteReader::slowU16be() {
     uint8_t b[2];
     return read(b, 2) ? static_cast<uint16_t>(b[0] << 8 | b[1]) : 0;
 }

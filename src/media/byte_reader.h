@@ -21,14 +21,27 @@ class ByteReader {
     int64_t length() const { return length_; }
     int64_t remaining() const { return length_ - position_; }
 
-    uint8_t u8();
+    uint8_t u8() {
+        if (const uint8_t* b = inMemory(1)) return b[0];
+        return slowU8();
+    }
     uint16_t u16();
     uint32_t u32();
     int32_t i32() { return static_cast<int32_t>(u32()); }
-    uint16_t u16be();
+    uint16_t u16be() {
+        if (const uint8_t* b = inMemory(2)) return static_cast<uint16_t>(b[0] << 8 | b[1]);
+        return slowU16be();
+    }
     uint32_t u32be();
     int16_t i16be() { return static_cast<int16_t>(u16be()); }
 
+    /// A reader over memory: the next `count` bytes in place, the position moved past them. NULL, the reader
+    /// failed, when fewer remain or it reads a file.
+    const uint8_t* take(int64_t count) {
+        const uint8_t* at = inMemory(count);
+        if (at == nullptr) failed_ = true;
+        return at;
+    }
     /// Reads exactly `count` bytes; on a short read fails and leaves `out` unspecified.
     bool read(void* out, size_t count);
     /// Reads at most `count` bytes, fewer at the end; the count read. Never fails the reader.
@@ -41,6 +54,16 @@ class ByteReader {
     void fail() { failed_ = true; }
 
   private:
+    // Memory mode, with the bytes there: the next `count` bytes, the position moved past them. Else NULL, and the
+    // general path reads (or fails).
+    const uint8_t* inMemory(int64_t count) {
+        if (!inMemory_ || failed_ || count < 0 || count > length_ - position_) return nullptr;
+        const uint8_t* at = memory_ + position_;
+        position_ += count;
+        return at;
+    }
+    uint8_t slowU8();
+    uint16_t slowU16be();
     bool fill();
 
     static constexpr size_t kWindow = 16384;

@@ -36,6 +36,12 @@ bool isCore(const void* header) {
     return size == 12;
 }
 
+// Bytes of the uncompressed rows a header describes, or -1 when they would not fit a 32-bit size field.
+int64_t imageBytes(const DIBHEADER& header) {
+    if (header.width < 0 || header.height < 0) return -1;
+    return sizeProduct(dibStride(header.width, header.bitCount), header.height, UINT32_MAX);
+}
+
 // Reads a BMP (file header, info header, palette, bits) into a new block; NULL on any inconsistency.
 DVX_MEMORY readDib(ByteReader& in) {
     if (in.u8() != 'B' || in.u8() != 'M') return nullptr;
@@ -60,13 +66,10 @@ DVX_MEMORY readDib(ByteReader& in) {
     const int64_t bitsAt = bitsOffset != 0 ? bitsOffset : paletteAt + paletteBytes;
     if (bitsAt < paletteAt + paletteBytes || bitsAt > in.length()) return nullptr;
     const int64_t available = in.length() - bitsAt;
-    int64_t image;
-    if (header.compression == DIB_RGB) {
-        image = dibStride(header.width, header.bitCount) * header.height;
-    } else {
-        image = header.imageSize != 0 ? header.imageSize : available;
-    }
-    if (image > available || image > UINT32_MAX) return nullptr;
+    const int64_t image = header.compression == DIB_RGB ? imageBytes(header)
+                          : header.imageSize != 0       ? header.imageSize
+                                                        : available;
+    if (image < 0 || image > available) return nullptr;
     header.imageSize = static_cast<uint32_t>(image);
 
     DVX_MEMORY block = dvxNewMemory(static_cast<size_t>(40 + paletteBytes + image));
@@ -142,9 +145,9 @@ bool openDib(DVX_MEMORY block, DibView& view) {
     auto* bytes = static_cast<uint8_t*>(dvxLockMemory(block));
     std::memcpy(&view.header, bytes, sizeof view.header);
     const int64_t palette = PaletteSize(bytes);
-    int64_t image = dibStride(view.header.width, view.header.bitCount) * view.header.height;
-    if (view.header.compression != DIB_RGB) image = view.header.imageSize;
-    if (!validInfoHeader(view.header) || 40 + palette + image > static_cast<int64_t>(dvxMemorySize(block))) {
+    const int64_t image = view.header.compression == DIB_RGB ? imageBytes(view.header) : view.header.imageSize;
+    if (!validInfoHeader(view.header) || image < 0 ||
+        40 + palette + image > static_cast<int64_t>(dvxMemorySize(block))) {
         dvxUnlockMemory(block);
         return false;
     }
@@ -357,6 +360,8 @@ bool SaveDIB(DVX_MEMORY dib, const char* name) {
             written = WriteMapFileHeaderandConvertFromDwordAlignToPacked(file, fileHeader) &&
                       platform::writeAll(file, view.start, static_cast<size_t>(40 + palette + view.imageSize));
             platform::closeFile(file);
+            // A file cut short would read as a damaged picture: a failed save leaves none.
+            if (!written) platform::removeFile(name);
         }
     }
     closeDib(view);
@@ -407,8 +412,8 @@ DVX_MEMORY DDBtoDIB(const DVX_BITMAP* bitmap, int32_t bits, const DVX_PALETTE* p
     header.planes = 1;
     header.bitCount = static_cast<uint16_t>(bits);
     const int32_t colors = colorsForBits(bits);
-    const int64_t stride = dibStride(bitmap->width, bits), image = stride * bitmap->height;
-    if (image > UINT32_MAX) return nullptr;
+    const int64_t stride = dibStride(bitmap->width, bits), image = imageBytes(header);
+    if (image < 0) return nullptr;
     header.imageSize = static_cast<uint32_t>(image);
     DVX_MEMORY block = dvxNewMemory(static_cast<size_t>(40 + 4 * colors + image));
     if (block == nullptr) return nullptr;

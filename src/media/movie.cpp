@@ -123,7 +123,7 @@ bool writeHeaders(const Movie& movie, const MovieState& s, int64_t riffEnd) {
     o.u32(fourcc("vids")), o.u32(s.handler);
     o.u32(0), o.u16(0), o.u16(0), o.u32(0);
     o.u32(1), o.u32(static_cast<uint32_t>(s.rate));
-    o.u32(1);  // stream start
+    o.u32(0);  // the stream starts with frame 0, at time 0
     o.u32(static_cast<uint32_t>(s.length));
     o.u32(s.largestChunk + 8);
     o.u32(static_cast<uint32_t>(s.quality * 100));

@@ -36,6 +36,10 @@ constexpr int32_t kTgaIdLength = 17;
 constexpr char kTgaId[kTgaIdLength + 1] = "Written by DALVEX";
 static_assert(sizeof kTgaId == kTgaIdLength + 1);
 
+constexpr int32_t kLargestPictRowBytes = 0x3FFE;
+// Rows of fewer bytes are stored as they are, without packing or a length.
+constexpr int32_t kShortestPackedPictRow = 8;
+
 int64_t bmpStride(int32_t width) {
     return (static_cast<int64_t>(width) * 3 + 3) & ~int64_t{3};
 }
@@ -45,7 +49,8 @@ bool fitsFormat(int32_t format, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return false;
     switch (format) {
         case PICINFO_PICT:
-            return static_cast<int64_t>(width) * 4 < 0x8000 && height <= 32767;
+            // The row bytes field keeps its two high bits for flags: 0x3FFE is its largest value.
+            return static_cast<int64_t>(width) * 4 <= kLargestPictRowBytes && height <= 32767;
         case PICINFO_TGA:
             return width <= 65535 && height <= 65535;
         default:
@@ -150,6 +155,12 @@ void writeBmpRow(PicSpool& s, const uint8_t* row) {
 void writePictRow(PicSpool& s, const uint8_t* row) {
     for (int32_t x = 0; x < s.width; ++x, row += 3) {
         s.planes[0][x] = row[0], s.planes[1][x] = row[1], s.planes[2][x] = row[2];
+    }
+    if (s.rowBytes < kShortestPackedPictRow) {
+        uint8_t* at = reserveOut(s, 3 * s.width);
+        for (const uint8_t* plane : s.planes) at = std::copy(plane, plane + s.width, at);
+        s.outLength += 3 * s.width;
+        return;
     }
     uint8_t* packed = s.packed;
     for (uint8_t* plane : s.planes) myPackBits(&plane, &packed, s.width);

@@ -1,5 +1,6 @@
 // The convex split of float facets: at a reflex corner the side arriving there is extended until it meets the
 // opposite boundary, and the pieces are split again until none has a reflex corner that can be cut.
+#include <cfloat>
 #include <cmath>
 
 #include "dalvex/geometry.h"
@@ -9,11 +10,12 @@
 #include "dalvex/triangulation.h"
 #include "dalvex/view.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
+#include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
 #include "mesh/convexify.h"
 #include "mesh/mesh_edits.h"
 #include "mesh/peer_calls.h"
-#include "runtime/tolerances.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 
@@ -29,6 +31,7 @@ struct SplitState {
     Scratch<POINT3D>& points;
     Scratch<uint8_t>* marks;
     Point3d normal;
+    double precision;  // how far apart two points of the facet's coordinates can be told
 
     Point3d at(int32_t index) const { return toDouble(points[static_cast<size_t>(index)]); }
     int32_t addPoint(const Point3d& p) {
@@ -43,47 +46,49 @@ Point3d unitIfLong(const Point3d& v) {
     return l > kPointTolerance ? v / l : v;
 }
 
-// Closest points of the lines p + s d and c + t (e - c); false for parallel lines.
-bool closestPointsOfLines(const Point3d& p, const Point3d& d, const Point3d& c, const Point3d& e, double& s,
-                          double& t) {
-    const Point3d f = e - c, w = p - c;
-    const double a = dot(d, d), b = dot(d, f), cc = dot(f, f), dd = dot(d, w), ee = dot(f, w);
-    const double denominator = a * cc - b * b;
-    if (std::fabs(denominator) < 1e-18) return false;
-    s = (b * ee - cc * dd) / denominator;
-    t = (a * ee - b * dd) / denominator;
-    return true;
-}
-
 // A reflex corner at Q (between P and R): not on the segment P R, not straight, turning against the normal.
 bool isReflex(const SplitState& state, int32_t p, int32_t q, int32_t r) {
-    const POINT3D &P = state.points[p], &Q = state.points[q], &R = state.points[r];
-    if (PointIntoEdge(&Q, &P, &R, kCornerTolerance)) return false;
-    const Point3d turn = cross(unitIfLong(toDouble(Q) - toDouble(P)), unitIfLong(toDouble(R) - toDouble(Q)));
+    const Point3d P = state.at(p), Q = state.at(q), R = state.at(r);
+    const Point3d PR = R - P;
+    const double along = dot(Q - P, PR), span = dot(PR, PR);
+    if (span > 0 && along >= 0 && along <= span && length(Q - (P + PR * (along / span))) <= state.precision)
+        return false;
+    const Point3d turn = cross(unitIfLong(Q - P), unitIfLong(R - Q));
     return length(turn) >= kCornerTolerance && dot(turn, state.normal) < 0;
 }
 
-// The side of the piece that the ray from Q (corner j) along the arriving side meets first, and the hit point on
-// it; false when the ray meets none. Sides that touch Q are left out.
-bool FindCutTarget(const SplitState& state, const Piece& piece, size_t j, size_t& target, Point3d& hit) {
+// Where the ray from Q (corner j) along the arriving side first crosses the boundary of the piece: the side it
+// crosses and the parameter of the crossing on that side (0 or 1 when it passes through a vertex). The crossing
+// is found in the facet's plane by the side of the ray each end of a side lies on, so a side the ray passes near
+// is not taken for one it crosses, whatever the size of the facet. Sides that touch Q are left out.
+bool FindCutTarget(const SplitState& state, const Piece& piece, size_t j, size_t& target, double& along) {
     const size_t n = piece.size();
     const int32_t q = piece[j], p = piece[(j + n - 1) % n];
     const Point3d Q = state.at(q), direction = unitIfLong(Q - state.at(p));
-    double best = 3.4028234663852886e38;
+    const double eps = state.precision;
+    double best = 0;
     target = n;
-    for (size_t k = 0; k < n && best > 0; ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const int32_t c = piece[k], e = piece[(k + 1) % n];
         if (c == q || e == q) continue;
-        double s = 0, t = 0;
         const Point3d C = state.at(c), E = state.at(e);
-        if (!closestPointsOfLines(Q, direction, C, E, s, t)) continue;
-        const Point3d onRay = Q + direction * s, onEdge = C + (E - C) * t;
-        if (distance(onRay, onEdge) > kCornerTolerance || s < -kPointTolerance || s >= best) continue;
-        if (t < -kPointTolerance || t > 1 + kPointTolerance) continue;
+        // Signed distances of the ends from the ray's line, in the plane.
+        const double sc = dot(cross(direction, C - Q), state.normal), se = dot(cross(direction, E - Q), state.normal);
+        if ((sc > eps && se > eps) || (sc < -eps && se < -eps)) continue;
+        double t;
+        if (std::fabs(sc) <= eps && std::fabs(se) <= eps)
+            t = dot(C - Q, direction) <= dot(E - Q, direction) ? 0 : 1;  // along the ray: its nearer end
+        else if (std::fabs(sc) <= eps)
+            t = 0;
+        else if (std::fabs(se) <= eps)
+            t = 1;
+        else
+            t = sc / (sc - se);
+        const double s = dot(C + (E - C) * t - Q, direction);
+        if (s <= eps || (target != n && s >= best)) continue;
         best = s;
         target = k;
-        hit = onEdge;
-        if (std::fabs(s) < kPointTolerance) best = 0;  // a hit at Q itself wins at once
+        along = t;
     }
     return target != n;
 }
@@ -93,26 +98,24 @@ bool CutFacetAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& fi
     const size_t n = piece.size();
     const int32_t q = piece[j];
     size_t target = n;
-    Point3d hit;
-    if (!FindCutTarget(state, piece, j, target, hit)) return false;
+    double t = 0;
+    if (!FindCutTarget(state, piece, j, target, t)) return false;
     const size_t start = target, stop = (target + 1) % n;
     if (piece[start] == q || piece[stop] == q) return false;
 
-    // The cut end, the position of the first vertex after it and of the last vertex before it.
-    const POINT3D hitPoint = toFloat(hit);
+    // The cut end, the position of the first vertex after it and of the last vertex before it. The cut ends on a
+    // vertex when it passes through one, else on a new point of the side.
+    const Point3d C = state.at(piece[start]), E = state.at(piece[stop]);
+    const Point3d hit = C + (E - C) * t;
     int32_t cutEnd;
     size_t after, before;
-    if (Egal_POINT3D(&hitPoint, &state.points[piece[start]])) {
+    if (t <= 0 || distance(hit, C) <= state.precision) {
         cutEnd = piece[start];
         after = stop;
         before = (start + n - 1) % n;
-    } else if (Egal_POINT3D(&hitPoint, &state.points[piece[stop]])) {
+    } else if (t >= 1 || distance(hit, E) <= state.precision) {
         cutEnd = piece[stop];
         after = (stop + 1) % n;
-        before = start;
-    } else if (Egal_POINT3D(&hitPoint, &state.points[q])) {
-        cutEnd = q;
-        after = stop;
         before = start;
     } else {
         cutEnd = state.addPoint(hit);
@@ -123,6 +126,7 @@ bool CutFacetAtReflex(SplitState& state, const Piece& piece, size_t j, Piece& fi
         after = stop;
         before = start;
     }
+    if (cutEnd == q) return false;
     first.clear();
     second.clear();
     first.push_back(cutEnd);
@@ -205,17 +209,110 @@ int32_t* packPieces(const Scratch<Piece>& pieces) {
     return out;
 }
 
+// The unit normal of the facet by the Newell sum in double precision, however small the facet; the null vector
+// for a facet without area (which then has no reflex corner).
 Point3d facetNormal(const Scratch<POINT3D>& points, const int32_t* facet) {
-    POINT3D n;
-    Normal_facet(&n, points.data(), facet);
-    return toDouble(n);
+    Point3d sum{0, 0, 0};
+    const int32_t n = facet[0];
+    for (int32_t k = 0; k < n; ++k) {
+        const Point3d a = toDouble(points[facet[1 + k]]), b = toDouble(points[facet[1 + (k + 1) % n]]);
+        sum = sum + Point3d{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+    const double l = length(sum);
+    return l > 0 ? sum / l : sum;
 }
 
 }  // namespace
 
+double coordinatePrecision(const POINT3D* points, const int32_t* indices, int32_t n) {
+    double largest = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const POINT3D& p = points[indices ? indices[k] : k];
+        largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+    }
+    // A few units in the last place of the largest coordinate: the rounding of a point computed on a side.
+    return std::fmax(8 * double(FLT_EPSILON) * largest, 1e-30);
+}
+
+void conformNewPoints(GEN3D& object, int32_t firstNew) {
+    REP3D& mesh = object.mesh;
+    if (firstNew >= mesh.pointCount || mesh.facetCount <= 0) return;
+    const double eps = coordinatePrecision(mesh.points, nullptr, mesh.pointCount);
+    struct Side {
+        int32_t facet, slot, from, to;
+    };
+    Scratch<Side> sides;
+    Scratch<BOX> boxes;
+    int32_t number = 0;
+    for (ConstFacet facet : facets(std::as_const(mesh))) {
+        const int32_t n = facet.size();
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t a = facet[k], b = facet[(k + 1) % n];
+            if (a == b) continue;
+            const POINT3D &A = mesh.points[a], &B = mesh.points[b];
+            const auto lo = [&](float u, float v) { return static_cast<float>(std::fmin(u, v) - eps); };
+            const auto hi = [&](float u, float v) { return static_cast<float>(std::fmax(u, v) + eps); };
+            sides.push_back(Side{number, k, a, b});
+            boxes.push_back(BOX{lo(A.x, B.x), hi(A.x, B.x), lo(A.y, B.y), hi(A.y, B.y), lo(A.z, B.z), hi(A.z, B.z)});
+        }
+        ++number;
+    }
+    BoxTree tree;
+    tree.build(boxes.data(), static_cast<int32_t>(boxes.size()));
+    struct Insertion {
+        int32_t facet, slot;
+        double along;
+        int32_t point;
+    };
+    Scratch<Insertion> insertions;
+    for (int32_t c = firstNew; c < mesh.pointCount; ++c) {
+        const POINT3D& P = mesh.points[c];
+        tree.overlapping(BOX{P.x, P.x, P.y, P.y, P.z, P.z}, [&](int32_t i) {
+            const Side& side = sides[i];
+            if (side.from == c || side.to == c) return;
+            const Point3d A = toDouble(mesh.points[side.from]), AB = toDouble(mesh.points[side.to]) - A;
+            const double span = length(AB);
+            if (span <= 2 * eps) return;
+            const double t = dot(toDouble(P) - A, AB) / (span * span);
+            if (t * span <= eps || (1 - t) * span <= eps) return;
+            if (distance(toDouble(P), A + AB * t) <= eps) insertions.push_back(Insertion{side.facet, side.slot, t, c});
+        });
+    }
+    if (insertions.empty()) return;
+    sortTolerant(insertions.data(), static_cast<int32_t>(insertions.size()),
+                 [](const Insertion& a, const Insertion& b) {
+                     if (a.facet != b.facet) return a.facet < b.facet ? -1 : 1;
+                     if (a.slot != b.slot) return a.slot < b.slot ? -1 : 1;
+                     return a.along < b.along ? -1 : a.along > b.along ? 1 : 0;
+                 });
+    FacetListBuilder list;
+    list.reserve(mesh.facetListLength + static_cast<int32_t>(insertions.size()));
+    Scratch<int32_t> grown;
+    size_t next = 0;
+    number = 0;
+    for (ConstFacet facet : facets(std::as_const(mesh))) {
+        grown.clear();
+        const int32_t n = facet.size();
+        for (int32_t k = 0; k < n; ++k) {
+            grown.push_back(facet[k]);
+            for (; next < insertions.size() && insertions[next].facet == number && insertions[next].slot == k; ++next) {
+                const int32_t c = insertions[next].point;
+                // A point a facet has already, or has just taken, stays where it is.
+                bool present = false;
+                for (int32_t j = 0; j < n && !present; ++j) present = facet[j] == c;
+                if (!present && grown.back() != c) grown.push_back(c);
+            }
+        }
+        list.add(static_cast<int32_t>(grown.size()), grown.data());
+        ++number;
+    }
+    replaceFacetsAndEdges(object, list);
+}
+
 int32_t splitFacet(const int32_t* facet, Scratch<POINT3D>& points, Scratch<uint8_t>* marks,
                    Scratch<Scratch<int32_t>>& pieces) {
-    SplitState state{points, marks, facetNormal(points, facet)};
+    const POINT3D* at = points.data();
+    SplitState state{points, marks, facetNormal(points, facet), coordinatePrecision(at, facet + 1, facet[0])};
     splitPieces(state, Piece(facet + 1, facet + 1 + facet[0]), pieces);
     return static_cast<int32_t>(pieces.size());
 }
@@ -345,7 +442,9 @@ void convexifyMesh(GEN3D& object, bool withMarks) {
         mesh.selection.count = selected;
     }
     finishPointEdit(object, oldCount);
-    cleanMeshTopology(&object, kBooleanCleanTolerance);
+    // The new points on a side of a facet are put into every facet that has that side: the neighbours across the
+    // rim of the split facet, and the other pieces of a piece that a later cut split.
+    conformNewPoints(object, oldCount);
 }
 
 void convexifyTree(GEN3D& object, bool withMarks) {

@@ -1,5 +1,6 @@
 // Mesh diagnostics: coincident points, degenerate, non-planar and large facets, the cleaned copy of a tree that
 // merges what coincides, the comparison of point sets and the removal of repeated indices.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
 #include "mesh/diagnostics.h"
+#include "mesh/point_groups.h"
 #include "mesh/tree_rebuild.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -47,20 +49,25 @@ int32_t coincidentPoints(const REP3D& mesh, Scratch<int32_t>& representative, in
     representative.assign(countOf(n), -1);
     if (groups) *groups = 0;
     if (n < 2 || mesh.points == nullptr) return 0;
+    // The sorted order decides which point of a group comes first; the grid decides who belongs together.
     Scratch<POINT3D*> sorted(countOf(n));
     for (int32_t i = 0; i < n; ++i) sorted[i] = mesh.points + i;
     sortPointers(sorted.data(), n);
+    Scratch<int32_t> order(countOf(n)), first;
+    for (int32_t s = 0; s < n; ++s) order[s] = static_cast<int32_t>(sorted[s] - mesh.points);
+    const POINT3D* p = mesh.points;
+    tolerantGroups(
+        p, order.data(), n, kPointTolerance, [&](int32_t a, int32_t b) { return samePoint(p[a], p[b]); }, first);
+    Scratch<int32_t> members(countOf(n), 0);
+    for (int32_t i = 0; i < n; ++i) ++members[first[i]];
     int32_t coincident = 0;
-    for (int32_t k = 0; k < n;) {
-        int32_t end = k + 1;
-        while (end < n && Egal_POINT3D(sorted[end - 1], sorted[end])) ++end;
-        if (end - k > 1) {
-            const int32_t first = static_cast<int32_t>(sorted[k] - mesh.points);
-            for (int32_t j = k + 1; j < end; ++j) representative[sorted[j] - mesh.points] = first;
-            coincident += end - k;
-            if (groups) ++*groups;
-        }
-        k = end;
+    for (int32_t i = 0; i < n; ++i) {
+        if (members[first[i]] < 2) continue;
+        ++coincident;
+        if (first[i] != i)
+            representative[i] = first[i];
+        else if (groups)
+            ++*groups;
     }
     return coincident;
 }
@@ -163,20 +170,51 @@ void infoFacets(GEN3D* tree, infos_forme* infos) {
 namespace dalvex {
 namespace {
 
-GEN3D* cleanedNode(const GEN3D& source, bool keep) {
-    if (isGroup(source)) return rebuildGroup(source, [&](const GEN3D& child) { return cleanedNode(child, keep); });
+// Whether the sides of a facet pair off among themselves, each walked once each way (a facet of fewer than three
+// points, or one folded back on itself): it encloses no area and borders nothing, so dropping it changes no
+// other facet's neighbours.
+bool isFolded(Scratch<int32_t>& indices) {
+    if (indices.size() > 1 && indices.back() == indices.front()) indices.pop_back();
+    const size_t n = indices.size();
+    if (n < 3) return true;
+    Scratch<uint64_t> forward(n), backward(n);
+    const auto key = [](int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); };
+    for (size_t k = 0; k < n; ++k) {
+        forward[k] = key(indices[k], indices[(k + 1) % n]);
+        backward[k] = key(indices[(k + 1) % n], indices[k]);
+    }
+    std::sort(forward.begin(), forward.end());
+    std::sort(backward.begin(), backward.end());
+    return forward == backward;
+}
+
+// Which facets a cleaned copy drops: those the planarity test calls degenerate (the rule of CleanUp_forme), or
+// only those folded onto themselves (the weld's rule).
+enum class Dropped { Degenerate, Folded };
+
+GEN3D* cleanedNode(const GEN3D& source, bool keep, Dropped rule) {
+    if (isGroup(source))
+        return rebuildGroup(source, [&](const GEN3D& child) { return cleanedNode(child, keep, rule); });
     if (!isShapeOrCurve(source) || hasNurbs(source)) return Copy_GEN3D(&source);
     const REP3D& mesh = source.mesh;
     Scratch<int32_t> representative;
     const int32_t coincident = coincidentPoints(mesh, representative, nullptr);
     Scratch<int8_t> planarity;
     int32_t large = 0;
-    bool anyDegenerate = false;
-    if (isShape(source)) {
+    bool anyDropped = false;
+    Scratch<int32_t> indices;
+    if (isShape(source) && rule == Dropped::Degenerate) {
         facetDiagnosis(mesh, planarity, large);
-        for (int8_t p : planarity) anyDegenerate = anyDegenerate || p < 0;
+        for (int8_t p : planarity) anyDropped = anyDropped || p < 0;
+    } else if (isShape(source) && coincident == 0) {
+        for (ConstFacet facet : facets(mesh)) {
+            indices.clear();
+            for (int32_t index : facet)
+                if (indices.empty() || indices.back() != index) indices.push_back(index);
+            anyDropped = anyDropped || isFolded(indices);
+        }
     }
-    if (coincident == 0 && !anyDegenerate) return Copy_GEN3D(&source);
+    if (coincident == 0 && !anyDropped) return Copy_GEN3D(&source);
 
     // Each point goes to its group's first point, then down by the points removed before that one.
     Scratch<int32_t> newIndex(countOf(mesh.pointCount));
@@ -191,15 +229,18 @@ GEN3D* cleanedNode(const GEN3D& source, bool keep) {
     for (int32_t i = 0; i < mesh.pointCount; ++i)
         if (representative[i] < 0) clean->mesh.points[newIndex[i]] = mesh.points[i];
     FacetListBuilder list;
-    Scratch<int32_t> indices;
     int32_t number = 0;
     for (ConstFacet facet : facets(mesh)) {
-        const bool degenerate = isShape(source) && planarity[number++] < 0;
+        const bool degenerate = isShape(source) && rule == Dropped::Degenerate && planarity[number++] < 0;
         if (degenerate && !keep) continue;
         indices.clear();
         for (int32_t index : facet) {
             const int32_t mapped = index >= 0 && index < mesh.pointCount ? newIndex[index] : index;
             if (indices.empty() || indices.back() != mapped) indices.push_back(mapped);
+        }
+        if (isShape(source) && rule == Dropped::Folded) {
+            Scratch<int32_t> probe(indices);
+            if (isFolded(probe)) continue;
         }
         list.add(static_cast<int32_t>(indices.size()), indices.data());
     }
@@ -213,8 +254,16 @@ GEN3D* cleanedNode(const GEN3D& source, bool keep) {
 }  // namespace
 }  // namespace dalvex
 
+namespace dalvex {
+
+GEN3D* cleanedForWeld(const GEN3D& tree) {
+    return cleanedNode(tree, false, Dropped::Folded);
+}
+
+}  // namespace dalvex
+
 GEN3D* CleanUp_forme(GEN3D* tree, uint8_t keep) {
-    return tree ? cleanedNode(*tree, keep != 0) : nullptr;
+    return tree ? cleanedNode(*tree, keep != 0, Dropped::Degenerate) : nullptr;
 }
 
 uint8_t Correspond_forme(const GEN3D* first, const GEN3D* second, POINT3D** sortedFirst, POINT3D** sortedSecond) {

@@ -60,6 +60,10 @@ void fanAboutCentre(TriangleSink& sink, const int32_t* source, const int32_t* pi
     for (int32_t k = 0; k < n; ++k) sink.triangle(source, c, piece[1 + k], piece[1 + (k + 1) % n]);
 }
 
+void clipFacet(TriangleSink& sink, const int32_t* facet);
+
+// A convex facet is fanned about its centre. A facet that is not convex is cut into triangles between its own
+// points: a convex split would put points on its rim that the facets across lack, and the copy would open there.
 void fanFacet(TriangleSink& sink, const int32_t* facet) {
     const int32_t n = facet[0];
     if (n < 3) return;
@@ -77,41 +81,72 @@ void fanFacet(TriangleSink& sink, const int32_t* facet) {
         fanAboutCentre(sink, facet, copy.data());
         return;
     }
-    Scratch<POINT3D> points(sink.result.mesh.points, sink.result.mesh.points + countOf(sink.result.mesh.pointCount));
-    Scratch<Scratch<int32_t>> pieces;
-    splitFacet(copy.data(), points, nullptr, pieces);
-    const int32_t before = sink.result.mesh.pointCount;
-    resizePoints(sink.result, static_cast<int32_t>(points.size()));
-    for (size_t i = static_cast<size_t>(before); i < points.size(); ++i) sink.result.mesh.points[i] = points[i];
-    Scratch<int32_t> entry;
-    for (const Scratch<int32_t>& piece : pieces) {
-        entry.assign(1, static_cast<int32_t>(piece.size()));
-        entry.insert(entry.end(), piece.begin(), piece.end());
-        fanAboutCentre(sink, facet, entry.data());
-    }
+    clipFacet(sink, facet);
 }
 
-void clipFacet(TriangleSink& sink, const int32_t* facet) {
+// The triangles of a facet by ear clipping, as facet positions. The clipping leaves out the corners that lie on a
+// straight side; each is put back by splitting the one triangle on that side into a fan from its opposite corner,
+// so that the triangles have every point of the facet's rim (as the neighbours across it do) and cover the facet
+// as before. A facet the clipping fails on is fanned from its first corner.
+void clipTriangles(const POINT3D* all, const int32_t* facet, Scratch<int32_t>& out) {
     const int32_t n = facet[0];
-    const POINT3D* all = sink.result.mesh.points;
+    out.clear();
     Scratch<POINT3D> corners(countOf(n));
     for (int32_t k = 0; k < n; ++k) corners[k] = all[facet[1 + k]];
     int32_t count = 0;
     int32_t* map = nullptr;
     int32_t* triangles = Trianguler(corners.data(), n, &count, &map);
-    for (int32_t t = 0; t < count; ++t) {
-        int32_t index[3];
+    for (int32_t t = 0; t < count; ++t)
         for (int32_t k = 0; k < 3; ++k) {
             const int32_t position = triangles[3 * t + k];
-            index[k] = facet[1 + (map ? map[position] : position)];
+            out.push_back(map ? map[position] : position);
         }
-        if (Egal_POINT3D(&all[index[0]], &all[index[1]]) || Egal_POINT3D(&all[index[1]], &all[index[2]]) ||
-            Egal_POINT3D(&all[index[0]], &all[index[2]]))
-            continue;
-        sink.triangle(facet, index[0], index[1], index[2]);
-    }
     Free(triangles);
     Free(map);
+    if (count <= 0) {
+        for (int32_t k = 1; k + 1 < n; ++k) out.insert(out.end(), {0, k, k + 1});
+        return;
+    }
+    Scratch<uint8_t> used(countOf(n), 0);
+    for (int32_t position : out) used[position] = 1;
+    for (int32_t from = 0; from < n; ++from) {
+        if (!used[from]) continue;
+        int32_t to = (from + 1) % n;
+        while (!used[to]) to = (to + 1) % n;
+        if (to == (from + 1) % n) continue;
+        // Positions from + 1 .. to - 1 lie on the side (from, to): the triangle that has that side takes them.
+        // The fan keeps the triangle's winding, whichever way it walks the side.
+        for (size_t t = 0; t < out.size(); t += 3)
+            for (int32_t k = 0; k < 3; ++k) {
+                const bool forward = out[t + k] == from && out[t + (k + 1) % 3] == to;
+                if (!forward && !(out[t + k] == to && out[t + (k + 1) % 3] == from)) continue;
+                const int32_t apex = out[t + (k + 2) % 3];
+                out[t + (k + 1) % 3] = forward ? (from + 1) % n : (to + n - 1) % n;
+                for (int32_t a = (from + 1) % n; a != (to + n - 1) % n; a = (a + 1) % n) {
+                    const int32_t b = (a + 1) % n;
+                    out.insert(out.end(), {forward ? a : b, forward ? b : a, apex});
+                }
+                const int32_t last = (to + n - 1) % n;
+                if (forward)
+                    out.insert(out.end(), {last, to, apex});
+                else
+                    out.insert(out.end(), {(from + 1) % n, from, apex});
+                t = out.size();
+                break;
+            }
+    }
+}
+
+void clipFacet(TriangleSink& sink, const int32_t* facet) {
+    Scratch<int32_t> triangles;
+    clipTriangles(sink.result.mesh.points, facet, triangles);
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        const int32_t a = facet[1 + triangles[t]], b = facet[1 + triangles[t + 1]], c = facet[1 + triangles[t + 2]];
+        // A triangle over a repeated index has no area and sides that pair off: it goes. One over three points
+        // stays, however small: its sides are its neighbours' too.
+        if (a == b || b == c || a == c) continue;
+        sink.triangle(facet, a, b, c);
+    }
 }
 
 GEN3D* triangulateMesh(const GEN3D& source, FacetKeepTest keep, uint8_t** edgeFlags, bool noConvexify, int32_t marks) {

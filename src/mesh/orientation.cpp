@@ -152,11 +152,19 @@ bool partFacesInward(const GEN3D& shape, int32_t start, TablesParcours& tables, 
             scale = std::fmax(scale, length(toDouble(points[tables.facets[f][i]]) - origin));
     if (!closed || !(std::fabs(volume) > 1e-9 * scale * scale * scale))
         return facesInward(shape, tables.facets[start], target);
-    // The part is nested when a point of it is inside the rest; a point inside a facet keeps the ray off corners.
-    Point3d probe;
-    if (!pointInsideFacet(points, tables.facets[start], &probe, nullptr))
-        probe = toDouble(points[tables.facets[start][1]]);
-    const bool nested = target.inside(toFloat(probe), part.data(), start);
+    // The part is nested (a cavity) when it lies inside the rest: points spread over its facets must all be
+    // inside. A part that overlaps another has points on both sides and counts as standing on its own, so a
+    // closed part wound outward stays so. A point inside a facet keeps the ray off corners.
+    if (queue.size() == static_cast<size_t>(n)) return volume < 0;
+    constexpr size_t kProbes = 16;
+    const size_t probes = queue.size() < kProbes ? queue.size() : kProbes;
+    bool nested = true;
+    for (size_t i = 0; i < probes && nested; ++i) {
+        const int32_t f = queue[i * queue.size() / probes];
+        Point3d probe;
+        if (!pointInsideFacet(points, tables.facets[f], &probe, nullptr)) probe = toDouble(points[tables.facets[f][1]]);
+        nested = target.inside(toFloat(probe), part.data(), start);
+    }
     return (volume < 0) != nested;
 }
 

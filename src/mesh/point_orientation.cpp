@@ -18,13 +18,15 @@ bool reaches(double v) {
 // fallback axis (the perpendicular of `from` when none is given, normalised).
 bool orient(POINT3D* points, int32_t n, const POINT3D& centre, const POINT3D& from, const POINT3D& to,
             const POINT3D* fallback) {
-    const POINT3D axis = cross(from, to);
     // The angle between the directions, found in double precision: an arc cosine of a single-precision cosine
     // misses a half turn by 3e-4 and loses all precision for nearly parallel directions.
     const Point3d f = toDouble(from), t = toDouble(to);
     const double angle = std::atan2(length(cross(f, t)), dot(f, t));
+    // Parallel directions are judged on unit vectors: the cross product of short ones falls below the tolerance
+    // whatever their angle.
+    const Point3d axis = cross(normalised(f), normalised(t));
     if (reaches(axis.x) || reaches(axis.y) || reaches(axis.z)) {
-        const POINT3D unit = normalised(axis);
+        const POINT3D unit = toFloat(normalised(axis));
         AxisRotationPts(points, n, angle, &centre, &unit);
         return true;
     }

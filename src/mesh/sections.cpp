@@ -1,6 +1,7 @@
 // Open sections: the border loops of the shapes and curves of a tree, listed as curves, which the host closes one
 // by one or all at once, and reopens. A border of a NURBS patch is capped by the patch's own closing; the copy
 // taken before is kept so that the closing can be undone.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,9 +15,11 @@
 #include "dalvex/view.h"
 #include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
+#include "geometry/spatial_index.h"
 #include "mesh/peer_calls.h"
 #include "runtime/tolerances.h"
 #include "scene/mesh.h"
+#include "scene/mesh_arrays.h"
 
 namespace dalvex {
 namespace {
@@ -137,6 +140,89 @@ void listSections(GEN3D& node, int32_t& leaf, GEN3D**& result) {
 
 // ---------------------------------------------------------------- closing
 
+// A facet over the section's points, as dataAddFaceInRep3D adds it (each point the first equal point of the mesh,
+// else a new point; the sides that are no edge yet become edges, in order), with the points found through a grid
+// and the edges through a set, so that a cap of many points costs what its points and the mesh's do.
+void addCapFacet(GEN3D& shape, const GEN3D& section) {
+    REP3D& mesh = shape.mesh;
+    const int32_t n = section.mesh.pointCount;
+    // Only points within the tolerance of the section's box can be its points.
+    POINT3D low{kHugeFloat, kHugeFloat, kHugeFloat}, high{-kHugeFloat, -kHugeFloat, -kHugeFloat};
+    for (int32_t k = 0; k < n; ++k)
+        for (int axis = 0; axis < 3; ++axis) {
+            const float v = component(section.mesh.points[k], axis);
+            component(low, axis) = std::fmin(component(low, axis), v);
+            component(high, axis) = std::fmax(component(high, axis), v);
+        }
+    const auto nearBox = [&](const POINT3D& p) {
+        for (int axis = 0; axis < 3; ++axis)
+            if (double(component(p, axis)) <= double(component(low, axis)) - kPointTolerance ||
+                double(component(p, axis)) >= double(component(high, axis)) + kPointTolerance)
+                return false;
+        return true;
+    };
+    Scratch<uint8_t> candidate(countOf(mesh.pointCount), 0);
+    PointGrid grid(kPointTolerance);
+    for (int32_t i = 0; i < mesh.pointCount; ++i)
+        if (nearBox(mesh.points[i])) {
+            candidate[i] = 1;
+            grid.add(mesh.points[i], i);
+        }
+    Scratch<int32_t> indices(countOf(n));
+    Scratch<POINT3D> added;
+    for (int32_t k = 0; k < n; ++k) {
+        const POINT3D& p = section.mesh.points[k];
+        int32_t index = grid.find(p);
+        if (index < 0) {
+            index = mesh.pointCount + static_cast<int32_t>(added.size());
+            added.push_back(p);
+            grid.add(p, index);
+        }
+        indices[k] = index;
+    }
+    const int32_t first = mesh.pointCount;
+    if (!added.empty()) {
+        resizePoints(shape, first + static_cast<int32_t>(added.size()));
+        for (size_t i = 0; i < added.size(); ++i) mesh.points[first + static_cast<int32_t>(i)] = added[i];
+    }
+    FacetListBuilder list(mesh);
+    list.add(n, indices.data());
+    list.finish(mesh);
+    const auto key = [](int32_t a, int32_t b) {
+        return a < b ? uint64_t(uint32_t(a)) << 32 | uint32_t(b) : uint64_t(uint32_t(b)) << 32 | uint32_t(a);
+    };
+    Scratch<uint64_t> known;
+    known.reserve(countOf(mesh.edgeCount));
+    for (const EDGE& e : edges(std::as_const(mesh)))
+        if (e.first >= 0 && e.first < first && e.second >= 0 && e.second < first && candidate[e.first] &&
+            candidate[e.second])
+            known.push_back(key(e.first, e.second));
+    std::sort(known.begin(), known.end());
+    // The new sides in facet order, each once (a side the facet walks twice, a bridge, makes one edge).
+    struct NewSide {
+        uint64_t key;
+        int32_t order;
+    };
+    Scratch<NewSide> fresh;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t a = indices[k], b = indices[(k + 1) % n];
+        if (a != b && !std::binary_search(known.begin(), known.end(), key(a, b))) fresh.push_back({key(a, b), k});
+    }
+    std::sort(fresh.begin(), fresh.end(),
+              [](const NewSide& x, const NewSide& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+    Scratch<uint8_t> firstOfSide(countOf(n), 0);
+    for (size_t i = 0; i < fresh.size(); ++i)
+        if (i == 0 || fresh[i].key != fresh[i - 1].key) firstOfSide[fresh[i].order] = 1;
+    Scratch<EDGE> sides;
+    for (int32_t k = 0; k < n; ++k)
+        if (firstOfSide[k]) sides.push_back(EDGE{indices[k], indices[(k + 1) % n]});
+    if (!sides.empty()) {
+        const int32_t at = mesh.edgeCount;
+        resizeEdges(shape, at + static_cast<int32_t>(sides.size()));
+        for (size_t i = 0; i < sides.size(); ++i) mesh.edges[at + static_cast<int32_t>(i)] = sides[i];
+    }
+}
+
 GEN3D* Fermer_Section_REP3D(const GEN3D& owner, const GEN3D& section) {
     GEN3D* s = Copy_GEN3D(&owner);
     GEN3D* result = s;
@@ -151,7 +237,7 @@ GEN3D* Fermer_Section_REP3D(const GEN3D& owner, const GEN3D& section) {
         Update_Box_GEN3D(result);
     } else {
         if (isCurve(*s)) s->flags = (s->flags & ~(GEN3D_CURVE | GEN3D_OPEN)) | GEN3D_SHAPE;
-        dataAddFaceInRep3D(s, section.mesh.points, 0, section.mesh.pointCount);
+        addCapFacet(*s, section);
         orientFacetsFromFirst(s);
     }
     reproject(result);
@@ -208,11 +294,28 @@ GEN3D* closeAllInTree(GEN3D& node, int32_t& leaf, GEN3D** open) {
     const int32_t index = leaf++;
     GEN3D* result = Copy_GEN3D(&node);
     if (!isShapeOrCurve(node)) return result;
+    if (isShape(node) && node.mesh.patch != nullptr) {
+        for (int32_t i = 0; open && open[i]; ++i) {
+            if (leafIndexOf(*open[i]) != index) continue;
+            GEN3D* next = Fermer_Section_REP3D(*result, *open[i]);
+            Free_GEN3D(result);
+            result = next;
+        }
+        return result;
+    }
+    // Closing the sections one after the other orients the whole mesh after each cap. A consistent orientation
+    // from facet 0 is one and the same whichever caps came first, so every cap goes on and the mesh is oriented
+    // once: the result of the closings in turn, at the cost of one.
+    int32_t caps = 0;
     for (int32_t i = 0; open && open[i]; ++i) {
         if (leafIndexOf(*open[i]) != index) continue;
-        GEN3D* next = Fermer_Section_REP3D(*result, *open[i]);
-        Free_GEN3D(result);
-        result = next;
+        if (isCurve(*result)) result->flags = (result->flags & ~(GEN3D_CURVE | GEN3D_OPEN)) | GEN3D_SHAPE;
+        addCapFacet(*result, *open[i]);
+        ++caps;
+    }
+    if (caps > 0) {
+        orientFacetsFromFirst(result);
+        reproject(result);
     }
     return result;
 }

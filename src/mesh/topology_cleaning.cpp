@@ -12,6 +12,7 @@
 #include "geometry/spatial_index.h"
 #include "geometry/tolerant_sort.h"
 #include "mesh/mesh_edits.h"
+#include "mesh/point_groups.h"
 #include "runtime/message_ids.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -41,25 +42,28 @@ struct Merges {
     Scratch<int32_t> killed, kept;
 };
 
-// Groups of equal points in sorted order, and the merge pair of every point after the first of its run.
+// Groups of equal points, numbered in sorted order, and the merge pair of every point after the first of its
+// group (in sorted order). The grid finds every pair within the tolerance, which the sorted order alone misses
+// where the tolerant order is not transitive.
 void SortPointsWithTolerance(const REP3D& mesh, double t, Scratch<int32_t>& group, Merges& merges) {
     const int32_t n = mesh.pointCount;
-    Scratch<int32_t> order(countOf(n));
+    Scratch<int32_t> order(countOf(n)), first;
     for (int32_t i = 0; i < n; ++i) order[i] = i;
     const POINT3D* p = mesh.points;
     sortTolerant(order.data(), n, [&](int32_t a, int32_t b) { return ComparePointsWithTolerance(p[a], p[b], t); });
+    tolerantGroups(
+        p, order.data(), n, t, [&](int32_t a, int32_t b) { return samePoint(p[a], p[b], t); }, first);
     group.assign(countOf(n), 0);
-    int32_t number = 0, runFirst = -1;
+    int32_t number = 0;
     for (int32_t s = 0; s < n; ++s) {
         const int32_t i = order[s];
-        if (s > 0 && samePoint(p[i], p[order[s - 1]], t)) {
-            group[i] = group[order[s - 1]];
-            merges.killed.push_back(i);
-            merges.kept.push_back(runFirst);
-        } else {
+        if (first[i] == i) {
             group[i] = ++number;
-            runFirst = i;
+            continue;
         }
+        group[i] = group[first[i]];
+        merges.killed.push_back(i);
+        merges.kept.push_back(first[i]);
     }
 }
 
@@ -86,9 +90,12 @@ void FindMergesAndEdgePoints(const GEN3D& mesh, double t, const int32_t* edgeFac
             const int32_t u = body.edges[e].first, v = body.edges[e].second;
             const int32_t gk = group[k], gu = group[u], gv = group[v];
             if (gk == gu || gk == gv || (gk > gu && gk > gv) || (gk < gu && gk < gv)) return;
-            // An edge without facet has nowhere to take the point.
-            if (edgeFacets[2 * e] < 0) return;
-            if (PointIntoEdge(&q, &body.points[u], &body.points[v], t)) found.push_back({e, k, edgeFacets[2 * e]});
+            // An edge without facet has nowhere to take the point. Both facets of the edge take it: one alone
+            // would leave the other's side unpaired.
+            if (edgeFacets[2 * e] < 0 || !PointIntoEdge(&q, &body.points[u], &body.points[v], t)) return;
+            found.push_back({e, k, edgeFacets[2 * e]});
+            if (edgeFacets[2 * e + 1] >= 0 && edgeFacets[2 * e + 1] != edgeFacets[2 * e])
+                found.push_back({e, k, edgeFacets[2 * e + 1]});
         });
     }
     sortTolerant(found.data(), static_cast<int32_t>(found.size()), [](const EdgePoint& a, const EdgePoint& b) {
@@ -132,13 +139,16 @@ void InsertPointIntoFacet(const POINT3D* points, int32_t f, const int32_t* store
     Scratch<int32_t>& facet = overrides.grown[f];
     if (!overrides.replaced[f]) facet.assign(stored, stored + 1 + stored[0]);
     const int32_t n = facet[0];
-    if (positionOf(facet, k) != 0 || positionOf(facet, edge.first) == 0 || positionOf(facet, edge.second) == 0) return;
+    if (positionOf(facet, edge.first) == 0 || positionOf(facet, edge.second) == 0) return;
     // s: the end of the edge that the other end follows in facet order.
     int32_t s = 0;
     for (int32_t i = 1; i <= n && s == 0; ++i) {
         const int32_t next = facet[i % n + 1];
         if ((facet[i] == edge.first && next == edge.second) || (facet[i] == edge.second && next == edge.first)) s = i;
     }
+    // A facet that has the point already takes it only into the side itself: it is a sliver along the edge, which
+    // the point folds onto itself (and the rebuild then drops).
+    if (positionOf(facet, k) != 0 && s == 0) return;
     if (s == 0) s = positionOf(facet, edge.first);
     const POINT3D& start = points[facet[s]];
     const double toK = distance(points[k], start);
@@ -169,9 +179,59 @@ void InsertPointIntoFacet(const POINT3D* points, int32_t f, const int32_t* store
     ++overrides.length;
 }
 
+// The ring of a facet without the spikes that an insertion into a sliver, or a merge, leaves (a point, then
+// another, then the first again): their two sides pair with each other and bound nothing. Repeated neighbours
+// are read as one. False when the facet had none; an empty ring when fewer than three points are left.
+bool withoutSpikes(const int32_t* facet, int32_t n, Scratch<int32_t>& ring) {
+    ring.clear();
+    for (int32_t k = 0; k < n; ++k)
+        if (ring.empty() || ring.back() != facet[k]) ring.push_back(facet[k]);
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+    bool changed = false;
+    for (size_t i = 0; ring.size() >= 3 && i < ring.size();) {
+        const size_t m = ring.size(), before = (i + m - 1) % m, after = (i + 1) % m;
+        if (ring[before] != ring[after]) {
+            ++i;
+            continue;
+        }
+        // ring[i] is the tip: it goes with the repeat that follows it.
+        const size_t first = i < after ? i : after, second = i < after ? after : i;
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(second));
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(first));
+        i = first > 0 ? first - 1 : 0;
+        changed = true;
+    }
+    if (ring.size() < 3) {
+        ring.clear();
+        return true;
+    }
+    return changed;
+}
+
+// Once points are merged and inserted, facets folded onto themselves go and spikes are cut off the others, so
+// that a closed mesh stays closed; facets left as they were keep their repeated neighbours.
+void DropFolds(GEN3D& mesh) {
+    REP3D& body = mesh.mesh;
+    Scratch<int32_t> ring;
+    bool any = false;
+    for (ConstFacet facet : facets(std::as_const(body))) any = any || withoutSpikes(facet.begin(), facet.size(), ring);
+    if (!any) return;
+    FacetListBuilder list;
+    list.reserve(body.facetListLength);
+    for (ConstFacet facet : facets(std::as_const(body))) {
+        if (!withoutSpikes(facet.begin(), facet.size(), ring))
+            list.add(facet.size(), facet.begin());
+        else if (!ring.empty())
+            list.add(static_cast<int32_t>(ring.size()), ring.data());
+    }
+    replaceFacetsAndEdges(mesh, list);
+}
+
 void RebuildFacetList(GEN3D& mesh, FacetOverrides& overrides) {
     REP3D& body = mesh.mesh;
-    if (overrides.length == body.facetListLength) return;
+    bool any = false;
+    for (uint8_t r : overrides.replaced) any = any || r != 0;
+    if (!any) return;
     FacetListBuilder list;
     list.reserve(overrides.length);
     int32_t f = 0;
@@ -213,6 +273,7 @@ void CleanShape(GEN3D* mesh, int32_t flag, double tolerance) {
     Free(edgeFacets);
     if (!merges.killed.empty())
         KillPtsREP3D(mesh, merges.killed.data(), merges.kept.data(), static_cast<int32_t>(merges.killed.size()));
+    DropFolds(*mesh);
 }
 
 }  // namespace

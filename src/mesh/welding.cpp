@@ -14,7 +14,9 @@
 #include "geometry/spatial_index.h"
 #include "geometry/tolerant_sort.h"
 #include "geometry/vector.h"
+#include "mesh/diagnostics.h"
 #include "mesh/peer_calls.h"
+#include "mesh/point_groups.h"
 #include "mesh/welding_steps.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
@@ -201,14 +203,26 @@ GEN3D* weldMeshes(const GEN3D* reference, GEN3D* const* meshes, int32_t* const* 
         if (ra < 0 || rb < 0) return 0;
         return comparePoints(referencePoints[ra], referencePoints[rb]);
     };
-    // A stable sort: within a run of equal points the first of the inputs survives.
+    // A stable sort: within a group of equal points the first of the inputs survives. The groups come from a grid
+    // of the points, as the order alone can keep equal points apart.
     sortTolerant(order.data(), total, Compare_Soudure);
+    Scratch<POINT3D> positions(countOf(total));
+    for (int32_t i = 0; i < total; ++i) positions[i] = all[i].p;
+    Scratch<int32_t> first;
+    tolerantGroups(
+        positions.data(), order.data(), total, 0.0003, [&](int32_t a, int32_t b) { return Compare_Soudure(a, b) == 0; },
+        first, referencePoints == nullptr);
     Scratch<int32_t> mapTo(countOf(total));
     GEN3D* weld = Init_GEN3D(GEN3D_SHAPE, meshes[0]);
     Scratch<POINT3D> kept;
     for (int32_t k = 0; k < total; ++k) {
-        if (k == 0 || Compare_Soudure(order[k - 1], order[k]) != 0) kept.push_back(all[order[k]].p);
-        mapTo[order[k]] = static_cast<int32_t>(kept.size()) - 1;
+        const int32_t i = order[k];
+        if (first[i] == i) {
+            kept.push_back(all[i].p);
+            mapTo[i] = static_cast<int32_t>(kept.size()) - 1;
+        } else {
+            mapTo[i] = mapTo[first[i]];
+        }
     }
     resizePoints(*weld, static_cast<int32_t>(kept.size()));
     for (size_t i = 0; i < kept.size(); ++i) weld->mesh.points[i] = kept[i];
@@ -254,7 +268,7 @@ GEN3D** Souder_G_formes(GEN3D** objects) {
     if (curves > 0) return NewSouderCourbes(objects);
     Scratch<GEN3D*> copies;
     for (int32_t i = 0; objects[i]; ++i) {
-        GEN3D* clean = CleanUp_forme(objects[i], 0);
+        GEN3D* clean = cleanedForWeld(*objects[i]);
         killRedundantIndices(clean);
         copies.push_back(clean);
     }
@@ -262,7 +276,7 @@ GEN3D** Souder_G_formes(GEN3D** objects) {
     GEN3D* weld = weldMeshes(nullptr, copies.data(), nullptr);
     for (GEN3D* copy : copies)
         if (copy) Free_GEN3D(copy);
-    GEN3D* clean = CleanUp_forme(weld, 0);
+    GEN3D* clean = cleanedForWeld(*weld);
     Free_GEN3D(weld);
     orientFacetsFromFirst(clean);
     Scratch<GEN3D*> result{clean};

@@ -1,5 +1,7 @@
 // The loft builder: joins equally sized polylines by quads. It is the mesher behind every extrusion, sweep and
 // loft.
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 #include "dalvex/geometry.h"
@@ -102,6 +104,43 @@ void plainLayout(GEN3D& mesh, const REP3D* const* lines, int32_t l, int32_t gaps
     }
 }
 
+// A line whose points all stand at one place (a section carried onto its axis, scaled to nothing) is one point
+// of the loft: its quads meet at its first point, its own edges go, and the open section that would be left there
+// (a ring of sides of no length that no facet crosses) is not.
+void collapseLinesAtOnePoint(GEN3D& mesh, const REP3D* const* lines, int32_t l, bool rings) {
+    const int32_t v = lines[0]->pointCount;
+    const auto at = [&](int32_t line, int32_t k) { return rings ? k * l + line : line * v + k; };
+    Scratch<int32_t> map;
+    for (int32_t j = 0; j < l; ++j) {
+        // One place: the line's points differ by no more than the rounding of their coordinates.
+        const POINT3D* p = lines[j]->points;
+        double largest = 0, spread = 0;
+        for (int32_t k = 0; k < v; ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                largest = std::fmax(largest, std::fabs(component(p[k], axis)));
+                spread = std::fmax(spread, std::fabs(double(component(p[k], axis)) - component(p[0], axis)));
+            }
+        if (v < 2 || spread > 16 * double(FLT_EPSILON) * largest) continue;
+        if (map.empty()) {
+            map.resize(countOf(mesh.mesh.pointCount));
+            for (int32_t i = 0; i < mesh.mesh.pointCount; ++i) map[i] = i;
+        }
+        for (int32_t k = 1; k < v; ++k) map[at(j, k)] = at(j, 0);
+    }
+    if (map.empty()) return;
+    REP3D& body = mesh.mesh;
+    for (int32_t i = 0, n = 0; i < body.facetListLength; i += 1 + n) {
+        n = body.facets[i];
+        for (int32_t k = 1; k <= n; ++k) body.facets[i + k] = map[body.facets[i + k]];
+    }
+    int32_t kept = 0;
+    for (int32_t e = 0; e < body.edgeCount; ++e) {
+        const EDGE edge{map[body.edges[e].first], map[body.edges[e].second]};
+        if (edge.first != edge.second) body.edges[kept++] = edge;
+    }
+    resizeEdges(mesh, kept);
+}
+
 }  // namespace
 
 namespace dalvex {
@@ -126,6 +165,7 @@ GEN3D* loftBodies(const REP3D* const* lines, int32_t l, bool open, int32_t mode,
     else
         plainLayout(*mesh, lines, l, gaps, *winding, facets);
     facets.finish(mesh->mesh);
+    collapseLinesAtOnePoint(*mesh, lines, l, mode == 2 && open);
     sizeProjected(*mesh);
     Update_Box_GEN3D(mesh);
     return mesh;

@@ -127,13 +127,18 @@ void alignSeam(const GEN3D& prev, GEN3D& copy) {
     const POINT3D d = a - b;
     double best = 0;
     int32_t shift = 0;
+    // Each term is at most 1, so a shift whose sum so far cannot pass the best even with every term left at 1 is
+    // given up: the answer is the scan's, and a copy that lines up at one shift costs about n terms, not n^2.
+    const double slack = 1e-9 * n;
     for (int32_t s = 0; s < n; ++s) {
         double sum = 0;
-        for (int32_t j = 0; j < n; ++j) {
+        bool beaten = false;
+        for (int32_t j = 0; j < n && !beaten; ++j) {
             const POINT3D v = copy.mesh.points[(s + j) % n] - prev.mesh.points[j];
             sum += std::fabs(cosRAngle(&d, &v));
+            beaten = sum + double(n - 1 - j) + slack <= best;
         }
-        if (sum > best) best = sum, shift = s;
+        if (!beaten && sum > best) best = sum, shift = s;
     }
     if (shift != 0) Change_ordre(&copy, shift);
 }

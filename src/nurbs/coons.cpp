@@ -5,6 +5,7 @@
 // lies; every grid is therefore blended relative to the mean of its four corners, which leaves borders, centred
 // input and the other types exactly as they were.
 #include <algorithm>
+#include <cmath>
 
 #include "dalvex/modelling.h"
 #include "dalvex/surfaces.h"
@@ -52,6 +53,34 @@ void blendInner(At&& at, int32_t r, int32_t c, int32_t downType, int32_t alongTy
                 origin + coonsPoint(f, g, rel(left[i]), rel(right[i]), rel(bottom[j]), rel(top[j]), b0, bl, t0, tl));
         }
     }
+}
+
+/// Brings the end weights of a clamped curve to 1 without moving it, so that curves meeting at a corner of the
+/// net agree on its weight. Equal end weights are divided out. Unequal ones are first made equal by the
+/// reparametrisation u = s / ((1 - a) s + a) of the range (t and s its fractions): the knots move to
+/// s = a t / (a t + 1 - t), and weight i is multiplied by the product of (1 - a) s_j + a over the knots j = i + 1
+/// .. i + p, which scales the first weight by a^p and keeps the last.
+void unitEndWeights(NURBS* c) {
+    const int32_t p = c->degree, n = c->controlCount, m = c->knotCount;
+    double *w = c->weights, *U = c->knots;
+    const double lo = U[p], hi = U[n];
+    if (!(w[0] > 0) || !(w[n - 1] > 0) || !(hi > lo)) return;
+    const bool clamped = U[0] == lo && U[m - 1] == hi;
+    if (w[0] != w[n - 1] && clamped && p >= 1) {
+        const double a = std::pow(w[n - 1] / w[0], 1.0 / p);
+        Scratch<double> factor(size_t(m), 1.0);
+        for (int32_t j = 0; j < m; ++j) {
+            const double t = (U[j] - lo) / (hi - lo);
+            const double moved = a * t / (a * t + 1 - t);
+            factor[size_t(j)] = (1 - a) * moved + a;
+            U[j] = j <= p ? lo : j >= n ? hi : lo + moved * (hi - lo);
+        }
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = i + 1; j <= i + p; ++j) w[i] *= factor[size_t(j)];
+    }
+    if (w[0] != w[n - 1] && !clamped) return;
+    const double end = w[n - 1];
+    for (int32_t i = 0; i < n; ++i) w[i] /= end;
 }
 
 /// Raises the curve of lower degree, then balances the knots of the one with fewer control points against the other.
@@ -189,6 +218,9 @@ Patch_NURBS* Patch_Coons(const NURBS* c1, const NURBS* c2, const NURBS* c3, cons
                          int32_t columnType) {
     if (!evaluable(c1) || !evaluable(c2) || !evaluable(c3) || !evaluable(c4)) return nullptr;
     CurveHolder a(Affecter_NURBS(c1)), b(Affecter_NURBS(c2)), c(Affecter_NURBS(c3)), d(Affecter_NURBS(c4));
+    // Each corner of the net is the end of two curves and takes one weight: the curves are brought to unit end
+    // weights first, or a border would leave its curve.
+    for (NURBS* curve : {a.curve, b.curve, c.curve, d.curve}) unitEndWeights(curve);
     makeCompatible(a.curve, c.curve);
     makeCompatible(d.curve, b.curve);
     if (a.curve->controlCount != c.curve->controlCount || d.curve->controlCount != b.curve->controlCount)

@@ -171,7 +171,11 @@ NURBS* Droite_NURBS(const POINT3D* p0, const POINT3D* p1, int32_t degree, int32_
 }
 
 NURBS* Polygon_2_NURBS(const POINT3D* points, int32_t count, bool closed) {
-    if (count <= 0) return nullptr;
+    if (count <= 0 || (count == 1 && !closed)) return nullptr;
+    if (count == 1) {  // a closed single point: the point twice
+        const POINT3D twice[2] = {points[0], points[0]};
+        return Creer_NURBS(1, twice, 2);
+    }
     NURBS* c = Creer_NURBS(1, points, count);
     if (closed) Ajouter_Pt_Ctrl(&points[0], 1.0, c);
     return c;

@@ -171,6 +171,72 @@ void eachPointInCells(int32_t cellCount, Corners&& corners, Holds&& holds, NFFDP
     }
 }
 
+/// Solves the D x D system A x = b by elimination with partial pivoting; false when it is singular.
+template <int D>
+bool solveSmall(double (&A)[D][D], double (&b)[D], double (&x)[D]) {
+    for (int32_t k = 0; k < D; ++k) {
+        int32_t best = k;
+        for (int32_t r = k + 1; r < D; ++r)
+            if (std::fabs(A[r][k]) > std::fabs(A[best][k])) best = r;
+        if (!(std::fabs(A[best][k]) > 0)) return false;
+        std::swap(A[k], A[best]);
+        std::swap(b[k], b[best]);
+        for (int32_t r = k + 1; r < D; ++r) {
+            const double f = A[r][k] / A[k][k];
+            for (int32_t c = k; c < D; ++c) A[r][c] -= f * A[k][c];
+            b[r] -= f * b[k];
+        }
+    }
+    for (int32_t r = D - 1; r >= 0; --r) {
+        double sum = b[r];
+        for (int32_t c = r + 1; c < D; ++c) sum -= A[r][c] * x[c];
+        x[r] = sum / A[r][r];
+    }
+    return std::isfinite(x[0]);
+}
+
+/// Newton steps that carry an inversion to the precision of the lattice: the solvers stop once a point is within a
+/// fixed 0.001 (0.0001 on a patch) per axis, a large part of a small cell. `residual(x, out)` writes the point at
+/// the parameters x minus the target and the derivative along each parameter; `clamp(x)` keeps x in range. The
+/// steps go on while they bring the point closer, until it is within the rounding of the target's floats; the
+/// parameters of the closest point are kept. Returns that point's distance to the target.
+template <int D, class Residual, class Clamp>
+double refine(double (&x)[D], const POINT3D& target, Residual&& residual, Clamp&& clamp) {
+    constexpr int32_t kMostSteps = 40, kStalls = 2;
+    // A point within a few units in the last place of the target's largest coordinate is as close as floats get.
+    const double enough =
+        4 * 1.1920929e-7 * std::max({std::fabs(target.x), std::fabs(target.y), std::fabs(target.z), 1e-30f});
+    double best[D], bestDistance = 1e300;
+    std::copy(x, x + D, best);
+    int32_t stalls = 0;
+    for (int32_t step = 0; step < kMostSteps && stalls < kStalls; ++step) {
+        clamp(x);
+        double r[3], J[3][D];
+        residual(x, r, J);
+        const double distance = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            std::copy(x, x + D, best);
+            stalls = 0;
+            if (distance <= enough) break;
+        } else {
+            ++stalls;
+        }
+        // Least squares step: (J^T J) dx = -J^T r.
+        double A[D][D] = {}, b[D] = {};
+        for (int32_t i = 0; i < D; ++i) {
+            for (int32_t k = 0; k < 3; ++k) b[i] -= J[k][i] * r[k];
+            for (int32_t j = 0; j < D; ++j)
+                for (int32_t k = 0; k < 3; ++k) A[i][j] += J[k][i] * J[k][j];
+        }
+        double dx[D];
+        if (!solveSmall<D>(A, b, dx)) break;
+        for (int32_t i = 0; i < D; ++i) x[i] += dx[i];
+    }
+    std::copy(best, best + D, x);
+    return bestDistance;
+}
+
 /// Locates every point in the volume: the first containing sample cell in (i, j, k) order, else the middle cell;
 /// spans from the cell, Newton from the middle of the spans.
 void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, ProgressDisplay& progress) {
@@ -183,23 +249,42 @@ void placeInVolume(const PATCH3& volume, NFFDPOINT* points, int32_t count, Progr
         for (int32_t bit = 0; bit < 8; ++bit) out[bit] = s.at(i + (bit >> 2 & 1), j + (bit >> 1 & 1), k + (bit & 1));
     };
     auto holds = [](const POINT3D* c, const POINT3D& q) { return insideCell(c, q); };
-    eachPointInCells<8>(ca * cb * cc, corners, holds, points, count, progress,
-                        [&](NFFDPOINT& p, const POINT3D& q, int32_t cell) {
-                            const int32_t ci = cell < 0 ? ca / 2 : cell / (cb * cc),
-                                          cj = cell < 0 ? cb / 2 : cell / cc % cb, ck = cell < 0 ? cc / 2 : cell % cc;
-                            const int32_t si = volume.degreeU + ci, sj = volume.degreeV + cj, sk = volume.degreeW + ck;
-                            double u = (volume.knotsU[si] + volume.knotsU[si + 1]) / 2,
-                                   v = (volume.knotsV[sj] + volume.knotsV[sj + 1]) / 2,
-                                   w = (volume.knotsW[sk] + volume.knotsW[sk + 1]) / 2;
-                            if (NewtonOnVolumePt(&volume, &q, &u, &v, &w)) {
-                                p.u = u, p.v = v, p.w = w;
-                                p.spanU = Indice_Segment(volume.knotsU, u, volume.degreeU, volume.countU);
-                                p.spanV = Indice_Segment(volume.knotsV, v, volume.degreeV, volume.countV);
-                                p.spanW = Indice_Segment(volume.knotsW, w, volume.degreeW, volume.countW);
-                            } else {
-                                p.spanU = -1;
-                            }
-                        });
+    eachPointInCells<8>(
+        ca * cb * cc, corners, holds, points, count, progress, [&](NFFDPOINT& p, const POINT3D& q, int32_t cell) {
+            const int32_t ci = cell < 0 ? ca / 2 : cell / (cb * cc), cj = cell < 0 ? cb / 2 : cell / cc % cb,
+                          ck = cell < 0 ? cc / 2 : cell % cc;
+            const int32_t si = volume.degreeU + ci, sj = volume.degreeV + cj, sk = volume.degreeW + ck;
+            double u = (volume.knotsU[si] + volume.knotsU[si + 1]) / 2,
+                   v = (volume.knotsV[sj] + volume.knotsV[sj + 1]) / 2,
+                   w = (volume.knotsW[sk] + volume.knotsW[sk + 1]) / 2;
+            const bool found = NewtonOnVolumePt(&volume, &q, &u, &v, &w);
+            double x[3] = {u, v, w};
+            const double distance = refine<3>(
+                x, q,
+                [&](const double* t, double* r, double(*J)[3]) {
+                    double at[4][3];
+                    pointAndTangents(volume, t[0], t[1], t[2], at);
+                    const double target[3] = {q.x, q.y, q.z};
+                    for (int32_t e = 0; e < 3; ++e) {
+                        r[e] = at[0][e] - target[e];
+                        for (int32_t d = 0; d < 3; ++d) J[e][d] = at[1 + d][e];
+                    }
+                },
+                [&](double* t) {
+                    t[0] = std::clamp(t[0], volume.knotsU[volume.degreeU], volume.knotsU[volume.countU]);
+                    t[1] = std::clamp(t[1], volume.knotsV[volume.degreeV], volume.knotsV[volume.countV]);
+                    t[2] = std::clamp(t[2], volume.knotsW[volume.degreeW], volume.knotsW[volume.countW]);
+                });
+            if (found || distance <= kPlacedResidual) {
+                u = x[0], v = x[1], w = x[2];
+                p.u = u, p.v = v, p.w = w;
+                p.spanU = Indice_Segment(volume.knotsU, u, volume.degreeU, volume.countU);
+                p.spanV = Indice_Segment(volume.knotsV, v, volume.degreeV, volume.countV);
+                p.spanW = Indice_Segment(volume.knotsW, w, volume.degreeW, volume.countW);
+            } else {
+                p.spanU = -1;
+            }
+        });
 }
 
 /// Locates every point on the patch: the first quad cell (row-major) that holds it, else the middle one; Newton
@@ -231,6 +316,28 @@ void placeOnPatch(const Patch_NURBS& patch, int32_t plane, NFFDPOINT* points, in
             const int32_t si = patch.degreeU + ci, sj = patch.degreeV + cj;
             double u = (patch.knotsU[si] + patch.knotsU[si + 1]) / 2, v = (patch.knotsV[sj] + patch.knotsV[sj + 1]) / 2;
             NewtonOnPatchPt(&patch, &q, &u, &v, plane);
+            // Carried on in the plane of the lattice: the coordinate across it is not the patch's to meet.
+            const int32_t a0 = plane == PLANE_YZ ? 1 : 0, a1 = plane == PLANE_XY ? 1 : 2;
+            double x[2] = {u, v};
+            refine<2>(
+                x, q,
+                [&](const double* t, double* r, double(*J)[2]) {
+                    const int32_t i = Indice_Segment(patch.knotsU, t[0], patch.degreeU, patch.rowCount);
+                    const int32_t j = Indice_Segment(patch.knotsV, t[1], patch.degreeV, patch.rowLength);
+                    POINT3D at, du, dv;
+                    Calcul_Point_Patch_NURBS(&patch, i, j, t[0], t[1], &at);
+                    Calcul_Tan_Patch_NURBS(&patch, i, j, t[0], t[1], 2, &du);
+                    Calcul_Tan_Patch_NURBS(&patch, i, j, t[0], t[1], 3, &dv);
+                    const float* a = &at.x;
+                    const float *pu = &du.x, *pv = &dv.x, *target = &q.x;
+                    r[0] = double(a[a0]) - target[a0], r[1] = double(a[a1]) - target[a1], r[2] = 0;
+                    J[0][0] = pu[a0], J[0][1] = pv[a0], J[1][0] = pu[a1], J[1][1] = pv[a1], J[2][0] = J[2][1] = 0;
+                },
+                [&](double* t) {
+                    t[0] = std::clamp(t[0], patch.knotsU[patch.degreeU], patch.knotsU[patch.rowCount]);
+                    t[1] = std::clamp(t[1], patch.knotsV[patch.degreeV], patch.knotsV[patch.rowLength]);
+                });
+            u = x[0], v = x[1];
             const int32_t su = Indice_Segment(patch.knotsU, u, patch.degreeU, patch.rowCount);
             const int32_t sv = Indice_Segment(patch.knotsV, v, patch.degreeV, patch.rowLength);
             POINT3D at;

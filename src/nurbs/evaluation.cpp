@@ -9,51 +9,20 @@ namespace {
 
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
-/// The last non-empty span that starts at or before u (no tolerance).
-int32_t exactSpan(const double* U, double u, int32_t p, int32_t n) {
-    int32_t low = p, high = n - 1;
-    while (low < high) {
-        const int32_t mid = (low + high + 1) / 2;
-        if (U[mid] <= u)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    while (low > p && !(U[low + 1] > U[low])) --low;
-    return low;
-}
-
-/// A span chosen with the 0.001 tolerance may start past u by more than its own length when spans are that
-/// short; the piece would then be extended across whole spans, so the exact span is taken instead.
-int32_t checkedSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
-    const double width = U[i + 1] - U[i];
-    if (U[i] - u > width || u - U[i + 1] > width) return exactSpan(U, u, p, n);
-    return i;
-}
-
-/// An empty span has no basis functions that sum to one: the span search is asked instead, and when that too
-/// answers an empty span (the curve's end after an empty last span) the last full span before it.
-int32_t nonEmptySpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
-    if (!(U[i + 1] > U[i])) i = spanOf(U, u, p, n);
-    if (!(U[i + 1] > U[i])) i = exactSpan(U, u, p, n);
-    return checkedSpan(U, i, u, p, n);
-}
-
-/// The span a curve point is computed in: the caller's span, advanced past every following knot within 0.001 of
-/// u (a parameter on a knot is evaluated in the span that starts there). A span outside p .. n - 1 or of no
-/// length is replaced by the span search.
-int32_t curveSpan(const NURBS* c, int32_t i, double u) {
+/// The span and parameter a curve point is computed at: the parameter kept in the knot range and the span that
+/// holds it, whatever span the caller found with the 0.001 tolerance of the span search.
+struct Place {
+    int32_t span;
+    double u;
+};
+Place curvePlace(const NURBS* c, int32_t i, double u) {
     const int32_t p = c->degree, n = c->controlCount;
-    const double* U = c->knots;
-    if (i < p || i > n - 1) return spanOf(U, u, p, n);
-    while (i < n - 1 && std::fabs(u - U[i + 1]) < kKnot) ++i;
-    return nonEmptySpan(U, i, u, p, n);
+    u = inRange(c->knots, u, p, n);
+    return {evaluationSpan(c->knots, i, u, p, n), u};
 }
-
-/// Patch spans are used as given, unless outside the range or empty.
-int32_t patchSpan(const double* U, int32_t i, double u, int32_t p, int32_t n) {
-    if (i < p || i > n - 1) i = spanOf(U, u, p, n);
-    return nonEmptySpan(U, i, u, p, n);
+Place patchPlace(const double* U, int32_t i, double u, int32_t p, int32_t n) {
+    u = inRange(U, u, p, n);
+    return {evaluationSpan(U, i, u, p, n), u};
 }
 
 POINT3D dividedOrNot(const V3& a, double w) {
@@ -67,7 +36,10 @@ POINT3D* Calcul_Point_Segment_NURBS(const NURBS* c, int32_t span, double u, POIN
         *out = {};
         return out;
     }
-    const int32_t p = c->degree, i = curveSpan(c, span, u);
+    const int32_t p = c->degree;
+    const Place at = curvePlace(c, span, u);
+    const int32_t i = at.span;
+    u = at.u;
     double N[kStride];
     basisValues(i, u, p, c->knots, N);
     double W = 0;
@@ -87,7 +59,10 @@ POINT3D* Calcul_Tan_Segment_NURBS(const NURBS* c, int32_t span, double u, POINT3
         *out = {};
         return out;
     }
-    const int32_t p = c->degree, i = curveSpan(c, span, u);
+    const int32_t p = c->degree;
+    const Place at = curvePlace(c, span, u);
+    const int32_t i = at.span;
+    u = at.u;
     double D[2 * kStride];
     DersBasisFuns(i, u, p, 1, c->knots, D);
     double W = 0, dW = 0;
@@ -119,8 +94,10 @@ POINT3D* Calcul_Point_Patch_NURBS(const Patch_NURBS* s, int32_t spanU, int32_t s
         return out;
     }
     const int32_t pu = s->degreeU, pv = s->degreeV;
-    const int32_t i = patchSpan(s->knotsU, spanU, u, pu, s->rowCount);
-    const int32_t j = patchSpan(s->knotsV, spanV, v, pv, s->rowLength);
+    const Place atU = patchPlace(s->knotsU, spanU, u, pu, s->rowCount);
+    const Place atV = patchPlace(s->knotsV, spanV, v, pv, s->rowLength);
+    const int32_t i = atU.span, j = atV.span;
+    u = atU.u, v = atV.u;
     double Nu[kStride], Nv[kStride];
     basisValues(i, u, pu, s->knotsU, Nu);
     basisValues(j, v, pv, s->knotsV, Nv);
@@ -146,8 +123,10 @@ POINT3D* Calcul_Tan_Patch_NURBS(const Patch_NURBS* s, int32_t spanU, int32_t spa
     *out = {};
     if (!evaluable(s) || kind < 1 || kind > 4) return out;
     const int32_t pu = s->degreeU, pv = s->degreeV;
-    const int32_t i = patchSpan(s->knotsU, spanU, u, pu, s->rowCount);
-    const int32_t j = patchSpan(s->knotsV, spanV, v, pv, s->rowLength);
+    const Place atU = patchPlace(s->knotsU, spanU, u, pu, s->rowCount);
+    const Place atV = patchPlace(s->knotsV, spanV, v, pv, s->rowLength);
+    const int32_t i = atU.span, j = atV.span;
+    u = atU.u, v = atV.u;
     double Du[2 * kStride], Dv[2 * kStride];
     DersBasisFuns(i, u, pu, 1, s->knotsU, Du);
     DersBasisFuns(j, v, pv, 1, s->knotsV, Dv);

@@ -1,6 +1,7 @@
 // Gordon surfaces: the Boolean sum of patches, P1 + P2 - P12, after turning P2 and P12 to run as P1 does, and
 // the Gordon patch of a network of curves (the skins of both families less the patch through their crossings).
 #include <algorithm>
+#include <cmath>
 
 #include "dalvex/geometry.h"
 #include "dalvex/nurbs.h"
@@ -234,6 +235,118 @@ bool familyOrder(const Scratch<Crossing>& crossings, int32_t uCount, int32_t vCo
     return true;
 }
 
+constexpr int32_t kStride = NURBS_BASIS_STRIDE;
+
+/// The homogeneous point (w x, w y, w z, w) of a curve at u.
+H4 homogeneousAt(const NURBS* c, double u) {
+    const int32_t p = c->degree, n = c->controlCount;
+    u = inRange(c->knots, u, p, n);
+    const int32_t i = evaluationSpan(c->knots, -1, u, p, n);
+    double N[kStride];
+    basisValues(i, u, p, c->knots, N);
+    H4 h;
+    for (int32_t k = 0; k <= p; ++k) h = h + homogeneous(c->controls[i - p + k], c->weights[i - p + k]) * N[k];
+    return h;
+}
+
+/// A control net in homogeneous form, with its degrees and knots: the working form of the three patches of a
+/// Gordon surface, so that rational networks add up as they should.
+struct Net {
+    int32_t degreeU = 0, degreeV = 0, rows = 0, columns = 0;
+    Scratch<H4> cells;
+    Scratch<double> knotsU, knotsV;
+    void size(int32_t r, int32_t c) {
+        rows = r, columns = c;
+        cells.assign(size_t(r) * size_t(c), H4{});
+    }
+    H4& at(int32_t i, int32_t j) { return cells[size_t(i) * size_t(columns) + size_t(j)]; }
+};
+
+/// Interpolates across `count` items at `params` with the degree given (lowered to count - 1): `value(item,
+/// slot)` gives the homogeneous datum of one slot of an item, `store(index, slot, h)` receives the control point
+/// `index` of that slot. The knots are written to `knots`. False when the system cannot be solved.
+template <class Value, class Store>
+bool across(int32_t count, int32_t slots, int32_t degree, const Scratch<double>& params, Scratch<double>& knots,
+            Value&& value, Store&& store) {
+    const int32_t p = std::min(degree, count - 1);
+    knots.assign(size_t(count) + size_t(p) + 1, 0.0);
+    Scratch<double> blocks(size_t(count) * size_t(slots) * 4);
+    for (int32_t s = 0; s < slots; ++s)
+        for (int32_t k = 0; k < count; ++k) {
+            const H4 h = value(k, s);
+            const double v[4] = {h.x, h.y, h.z, h.w};
+            for (int32_t e = 0; e < 4; ++e) blocks[(size_t(s) * 4 + size_t(e)) * size_t(count) + size_t(k)] = v[e];
+        }
+    if (!interpolateBlocks(count, p, params.data(), knots.data(), blocks.data(), slots * 4)) return false;
+    for (int32_t s = 0; s < slots; ++s)
+        for (int32_t k = 0; k < count; ++k) {
+            const double* b = &blocks[size_t(s) * 4 * size_t(count) + size_t(k)];
+            store(k, s, H4{b[0], b[count], b[2 * size_t(count)], b[3 * size_t(count)]});
+        }
+    return true;
+}
+
+/// The record of a homogeneous net; NULL when a weight vanishes.
+Patch_NURBS* patchOfNet(const Net& net) {
+    Scratch<POINT4D> cells(net.cells.size());
+    Scratch<POINT4D*> rows(static_cast<size_t>(net.rows));
+    for (int32_t i = 0; i < net.rows; ++i) {
+        rows[size_t(i)] = &cells[size_t(i) * size_t(net.columns)];
+        for (int32_t j = 0; j < net.columns; ++j) {
+            const H4& h = net.cells[size_t(i) * size_t(net.columns) + size_t(j)];
+            if (!(std::fabs(h.w) > 1e-12)) return nullptr;
+            rows[size_t(i)][j] = {float(h.x / h.w), float(h.y / h.w), float(h.z / h.w), float(h.w)};
+        }
+    }
+    return Editer_Patch_NURBS(net.degreeU, net.degreeV, rows.data(), net.rows, net.columns, net.knotsU.data(),
+                              net.knotsV.data());
+}
+
+/// A + B - C of three patches of one degree and one knot vector each way, on their homogeneous points.
+Patch_NURBS* homogeneousSum(const Patch_NURBS* A, const Patch_NURBS* B, const Patch_NURBS* C) {
+    const int32_t nu = A->rowCount, nv = A->rowLength;
+    if (B->rowCount != nu || C->rowCount != nu || B->rowLength != nv || C->rowLength != nv) return nullptr;
+    Net sum;
+    sum.degreeU = A->degreeU, sum.degreeV = A->degreeV;
+    sum.size(nu, nv);
+    sum.knotsU.assign(A->knotsU, A->knotsU + A->knotCountU);
+    sum.knotsV.assign(A->knotsV, A->knotsV + A->knotCountV);
+    for (int32_t i = 0; i < nu; ++i)
+        for (int32_t j = 0; j < nv; ++j)
+            sum.at(i, j) = homogeneous(A->controls[i][j], A->weights[i][j]) +
+                           homogeneous(B->controls[i][j], B->weights[i][j]) -
+                           homogeneous(C->controls[i][j], C->weights[i][j]);
+    return patchOfNet(sum);
+}
+
+/// The skin of one family, whose curves run along direction `along` of the net: along it their own degree and
+/// knots, across it interpolated at `params` (ordered curve c at params[c]) with `acrossDegree` (lowered to the
+/// curve count - 1). `scale`, when given, multiplies each ordered curve's weights. False when the system cannot
+/// be solved.
+bool skin(const Family& family, const Scratch<int32_t>& order, const Scratch<double>& params, int32_t acrossDegree,
+          const Scratch<double>* scale, Dir along, Net& net) {
+    const NURBS* first = family[order[0]];
+    const int32_t n = first->controlCount, count = family.count;
+    const int32_t degree = std::min(acrossDegree, count - 1);
+    const bool rows = along == Dir::U;  // the curves' control points index the rows of the net
+    net.degreeU = rows ? family.degree : degree;
+    net.degreeV = rows ? degree : family.degree;
+    net.size(rows ? n : count, rows ? count : n);
+    (rows ? net.knotsU : net.knotsV).assign(first->knots, first->knots + first->knotCount);
+    return across(
+        count, n, acrossDegree, params, rows ? net.knotsV : net.knotsU,
+        [&](int32_t c, int32_t k) {
+            const NURBS* curve = family[order[size_t(c)]];
+            return homogeneous(curve->controls[k], curve->weights[k] * (scale ? (*scale)[size_t(c)] : 1.0));
+        },
+        [&](int32_t index, int32_t k, const H4& h) {
+            if (rows)
+                net.at(k, index) = h;
+            else
+                net.at(index, k) = h;
+        });
+}
+
 }  // namespace
 
 extern "C" {
@@ -252,24 +365,53 @@ Patch_NURBS* Gordon_Surface(NURBS* const* uCurves, int32_t uCount, NURBS* const*
     if (!familyOrder(crossings, uCount, vCount, true, u.degree, orderU) ||
         !familyOrder(crossings, uCount, vCount, false, v.degree, orderV))
         return nullptr;
-    // The lattice of the crossings: one row per v curve, one point per u curve, both in network order.
-    Scratch<POINT3D> cells(size_t(uCount) * size_t(vCount));
-    Scratch<POINT3D*> lattice(static_cast<size_t>(vCount));
-    Scratch<NURBS*> skinU(static_cast<size_t>(uCount)), skinV(static_cast<size_t>(vCount));
-    for (int32_t c = 0; c < uCount; ++c) skinU[size_t(c)] = u[orderU[size_t(c)]];
+    // The Boolean sum interpolates the network exactly when its three terms agree at the crossings: the skin of
+    // the u curves is interpolated across them at the parameters where the v curves cross them, the skin of the v
+    // curves likewise, and the tensor patch through the crossings uses the same parameters, degrees and knots
+    // across each family. All three are built on homogeneous points, so that rational networks add up too.
+    Scratch<double> aParams(static_cast<size_t>(vCount)), bParams(static_cast<size_t>(uCount));
+    auto crossing = [&](int32_t r, int32_t c) -> const Crossing& {
+        return crossings[size_t(orderU[size_t(c)]) * size_t(vCount) + size_t(orderV[size_t(r)])];
+    };
+    for (int32_t r = 0; r < vCount; ++r) aParams[size_t(r)] = u[orderU[0]]->knots[crossing(r, 0).k];
+    for (int32_t c = 0; c < uCount; ++c) bParams[size_t(c)] = v[orderV[0]]->knots[crossing(0, c).l];
+    for (int32_t k = 1; k < vCount; ++k)
+        if (!(aParams[size_t(k)] > aParams[size_t(k - 1)])) return nullptr;
+    for (int32_t k = 1; k < uCount; ++k)
+        if (!(bParams[size_t(k)] > bParams[size_t(k - 1)])) return nullptr;
+    const NURBS* uCurve0 = u[orderU[0]];
+    // Each v curve is scaled to meet the first u curve with that curve's weight: scaling the weights of a curve
+    // does not move it.
+    Scratch<double> vScale(static_cast<size_t>(vCount));
     for (int32_t r = 0; r < vCount; ++r) {
-        const int32_t j = orderV[size_t(r)];
-        skinV[size_t(r)] = v[j];
-        lattice[size_t(r)] = &cells[size_t(r) * size_t(uCount)];
-        for (int32_t c = 0; c < uCount; ++c) {
-            const Crossing& x = crossings[size_t(orderU[size_t(c)]) * size_t(vCount) + size_t(j)];
-            lattice[size_t(r)][c] = v[j]->knotPoints[x.l];
-        }
+        const double wu = homogeneousAt(uCurve0, aParams[size_t(r)]).w;
+        const double wv = homogeneousAt(v[orderV[size_t(r)]], bParams[0]).w;
+        vScale[size_t(r)] = std::fabs(wv) > 0 ? wu / wv : 1;
     }
-    PatchHolder p1(Geode2_Patch(skinU.data(), uCount, u.degree)), p2(Geode2_Patch(skinV.data(), vCount, v.degree)),
-        p12(Interpolate_Lattice(lattice.data(), vCount, uCount, uCurves[0]->degree, vCurves[0]->degree, nullptr));
-    if (!p1.get() || !p2.get() || !p12.get()) return nullptr;
-    return BooleanSum(p1.get(), p2.get(), p12.get());
+    Net p1, p2, p12;
+    const bool skinU = skin(u, orderU, bParams, v.degree, nullptr, Dir::U, p1);
+    const bool skinV = skin(v, orderV, aParams, u.degree, &vScale, Dir::V, p2);
+    if (!skinU || !skinV) return nullptr;
+    // P12: the crossings, as the u curves give them, interpolated across both families with the skins' schemes.
+    Net rows;
+    rows.size(vCount, uCount);
+    p12.degreeU = p2.degreeU, p12.degreeV = p1.degreeV;
+    p12.size(vCount, uCount);
+    const bool alongRows = across(
+        uCount, vCount, v.degree, bParams, p12.knotsV,
+        [&](int32_t c, int32_t r) { return homogeneousAt(u[orderU[size_t(c)]], aParams[size_t(r)]); },
+        [&](int32_t l, int32_t r, const H4& h) { rows.at(r, l) = h; });
+    const bool alongColumns = alongRows && across(
+                                               vCount, uCount, u.degree, aParams, p12.knotsU,
+                                               [&](int32_t r, int32_t l) { return rows.at(r, l); },
+                                               [&](int32_t i, int32_t l, const H4& h) { p12.at(i, l) = h; });
+    if (!alongColumns) return nullptr;
+    PatchHolder a(patchOfNet(p1)), b(patchOfNet(p2)), c(patchOfNet(p12));
+    if (!a.get() || !b.get() || !c.get()) return nullptr;
+    equalise(a.patch, b.patch);
+    equalise(a.patch, c.patch);
+    equalise(b.patch, c.patch);
+    return homogeneousSum(a.patch, b.patch, c.patch);
 }
 
 Patch_NURBS* BooleanSum(const Patch_NURBS* p1, const Patch_NURBS* p2, const Patch_NURBS* p12) {

@@ -1,10 +1,9 @@
 // Interpolation: curves through points (with first derivatives when given), bicubic patches through lines of
 // weighted points by C2 cubic splines with Bessel ends, and patches of chosen degrees through lattices and lines.
 //
-// Every system is a collocation matrix: row k holds the basis functions that are non-zero at one parameter, so it
-// is banded. It is kept in the module's scratch matrix, factored once with the pivot rule of the dense solver (a
-// pivot below 0.0001 is exchanged with the first row below that has an entry of at least 0.0001; no other
-// exchange) and solved for every right-hand side, touching only the band.
+// Every system is a collocation matrix: row k holds the basis functions that are non-zero at one parameter, on
+// the span that holds it, so it is banded. It is stored as a band, factored once by Gaussian elimination with
+// row pivoting inside the band, and solved for every right-hand side: memory and time grow with the count.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -15,112 +14,182 @@ using namespace dalvex::nurbs;
 
 namespace {
 
-constexpr double kPivot = 0.0001;
+constexpr double kPivot = 0.0001;  // chords and weights too small to count
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
-/// The scratch matrix: untracked, so that it outlives the command, kept until Free_Interpol_NURBS or the
-/// shut-down's clean-up.
-float* gScratch = nullptr;
-int32_t gScratchSide = 0;
-int32_t gScratchCleanUp = 0;
-
-void freeScratch() {
-    Free_Interpol_NURBS();
+/// A count of entries for a tracked block; a count beyond what a block can hold is passed on as a request that
+/// cannot be granted, which raises as an exhausted memory does.
+int32_t blockCount(int64_t count, int64_t size) {
+    return count * size > INT32_MAX ? -1 : int32_t(count);
 }
 
-float* scratchMatrix(int32_t side) {
-    if (gScratchCleanUp == 0) TrashRegister(freeScratch, &gScratchCleanUp);
-    if (side > gScratchSide) {
-        // A side whose square does not fit the allocator's sizes is a request that cannot be granted: it raises
-        // as an exhausted memory does, instead of wrapping round to a small block.
-        const int64_t bytes = int64_t(sizeof(float)) * side * side;
-        gScratch = static_cast<float*>(ReallocSafe(gScratch, bytes > INT32_MAX ? -1 : int32_t(bytes)));
-        gScratchSide = side;
-    }
-    std::memset(gScratch, 0, sizeof(float) * size_t(side) * size_t(side));
-    return gScratch;
-}
+enum RowKind { kPointRow, kStartSlope, kEndSlope, kInnerSlope };
 
-/// LU factors of a banded system held in the scratch matrix (multipliers below the diagonal).
-class BandedLU {
-  public:
-    /// `first` and `last` give the non-zero columns of every row before factoring.
-    BandedLU(float* a, int32_t n, const int32_t* first, const int32_t* last)
-        : a_(a), n_(n), lo_(n), hi_(n), rowLo_(n), perm_(n) {
-        bool ordered = true;
+/// The collocation system of n unknowns of degree p over knots U: row r is, by `kinds[r]`, the basis values at
+/// `params[r]` (a point), their first derivatives there (an inner slope), or the first difference of the first or
+/// last two control points (an end slope). Values are those of the span that holds the parameter, computed
+/// without a tolerance: a term vanishes only for equal knots. With `normalise` a row of values is divided by its
+/// sum. The spans are found once; the values of a row are computed when the band is filled.
+struct Collocation {
+    int32_t n, p;
+    const double *U, *params;
+    const int32_t* kinds;
+    bool normalise;
+    Work<int32_t> first;
+    Collocation(int32_t count, int32_t degree, const double* knots, const double* rowParams, const int32_t* rowKinds,
+                bool normalised)
+        : n(count), p(degree), U(knots), params(rowParams), kinds(rowKinds), normalise(normalised), first(count) {
+        int32_t previous = p;  // rows mostly run in increasing parameter: the search starts from the last span
         for (int32_t r = 0; r < n; ++r) {
-            lo_[r] = rowLo_[r] = first[r];
-            hi_[r] = last[r];
-            perm_[r] = r;
-            if (r > 0 && first[r] < first[r - 1]) ordered = false;
+            if (kind(r) == kStartSlope) {
+                first[r] = 0;
+                continue;
+            }
+            if (kind(r) == kEndSlope) {
+                first[r] = n - 2;
+                continue;
+            }
+            const double u = inRange(U, params[r], p, n);
+            int32_t guess = u >= U[previous] ? previous : -1;
+            while (guess >= 0 && guess < n - 1 && U[guess + 1] <= u) ++guess;
+            previous = evaluationSpan(U, guess, u, p, n);
+            first[r] = previous - p;
         }
-        if (!ordered)  // rows out of order: treat the matrix as dense
-            for (int32_t r = 0; r < n; ++r) lo_[r] = rowLo_[r] = 0, hi_[r] = n - 1;
+    }
+    /// No kinds: every row is a point row.
+    int32_t kind(int32_t r) const { return kinds ? kinds[r] : int32_t(kPointRow); }
+    int32_t width(int32_t r) const { return kind(r) == kStartSlope || kind(r) == kEndSlope ? 2 : p + 1; }
+    /// The values of row r from its first column on.
+    void row(int32_t r, double* out) const {
+        if (kind(r) == kStartSlope || kind(r) == kEndSlope) {
+            const double f = kind(r) == kStartSlope ? p / (U[p + 1] - U[0]) : p / (U[n + p] - U[n - 1]);
+            out[0] = -f, out[1] = f;
+            return;
+        }
+        const double u = inRange(U, params[r], p, n);
+        const int32_t span = first[r] + p;
+        if (kind(r) == kInnerSlope) {
+            double D[2 * kStride];
+            DersBasisFuns(span, u, p, 1, U, D);
+            for (int32_t j = 0; j <= p; ++j) out[j] = D[kStride + j];
+            return;
+        }
+        basisValues(span, u, p, U, out);
+        double sum = 0;
+        for (int32_t j = 0; j <= p; ++j) sum += out[j];
+        if (normalise && sum != 0)
+            for (int32_t j = 0; j <= p; ++j) out[j] /= sum;
+    }
+};
+
+/// LU factors of a banded system, with row exchanges when it has slope rows (the elimination of LAPACK's band
+/// solver): row r of the band holds columns r - kl .. r + kl + ku, room for the fill that exchanges bring, or
+/// r - kl .. r + ku without exchanges. Rows are scaled to a
+/// largest entry of 1 first, so that a pivot is judged against its own row. A pivot that vanishes at the
+/// working precision makes the system singular: nothing is solved.
+class BandSolver {
+  public:
+    explicit BandSolver(const Collocation& sys) : n_(sys.n), kl_(0), ku_(0), scale_(sys.n), pivot_(sys.n) {
+        for (int32_t r = 0; r < n_; ++r) {
+            kl_ = std::max(kl_, r - sys.first[r]);
+            ku_ = std::max(ku_, sys.first[r] + sys.width(r) - 1 - r);
+        }
+        // A system of point rows alone is totally positive (a B-spline collocation matrix that meets the
+        // Schoenberg-Whitney conditions): elimination needs no exchanges and brings no fill. Slope rows do.
+        bool slopes = false;
+        for (int32_t r = 0; r < n_ && !slopes; ++r) slopes = sys.kind(r) != kPointRow;
+        reach_ = slopes ? kl_ + ku_ : ku_;
+        exchanges_ = slopes;
+        width_ = kl_ + reach_ + 1;
+        band_ = newArray<double>(blockCount(int64_t(n_) * width_, sizeof(double)));
+        double v[kStride];
+        for (int32_t r = 0; r < n_; ++r) {
+            const int32_t w = sys.width(r);
+            sys.row(r, v);
+            double largest = 0;
+            for (int32_t c = 0; c < w; ++c) largest = std::max(largest, std::fabs(v[c]));
+            scale_[r] = largest > 0 && std::isfinite(largest) ? 1 / largest : 1;
+            for (int32_t c = 0; c < w; ++c) at(r, sys.first[r] + c) = v[c] * scale_[r];
+        }
         factor();
     }
+    ~BandSolver() { Free(band_); }
+    BandSolver(const BandSolver&) = delete;
+    BandSolver& operator=(const BandSolver&) = delete;
 
-    /// Solves in place for `count` right-hand sides given as a column-major block of n values each.
-    void solve(double* b, int32_t count) const {
-        Work<double> y(n_);
-        for (int32_t c = 0; c < count; ++c) {
-            double* x = b + size_t(c) * n_;
-            for (int32_t r = 0; r < n_; ++r) y[r] = x[perm_[r]];
-            for (int32_t r = 0; r < n_; ++r) {
-                double sum = y[r];
-                for (int32_t k = rowLo_[r]; k < r; ++k) sum -= double(at(r, k)) * y[k];
-                y[r] = sum;
-            }
-            std::fill(x, x + n_, 0.0);
-            // Back substitution stops at a vanishing pivot; the rows above it stay zero.
-            for (int32_t r = n_ - 1; r >= 0; --r) {
-                const double pivot = at(r, r);
-                if (r == n_ - 1 ? pivot == 0 : std::fabs(pivot) < kPivot) break;
-                double sum = y[r];
-                for (int32_t k = r + 1; k <= hi_[r]; ++k) sum -= double(at(r, k)) * x[k];
-                x[r] = sum / pivot;
+    bool solvable() const { return solvable_; }
+
+    /// Solves in place for `count` right-hand sides, each a block of n values; false when a solution is not
+    /// finite (or the system is singular).
+    bool solve(double* b, int32_t count) const {
+        if (!solvable_) return false;
+        const size_t n = size_t(n_);
+        for (int32_t r = 0; r < n_; ++r)
+            for (int32_t e = 0; e < count; ++e) b[e * n + r] *= scale_[r];
+        // Every right-hand side goes through each row at once: their chains of dependent operations overlap.
+        for (int32_t k = 0; k < n_; ++k) {
+            const int32_t last = std::min(n_ - 1, k + kl_);
+            for (int32_t e = 0; e < count; ++e) {
+                double* x = b + e * n;
+                std::swap(x[k], x[pivot_[k]]);
+                for (int32_t r = k + 1; r <= last; ++r) x[r] -= at(r, k) * x[k];
             }
         }
+        for (int32_t r = n_ - 1; r >= 0; --r) {
+            const int32_t last = std::min(n_ - 1, r + reach_);
+            const double* row = &at(r, r);
+            for (int32_t e = 0; e < count; ++e) {
+                double* x = b + e * n;
+                double sum = x[r];
+                for (int32_t c = r + 1; c <= last; ++c) sum -= row[c - r] * x[c];
+                x[r] = sum * inverse_[r];
+            }
+        }
+        for (size_t k = 0; k < n * size_t(count); ++k)
+            if (!std::isfinite(b[k])) return false;
+        return true;
     }
 
   private:
-    float& at(int32_t r, int32_t c) const { return a_[size_t(r) * n_ + c]; }
-
-    void swapRows(int32_t r, int32_t j) {
-        const int32_t from = std::min(rowLo_[r], rowLo_[j]), to = std::max(hi_[r], hi_[j]);
-        for (int32_t c = from; c <= to; ++c) std::swap(at(r, c), at(j, c));
-        std::swap(lo_[r], lo_[j]);
-        std::swap(hi_[r], hi_[j]);
-        std::swap(rowLo_[r], rowLo_[j]);
-        std::swap(perm_[r], perm_[j]);
-    }
+    double& at(int32_t r, int32_t c) const { return band_[size_t(r) * width_ + (c - r + kl_)]; }
 
     void factor() {
-        for (int32_t k = 0; k + 1 < n_; ++k) {
-            if (std::fabs(at(k, k)) < kPivot) {
-                for (int32_t j = k + 1; j < n_ && lo_[j] <= k; ++j)
-                    if (std::fabs(at(j, k)) >= kPivot) {
-                        swapRows(k, j);
-                        break;
-                    }
+        // Gaussian elimination loses at most a growth of 2^kl per row: a pivot below this, after scaling, is
+        // rounding noise.
+        constexpr double kSingular = 1e-13;
+        for (int32_t k = 0; k < n_; ++k) {
+            const int32_t last = std::min(n_ - 1, k + kl_);
+            int32_t best = k;
+            for (int32_t r = k + 1; exchanges_ && r <= last; ++r)
+                if (std::fabs(at(r, k)) > std::fabs(at(best, k))) best = r;
+            pivot_[k] = best;
+            if (!(std::fabs(at(best, k)) > kSingular)) {
+                solvable_ = false;
+                return;
             }
+            const int32_t right = std::min(n_ - 1, k + reach_);
+            if (best != k)
+                for (int32_t c = k; c <= right; ++c) std::swap(at(k, c), at(best, c));
             const double pivot = at(k, k);
-            for (int32_t r = k + 1; r < n_ && lo_[r] <= k; ++r) {
-                const double entry = at(r, k);
-                double factor = 0;
-                if (std::fabs(pivot) >= kPivot && entry != 0) {
-                    factor = entry / pivot;
-                    for (int32_t c = k + 1; c <= hi_[k]; ++c) at(r, c) = float(at(r, c) - factor * at(k, c));
-                    hi_[r] = std::max(hi_[r], hi_[k]);
-                }
-                at(r, k) = float(factor);
-                lo_[r] = k + 1;
+            inverse_[k] = 1 / pivot;
+            for (int32_t r = k + 1; r <= last; ++r) {
+                // The multiplier stays in the place it eliminates: later exchanges move only the columns to the
+                // right of their own step.
+                const double factor = at(r, k) / pivot;
+                at(r, k) = factor;
+                if (factor != 0)
+                    for (int32_t c = k + 1; c <= right; ++c) at(r, c) -= factor * at(k, c);
             }
         }
     }
 
-    float* a_;
-    int32_t n_;
-    Work<int32_t> lo_, hi_, rowLo_, perm_;
+    int32_t n_, kl_, ku_, reach_ = 0, width_ = 1;  // reach: the last column of a row past its diagonal
+    bool exchanges_ = false;
+    double* band_ = nullptr;
+    Work<double> scale_;
+    Work<int32_t> pivot_;
+    Work<double> inverse_{n_};
+    bool solvable_ = true;
 };
 
 double centripetal(const V3& a, const V3& b) {
@@ -129,7 +198,7 @@ double centripetal(const V3& a, const V3& b) {
 
 /// How the step of a chord too short to count is taken, before the parameters are checked.
 enum class ShortChords {
-    kOneOverTotal,      // one curve: a step whose ratio to the total is below 0.0001 becomes 1 / total
+    kOneOverTotal,      // one curve: the step of a chord below 0.0001 becomes 1 / total
     kOneBeforeDividing  // several lines: a chord below 0.0001 counts 1 before the division by its line's total
 };
 
@@ -138,23 +207,26 @@ enum class ShortChords {
 /// strictly up to 1 (coincident points), they are recomputed with a step of (1/n) / total for those chords.
 template <class PointOf>
 void centripetalParameters(int32_t lines, int32_t n, PointOf&& pointOf, double* u, ShortChords rule) {
+    Work<double> chords(n);
     auto fill = [&](bool fallback) {
         std::fill(u, u + n, 0.0);
         u[n - 1] = 1;
         for (int32_t l = 0; l < lines; ++l) {
             double total = 0;
             for (int32_t k = 1; k < n; ++k) {
-                const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
+                const double d = chords[k] = centripetal(pointOf(l, k), pointOf(l, k - 1));
                 total += d < kPivot ? 1.0 / n : d;
             }
             double running = 0;
             for (int32_t k = 1; k < n - 1; ++k) {
-                const double d = centripetal(pointOf(l, k), pointOf(l, k - 1));
+                const double d = chords[k];
                 double step;
                 if (fallback)
                     step = (d < kPivot ? 1.0 / n : d) / total;
                 else if (rule == ShortChords::kOneOverTotal)
-                    step = std::fabs(d / total) < kPivot ? 1.0 / total : d / total;
+                    // The chord, not its ratio to the total, decides: past 10,000 points every ratio is below
+                    // 0.0001, and the parameters would no longer follow the points.
+                    step = d < kPivot ? 1.0 / total : d / total;
                 else
                     step = (d < kPivot ? 1.0 : d) / total;
                 running += step;
@@ -180,64 +252,6 @@ void averagedKnots(double* U, const double* u, int32_t count, int32_t p) {
         double sum = 0;
         for (int32_t i = j; i < j + p; ++i) sum += u[i];
         U[p + j] = sum / p;
-    }
-}
-
-/// The collocation system of `count` unknowns: rows of basis values at parameters, optionally with a first
-/// derivative row after the first and before the last point. `rowParam[r]` is the parameter of row r and
-/// `rowKind[r]` 0 for a point, 1 for a start derivative, 2 for an end derivative, 3 for an inner derivative.
-struct Collocation {
-    float* a;
-    Work<int32_t> first, last;
-    explicit Collocation(int32_t n) : a(scratchMatrix(n)), first(n), last(n) {}
-};
-
-enum RowKind { kPointRow, kStartSlope, kEndSlope, kInnerSlope };
-
-void fillCollocation(Collocation& sys, int32_t n, int32_t p, const double* U, const double* params,
-                     const int32_t* kinds, bool normalise) {
-    for (int32_t r = 0; r < n; ++r) {
-        float* row = sys.a + size_t(r) * n;
-        const double u = params[r];
-        switch (kinds[r]) {
-            case kStartSlope: {
-                const double f = p / (U[p + 1] - U[0]);
-                row[0] = float(-f), row[1] = float(f);
-                sys.first[r] = 0, sys.last[r] = 1;
-                continue;
-            }
-            case kEndSlope: {
-                const double f = p / (U[n + p] - U[n - 1]);
-                row[n - 2] = float(-f), row[n - 1] = float(f);
-                sys.first[r] = n - 2, sys.last[r] = n - 1;
-                continue;
-            }
-            default:
-                break;
-        }
-        if (r == 0 && kinds[r] == kPointRow && u <= U[p]) {
-            row[0] = 1;
-            sys.first[r] = sys.last[r] = 0;
-            continue;
-        }
-        if (r == n - 1 && kinds[r] == kPointRow && u >= U[n]) {
-            row[n - 1] = 1;
-            sys.first[r] = sys.last[r] = n - 1;
-            continue;
-        }
-        const int32_t span = spanOf(U, u, p, n);
-        sys.first[r] = span - p;
-        sys.last[r] = span;
-        if (kinds[r] == kInnerSlope) {
-            double D[2 * kStride];
-            DersBasisFuns(span, u, p, 1, U, D);
-            for (int32_t j = 0; j <= p; ++j) row[span - p + j] = float(D[kStride + j]);
-            continue;
-        }
-        double sum = 0, values[kStride];
-        for (int32_t j = 0; j <= p; ++j) sum += values[j] = B(span - p + j, p, u, U);
-        if (!normalise || sum == 0) sum = 1;
-        for (int32_t j = 0; j <= p; ++j) row[span - p + j] = float(values[j] / sum);
     }
 }
 
@@ -276,16 +290,45 @@ void knotsWithEndSlopes(double* U, const double* u, int32_t points, int32_t p) {
     averagedKnots(U, doubled.data(), points + 2, p);
 }
 
+/// The curve as New_NURBS makes it: of its degree, with no control points. The answer to data that no curve of
+/// that degree passes through.
+void emptyCurve(NURBS* curve) {
+    for (void* block : {static_cast<void*>(curve->knots), static_cast<void*>(curve->weights),
+                        static_cast<void*>(curve->controls), static_cast<void*>(curve->knotPoints)})
+        Free(block);
+    curve->knots = nullptr;
+    curve->weights = nullptr;
+    curve->controls = nullptr;
+    curve->knotPoints = nullptr;
+    curve->controlCount = 0;
+    curve->knotCount = curve->degree + 1;
+}
+
 int32_t lowered(int32_t degree, int32_t count) {
     return std::clamp(degree, 1, std::min(kMaxDegree, count - 1));
 }
 
 }  // namespace
 
+namespace dalvex::nurbs {
+
+bool interpolateBlocks(int32_t n, int32_t p, const double* params, double* knots, double* blocks, int32_t count) {
+    if (n < 2 || p < 1 || p >= n) return false;
+    const double first = params[0], last = params[n - 1];
+    if (!(last > first)) return false;
+    Work<double> unit(n);
+    for (int32_t k = 0; k < n; ++k) unit[k] = (params[k] - first) / (last - first);
+    averagedKnots(knots, unit.data(), n, p);
+    for (int32_t k = 0; k < n + p + 1; ++k)
+        knots[k] = k <= p ? first : k >= n ? last : first + knots[k] * (last - first);
+    const BandSolver lu(Collocation(n, p, knots, params, nullptr, false));
+    return lu.solve(blocks, count);
+}
+
+}  // namespace dalvex::nurbs
+
 int32_t Free_Interpol_NURBS(void) {
-    FreeSafe(gScratch);
-    gScratch = nullptr;
-    gScratchSide = 0;
+    // Every system lives within its call: there is nothing left to release.
     return 0;
 }
 
@@ -308,16 +351,12 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
     Work<double> u(n);
     centripetalParameters(
         1, n, [&](int32_t, int32_t k) { return v3(Q[k]); }, u.data(), ShortChords::kOneOverTotal);
-    Direction dir(count, p);
+    Direction dir(D ? count : 0, p);  // the rows of points alone are the parameters themselves
     Work<double> rhs(3 * count);
     auto setRow = [&](int32_t r, const V3& v) { rhs[r] = v.x, rhs[count + r] = v.y, rhs[2 * count + r] = v.z; };
     if (!D) {
         averagedKnots(curve->knots, u.data(), count, p);
-        for (int32_t k = 0; k < n; ++k) {
-            dir.params[k] = u[k];
-            dir.kinds[k] = kPointRow;
-            setRow(k, v3(Q[k]));
-        }
+        for (int32_t k = 0; k < n; ++k) setRow(k, v3(Q[k]));
     } else {
         // Each point is followed by its slope; the knots alternate between the middle of two parameters and a
         // parameter (degrees 2 and 3), or average the doubled parameters (higher degrees).
@@ -346,10 +385,12 @@ void Interpoler_NURBS(NURBS* curve, const POINT3D* Q, int32_t degree, int32_t n,
         setRow(count - 1, v3(Q[n - 1]));
         setRow(count - 2, endSlope);
     }
-    Collocation sys(count);
-    fillCollocation(sys, count, p, curve->knots, dir.params.data(), dir.kinds.data(), false);
-    BandedLU lu(sys.a, count, sys.first.data(), sys.last.data());
-    lu.solve(rhs.data(), 3);
+    const BandSolver lu(
+        Collocation(count, p, curve->knots, D ? dir.params.data() : u.data(), D ? dir.kinds.data() : nullptr, false));
+    if (!lu.solve(rhs.data(), 3)) {
+        emptyCurve(curve);
+        return;
+    }
     Free(curve->controls);
     curve->controls = newArray<POINT3D>(count);
     for (int32_t k = 0; k < count; ++k) curve->controls[k] = point(V3{rhs[k], rhs[count + k], rhs[2 * count + k]});
@@ -475,7 +516,13 @@ Patch_NURBS* Interpol_Lines_NURBS(POINT4D* const* lines, int32_t lineCount, int3
     Work<double> knotsV(a + 6);
     for (int32_t i = 0; i < 4; ++i) knotsV[i] = 0, knotsV[a + 2 + i] = a - 1;
     for (int32_t i = 1; i <= a - 2; ++i) knotsV[3 + i] = i;
-    Patch_NURBS* s = Editer_Patch_NURBS(3, 3, rows.data(), lineCount, a + 2, knotsU, knotsV.data());
+    // Fewer than four lines cannot carry a cubic across them: the degree falls to what the lines allow, on the
+    // clamped vector over the range of the caller's knots.
+    const int32_t pu = std::min(3, lineCount - 1);
+    Work<double> clampedU(lineCount + pu + 1);
+    for (int32_t k = 0; k <= pu; ++k) clampedU[k] = knotsU[0], clampedU[lineCount + k] = knotsU[lineCount + 3];
+    Patch_NURBS* s =
+        Editer_Patch_NURBS(pu, 3, rows.data(), lineCount, a + 2, pu == 3 ? knotsU : clampedU.data(), knotsV.data());
     for (double* block : {alpha, beta, gamma, up, low}) Free(block);
     return s;
 }
@@ -490,20 +537,20 @@ struct LineSystem {
     LineSystem(int32_t count, int32_t degree) : dir(count, degree), knots(count + degree + 1) {}
 };
 
+/// False when the system cannot be solved.
 template <class Values, class Store>
-void solveLines(LineSystem& sys, int32_t lines, int32_t components, Values&& values, Store&& store) {
+bool solveLines(LineSystem& sys, int32_t lines, int32_t components, Values&& values, Store&& store) {
     const int32_t n = sys.dir.n;
-    Collocation c(n);
-    fillCollocation(c, n, sys.dir.p, sys.knots.data(), sys.dir.params.data(), sys.dir.kinds.data(), true);
-    BandedLU lu(c.a, n, c.first.data(), c.last.data());
-    Work<double> rhs(n * components);
+    const BandSolver lu(Collocation(n, sys.dir.p, sys.knots.data(), sys.dir.params.data(), sys.dir.kinds.data(), true));
+    Work<double> rhs(blockCount(int64_t(n) * components, sizeof(double)));
     for (int32_t l = 0; l < lines; ++l) {
         for (int32_t k = 0; k < components; ++k)
             for (int32_t r = 0; r < n; ++r) rhs[k * n + r] = values(l, r, k);
-        lu.solve(rhs.data(), components);
+        if (!lu.solve(rhs.data(), components)) return false;
         for (int32_t k = 0; k < components; ++k)
             for (int32_t r = 0; r < n; ++r) store(l, r, k, rhs[k * n + r]);
     }
+    return true;
 }
 
 /// Chord-length parameters along one direction, averaged over the lines that have a length; uniform when none.
@@ -573,10 +620,11 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
             q = grid[i * S + (slopes ? (row == 0 ? 0 : row == SV - 1 ? S - 1 : row - 1) : row)];
         return k == 0 ? q.x : k == 1 ? q.y : q.z;
     };
-    solveLines(vs, R, 3, vValue, [&](int32_t i, int32_t j, int32_t k, double v) {
+    const bool rowsSolved = solveLines(vs, R, 3, vValue, [&](int32_t i, int32_t j, int32_t k, double v) {
         double* c = &across[i * SV + j].x;
         c[k] = v;
     });
+    if (!rowsSolved) return nullptr;
     // Along u: every column of those control rows.
     LineSystem us(R, pu);
     averagedKnots(us.knots.data(), uParams.data(), R, pu);
@@ -584,7 +632,7 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
     Work<POINT4D> cells(R * SV);
     Work<POINT4D*> net(R);
     for (int32_t i = 0; i < R; ++i) net[i] = cells.data() + i * SV;
-    solveLines(
+    const bool columnsSolved = solveLines(
         us, SV, 3,
         [&](int32_t j, int32_t i, int32_t k) {
             const V3& q = across[i * SV + j];
@@ -595,6 +643,7 @@ Patch_NURBS* Interpolate_Lattice(POINT3D* const* rows, int32_t r, int32_t s, int
             c[k] = float(v);
             net[i][j].t = 1;
         });
+    if (!columnsSolved) return nullptr;
     return Editer_Patch_NURBS(pu, pv, net.data(), R, SV, us.knots.data(), vs.knots.data());
 }
 
@@ -648,7 +697,7 @@ Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t L, int32
     for (int32_t l = 0; l < L; ++l) rows[l] = cells.data() + l * c;
     auto dataRow = [&](int32_t row) { return slopes ? (row == 0 ? 0 : row == c - 1 ? points - 1 : row - 1) : row; };
     for (int32_t pass = 0; pass < 10; ++pass) {
-        solveLines(
+        const bool solved = solveLines(
             sys, L, 4,
             [&](int32_t l, int32_t row, int32_t k) {
                 if (slopes && (row == 1 || row == c - 2)) {
@@ -665,6 +714,7 @@ Patch_NURBS* Interpol_Lines_NURBS_Degree(POINT4D* const* lines, int32_t L, int32
                 float* q = &rows[l][j].x;
                 q[k] = float(v);
             });
+        if (!solved) return nullptr;
         int32_t failing = -1;
         for (int32_t l = 0; l < L && failing < 0; ++l)
             for (int32_t j = 0; j < c; ++j)

@@ -40,6 +40,25 @@ int32_t spanOf(const double* U, double u, int32_t p, int32_t n) {
     return low;
 }
 
+int32_t searchEvaluationSpan(const double* U, double u, int32_t p, int32_t n) {
+    // The last span that starts at or before u, then back over empty spans (the end of the range) or forward
+    // over them (the start of an unclamped vector whose first spans are empty).
+    int32_t low = p, high = n - 1;
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (U[mid] <= u)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const int32_t found = low;
+    while (low > p && !(U[low + 1] > U[low])) --low;
+    if (U[low + 1] > U[low]) return low;
+    low = found;
+    while (low < n - 1 && !(U[low + 1] > U[low])) ++low;
+    return low;
+}
+
 }  // namespace dalvex::nurbs
 
 bool Est_Noeud(const NURBS* curve, double u) {
@@ -223,7 +242,10 @@ template <class Visit>
 void visitGrids(const MAT_MAT* g, Visit&& visit) {
     if (g->rows <= 0) return;
     for (int32_t c = 0; c < g->columns; ++c) {
-        for (int32_t row = 0; row < g->grids[0][c].rows; ++row) {
+        // The rows of a v span are those of its fullest grid: the grid of a u span too short to sample is empty.
+        int32_t rows = 0;
+        for (int32_t r = 0; r < g->rows; ++r) rows = std::max(rows, g->grids[r][c].rows);
+        for (int32_t row = 0; row < rows; ++row) {
             for (int32_t r = 0; r < g->rows; ++r) {
                 const MAT& grid = g->grids[r][c];
                 if (row >= grid.rows) continue;

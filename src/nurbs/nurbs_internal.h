@@ -221,6 +221,25 @@ void rescaleKnots(double* knots, int32_t count);
 void basisValues(int32_t span, double u, int32_t degree, const double* knots, double* values);
 /// Span of u, never outside p .. n - 1.
 int32_t spanOf(const double* knots, double u, int32_t degree, int32_t controlCount);
+/// The span a point at u is computed on: the non-empty span [U[i], U[i + 1]) that holds u, exactly (a parameter
+/// on an inner knot takes the span that starts there; the end of the range the last non-empty span). `hint` is
+/// the caller's span, taken as it is when it holds u. The polynomial of a span is never used outside it.
+int32_t searchEvaluationSpan(const double* knots, double u, int32_t degree, int32_t controlCount);
+inline int32_t evaluationSpan(const double* U, int32_t hint, double u, int32_t p, int32_t n) {
+    if (hint >= p && hint <= n - 1 && U[hint] <= u && (u < U[hint + 1] || (hint == n - 1 && u <= U[n])) &&
+        U[hint] < U[hint + 1])
+        return hint;
+    return searchEvaluationSpan(U, u, p, n);
+}
+/// u brought into the range [U[p], U[n]] of the knot vector: evaluators never extrapolate.
+inline double inRange(const double* U, double u, int32_t p, int32_t n) {
+    return u < U[p] ? U[p] : u > U[n] ? U[n] : u;
+}
+
+/// Interpolation of `count` blocks of n values each at n increasing parameters with degree p (1 .. n - 1): the
+/// knots (n + p + 1) are averaged from the parameters over their own range, and every block is replaced by the
+/// control values of its interpolant. False when the system cannot be solved.
+bool interpolateBlocks(int32_t n, int32_t p, const double* params, double* knots, double* blocks, int32_t count);
 
 /// Patch directions: one function serves u and v through these accessors.
 enum class Dir { U, V };

@@ -104,6 +104,8 @@ NURBS* Allouer_NURBS(int32_t controlCount, int32_t degree) {
 }
 
 NURBS* Creer_NURBS(int32_t degree, const POINT3D* points, int32_t controlCount) {
+    // Fewer than p + 1 control points make no span: a record that no point can be computed on.
+    if (controlCount <= degree || !points) return nullptr;
     NURBS* curve = Allouer_NURBS(controlCount, degree);
     if (!curve) return nullptr;
     for (int32_t i = 0; i < controlCount; ++i) {
@@ -209,6 +211,7 @@ Patch_NURBS* Allouer_Patch_NURBS(int32_t rowCount, int32_t rowLength, int32_t de
 
 Patch_NURBS* Creer_Patch_NURBS(int32_t degreeU, int32_t degreeV, POINT4D* const* rows, int32_t rowCount,
                                int32_t rowLength) {
+    if (rowCount <= degreeU || rowLength <= degreeV || !rows) return nullptr;
     Patch_NURBS* patch = Allouer_Patch_NURBS(rowCount, rowLength, degreeU, degreeV);
     if (!patch) return nullptr;
     for (int32_t i = 0; i < rowCount; ++i) {

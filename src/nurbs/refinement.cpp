@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dalvex/nurbs_shapes.h"
 #include "nurbs/nurbs_internal.h"
 #include "nurbs/refinement.h"
 
@@ -229,8 +230,29 @@ void storePatch(const LineSet& lines, Patch_NURBS* s, Dir d) {
 
 namespace {
 
-bool sameHomogeneous(const H4& a, const H4& b) {
-    return samePoint(euclidean(a), euclidean(b)) && std::fabs(a.w - b.w) < kKnot;
+/// Equality of the removal test: the points' tolerance, widened by what the float storage of the points allows.
+/// The points that an insertion made are stored as floats, and the removal divides their rounding by the
+/// insertion's ratios and weights again: `slack` is that rounding, so that a removal right after an insertion
+/// is accepted whatever the weights.
+bool sameHomogeneous(const H4& a, const H4& b, double slack) {
+    const POINT3D pa = euclidean(a), pb = euclidean(b);
+    const double tolerance = kPoint + slack;
+    return std::fabs(pa.x - pb.x) < tolerance && std::fabs(pa.y - pb.y) < tolerance &&
+           std::fabs(pa.z - pb.z) < tolerance && std::fabs(a.w - b.w) < kKnot + slack;
+}
+
+/// The rounding of floats over the points first .. last of a line, amplified by their spread of weights.
+double floatSlack(const H4* P, int32_t first, int32_t last) {
+    double size = 0, lightest = 1e300, heaviest = 0;
+    for (int32_t k = first; k <= last; ++k) {
+        const double w = std::fabs(P[k].w);
+        if (!(w > 0)) return 0;
+        size = std::max({size, std::fabs(P[k].x / w), std::fabs(P[k].y / w), std::fabs(P[k].z / w), w});
+        lightest = std::min(lightest, w);
+        heaviest = std::max(heaviest, w);
+    }
+    constexpr double kFloatRounding = 16 * 1.1920929e-7;  // a few units in the last place of a float
+    return kFloatRounding * size * heaviest / lightest;
 }
 
 }  // namespace
@@ -273,11 +295,12 @@ int32_t removeKnotFromLines(LineSet& lines, double* U, int32_t p, double u, int3
                 T[jj] = (P[j] - aj * T[jj + 1]) / (1 - aj);
                 ++i, ++ii, --j, --jj;
             }
+            const double slack = floatSlack(P, first - 1, last + 1);
             if (j - i < t) {
-                removable = sameHomogeneous(T[ii - 1], T[jj + 1]);
+                removable = sameHomogeneous(T[ii - 1], T[jj + 1], slack);
             } else {
                 const double ai = (u - U[i]) / (U[i + p + 1 + t] - U[i]);
-                removable = sameHomogeneous(P[i], ai * T[ii + t + 1] + (1 - ai) * T[ii - 1]);
+                removable = sameHomogeneous(P[i], ai * T[ii + t + 1] + (1 - ai) * T[ii - 1], slack);
             }
         }
         if (!removable) break;
@@ -467,6 +490,8 @@ void Remove_Knot_NURBS(NURBS* c, double u, int32_t times) {
     if (removed == 0) return;
     resizeCurve(c, n - removed);
     storeCurve(lines, c);
+    // The points at the knots follow the new vector.
+    Update_Points_Noeuds(c);
 }
 
 int32_t Remove_Knots_Patch(Patch_NURBS* patch, int32_t direction) {

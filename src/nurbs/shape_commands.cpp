@@ -356,6 +356,7 @@ GEN3D* Bezier2NURBS(GEN3D* o) {
     std::copy(o->mesh.points, o->mesh.points + o->mesh.pointCount, points.data());
     if (closed) points[n - 1] = o->mesh.points[0];
     NURBS* c = Creer_NURBS(3, points.data(), n);
+    if (!c) return nullptr;  // fewer than four points make no cubic span
     const int32_t m = c->knotCount;
     for (int32_t index = 4; index < m - 2; index += 3)
         for (int32_t k = index; k < index + 3 && k < m; ++k) c->knots[k] = c->knots[index - 1] + 1;

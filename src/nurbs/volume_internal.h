@@ -57,4 +57,8 @@ void Sample_PATCH3(const PATCH3* volume, int32_t a, int32_t b, int32_t c, Volume
 /// or its solution is not finite. True when the control points moved.
 bool DirectMove_PATCH3(PATCH3* volume, const MODIF_PATCH* constraints, int32_t count);
 
+/// The volume point at (u, v, w) (out[0]) and its exact partial derivatives along u, v and w (out[1 .. 3]), in
+/// double precision, on the spans that hold the parameters.
+void pointAndTangents(const PATCH3& volume, double u, double v, double w, double out[4][3]);
+
 }  // namespace dalvex::volumes

@@ -16,12 +16,6 @@ namespace {
 constexpr double kDenominator = 0.001;
 constexpr int32_t kStride = NURBS_BASIS_STRIDE;
 
-/// A span in p .. n - 1 of positive length for u: the given one when it qualifies.
-int32_t usableSpan(const double* U, int32_t span, double u, int32_t p, int32_t n) {
-    if (span < p || span > n - 1 || !(U[span + 1] > U[span])) return spanOf(U, u, p, n);
-    return span;
-}
-
 /// Basis values and first derivatives of the three directions at one parameter triple.
 struct Basis3 {
     int32_t span[3];
@@ -36,12 +30,13 @@ Basis3 basisAt(const PATCH3& b, int32_t i, int32_t j, int32_t k, double u, doubl
     const double* knots[3] = {b.knotsU, b.knotsV, b.knotsW};
     const int32_t counts[3] = {b.countU, b.countV, b.countW};
     const int32_t spans[3] = {i, j, k};
-    const double t[3] = {u, v, w};
+    double t[3] = {u, v, w};
     r.degree[0] = b.degreeU;
     r.degree[1] = b.degreeV;
     r.degree[2] = b.degreeW;
     for (int32_t d = 0; d < 3; ++d) {
-        r.span[d] = usableSpan(knots[d], spans[d], t[d], r.degree[d], counts[d]);
+        t[d] = inRange(knots[d], t[d], r.degree[d], counts[d]);
+        r.span[d] = evaluationSpan(knots[d], spans[d], t[d], r.degree[d], counts[d]);
         DersBasisFuns(r.span[d], t[d], r.degree[d], 1, knots[d], r.ders[d]);
     }
     return r;
@@ -186,7 +181,7 @@ void sampleAxis(const double* U, int32_t p, int32_t n, int32_t steps, Axis& axis
         const double fraction = q == total - 1 ? 1.0 : double(q % steps) / steps;
         const double t = U[s] + fraction * (U[s + 1] - U[s]);
         axis.t[size_t(q)] = t;
-        axis.span[size_t(q)] = usableSpan(U, s, t, p, n);
+        axis.span[size_t(q)] = evaluationSpan(U, s, t, p, n);
     }
 }
 
@@ -208,6 +203,25 @@ void Sample_PATCH3(const PATCH3* b, int32_t a, int32_t bs, int32_t c, VolumeSamp
             for (int32_t k = 0; k < out.nc; ++k)
                 Calcul_Point_PATCH3(&out.points[e++], b, x.span[size_t(i)], y.span[size_t(j)], z.span[size_t(k)],
                                     x.t[size_t(i)], y.t[size_t(j)], z.t[size_t(k)]);
+}
+
+void pointAndTangents(const PATCH3& b, double u, double v, double w, double out[4][3]) {
+    const Basis3 r = basisAt(b, -1, -1, -1, u, v, w);
+    // Sums of the homogeneous point and of its three partial derivatives, then the quotient rule.
+    double S[4][3] = {}, W[4] = {};
+    overBlock(b, r, [&](const POINT4D& p, int32_t a, int32_t bb, int32_t c) {
+        const double n0 = r.n(0, a), n1 = r.n(1, bb), n2 = r.n(2, c);
+        const double f[4] = {n0 * n1 * n2 * p.t, r.dn(0, a) * n1 * n2 * p.t, n0 * r.dn(1, bb) * n2 * p.t,
+                             n0 * n1 * r.dn(2, c) * p.t};
+        for (int32_t q = 0; q < 4; ++q) {
+            S[q][0] += f[q] * p.x, S[q][1] += f[q] * p.y, S[q][2] += f[q] * p.z;
+            W[q] += f[q];
+        }
+    });
+    const double W0 = std::fabs(W[0]) > 0 ? W[0] : 1;
+    for (int32_t e = 0; e < 3; ++e) out[0][e] = S[0][e] / W0;
+    for (int32_t q = 1; q < 4; ++q)
+        for (int32_t e = 0; e < 3; ++e) out[q][e] = (S[q][e] - out[0][e] * W[q]) / W0;
 }
 
 bool DirectMove_PATCH3(PATCH3* b, const MODIF_PATCH* constraints, int32_t count) {

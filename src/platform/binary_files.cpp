@@ -41,6 +41,13 @@ DVX_FILE createForUpdating(const char* path) {
     return creationPath(path, native, sizeof native) ? openNative(native, O_RDWR | O_CREAT | O_TRUNC) : -1;
 }
 
+bool removeFile(const char* path) {
+    char native[kPathRoom];
+    struct stat status;
+    return existingPath(path, native, sizeof native) && ::lstat(native, &status) == 0 && S_ISREG(status.st_mode) &&
+           ::unlink(native) == 0;
+}
+
 DVX_FILE openModuleFile(DVX_MODULE module, const char* resource) {
     if (module == nullptr || resource == nullptr || *resource == '\0') return -1;
     char path[kPathRoom], native[kPathRoom];

@@ -18,6 +18,9 @@ DVX_FILE createForUpdating(const char* path);
 /// Opens the file of a module's resource "<type>/<name>", found without regard to case; -1 when there is none.
 DVX_FILE openModuleFile(DVX_MODULE module, const char* resource);
 void closeFile(DVX_FILE file);
+/// Removes an existing regular file (its name matched as for reading); false when there is none, it is anything
+/// else (a device, a directory, a link), or it stays.
+bool removeFile(const char* path);
 
 /// Length of a regular file; -1 for anything else.
 int64_t fileLength(DVX_FILE file);

@@ -1,10 +1,12 @@
 // Walks of edge chains into curves: open and closed wires, and the open borders of shapes. The walks mark the
 // points they pass with the visited bit of the selection marks.
+#include <algorithm>
 #include <cstring>
 
 #include "dalvex/scene.h"
 #include "dalvex/selection.h"
 #include "dalvex/topology.h"
+#include "garbymgr/scratch.h"
 #include "scene/backward.h"
 #include "scene/builders.h"
 #include "scene/mesh.h"
@@ -142,6 +144,107 @@ GEN3D** walkAll(GEN3D& mesh, bool branching, int32_t* const* table, int32_t*** m
     return result;
 }
 
+// Where border loops touch at a point, the border walk would meet a branch. The border is walked here as closed
+// walks, and every time a walk comes back to a point it has passed, the loop it made since is split off: that
+// loop's two edges at each point it shares get a copy of the point of their own. `ends` receives, for each border
+// edge (in `borderEdges` order), the walk's point number of each end: the mesh point, or a copy, numbered from
+// the mesh's point count on; `copies` receives the source point of each copy.
+void splitTouchingLoops(const REP3D& mesh, const Scratch<int32_t>& borderEdges, Scratch<EDGE>& ends,
+                        Scratch<int32_t>& copies) {
+    const int32_t m = static_cast<int32_t>(borderEdges.size()), n = mesh.pointCount;
+    ends.resize(countOf(m));
+    Scratch<int32_t> degree(countOf(n) + 1, 0);
+    for (int32_t i = 0; i < m; ++i) {
+        ends[i] = mesh.edges[borderEdges[i]];
+        ++degree[ends[i].first + 1];
+        if (ends[i].second != ends[i].first) ++degree[ends[i].second + 1];
+    }
+    bool branches = false;
+    for (int32_t v = 0; v < n; ++v) branches = branches || degree[v + 1] > 2;
+    if (!branches) return;
+    // The border edges at each point, in edge order.
+    Scratch<int32_t> firstAt(degree), incident(countOf(2 * m));
+    for (int32_t v = 0; v < n; ++v) firstAt[v + 1] += firstAt[v];
+    Scratch<int32_t> fill(firstAt.begin(), firstAt.end() - 1);
+    for (int32_t i = 0; i < m; ++i) {
+        incident[fill[ends[i].first]++] = i;
+        if (ends[i].second != ends[i].first) incident[fill[ends[i].second]++] = i;
+    }
+    const auto degreeOf = [&](int32_t v) { return firstAt[v + 1] - firstAt[v]; };
+    Scratch<uint8_t> used(countOf(m), 0);
+    Scratch<int32_t> loopsAt(countOf(n), 0), onPath(countOf(n), -1), nextFree(firstAt.begin(), firstAt.end() - 1);
+    Scratch<int32_t> pathPoints, pathEdges;  // pathEdges[k] joins pathPoints[k] and pathPoints[k + 1]
+    const auto otherEnd = [&](int32_t edge, int32_t v) {
+        const EDGE& e = mesh.edges[borderEdges[edge]];
+        return e.first == v ? e.second : e.first;
+    };
+    const auto give = [&](int32_t edge, int32_t v, int32_t point) {
+        EDGE& e = ends[edge];
+        const EDGE& at = mesh.edges[borderEdges[edge]];
+        if (at.first == v)
+            e.first = point;
+        else if (at.second == v)
+            e.second = point;
+    };
+    // The loop from path position `from` to the end, closed by `closing`, gets its own copies at shared points.
+    const auto splitOff = [&](size_t from, int32_t closing) {
+        for (size_t k = from; k < pathPoints.size(); ++k) {
+            const int32_t v = pathPoints[k];
+            const int32_t before = k == from ? closing : pathEdges[k - 1];
+            const int32_t after = k + 1 < pathPoints.size() ? pathEdges[k] : closing;
+            if (degreeOf(v) <= 2 || loopsAt[v]++ == 0 || before == after) continue;
+            const int32_t copy = n + static_cast<int32_t>(copies.size());
+            copies.push_back(v);
+            give(before, v, copy);
+            give(after, v, copy);
+        }
+    };
+    const auto unusedAt = [&](int32_t v) {
+        while (nextFree[v] < firstAt[v + 1] && used[incident[nextFree[v]]]) ++nextFree[v];
+        return nextFree[v] < firstAt[v + 1] ? incident[nextFree[v]] : -1;
+    };
+    for (int32_t startEdge = 0; startEdge < m; ++startEdge) {
+        if (used[startEdge]) continue;
+        pathPoints.assign(1, ends[startEdge].first);
+        pathEdges.clear();
+        onPath[pathPoints[0]] = 0;
+        for (;;) {
+            const int32_t at = pathPoints.back(), edge = unusedAt(at);
+            if (edge < 0) break;
+            used[edge] = 1;
+            const int32_t next = otherEnd(edge, at);
+            if (onPath[next] >= 0) {
+                const size_t from = static_cast<size_t>(onPath[next]);
+                splitOff(from, edge);
+                for (size_t k = from + 1; k < pathPoints.size(); ++k) onPath[pathPoints[k]] = -1;
+                pathPoints.resize(from + 1);
+                pathEdges.resize(from);
+            } else {
+                onPath[next] = static_cast<int32_t>(pathPoints.size());
+                pathEdges.push_back(edge);
+                pathPoints.push_back(next);
+            }
+        }
+        // A walk stuck away from where it began is an open chain; it keeps the points it passes.
+        for (int32_t v : pathPoints) onPath[v] = -1;
+    }
+    // Open chains through a point that loops also kept: the ends beyond two go, two by two, to copies.
+    Scratch<int32_t> kept(countOf(n), 0), spare(countOf(n), -1);
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t* end : {&ends[i].first, &ends[i].second}) {
+            const int32_t v = *end;
+            if (v >= n || ++kept[v] <= 2) continue;
+            if (spare[v] < 0) {
+                spare[v] = n + static_cast<int32_t>(copies.size());
+                copies.push_back(v);
+                *end = spare[v];
+            } else {
+                *end = spare[v];
+                spare[v] = -1;
+            }
+        }
+}
+
 GEN3D** borders(GEN3D& object, int32_t*** maps, int32_t mask, GEN3D** result, int32_t& count, int32_t& room) {
     if (isGroup(object)) {
         for (GEN3D* child : children(object)) result = borders(*child, maps, mask, result, count, room);
@@ -156,34 +259,52 @@ GEN3D** borders(GEN3D& object, int32_t*** maps, int32_t mask, GEN3D** result, in
         return result;
     }
     REP3D& mesh = object.mesh;
-    int32_t** vertexEdges = Cree_pts_aretes(&object);
-    int32_t* pairs = Cree_aretes_facettes(&object, vertexEdges);
-    FreeDblArray(reinterpret_cast<void**>(vertexEdges), mesh.pointCount);
-    GEN3D* border = Init_GEN3D(GEN3D_SHAPE, &object);
-    int32_t* newIndex = static_cast<int32_t*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(int32_t)));
-    int32_t* source = static_cast<int32_t*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(int32_t)));
-    for (int32_t i = 0; i < mesh.pointCount; ++i) newIndex[i] = -1;
-    const auto renumber = [&](int32_t p) {
-        if (newIndex[p] < 0) {
-            source[border->mesh.pointCount] = p;
-            newIndex[p] = appendPoint(*border, mesh.points[p]);
-        }
-        return newIndex[p];
+    // An edge is a border when fewer than two facet sides run along it (the second of its facet pairs is -1):
+    // the sides are counted through one sorted array of their ends.
+    const auto key = [](int32_t a, int32_t b) {
+        return a < b ? uint64_t(uint32_t(a)) << 32 | uint32_t(b) : uint64_t(uint32_t(b)) << 32 | uint32_t(a);
     };
+    Scratch<uint64_t> sides;
+    sides.reserve(countOf(mesh.facetListLength));
+    for (ConstFacet facet : facets(std::as_const(mesh)))
+        for (int32_t k = 0, n = facet.size(); k < n; ++k)
+            if (facet[k] != facet[(k + 1) % n]) sides.push_back(key(facet[k], facet[(k + 1) % n]));
+    std::sort(sides.begin(), sides.end());
+    Scratch<int32_t> borderEdges;
     for (int32_t e = 0; e < mesh.edgeCount; ++e) {
-        if (pairs[2 * e + 1] != -1) continue;
         const EDGE& edge = mesh.edges[e];
+        const auto run = std::equal_range(sides.begin(), sides.end(), key(edge.first, edge.second));
+        if (run.second - run.first >= 2) continue;
         if (edge.first < 0 || edge.first >= mesh.pointCount || edge.second < 0 || edge.second >= mesh.pointCount)
             continue;
         // Without marks nothing is marked, so a mask keeps no edge.
         if (mask != 0 && (markOf(object, edge.first) & mask) == 0 && (markOf(object, edge.second) & mask) == 0)
             continue;
+        borderEdges.push_back(e);
+    }
+    Scratch<EDGE> ends;
+    Scratch<int32_t> copies;
+    splitTouchingLoops(mesh, borderEdges, ends, copies);
+
+    GEN3D* border = Init_GEN3D(GEN3D_SHAPE, &object);
+    const int32_t all = mesh.pointCount + static_cast<int32_t>(copies.size());
+    int32_t* newIndex = static_cast<int32_t*>(Alloc(all > 0 ? all : 1, sizeof(int32_t)));
+    int32_t* source = static_cast<int32_t*>(Alloc(all > 0 ? all : 1, sizeof(int32_t)));
+    for (int32_t i = 0; i < all; ++i) newIndex[i] = -1;
+    const auto renumber = [&](int32_t p) {
+        if (newIndex[p] < 0) {
+            const int32_t from = p < mesh.pointCount ? p : copies[p - mesh.pointCount];
+            source[border->mesh.pointCount] = from;
+            newIndex[p] = appendPoint(*border, mesh.points[from]);
+        }
+        return newIndex[p];
+    };
+    for (const EDGE& edge : ends) {
         const int32_t a = renumber(edge.first), b = renumber(edge.second);
         const int32_t at = border->mesh.edgeCount;
         resizeEdges(*border, at + 1);
         border->mesh.edges[at] = {a, b};
     }
-    Free(pairs);
     Free(newIndex);
     int32_t** table = Cree_pts_aretes(border);
     result = walkAll(*border, false, table, maps, source, result, count, room);

@@ -183,9 +183,13 @@ TEST_F(Cache, TheSizeLimitEvictsTheOldestFirst) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(body(doc), std::string(200, 'm'));
     DestroyDocument(doc);
-    // Larger than the limit: the directory is emptied and nothing is stored.
+    // Larger than the limit: it is not stored, and costs the others nothing.
+    const size_t before = files(dir.path).size();
     store("http://h/huge", std::string(2000, 'h'));
-    EXPECT_TRUE(files(dir.path).empty());
+    EXPECT_EQ(cached("http://h/huge"), 0);
+    EXPECT_EQ(files(dir.path).size(), before);
+    EXPECT_EQ(cached("http://h/1"), 1);
+    EXPECT_EQ(cached("http://h/new"), 1);
 }
 
 TEST_F(Cache, FormsAreNotServedButAnswered) {
@@ -224,20 +228,40 @@ TEST_F(Cache, DamagedOrUnknownFilesAreNeverServed) {
         EXPECT_FALSE(exists(path));
         EXPECT_EQ(read("http://h/x"), nullptr);
     }
-    // A second part that is cut short is dropped; the document itself is served.
+    // A file shortened or lengthened behind the cache's back is a miss, whatever it still holds.
+    for (int change : {-1, -3, 2}) {
+        SCOPED_TRACE(change);
+        Document* doc = makeDocument("http://h/x", "good");
+        doc->secondData = copy("second");
+        doc->secondLength = 6;
+        WriteCache(doc);
+        DestroyDocument(doc);
+        std::string bytes = readFile(path);
+        bytes = change < 0 ? bytes.substr(0, bytes.size() + change) : bytes + std::string(change, 'z');
+        writeFile(path, bytes);
+        if (change == -3) {
+            EXPECT_EQ(cached("http://h/x"), 0);
+        } else {
+            EXPECT_EQ(read("http://h/x"), nullptr);
+        }
+        EXPECT_FALSE(exists(path));
+    }
+    // A file found at set-up is taken at its length then: a second part cut short is dropped, the document served.
     store("http://h/x", "good");
     writeFile(path, "X-URL: http://h/x\nContent-length: 4\nX-PContent-length: 50\n\ngoodsec");
+    InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr);
     Document* doc = read("http://h/x");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(body(doc), "good");
     EXPECT_EQ(doc->secondData, nullptr);
     EXPECT_EQ(doc->secondLength, 0);
     DestroyDocument(doc);
-    // A file the bookkeeping does not know is deleted when asked for.
+    // A file the bookkeeping does not own (another process wrote it) is neither served nor deleted.
     const std::string stranger = fileFor(dir.path, "http://h/stranger");
     writeFile(stranger, "X-URL: http://h/stranger\nContent-length: 1\n\nx");
     EXPECT_EQ(cached("http://h/stranger"), 0);
-    EXPECT_FALSE(exists(stranger));
+    EXPECT_EQ(read("http://h/stranger"), nullptr);
+    EXPECT_TRUE(exists(stranger));
 }
 
 TEST_F(Cache, AFailedWriteLeavesNothingToServe) {
@@ -308,6 +332,72 @@ TEST_F(Cache, ConfiguredDirectoriesServeTheirHosts) {
     // The default directory is not scanned while others are configured, but still serves other hosts.
     store("http://other.org/two", "two");
     EXPECT_EQ(cached("http://other.org/two"), 1);
+}
+
+TEST_F(Cache, OnlyWhatTheIndexOwnsIsEverDeleted) {
+    TempDir other;
+    const std::string config = dir / "cache.conf";
+    writeFile(config, other.path + " lab 0 0 0\n");
+    // A first run with a configuration file stores into the default directory.
+    InitCache(dir.path.c_str(), 0, 0, 0, 0, config.c_str());
+    store("http://other.org/doc", "other document");
+    store("http://www.lab/doc", "lab document");
+    CleanCache();
+    // The next run knows the default directory's files again: served, not deleted.
+    InitCache(dir.path.c_str(), 0, 0, 0, 0, config.c_str());
+    EXPECT_EQ(cached("http://other.org/doc"), 1);
+    Document* doc = read("http://other.org/doc");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "other document");
+    DestroyDocument(doc);
+    // Another process sharing the directory writes a file this one does not know: it stays.
+    const std::string theirs = fileFor(dir.path, "http://third.org/x");
+    writeFile(theirs, "X-URL: http://third.org/x\nContent-length: 5\n\ntheir");
+    EXPECT_EQ(cached("http://third.org/x"), 0);
+    EXPECT_EQ(read("http://third.org/x"), nullptr);
+    EXPECT_TRUE(exists(theirs));
+    // A file in the wrong directory for its host, or named for another URL, is not adopted at set-up: never
+    // evicted or aged out, even with a limit and an age that would remove it.
+    const std::string misplaced = fileFor(dir.path, "http://www.lab/elsewhere");
+    writeFile(misplaced, "X-URL: http://www.lab/elsewhere\nContent-length: 1\n\nm");
+    const std::string misnamed = dir / "ccf0123456789a";
+    writeFile(misnamed, "X-URL: http://other.org/doc2\nContent-length: 1\n\nm");
+    age(misplaced, 7200);
+    age(misnamed, 7200);
+    CleanCache();
+    InitCache(dir.path.c_str(), 1, 3600, 1, 0, config.c_str());
+    store("http://other.org/new", "new");
+    CleanCache();
+    EXPECT_TRUE(exists(misplaced));
+    EXPECT_TRUE(exists(misnamed));
+}
+
+TEST_F(Cache, WhatARepliesSaysOfStoringIsHeld) {
+    InitCache(dir.path.c_str(), 0, 0, 0, 0, nullptr);
+    Scripted server("http",
+                    httpScript({"HTTP/1.0 200 OK\r\nCache-Control: no-store\r\n\r\nprivate",
+                                "HTTP/1.0 200 OK\r\nSet-Cookie: session=s3cr3t; HttpOnly\r\nX-Kept: yes\r\n\r\npublic",
+                                "HTTP/1.0 200 OK\r\nPragma: nothing\r\n\r\nshown"}));
+    const std::vector<std::string> urls = {server.url("/private"), server.url("/cookie"), server.url("/pragma")};
+    for (const std::string& url : urls) {
+        Document* doc = load(url);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->status, DOCUMENT_OK);
+        WriteCache(doc);
+        DestroyDocument(doc);
+    }
+    EXPECT_FALSE(exists(fileFor(dir.path, urls[0])));
+    // The cookie is the user's secret: the file holds the document and its other fields, never the cookie.
+    const std::string file = readFile(fileFor(dir.path, urls[1]));
+    EXPECT_NE(file.find("X-Kept: yes"), std::string::npos) << file;
+    EXPECT_EQ(file.find("s3cr3t"), std::string::npos) << file;
+    EXPECT_EQ(file.find("Set-Cookie"), std::string::npos) << file;
+    // The same document has the same status fetched and read back.
+    Document* doc = read(urls[2]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(body(doc), "shown");
+    EXPECT_EQ(doc->status, DOCUMENT_OK);
+    DestroyDocument(doc);
 }
 
 TEST_F(Cache, ARelativeDirectoryStaysWhereItWas) {

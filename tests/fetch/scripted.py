@@ -1,5 +1,6 @@
 """Scripted peers for the fetch tests: an HTTP server and an FTP server that answer from a JSON script, record what
-they receive, and can misbehave (stay silent, send an endless line, cut a transfer short).
+they receive, and can misbehave (stay silent, send an endless line, hold the connection open after the reply, cut a
+transfer short, leave out the closing reply).
 
 usage: scripted.py http|ftp RECORD_DIR SCRIPT_FILE, or scripted.py realftp ROOT (pyftpdlib, anonymous)
 Prints the listening port on its first line, then serves until killed. Each connection's bytes go to
@@ -49,8 +50,10 @@ def serve_http(conn, step, port, record):
         time.sleep(30)
         return
     conn.sendall(reply)
+    if mode == "hold":
+        time.sleep(30)
     if mode == "endless":
-        chunk = b"x" * 65536
+        chunk = step.get("chunk", "x").encode("latin-1") * 65536
         end = time.time() + 30
         while time.time() < end:
             conn.sendall(chunk)
@@ -76,6 +79,10 @@ def serve_ftp(conn, step, port, record):
         conn.sendall(text.replace("{pasv}", pasv).encode("latin-1"))
 
     send(step.get("greeting", "220 ready\r\n"))
+    if step.get("endless_greeting"):
+        end = time.time() + 30
+        while time.time() < end:
+            send("220-and more\r\n" * 1024)
     data_conn = None
     try:
         while True:

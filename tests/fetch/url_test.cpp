@@ -50,6 +50,11 @@ const UrlCase kUrls[] = {
     {"news:comp.lang", "news", nullptr, 0, "comp.lang", nullptr, nullptr, nullptr, "news:comp.lang"},
     {"relative/page.html#top", nullptr, nullptr, 0, "relative/page.html", "top", nullptr, nullptr,
      "file:relative/page.html#top"},
+    // A query or an anchor may follow the authority directly; it belongs to the path.
+    {"http://h:8080?q=1", "http", "h", 8080, "/?q=1", nullptr, nullptr, nullptr, "http://h:8080/?q=1"},
+    {"http://h?q=1&r=/x", "http", "h", 0, "/?q=1&r=/x", nullptr, nullptr, nullptr, "http://h/?q=1&r=/x"},
+    {"http://u:p@h#top", "http", "h", 0, "/", "top", "u", "p", "http://h/#top"},
+    {"ftp://h:21#a?b", "ftp", "h", 21, "/", "a?b", nullptr, nullptr, "ftp://h:21/#a?b"},
     // An oversized port stays out of range rather than wrapping onto a real one.
     {"http://h:99999999999/", "http", "h", 4294967295u, "/", nullptr, nullptr, nullptr, "http://h:4294967295/"},
 };
@@ -85,6 +90,14 @@ TEST_F(Urls, ParseIntoFieldsAndWriteBackWithoutCredentials) {
         Free(again);
         DestroyURLParts(copy);
     }
+}
+
+TEST_F(Urls, NoTextGivesTheRootPath) {
+    URLParts* parts = ParseURL(nullptr);
+    EXPECT_STREQ(parts->filename, "/");
+    EXPECT_EQ(parts->protocol, nullptr);
+    EXPECT_EQ(parts->hostname, nullptr);
+    DestroyURLParts(parts);
 }
 
 TEST_F(Urls, EmptyRecordsFormatSafely) {

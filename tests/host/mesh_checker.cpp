@@ -88,12 +88,15 @@ void checkBody(const GEN3D& object, std::ostringstream& out, MeshChecks checks) 
                 break;
             }
         }
+    // A side from a point to itself (a facet repeating an index, as at a pole) is no side.
     if (checks.wound)
-        for (const auto& [side, count] : directed)
+        for (const auto& [side, count] : directed) {
+            if (side.first == side.second) continue;
             if (count > 1 || (checks.closed && directed.find({side.second, side.first}) == directed.end())) {
                 out << name << "side (" << side.first << ", " << side.second << ") not wound consistently; ";
                 break;
             }
+        }
 }
 
 void checkTree(const GEN3D& object, std::ostringstream& out, MeshChecks checks) {

@@ -1,7 +1,9 @@
 // Device-independent bitmaps: their palettes, BMP files and resources, and the device bitmaps and screen.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "dalvex/bitmap.h"
@@ -243,7 +245,7 @@ TEST_F(Bitmaps, ReadDibFileStartsAtTheFilesPosition) {
     EXPECT_EQ(ReadDIBFile(-1), nullptr);
 }
 
-TEST_F(Bitmaps, SaveDibChecksBeforeItTouchesTheFileAndReportsShortWrites) {
+TEST_F(Bitmaps, SaveDibChecksBeforeItTouchesTheFileAndLeavesNoFileWhenItFails) {
     const std::string file = path("kept.bmp");
     saveBytes(file, Bytes(10, 'k'));
     DVX_MEMORY bad = CreateDIB(4, 4, 24, nullptr);
@@ -255,8 +257,36 @@ TEST_F(Bitmaps, SaveDibChecksBeforeItTouchesTheFileAndReportsShortWrites) {
     EXPECT_EQ(readFile(file), Bytes(10, 'k'));
     dvxFreeMemory(bad);
 
+    // A header whose rows would take 2^64 bytes, in a block of a few: refused before any file is made.
+    DVX_MEMORY huge = CreateDIB(4, 4, 24, nullptr);
+    DIBHEADER header = headerOf(huge);
+    header.width = header.height = INT32_MAX;
+    header.bitCount = 32;
+    std::memcpy(dvxLockMemory(huge), &header, sizeof header);
+    dvxUnlockMemory(huge);
+    const std::string fresh = path("never.bmp");
+    EXPECT_FALSE(SaveDIB(huge, fresh.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(DIBToBitmap(huge), nullptr);
+    dvxFreeMemory(huge);
+
     DVX_MEMORY dib = CreateDIB(64, 64, 24, nullptr);
     EXPECT_FALSE(SaveDIB(dib, "/dev/full"));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "only a regular file is removed";
+    {
+        // A write cut short (here by a limit on file sizes) leaves no file behind.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*const handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        limited.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved = SaveDIB(dib, fresh.c_str());
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+    }
     EXPECT_TRUE(SaveDIB(dib, file.c_str()));
     EXPECT_EQ(headerOf(dib).imageSize, 64u * 64 * 3);
     const Bytes saved = readFile(file);

@@ -1,5 +1,6 @@
 // Files the fuzzer found faults with, minimised, each beside a sound file of the same kind.
 #include <algorithm>
+#include <string>
 
 #include "dalvex/bitmap.h"
 #include "dalvex/picture.h"
@@ -46,6 +47,46 @@ TEST_F(FuzzedFiles, RunLengthBitmapsOutOfProportionToTheirFileAreRefused) {
     EXPECT_EQ(LoadDIB(file.c_str()), nullptr);
     // The picture reader has always refused it.
     EXPECT_EQ(OpenPICINFO(file.c_str(), PICINFO_BMP), nullptr);
+}
+
+Bytes fromHex(const std::string& hex) {
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// A BMP whose sizes multiply past what any integer holds, with a palette of two colours (up to 8 bits) and a few
+// bytes of pixels.
+Bytes hugeBmp(uint32_t width, uint32_t height, uint16_t bits, uint32_t compression = 0) {
+    const int32_t colors = bits <= 8 ? 2 : 0;
+    return handBmp(static_cast<int32_t>(width), static_cast<int32_t>(height), bits, compression, colors,
+                   greyPalette(colors), Bytes(16, 0x55));
+}
+
+TEST_F(FuzzedFiles, SizesThatMultiplyPastEveryIntegerAreRefusedByEveryReader) {
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        // Found by the fuzzer: width x height x 3 passes 2^63, and the picture reader wrote far outside its block.
+        {"59 bytes, 24 bits, 1970602100 x 1987444853",
+         fromHex("424d4e0000000000000036008000280000007400757575007676010018000000000018000000130b0000130b0000a9000000"
+                 "00002fff00ff0000ff")},
+        {"24 bits, 2^31 - 1 square", hugeBmp(0x7FFFFFFF, 0x7FFFFFFF, 24)},
+        {"32 bits, 2^31 - 1 square", hugeBmp(0x7FFFFFFF, 0x7FFFFFFF, 32)},
+        {"8 bits, 2^31 - 1 square", hugeBmp(0x7FFFFFFF, 0x7FFFFFFF, 8)},
+        {"1 bit, 2^31 - 1 square", hugeBmp(0x7FFFFFFF, 0x7FFFFFFF, 1)},
+        {"RLE8, 2^31 - 1 square", hugeBmp(0x7FFFFFFF, 0x7FFFFFFF, 8, DIB_RLE8)},
+        {"24 bits, 2^31 - 1 by 2", hugeBmp(0x7FFFFFFF, 2, 24)},
+    };
+    const std::string file = path("huge.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveBytes(file, c.file);
+        EXPECT_EQ(OpenPICINFO(file.c_str(), PICINFO_BMP), nullptr);
+        EXPECT_EQ(LoadDIB(file.c_str()), nullptr);
+    }
 }
 
 }  // namespace

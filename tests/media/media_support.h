@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,46 @@ inline void putLe32(Bytes& b, size_t at, uint32_t v) {
 }
 inline void putLe16(Bytes& b, size_t at, uint32_t v) {
     b.at(at) = static_cast<uint8_t>(v), b.at(at + 1) = static_cast<uint8_t>(v >> 8);
+}
+
+/// A BMP built by hand: file header, 40-byte info header, palette, pixel data.
+inline Bytes handBmp(int32_t width, int32_t height, int32_t bits, uint32_t compression, uint32_t colorsUsed,
+                     const Bytes& palette, const Bytes& data) {
+    Bytes b(54);
+    b[0] = 'B', b[1] = 'M';
+    putLe32(b, 2, static_cast<uint32_t>(54 + palette.size() + data.size()));
+    putLe32(b, 10, static_cast<uint32_t>(54 + palette.size()));
+    putLe32(b, 14, 40);
+    putLe32(b, 18, width);
+    putLe32(b, 22, height);
+    putLe16(b, 26, 1);
+    putLe16(b, 28, bits);
+    putLe32(b, 30, compression);
+    putLe32(b, 34, static_cast<uint32_t>(data.size()));
+    putLe32(b, 46, colorsUsed);
+    for (const uint8_t v : palette) b.push_back(v);
+    for (const uint8_t v : data) b.push_back(v);
+    return b;
+}
+
+/// A palette of `count` distinct entries, each B, G, R, 0.
+inline Bytes greyPalette(int32_t count) {
+    Bytes p;
+    for (int32_t i = 0; i < count; ++i) p.insert(p.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(i * 7), 0});
+    return p;
+}
+
+/// The TrueType files of the DejaVu and Liberation families on this machine, in name order.
+inline std::vector<std::string> dejaVuAndLiberationFonts() {
+    std::vector<std::string> files;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation"}) {
+        if (!std::filesystem::is_directory(folder)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".ttf") files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 /// Runs a shell command; true when it exits with 0.

@@ -150,6 +150,55 @@ TEST_F(Movies, BothCodecsDecodeWithTheirSizeRateAndFrames) {
     EXPECT_TRUE(alerts().empty());
 }
 
+// The times ffprobe gives the video frames, in seconds, in order.
+std::vector<double> frameTimes(const std::string& file) {
+    const std::string out = file + ".times";
+    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 '" +
+                                file + "' > '" + out + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    const Bytes text = readFile(out);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    std::vector<double> times;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) times.push_back(std::stod(line));
+    }
+    return times;
+}
+
+TEST_F(Movies, TheFirstFramePlaysAtTimeZeroAndTheLengthIsWhatWasWritten) {
+    // Announced: 10 frames; written: the first 3, or 4 with a gap. The movie is as long as what was written, and
+    // plays frame n at n / 12 s, the first at time 0.
+    const struct {
+        const char* name;
+        std::vector<int32_t> numbers;
+        size_t length;
+    } cases[] = {{"the first three", {0, 1, 2}, 3}, {"four, with a gap", {0, 1, 2, 5}, 6}};
+    for (const int32_t code : {MOVIE_CODEC_DIB, MOVIE_CODEC_MJPG}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (code == MOVIE_CODEC_DIB ? ", DIB" : ", MJPG"));
+            host().prefs.movieCompressor = code;
+            const std::string file = path("timed.avi");
+            Movie* movie = movieOpenMovie(file.c_str(), 0, 16, 16, 10);
+            ASSERT_NE(movie, nullptr);
+            for (const int32_t n : c.numbers) {
+                MOVIEFRAME picture{};
+                picture.dib = dib24(16, 16, solid(16, 16, static_cast<uint8_t>(20 * n), 0, 0));
+                EXPECT_TRUE(movieWriteFrame(movie, &picture, n));
+                dvxFreeMemory(picture.dib);
+            }
+            movieCloseMovie(movie);
+            // A frame never written is an empty chunk, which players skip: the others keep their times.
+            const std::vector<double> times = frameTimes(file);
+            ASSERT_EQ(times.size(), c.numbers.size());
+            for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.numbers[i] / 12.0, 1e-6) << i;
+            const Bytes bytes = readFile(file);
+            ASSERT_GT(bytes.size(), 0x8Cu + 4);
+            EXPECT_EQ(le32(bytes, 0x30), c.length) << "the main header's frame count";
+            EXPECT_EQ(le32(bytes, 0x8C), c.length) << "the stream's length";
+        }
+    }
+}
+
 TEST_F(Movies, FramesOutOfOrderPlayAtTheirNumbers) {
     for (const int32_t code : {MOVIE_CODEC_DIB, MOVIE_CODEC_MJPG}) {
         SCOPED_TRACE(code);

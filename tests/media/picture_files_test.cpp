@@ -36,7 +36,8 @@ class PictureFiles : public MediaTest {
 struct Size {
     int32_t width, height;
 };
-const Size sizes[] = {{1, 1}, {1, 6}, {2, 2}, {5, 3}, {62, 4}, {63, 4}, {84, 2}, {130, 3}, {300, 2}, {257, 9}};
+const Size sizes[] = {{1, 1},  {1, 6},  {1, 300}, {2, 2},   {5, 3},  {62, 4},
+                      {63, 4}, {84, 2}, {130, 3}, {300, 2}, {257, 9}};
 struct Format {
     int32_t code;
     const char* magick;
@@ -47,9 +48,9 @@ TEST_F(PictureFiles, ImageMagickReadsEveryWrittenFormatPixelForPixel) {
     for (const Format& format : formats) {
         for (const Size& size : sizes) {
             // ImageMagick measures a 32-bit PICT row by its R, G and B bytes where the format counts 4-byte
-            // pixels: it takes rows below 8 of its bytes (widths 1 and 2) as unpacked, and a row length as a word
-            // only from width 84 where the format says 63. Those widths part ways.
-            const bool readersDiffer = size.width <= 2 || (size.width >= 63 && size.width <= 83);
+            // pixels: it takes rows below 8 of its bytes (width 2 besides width 1) as unpacked, and a row length as
+            // a word only from width 84 where the format says 63. Those widths part ways.
+            const bool readersDiffer = size.width == 2 || (size.width >= 63 && size.width <= 83);
             if (format.code == PICINFO_PICT && readersDiffer) continue;
             SCOPED_TRACE(std::string(format.magick) + " " + std::to_string(size.width) + "x" +
                          std::to_string(size.height));
@@ -196,8 +197,9 @@ TEST_F(PictureFiles, SizesThatDoNotFitTheFormatMakeNoFile) {
     struct Case {
         int32_t format, width, height;
     };
+    // PICT: the row bytes (4 x width) must stay below the field's two flag bits, 0x3FFE at most.
     const Case cases[] = {{PICINFO_BMP, 0, 5},     {PICINFO_BMP, 5, -1},      {PICINFO_BMP, 40000, 40000},
-                          {PICINFO_PICT, 8192, 1}, {PICINFO_PICT, 10, 32768}, {PICINFO_TGA, 65536, 1},
+                          {PICINFO_PICT, 4096, 1}, {PICINFO_PICT, 10, 32768}, {PICINFO_TGA, 65536, 1},
                           {PICINFO_TGA, 1, 65536}, {PICINFO_PICT, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -206,9 +208,14 @@ TEST_F(PictureFiles, SizesThatDoNotFitTheFormatMakeNoFile) {
         EXPECT_FALSE(std::filesystem::exists(file));
     }
     EXPECT_EQ(SpoolBeginPICINFO(path("no/such/dir/x").c_str(), PICINFO_TGA, 2, 2), nullptr);
-    PicSpool* widest = SpoolBeginPICINFO(path("edge").c_str(), PICINFO_PICT, 8191, 1);
-    EXPECT_NE(widest, nullptr);
+    PicSpool* widest = SpoolBeginPICINFO(path("edge").c_str(), PICINFO_PICT, 4095, 1);
+    ASSERT_NE(widest, nullptr);
+    EXPECT_TRUE(SpoolRowPICINFO(widest, Bytes(4095 * 3, 9).data()));
     EXPECT_TRUE(SpoolClosePICINFO(widest));
+    // The row bytes of the pixel map, after its opcode and base address: 4 x 4095 with the flag 0x8000.
+    const Bytes edge = readFile(path("edge"));
+    ASSERT_GT(edge.size(), 512u + 52 + 6);
+    EXPECT_EQ(edge[512 + 52 + 6] << 8 | edge[512 + 52 + 7], 0x8000 | 4 * 4095);
 }
 
 TEST_F(PictureFiles, AFullDiskIsReportedByRowsAndClose) {
@@ -267,32 +274,6 @@ TEST_F(PictureFiles, BmpsThatImageMagickWritesReadAsItReadsThem) {
     }
 }
 
-// A BMP built by hand: file header, 40-byte info header, palette, pixel data.
-Bytes handBmp(int32_t width, int32_t height, int32_t bits, uint32_t compression, uint32_t colorsUsed,
-              const Bytes& palette, const Bytes& data) {
-    Bytes b(54);
-    b[0] = 'B', b[1] = 'M';
-    putLe32(b, 2, static_cast<uint32_t>(54 + palette.size() + data.size()));
-    putLe32(b, 10, static_cast<uint32_t>(54 + palette.size()));
-    putLe32(b, 14, 40);
-    putLe32(b, 18, width);
-    putLe32(b, 22, height);
-    putLe16(b, 26, 1);
-    putLe16(b, 28, bits);
-    putLe32(b, 30, compression);
-    putLe32(b, 34, static_cast<uint32_t>(data.size()));
-    putLe32(b, 46, colorsUsed);
-    for (const uint8_t v : palette) b.push_back(v);
-    for (const uint8_t v : data) b.push_back(v);
-    return b;
-}
-
-Bytes greyPalette(int32_t count) {
-    Bytes p;
-    for (int32_t i = 0; i < count; ++i) p.insert(p.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(i * 7), 0});
-    return p;
-}
-
 TEST_F(PictureFiles, AShortPaletteFillsOnlyItsEntries) {
     const std::string file = path("sixteen.bmp");
     saveBytes(file, handBmp(2, 1, 8, 0, 16, greyPalette(16), {15, 3, 0, 0}));
@@ -310,6 +291,40 @@ TEST_F(PictureFiles, AShortPaletteFillsOnlyItsEntries) {
     GetPICINFO(pic, -1, 0, rgb);
     EXPECT_EQ(rgb[0] | rgb[1] | rgb[2], 0);
     FreePICINFO(pic);
+}
+
+TEST_F(PictureFiles, CoreHeaderFilesReadFromTheirDataOffset) {
+    // A 12-byte header, a palette of 3-byte entries, and pixels at the data offset, some bytes after the
+    // palette: read as ImageMagick reads them.
+    struct Case {
+        int32_t bits, gap;
+    };
+    const Case cases[] = {{1, 0}, {1, 6}, {4, 2}, {4, 37}, {8, 0}, {8, 1}, {8, 40}, {24, 0}, {24, 3}, {24, 64}};
+    const int32_t width = 13, height = 5;
+    std::mt19937 random(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, a gap of " + std::to_string(c.gap));
+        const int32_t colors = c.bits == 24 ? 0 : 1 << c.bits;
+        const int32_t stride = (width * c.bits + 31) / 32 * 4;
+        const int32_t offset = 14 + 12 + 3 * colors + c.gap;
+        Bytes b(static_cast<size_t>(offset + stride * height));
+        for (uint8_t& v : b) v = static_cast<uint8_t>(random());
+        b[0] = 'B', b[1] = 'M';
+        putLe32(b, 2, static_cast<uint32_t>(b.size()));
+        putLe32(b, 6, 0);
+        putLe32(b, 10, static_cast<uint32_t>(offset));
+        putLe32(b, 14, 12);
+        putLe16(b, 18, width);
+        putLe16(b, 20, height);
+        putLe16(b, 22, 1);
+        putLe16(b, 24, c.bits);
+        const std::string file = path("core.bmp");
+        saveBytes(file, b);
+        PICINFO* pic = OpenPICINFO(file.c_str(), PICINFO_BMP);
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pixelsOf(pic), magickPixels(file));
+        FreePICINFO(pic);
+    }
 }
 
 TEST_F(PictureFiles, Rle4RunsLiteralsAndSkipsLandWhereTheCodesSay) {

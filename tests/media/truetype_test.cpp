@@ -5,9 +5,12 @@
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <array>
 #include <cstring>
 
 #include "dalvex/font.h"
+#include "dalvex/scene.h"
+#include "freetype_support.h"
 #include "media/truetype_lookup.h"
 #include "media_support.h"
 
@@ -18,6 +21,18 @@ namespace {
 const char* const fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"};
 constexpr int32_t kWindows = 3, kUnicode = 1, kUsEnglish = 0x409;
+
+// The number of subtables of a font file's kern table, 0 without one.
+int32_t kernSubtables(const Bytes& file) {
+    const int32_t tables = file[4] << 8 | file[5];
+    for (int32_t i = 0; i < tables; ++i) {
+        if (std::memcmp(&file[12 + 16 * i], "kern", 4) != 0) continue;
+        const size_t at =
+            size_t{file[20 + 16 * i]} << 24 | file[21 + 16 * i] << 16 | file[22 + 16 * i] << 8 | file[23 + 16 * i];
+        return file[at + 2] << 8 | file[at + 3];
+    }
+    return 0;
+}
 
 class TrueType : public MediaTest {
   protected:
@@ -91,26 +106,23 @@ TEST_F(TrueType, FreeTypeAgreesOnMetricsCharactersAndNames) {
 }
 
 TEST_F(TrueType, FreeTypeAgreesOnEveryOutlineAdvanceAndKerningPair) {
-    for (const char* path : fonts) {
+    int32_t composites = 0;
+    for (const std::string& file : dejaVuAndLiberationFonts()) {
+        const char* path = file.c_str();
         SCOPED_TRACE(path);
         FT_Face face = open(path);
         ASSERT_NE(face, nullptr);
         TTFONT* font = Read_TTFONT(path, kWindows, kUnicode, kUsEnglish);
         ASSERT_EQ(font->error, TTFONT_OK);
-        int32_t simple = 0;
+        int32_t simple = 0, composite = 0;
         for (int32_t g = 0; g < font->numGlyphs; ++g) {
             SCOPED_TRACE(g);
             ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE), 0);
+            const bool isComposite = face->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
+            const int32_t shift = freeTypeShift(face, font, g);
+            ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
             const TTGLYPH& glyph = font->glyphs[g];
-            EXPECT_EQ(glyph.advanceWidth, face->glyph->metrics.horiAdvance);
-            if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-                EXPECT_EQ(glyph.contourCount, 0) << "composite glyphs have no outline here";
-                continue;
-            }
             const FT_Outline& outline = face->glyph->outline;
-            // FreeType moves an outline whose box does not start at its left side bearing to start there; the
-            // file's own coordinates are ours.
-            const int32_t shift = glyph.leftSideBearing - glyph.xMin;
             ASSERT_EQ(glyph.contourCount, outline.n_contours);
             int32_t point = 0;
             for (int32_t c = 0; c < glyph.contourCount; ++c) {
@@ -123,11 +135,19 @@ TEST_F(TrueType, FreeTypeAgreesOnEveryOutlineAdvanceAndKerningPair) {
                     ASSERT_EQ(p.kind, on ? TTPOINT_ON_CURVE : TTPOINT_OFF_CURVE);
                 }
             }
-            simple += glyph.contourCount > 0;
+            if (glyph.contourCount > 0) (isComposite ? composite : simple) += 1;
+            ASSERT_EQ(glyph.advanceWidth, face->glyph->metrics.horiAdvance);
         }
-        EXPECT_GT(simple, font->numGlyphs / 2);
+        EXPECT_GT(simple + composite, font->numGlyphs / 2);
+        composites += composite;
 
-        ASSERT_GT(font->kerningCount, 0);
+        ASSERT_EQ(font->kerningCount > 0, FT_HAS_KERNING(face) != 0);
+        // Only the first kerning subtable is read, where FreeType adds up the values of every subtable.
+        if (kernSubtables(readFile(path)) > 1) {
+            Free_TTFONT(font);
+            FT_Done_Face(face);
+            continue;
+        }
         for (int32_t i = 0; i < font->kerningCount; ++i) {
             const TTKERN& pair = font->kerning[i];
             FT_Vector kerning;
@@ -144,6 +164,7 @@ TEST_F(TrueType, FreeTypeAgreesOnEveryOutlineAdvanceAndKerningPair) {
         Free_TTFONT(font);
         FT_Done_Face(face);
     }
+    EXPECT_GT(composites, 0);
 }
 
 TEST_F(TrueType, UnreadableFontsTellWhyThroughTheirErrorCode) {
@@ -209,6 +230,92 @@ TEST_F(TrueType, UnreadableFontsTellWhyThroughTheirErrorCode) {
     EXPECT_EQ(font->kerningCount, 0);
     EXPECT_EQ(TTKernValue(font, 36, 57), 0);
     Free_TTFONT(font);
+}
+
+TEST_F(TrueType, HandMadeCompositesMatchFreeTypeAndALoopGivesNoOutline) {
+    // The fuzzer's seed font (fuzz/corpus/make.py): glyph 3 has contours that start off the curve; 4 places two
+    // components by offsets with a scale and an x and y scale; 5 one by a 2 x 2 matrix and one by matched points;
+    // 6 is a composite of those two composites with scaled offsets; 7 names itself.
+    const std::string file = std::string(DALVEX_SOURCE_DIR) + "/fuzz/corpus/truetype/seed.ttf";
+    TTFONT* font = Read_TTFONT(file.c_str(), kWindows, kUnicode, kUsEnglish);
+    ASSERT_EQ(font->error, TTFONT_OK);
+    ASSERT_EQ(font->numGlyphs, 8);
+    FT_Face face = open(file.c_str());
+    ASSERT_NE(face, nullptr);
+    for (int32_t g = 1; g <= 6; ++g) {
+        SCOPED_TRACE(g);
+        const int32_t shift = freeTypeShift(face, font, g);
+        ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        const FT_Outline& outline = face->glyph->outline;
+        const TTGLYPH& glyph = font->glyphs[g];
+        ASSERT_EQ(glyph.contourCount, outline.n_contours);
+        for (int32_t c = 0, point = 0; c < glyph.contourCount; ++c) {
+            for (int32_t i = 0; i < glyph.contours[c].pointCount; ++i, ++point) {
+                EXPECT_EQ(glyph.contours[c].points[i].x + shift, outline.points[point].x) << point;
+                EXPECT_EQ(glyph.contours[c].points[i].y, outline.points[point].y) << point;
+            }
+            EXPECT_EQ(outline.contours[c], point - 1);
+        }
+    }
+    EXPECT_EQ(font->glyphs[7].contourCount, 0) << "a component loop";
+    EXPECT_NE(FT_Load_Glyph(face, 7, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << "FreeType refuses it too";
+    const POINT3D scale = {1, 1, 1}, origin = {0, 0, 0};
+    EXPECT_EQ(Char_2_REP3D(font, 'G', &scale, &origin), nullptr);
+    GEN3D* text = String_2_REP3D(font, "CDEFG", &origin, &scale);
+    ASSERT_NE(text, nullptr);
+    int32_t letters = 0;
+    for (const GEN3D* child = text->firstChild; child != nullptr; child = child->next) ++letters;
+    EXPECT_EQ(letters, 4);
+    Free_GEN3D(text);
+    FT_Done_Face(face);
+    Free_TTFONT(font);
+}
+
+TEST_F(TrueType, KerningPairsInAnyOrderAreFound) {
+    // Liberation Sans with its kerning pairs reversed, or shuffled: every pair keeps FreeType's value (read from
+    // the file as it was).
+    const char* file = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    const Bytes whole = readFile(file);
+    ASSERT_EQ(kernSubtables(whole), 1);
+    const int32_t tables = whole[4] << 8 | whole[5];
+    size_t kern = 0;
+    for (int32_t i = 0; i < tables; ++i) {
+        if (std::memcmp(&whole[12 + 16 * i], "kern", 4) == 0) {
+            kern = size_t{whole[20 + 16 * i]} << 24 | whole[21 + 16 * i] << 16 | whole[22 + 16 * i] << 8 |
+                   whole[23 + 16 * i];
+        }
+    }
+    const size_t pairs = whole[kern + 10] << 8 | whole[kern + 11], first = kern + 18;
+    ASSERT_GT(pairs, 100u);
+    FT_Face face = open(file);
+    ASSERT_NE(face, nullptr);
+    for (const bool shuffle : {false, true}) {
+        SCOPED_TRACE(shuffle ? "shuffled" : "reversed");
+        std::vector<std::array<uint8_t, 6>> records(pairs);
+        for (size_t i = 0; i < pairs; ++i) std::memcpy(records[i].data(), &whole[first + 6 * i], 6);
+        if (shuffle) {
+            std::mt19937 random(3);
+            std::shuffle(records.begin(), records.end(), random);
+        } else {
+            std::reverse(records.begin(), records.end());
+        }
+        Bytes bytes = whole;
+        for (size_t i = 0; i < pairs; ++i) std::memcpy(&bytes[first + 6 * i], records[i].data(), 6);
+        saveBytes(path("kern.ttf"), bytes);
+        TTFONT* font = Read_TTFONT(path("kern.ttf").c_str(), kWindows, kUnicode, kUsEnglish);
+        ASSERT_EQ(font->error, TTFONT_OK);
+        ASSERT_EQ(font->kerningCount, pairs);
+        int32_t differing = 0;
+        for (const auto& r : records) {
+            const int32_t left = r[0] << 8 | r[1], right = r[2] << 8 | r[3];
+            FT_Vector kerning;
+            FT_Get_Kerning(face, left, right, FT_KERNING_UNSCALED, &kerning);
+            differing += TTKernValue(font, left, right) != kerning.x;
+        }
+        EXPECT_EQ(differing, 0);
+        Free_TTFONT(font);
+    }
+    FT_Done_Face(face);
 }
 
 TEST_F(TrueType, CutAndCorruptedFontsAreReadSafely) {

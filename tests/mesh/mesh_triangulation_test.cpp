@@ -1,13 +1,30 @@
 // Triangulated copies of meshes keep the area, the volume and the closedness of what they copy.
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "dalvex.h"
 #include "host/host.h"
 #include "host/mesh_checker.h"
+#include "repair_fixtures.h"
 #include "shapes.h"
 
 namespace {
+
+// Double-precision vectors for the truths of the test.
+struct Vec3 {
+    double x, y, z;
+};
+Vec3 operator-(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 using MeshTriangulation = dvxtest::HostTest;
 using meshtest::facetsOf;
@@ -51,6 +68,108 @@ TEST_F(MeshTriangulation, EveryFacetBecomesTrianglesOfTheSameAreaAndVolume) {
         Free(flags);
         Free_GEN3D(triangles);
         Free_GEN3D(comb);
+    }
+}
+
+// A star of n points (radii r and r / 2 in turn) about the origin.
+std::vector<std::pair<float, float>> star(int n, double r) {
+    std::vector<std::pair<float, float>> outline;
+    for (int k = 0; k < n; ++k) {
+        const double a = 6.283185307179586 * k / n, radius = k % 2 ? r / 2 : r;
+        outline.push_back({float(radius * std::cos(a)), float(radius * std::sin(a))});
+    }
+    return outline;
+}
+
+bool insideOutline(const std::vector<std::pair<float, float>>& outline, double x, double y) {
+    bool inside = false;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const double xi = outline[i].first, yi = outline[i].second, xj = outline[j].first, yj = outline[j].second;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+// How many triangles of the mesh lying in the plane through p with normal nrm hold p.
+int coveringTriangles(const GEN3D* mesh, const Vec3& p, const Vec3& nrm, double size) {
+    int count = 0;
+    for (const auto& t : facetsOf(mesh)) {
+        if (t.size() != 3) continue;
+        Vec3 v[3];
+        bool inPlane = true;
+        for (int k = 0; k < 3; ++k) {
+            const POINT3D& q = mesh->mesh.points[t[k]];
+            v[k] = {q.x, q.y, q.z};
+            inPlane = inPlane && std::fabs(dot(v[k] - p, nrm)) < 1e-5 * size;
+        }
+        if (!inPlane) continue;
+        const Vec3 n = cross(v[1] - v[0], v[2] - v[0]);
+        if (dot(n, n) == 0) continue;
+        bool holds = true;
+        for (int k = 0; k < 3; ++k) holds = holds && dot(cross(v[(k + 1) % 3] - v[k], p - v[k]), n) >= 0;
+        count += holds ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(MeshTriangulation, TheTriangulatedCopyOfAClosedStarPrismIsClosedAndCoversEachCapOnce) {
+    std::mt19937 rng(41);
+    for (const int points : {12, 200}) {
+        for (const double radius : {0.01, 1.0, 100.0}) {
+            SCOPED_TRACE(::testing::Message() << points << " points, radius " << radius);
+            const auto outline = star(points, radius);
+            GEN3D* solid = prism(outline, float(radius));
+            const repair_test::Placement placement = repair_test::Placement::random(rng, 1.0);
+            std::vector<POINT3D> turned(solid->mesh.points, solid->mesh.points + solid->mesh.pointCount);
+            placement.apply(turned);
+            for (size_t i = 0; i < turned.size(); ++i) solid->mesh.points[i] = turned[i];
+            const double volume = dvxtest::signedVolume(solid), area = dvxtest::surfaceArea(solid);
+            ASSERT_GT(volume, 0);
+
+            GEN3D* convex = Copy_GEN3D(solid);
+            Convexify_GEN3D(convex, 0);
+            EXPECT_TRUE(dvxtest::meshIsSound(convex, {.closed = true, .wound = true})) << "convex copy";
+            EXPECT_NEAR(dvxtest::signedVolume(convex), volume, 1e-5 * volume);
+            Free_GEN3D(convex);
+
+            for (uint8_t fan : {0, 1}) {
+                SCOPED_TRACE(fan ? "fans" : "ear clipping");
+                GEN3D* triangles = Trianguler_forme(solid, nullptr, nullptr, fan, 0);
+                for (const auto& facet : facetsOf(triangles)) EXPECT_EQ(facet.size(), 3u);
+                EXPECT_TRUE(dvxtest::meshIsSound(triangles, {.closed = true, .wound = true}));
+                EXPECT_NEAR(dvxtest::signedVolume(triangles), volume, 1e-5 * volume);
+                EXPECT_NEAR(dvxtest::surfaceArea(triangles), area, 1e-5 * area);
+
+                // Points of the top cap, inside the star or not, are held by one triangle of its plane, or by none.
+                std::uniform_real_distribution<double> unit(-1, 1);
+                std::vector<POINT3D> samples, axis = {{0, 0, 0}, {0, 0, 1}};
+                std::vector<bool> inside;
+                while (samples.size() < 200) {
+                    const double x = radius * unit(rng), y = radius * unit(rng);
+                    bool nearSide = false;
+                    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+                        const double ax = outline[j].first, ay = outline[j].second;
+                        const double dx = outline[i].first - ax, dy = outline[i].second - ay;
+                        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                        nearSide = nearSide || std::hypot(x - ax - t * dx, y - ay - t * dy) < 1e-3 * radius;
+                    }
+                    if (nearSide) continue;
+                    samples.push_back({float(x), float(y), float(radius)});
+                    inside.push_back(insideOutline(outline, x, y));
+                }
+                placement.apply(samples);
+                repair_test::Placement turn = placement;
+                turn.shift = {0, 0, 0};
+                turn.apply(axis);
+                const Vec3 nrm{axis[1].x - axis[0].x, axis[1].y - axis[0].y, axis[1].z - axis[0].z};
+                for (size_t i = 0; i < samples.size(); ++i)
+                    EXPECT_EQ(coveringTriangles(triangles, {samples[i].x, samples[i].y, samples[i].z}, nrm, radius),
+                              inside[i] ? 1 : 0)
+                        << "sample " << i;
+                Free_GEN3D(triangles);
+            }
+            Free_GEN3D(solid);
+        }
     }
 }
 
@@ -110,7 +229,8 @@ TEST_F(MeshTriangulation, GroupsGiveGroupsInOrderAndOtherKindsCopies) {
 }
 
 TEST_F(MeshTriangulation, FansGrowTheMarksWithThePoints) {
-    GEN3D* comb = prism(kComb, 1);
+    // The hexagonal caps are fanned about new centre points.
+    GEN3D* comb = prism({{0, 0}, {2, 0}, {3, 1}, {2, 2}, {0, 2}, {-1, 1}}, 1);
     comb->mesh.selection.marks = static_cast<uint8_t*>(Alloc(comb->mesh.pointCount, 1));
     for (int32_t i = 0; i < comb->mesh.pointCount; ++i) comb->mesh.selection.marks[i] = 1;
     comb->mesh.selection.count = comb->mesh.pointCount;

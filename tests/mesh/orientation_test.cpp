@@ -1,6 +1,7 @@
 // Facet orientation: every part of a shape ends up wound alike and, on request, outward, whatever the turn and
 // size of the solid; the inside test and the traversal ring underneath it.
 #include <random>
+#include <tuple>
 
 #include "repair_fixtures.h"
 
@@ -233,5 +234,37 @@ TEST_F(Repair, ACavityEndsUpFacingIntoItsHollow) {
         Orient_Facets_GEN3D(shape, -1, nullptr);
         EXPECT_TRUE(outwardAndClosed(shape, 64.0 - 1.0)) << "trial " << trial;
         Free_GEN3D(shape);
+    }
+}
+
+TEST_F(Repair, ClosedPartsThatOverlapStayOutward) {
+    std::mt19937 rng(43);
+    for (const double size : {0.01, 1.0, 100.0}) {
+        for (int trial = 0; trial < 10; ++trial) {
+            SCOPED_TRACE(::testing::Message() << "size " << size << " trial " << trial);
+            // Two unit cubes, the second pushed half into the first and listed with its face x = 0.5 (inside the
+            // first cube) first; both wound outward.
+            const Placement turn = Placement::random(rng, size);
+            std::vector<POINT3D> points;
+            std::vector<std::vector<int32_t>> facets;
+            for (const POINT3D offset : {POINT3D{0, 0, 0}, POINT3D{0.5f, 0.25f, 0.25f}}) {
+                const int32_t base = static_cast<int32_t>(points.size());
+                for (int i = 0; i < 8; ++i) {
+                    const POINT3D c = cubeCorner(i);
+                    points.push_back({c.x + offset.x, c.y + offset.y, c.z + offset.z});
+                }
+                for (int f : {4, 0, 1, 2, 3, 5}) {
+                    const int* c = cubeFaces()[f];
+                    facets.push_back({base + c[0], base + c[1], base + c[2], base + c[3]});
+                }
+            }
+            turn.apply(points);
+            GEN3D* shape = makeShape(points, facets);
+            const std::vector<int32_t> before = facetList(shape);
+            Orient_Facets_GEN3D(shape, -1, nullptr);
+            EXPECT_EQ(facetList(shape), before);
+            EXPECT_TRUE(outwardAndClosed(shape, 2 * size * size * size));
+            Free_GEN3D(shape);
+        }
     }
 }

@@ -1,4 +1,8 @@
 // Open sections: borders are listed, closed into facets and reopened, the owner found by its leaf index.
+#include <array>
+#include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "dalvex.h"
@@ -15,6 +19,68 @@ int32_t countOf(GEN3D** objects) {
     int32_t n = 0;
     while (objects && objects[n]) ++n;
     return n;
+}
+
+// The surface of a cube of side n made of unit quads, wound outward, without the quads of the top face (z = n)
+// whose cells are listed.
+GEN3D* cubeOfQuads(int n, const std::vector<std::pair<int, int>>& holes) {
+    std::map<std::array<int, 3>, int32_t> index;
+    std::vector<POINT3D> points;
+    const auto point = [&](std::array<int, 3> p) {
+        const auto [it, added] = index.try_emplace(p, static_cast<int32_t>(points.size()));
+        if (added) points.push_back(POINT3D{float(p[0]), float(p[1]), float(p[2])});
+        return it->second;
+    };
+    std::vector<std::vector<int32_t>> facets;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int high = 0; high < 2; ++high)
+            for (int u = 0; u < n; ++u)
+                for (int v = 0; v < n; ++v) {
+                    bool hole = false;
+                    for (auto [hu, hv] : holes) hole = hole || (axis == 2 && high && hu == u && hv == v);
+                    if (hole) continue;
+                    const auto at = [&](int du, int dv) {
+                        std::array<int, 3> p{};
+                        p[axis] = high ? n : 0;
+                        p[(axis + 1) % 3] = u + du;
+                        p[(axis + 2) % 3] = v + dv;
+                        return point(p);
+                    };
+                    std::vector<int32_t> quad{at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+                    if (!high) std::swap(quad[1], quad[3]);
+                    facets.push_back(quad);
+                }
+    return makeShape(points, facets);
+}
+
+TEST_F(Sections, LoopsThatTouchAtAPointAreFoundAndClosedEachAlone) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> holes;
+    } cases[] = {
+        {"one hole", {{1, 1}}},
+        {"two holes touching at a corner", {{1, 1}, {2, 2}}},
+        {"a chain of four holes", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"four holes round one point", {{1, 1}, {2, 2}, {1, 3}, {3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GEN3D* box = cubeOfQuads(4, c.holes);
+        GEN3D** open = getOpenSections(box);
+        GEN3D** closed = nullptr;
+        ASSERT_EQ(countOf(open), static_cast<int32_t>(c.holes.size()));
+        for (int32_t i = 0; open[i]; ++i) {
+            EXPECT_EQ(open[i]->mesh.pointCount, 4);
+            EXPECT_FALSE(open[i]->flags & GEN3D_OPEN);
+        }
+        GEN3D* capped = closeAllSections(box, &open, &closed);
+        EXPECT_EQ(countOf(closed), static_cast<int32_t>(c.holes.size()));
+        EXPECT_TRUE(dvxtest::meshIsSound(capped, {.closed = true, .wound = true}));
+        EXPECT_NEAR(std::fabs(dvxtest::signedVolume(capped)), 64, 1e-4);
+        Free_GEN3D(capped);
+        freeOpenSections(&open, &closed);
+        Free_GEN3D(box);
+    }
 }
 
 TEST_F(Sections, AnOpenGridClosesIntoOneMoreFacetAndReopens) {

@@ -68,6 +68,12 @@ TEST_F(Repair, OrienterListeTurnsHalfAroundForOppositeDirections) {
     const POINT3D before = points[0];
     EXPECT_FALSE(Orienter_liste(points, 2, &centre, &from, &same));
     EXPECT_EQ(points[0].x, before.x);
+    // Short directions a quarter turn apart turn the points a quarter turn: x onto y about the centre.
+    POINT3D turned[1] = {{2, 0, 0}};
+    const POINT3D shortX{0.005f, 0, 0}, shortY{0, 0.005f, 0};
+    EXPECT_TRUE(Orienter_liste(turned, 1, &centre, &shortX, &shortY));
+    EXPECT_NEAR(turned[0].x, 1, 1e-6);
+    EXPECT_NEAR(turned[0].y, 1, 1e-6);
 }
 
 TEST_F(Repair, TheTrihedronTurnTakesBothDirectionsOver) {

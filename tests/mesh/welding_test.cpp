@@ -124,6 +124,47 @@ TEST_F(Welding, TheHalvesOfABoxWeldIntoAClosedBox) {
     Free_GEN3D(cube);
 }
 
+TEST_F(Welding, NoFacetIsLostWhateverTheSizeOfTheMesh) {
+    // Two halves of a sphere: small facets are no less facets than large ones, and the seam closes.
+    for (const double radius : {0.01, 0.1, 1.0, 100.0}) {
+        SCOPED_TRACE(radius);
+        GEN3D* sphere = Creer_sphere(radius, 8, &zero3D, 4);
+        const auto faces = facetsOf(sphere);
+        const std::vector<POINT3D> points(sphere->mesh.points, sphere->mesh.points + sphere->mesh.pointCount);
+        const size_t half = faces.size() / 2;
+        GEN3D* first = makeShape(points, {faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(half)});
+        GEN3D* second = makeShape(points, {faces.begin() + static_cast<std::ptrdiff_t>(half), faces.end()});
+        GEN3D* objects[] = {first, second};
+        GEN3D** weld = Weld_REP3D(objects, 2);
+        ASSERT_EQ(countOf(weld), 1);
+        EXPECT_EQ(weld[0]->mesh.facetCount, static_cast<int32_t>(faces.size()));
+        EXPECT_TRUE(dvxtest::meshIsSound(weld[0], {.closed = true, .wound = true}));
+        const double volume = std::fabs(dvxtest::signedVolume(sphere));
+        EXPECT_NEAR(std::fabs(dvxtest::signedVolume(weld[0])), volume, 1e-5 * volume);
+        freeArray(weld);
+        Free_GEN3D(first);
+        Free_GEN3D(second);
+        Free_GEN3D(sphere);
+    }
+}
+
+TEST_F(Welding, OnlyFacetsFoldedOntoThemselvesGo) {
+    // A unit square and beside it: a triangle two of whose points merge, a quad folded onto itself, a triangle
+    // and a triangle of 0.000005 square units.
+    GEN3D* square = makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    GEN3D* debris = makeShape(
+        {{1, 0, 0}, {1, 1, 0}, {1.00005f, 1, 0}, {2, 0, 0}, {2, 1, 0}, {3, 1, 0}, {3.01f, 1, 0}, {3, 1.001f, 0}},
+        {{0, 1, 2}, {3, 4, 5, 4}, {0, 3, 1}, {5, 6, 7}});
+    GEN3D* objects[] = {square, debris};
+    GEN3D** weld = Weld_REP3D(objects, 2);
+    ASSERT_EQ(countOf(weld), 1);
+    EXPECT_EQ(weld[0]->mesh.facetCount, 3);
+    EXPECT_NEAR(dvxtest::surfaceArea(weld[0]), 1.5 + 0.000005, 1e-6);
+    freeArray(weld);
+    Free_GEN3D(square);
+    Free_GEN3D(debris);
+}
+
 TEST_F(Welding, WhatCannotBeWeldedGivesNull) {
     GEN3D* shape = makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}});
     GEN3D* curve = segment({0, 0, 0}, {1, 0, 0});

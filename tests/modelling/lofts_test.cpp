@@ -149,6 +149,36 @@ TEST_F(Modelling, TheGuidesDistanceFromTheAxisSetsTheSectionsSize) {
     Free_GEN3D(section);
 }
 
+TEST_F(Modelling, ACircleCarriedToTheAxisClosesIntoACone) {
+    // A ring of 32 points carried by a guide from the ring to a point of its axis: the last copy is a point, and
+    // closing the open section (the base) gives a closed cone of a third of the base times the height.
+    for (const double height : {0.01, 1.0, 50.0}) {
+        SCOPED_TRACE(height);
+        std::vector<POINT3D> ring;
+        for (int k = 0; k < 32; ++k)
+            ring.push_back(
+                {float(std::cos(6.283185307179586 * k / 32)), float(std::sin(6.283185307179586 * k / 32)), 0});
+        GEN3D* section = makeCurve(tilted(ring), false);
+        GEN3D* guide = makeCurve(tilted({{1, 0, 0}, {0.5f, 0, float(height / 2)}, {0, 0, float(height)}}), true);
+        GEN3D* side = Extrude_GEN3D(section, guide, nullptr);
+        ASSERT_NE(side, nullptr);
+        GEN3D** open = getOpenSections(side);
+        GEN3D** closed = nullptr;
+        int32_t sections = 0;
+        while (open && open[sections]) ++sections;
+        EXPECT_EQ(sections, 1);  // the base; the apex is no section
+        GEN3D* cone = closeAllSections(side, &open, &closed);
+        freeOpenSections(&open, &closed);
+        EXPECT_TRUE(dvxtest::meshIsSound(cone, {.closed = true, .wound = true}));
+        const double base = 0.5 * 32 * std::sin(6.283185307179586 / 32);
+        EXPECT_NEAR(std::fabs(dvxtest::signedVolume(cone)), base * height / 3, 1e-4 * base * height);
+        Free_GEN3D(cone);
+        Free_GEN3D(side);
+        Free_GEN3D(guide);
+        Free_GEN3D(section);
+    }
+}
+
 TEST_F(Modelling, SelectedPointsOfTheSectionDoNotLimitTheExtrusion) {
     const std::vector<POINT3D> square = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     GEN3D* section = makeCurve(square, false);

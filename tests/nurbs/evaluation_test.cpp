@@ -1,6 +1,7 @@
 // Basis functions, the span search, evaluation and sampling.
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "support.h"
 
@@ -321,4 +322,51 @@ TEST_F(Evaluation, AnEmptyLastSpanEndsTheCurveWhereTheLastFullSpanEnds) {
     ASSERT_EQ(t.count, 6);
     EXPECT_LT(dist(POINT3D{t.samples[5].x, t.samples[5].y, t.samples[5].z}, POINT3D{3, 0, 0}), 1e-5);
     Free_Tab_TAB(&t);
+}
+
+namespace {
+
+/// Length of a curve computed apart from the library: polylines of de Boor points with N and 2N steps per span,
+/// extrapolated (the chord error falls as the square of the step).
+double extrapolatedLength(const NURBS* c, int steps) {
+    auto polyline = [&](int N) {
+        double total = 0;
+        for (int i = c->degree; i < c->controlCount; ++i) {
+            const double a = c->knots[i], b = c->knots[i + 1];
+            if (!(b > a)) continue;
+            P3 previous = deBoor(c, a);
+            for (int k = 1; k <= N; ++k) {
+                const double u = k == N ? b : a + (b - a) * k / N;
+                // The end of a span is the start of the next: evaluated just inside the span.
+                const P3 q = deBoor(c, k == N ? std::nextafter(b, a) : u);
+                total += dist(previous, q);
+                previous = q;
+            }
+        }
+        return total;
+    };
+    const double coarse = polyline(steps), fine = polyline(2 * steps);
+    return fine + (fine - coarse) / 3;
+}
+
+}  // namespace
+
+TEST_F(Length, MeetsItsToleranceOnCirclesAndRationalCurves) {
+    Curve circle(Cercle_NURBS(ptr(POINT3D{0, 0, 0}), ptr(POINT3D{10, 0, 0}), PLANE_XY));
+    for (double tolerance : {1e-2, 1e-4, 1e-6, 1e-8})
+        EXPECT_NEAR(CurveLength(circle.get(), tolerance), 20 * M_PI, std::max(tolerance, 1e-9)) << tolerance;
+    std::mt19937 rng(3141);
+    std::uniform_real_distribution<double> coordinate(-10, 10), logWeight(std::log(0.1), std::log(10.0));
+    for (int trial = 0; trial < 20; ++trial) {
+        const int p = 1 + trial % 5, n = p + 1 + trial % 7;
+        std::vector<POINT3D> points;
+        std::vector<double> weights;
+        for (int k = 0; k < n; ++k) {
+            points.push_back({float(coordinate(rng)), float(coordinate(rng)), float(coordinate(rng))});
+            weights.push_back(std::exp(logWeight(rng)));
+        }
+        Curve c = makeCurve(p, points, {}, weights);
+        const double truth = extrapolatedLength(c.get(), 4000);
+        for (double tolerance : {1e-3, 1e-6}) EXPECT_NEAR(CurveLength(c.get(), tolerance), truth, tolerance) << trial;
+    }
 }

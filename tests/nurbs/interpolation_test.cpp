@@ -1,6 +1,7 @@
 // Interpolation passes through its data.
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "support.h"
 
@@ -267,22 +268,93 @@ TEST_F(Interpolation, ParametersKeepTheStepOfShortChordsWhileTheyIncrease) {
     for (int k = 1; k < line->knotCount; ++k) EXPECT_LE(line->knots[k - 1], line->knots[k]);
 }
 
-TEST_F(Interpolation, ASystemTooLargeForTheScratchMatrixRaises) {
-    // 40000 points need a 40000 x 40000 matrix of floats: more than one block can hold. The request fails as an
-    // exhausted memory does instead of wrapping round to a smaller block.
-    std::vector<POINT3D> data(40000);
-    for (size_t k = 0; k < data.size(); ++k) data[k] = {float(k), float(k % 7), 0};
-    const dvxtest::Outcome outcome = run([&] {
-        NURBS* c = New_NURBS(3);
-        Interpoler_NURBS(c, data.data(), 3, int32_t(data.size()), nullptr, false);
-        Free_NURBS(c);
-    });
-    EXPECT_TRUE(outcome.raised);
-    // The scratch matrix is untouched: a small interpolation still works.
-    const std::vector<POINT3D> small = helix(6);
-    Curve d(New_NURBS(3));
-    Interpoler_NURBS(d.get(), small.data(), 3, 6, nullptr, false);
-    EXPECT_LT(dist(at(d.get(), 0), p3(small.front())), 1e-5);
-    EXPECT_LT(dist(at(d.get(), 1), p3(small.back())), 1e-5);
+TEST_F(Interpolation, CurvesThroughManyCloselySpacedPointsPassThroughThem) {
+    // Spans fall far below the knot tolerance: 1,000 points on [0, 1] give spans of about 0.001, 100,000 about
+    // 1e-5. The control points are floats, so a point is met to a few units of its last place.
+    struct Case {
+        const char* name;
+        int degree;
+        std::vector<POINT3D> points;
+    };
+    auto bench = [](int n) {
+        std::vector<POINT3D> q;
+        for (int k = 0; k < n; ++k) q.push_back({float(k), float(10 * std::sin(0.05 * k)), float(std::cos(0.03 * k))});
+        return q;
+    };
+    auto wideHelix = [](int n) {
+        std::vector<POINT3D> q;
+        for (int k = 0; k < n; ++k)
+            q.push_back({float(20 * std::cos(0.1 * k)), float(20 * std::sin(0.1 * k)), float(0.05 * k)});
+        return q;
+    };
+    const Case cases[] = {{"10 points", 3, bench(10)},
+                          {"1,000 points", 3, bench(1000)},
+                          {"700 points, degree 2", 2, bench(700)},
+                          {"2,000-point helix", 3, wideHelix(2000)},
+                          {"degree 5", 5, bench(3000)},
+                          {"100,000 points", 3, bench(100000)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = int(c.points.size());
+        Curve curve(New_NURBS(c.degree));
+        Interpoler_NURBS(curve.get(), c.points.data(), c.degree, n, nullptr, false);
+        ASSERT_EQ(curve->controlCount, n);
+        const std::vector<double> u = centripetal(c.points);
+        double worst = 0;
+        for (int k = 0; k < n; ++k) {
+            const P3 q = p3(c.points[k]);
+            const double size = 1 + std::max({std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+            worst = std::max(worst, dist(at(curve.get(), u[k]), q) / size);
+        }
+        EXPECT_LT(worst, 1e-6);
+    }
     Free_Interpol_NURBS();
+}
+
+TEST_F(Interpolation, SlopesAndLatticesAtCloseSpacings) {
+    // 21 points of a curve, two of them 0.001 apart, with the slope at every point.
+    std::vector<POINT3D> points, slopes;
+    for (int k = 0; k < 21; ++k) {
+        const double t = k == 11 ? 10.001 : k;
+        points.push_back({float(t), float(std::sin(t)), 0});
+        slopes.push_back({1, float(std::cos(t)), 0.5f});
+    }
+    Curve c(New_NURBS(3));
+    Interpoler_NURBS(c.get(), points.data(), 3, 21, slopes.data(), false);
+    ASSERT_EQ(c->controlCount, 42);
+    const std::vector<double> u = centripetal(points);
+    for (int k = 0; k < 21; ++k) {
+        EXPECT_LT(dist(at(c.get(), u[k]), p3(points[k])), 1e-5) << k;
+        if (k == 0 || k == 20) continue;
+        POINT3D d;
+        Calcul_Tan_Segment_NURBS(c.get(), Indice_Segment(c->knots, u[k], 3, 42), u[k], &d);
+        EXPECT_LT(dist(d, slopes[k]), 1e-4 * (1 + std::hypot(d.x, d.y, d.z))) << k;
+    }
+    // Three rows of 1,000 points.
+    const int r = 3, s = 1000;
+    std::vector<std::vector<POINT3D>> grid(r, std::vector<POINT3D>(s));
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < s; ++j)
+            grid[i][j] = {float(j), float(10 * std::sin(0.05 * j)), float(std::cos(0.03 * j) + 4 * i)};
+    std::vector<POINT3D*> rows;
+    for (auto& row : grid) rows.push_back(row.data());
+    Patch p(Interpolate_Lattice(rows.data(), r, s, 3, 3, nullptr));
+    ASSERT_NE(p, nullptr);
+    const std::vector<double> pu = chordParameters(grid, false), pv = chordParameters(grid, true);
+    double worst = 0;
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < s; ++j)
+            worst = std::max(worst, dist(patchAt(p.get(), pu[i], pv[j]), p3(grid[i][j])) / (1 + j));
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST_F(Interpolation, DataNoCurvePassesThroughLeaveItEmpty) {
+    std::vector<POINT3D> data = helix(12);
+    data[5].y = std::numeric_limits<float>::quiet_NaN();
+    Curve c(New_NURBS(3));
+    Interpoler_NURBS(c.get(), data.data(), 3, 12, nullptr, false);
+    EXPECT_EQ(c->controlCount, 0);
+    EXPECT_EQ(c->controls, nullptr);
+    std::vector<POINT3D*> rows{data.data(), data.data(), data.data()};
+    EXPECT_EQ(Interpolate_Lattice(rows.data(), 3, 12, 3, 3, nullptr), nullptr);
 }

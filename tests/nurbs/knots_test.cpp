@@ -1,4 +1,6 @@
 // Knot insertion, removal, degree elevation and balancing: each leaves the geometry where it was.
+#include <random>
+
 #include "support.h"
 
 using namespace nurbs_test;
@@ -256,4 +258,58 @@ TEST_F(Knots, SplittingIntoBezierSpansMatchesInsertingOneKnotAtATime) {
             EXPECT_LT(dist(bezier->knotPoints[k], stepwise->knotPoints[k]), 1e-4) << k;
         EXPECT_LT(greatestDistance(bezier.get(), original.get()), 1e-4);
     }
+}
+
+TEST_F(Knots, RemovalAcceptsWhatAnInsertionMadeAndRefreshesThePointsAtKnots) {
+    // Quadratic 0 0 0 1 2 3 3 3: after inserting 1.5 and removing it, every point at a knot is the curve's point.
+    Curve q = quadratic();
+    TAB t;
+    Init_TAB(&t);
+    Calcul2_NURBS_Par_Segments(q.get(), 4, &t);
+    Free_Tab_TAB(&t);
+    ASSERT_TRUE(Raffiner_NURBS(q.get(), 1.5));
+    Remove_Knot_NURBS(q.get(), 1.5, 1);
+    ASSERT_EQ(q->controlCount, 5);
+    for (int k = q->degree; k <= q->controlCount; ++k)
+        EXPECT_LT(dist(p3(q->knotPoints[k]), deBoor(q.get(), q->knots[k])), 1e-5) << k;
+    // Random rational cubics of size 100 with weights from 0.05 to 20 (ratios far above 20): a removal right
+    // after an insertion always succeeds and gives the curve back.
+    std::mt19937 rng(1000);
+    std::uniform_real_distribution<double> coordinate(-100, 100), logWeight(std::log(0.05), std::log(20.0));
+    for (int trial = 0; trial < 1000; ++trial) {
+        std::vector<POINT3D> points;
+        std::vector<double> weights;
+        for (int k = 0; k < 7; ++k) {
+            points.push_back({float(coordinate(rng)), float(coordinate(rng)), float(coordinate(rng))});
+            weights.push_back(std::exp(logWeight(rng)));
+        }
+        Curve c = makeCurve(3, points, {}, weights), original = makeCurve(3, points, {}, weights);
+        const double u = 0.05 + 3.9 * std::uniform_real_distribution<double>(0, 1)(rng);
+        if (Est_Noeud(c.get(), u)) continue;
+        ASSERT_TRUE(Raffiner_NURBS(c.get(), u));
+        Remove_Knot_NURBS(c.get(), u, 1);
+        EXPECT_EQ(c->controlCount, 7) << "trial " << trial << " u " << u;
+        if (c->controlCount != 7) continue;
+        EXPECT_LT(greatestDistance(c.get(), original.get(), 50), 2e-4) << trial;  // floats of size 100
+    }
+}
+
+TEST_F(Knots, ParametersOfSamplesBehindAnEmptyGridAreFound) {
+    // u knots 0 0 0 0.003 1 1 1: the first u span is too short for 5 steps, so its grids are empty.
+    Patch s(patchOf(2, 2, 4, 4, [](int i, int j) { return POINT4D{float(i), float(j), float((i * j) % 3), 1}; }));
+    const double knots[7] = {0, 0, 0, 0.003, 1, 1, 1};
+    std::copy(knots, knots + 7, s->knotsU);
+    MAT_MAT* grids = Calcul_Les_Patch_NURBS(s.get(), 5, 5);
+    ASSERT_EQ(grids->grids[0][0].rows, 0);
+    const POINT5D& sample = grids->grids[1][0].cells[2][3];
+    const POINT3D q{sample.x, sample.y, sample.z};
+    double u = 0, v = 0;
+    Params_Pt_MAT_MAT(grids, &q, &u, &v);
+    EXPECT_FLOAT_EQ(float(u), sample.u);
+    EXPECT_FLOAT_EQ(float(v), sample.v);
+    int32_t count = 0;
+    double* all = All_Params_Pt_MAT_MAT(grids, &q, &count);
+    EXPECT_GE(count, 2);
+    Free(all);
+    Free_MAT_MAT(grids);
 }

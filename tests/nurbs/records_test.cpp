@@ -216,3 +216,40 @@ TEST_F(Conversions, PointsAndDistances) {
     EXPECT_EQ(p.z, 6);
     EXPECT_DOUBLE_EQ(Module3D(ptr(POINT3D{0, 0, 0}), ptr(POINT3D{3, 4, 12})), 13);
 }
+
+TEST_F(CurveRecords, RecordsWithoutASpanAreRefused) {
+    const POINT3D pts[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    EXPECT_EQ(Creer_NURBS(5, pts, 3), nullptr);
+    EXPECT_EQ(Creer_NURBS(1, pts, 1), nullptr);
+    EXPECT_EQ(Creer_NURBS(2, nullptr, 3), nullptr);
+    EXPECT_EQ(Polygon_2_NURBS(pts, 1, false), nullptr);
+    Curve closedPoint(Polygon_2_NURBS(pts, 1, true));
+    ASSERT_NE(closedPoint, nullptr);
+    EXPECT_LT(dist(at(closedPoint.get(), 0.5), p3(pts[0])), 1e-6);
+    EXPECT_EQ(Patch(patchOf(3, 3, 2, 2, [](int i, int j) { return POINT4D{float(i), float(j), 0, 1}; })), nullptr);
+    EXPECT_EQ(Patch(patchOf(1, 2, 2, 2, [](int i, int j) { return POINT4D{float(i), float(j), 0, 1}; })), nullptr);
+    EXPECT_NE(Patch(patchOf(1, 1, 2, 2, [](int i, int j) { return POINT4D{float(i), float(j), 0, 1}; })), nullptr);
+}
+
+TEST_F(CurveRecords, FewLinesLowerTheDegreeAcrossThem) {
+    for (int lines : {2, 3, 4}) {
+        SCOPED_TRACE(lines);
+        const int a = 5;
+        std::vector<std::vector<POINT4D>> data(lines, std::vector<POINT4D>(a));
+        for (int l = 0; l < lines; ++l)
+            for (int k = 0; k < a; ++k) data[l][k] = {float(k), float(3 * l), float((k * k) % 3 + l), 1};
+        std::vector<POINT4D*> rows;
+        for (auto& row : data) rows.push_back(row.data());
+        std::vector<double> knotsU(lines + 4, 0.0);
+        for (int k = 4; k < lines + 4; ++k) knotsU[k] = 2;
+        Patch p(Interpol_Lines_NURBS(rows.data(), lines, a, knotsU.data()));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->degreeU, std::min(3, lines - 1));
+        // The first and last lines are the borders: each passes through its points at the integer parameters.
+        for (int k = 0; k < a; ++k) {
+            const POINT4D &first = data[0][k], &last = data[lines - 1][k];
+            EXPECT_LT(dist(patchAt(p.get(), 0, k), P3{first.x, first.y, first.z}), 1e-4) << k;
+            EXPECT_LT(dist(patchAt(p.get(), 2, k), P3{last.x, last.y, last.z}), 1e-4) << k;
+        }
+    }
+}

@@ -84,6 +84,51 @@ inline P3 deBoor(const NURBS* c, double u) {
     return {x[p] / w[p], y[p] / w[p], z[p] / w[p]};
 }
 
+/// Homogeneous control point (w x, w y, w z, w) of the textbook rational evaluators.
+struct H {
+    double x = 0, y = 0, z = 0, w = 0;
+};
+
+/// de Boor's algorithm on homogeneous points: the degree-p polynomial of the span [U[k], U[k + 1]) that holds u,
+/// from the p + 1 points d[0 .. p] of that span.
+inline H deBoorHomogeneous(std::vector<H> d, const double* U, int p, int k, double u) {
+    for (int r = 1; r <= p; ++r) {
+        for (int j = p; j >= r; --j) {
+            const int i = k - p + j;
+            const double den = U[i + p - r + 1] - U[i];
+            const double a = den == 0 ? 0 : (u - U[i]) / den;
+            d[j] = {(1 - a) * d[j - 1].x + a * d[j].x, (1 - a) * d[j - 1].y + a * d[j].y,
+                    (1 - a) * d[j - 1].z + a * d[j].z, (1 - a) * d[j - 1].w + a * d[j].w};
+        }
+    }
+    return d[p];
+}
+/// The span [U[k], U[k + 1]) of positive length holding u in p .. n - 1; the end of the range in the last one.
+inline int spanHolding(const double* U, int p, int n, double u) {
+    int k = p;
+    while (k < n - 1 && U[k + 1] <= u) ++k;
+    while (k > p && !(U[k + 1] > U[k])) --k;
+    return k;
+}
+
+/// Patch point at (u, v): de Boor along v on each of the pu + 1 rows of the u span, then along u.
+inline P3 deBoorPatch(const Patch_NURBS* s, double u, double v) {
+    const int pu = s->degreeU, pv = s->degreeV;
+    const int i = spanHolding(s->knotsU, pu, s->rowCount, u), j = spanHolding(s->knotsV, pv, s->rowLength, v);
+    std::vector<H> column(pu + 1);
+    for (int a = 0; a <= pu; ++a) {
+        std::vector<H> row(pv + 1);
+        for (int b = 0; b <= pv; ++b) {
+            const POINT3D& q = s->controls[i - pu + a][j - pv + b];
+            const double w = s->weights[i - pu + a][j - pv + b];
+            row[b] = {q.x * w, q.y * w, q.z * w, w};
+        }
+        column[a] = deBoorHomogeneous(row, s->knotsV, pv, j, v);
+    }
+    const H h = deBoorHomogeneous(column, s->knotsU, pu, i, u);
+    return {h.x / h.w, h.y / h.w, h.z / h.w};
+}
+
 inline double firstKnot(const NURBS* c) {
     return c->knots[c->degree];
 }

@@ -1,6 +1,8 @@
 // Coons grids and patches: a filled surface passes through its boundaries, moves with them, and does not depend on
 // where the world origin lies.
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "host/mesh_checker.h"
 #include "nurbs/support.h"
@@ -194,3 +196,87 @@ TEST_F(Coons, GridShapeHoldsItsRowsAsQuads) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Distance from q to a curve: the nearest of 2000 de Boor points, refined by a ternary search around it.
+double distanceToCurve(const NURBS* c, const P3& q) {
+    const double a = c->knots[c->degree], b = c->knots[c->controlCount];
+    auto d = [&](double u) { return dist(q, deBoor(c, u)); };
+    int best = 0;
+    for (int m = 1; m <= 2000; ++m)
+        if (d(a + (b - a) * m / 2000) < d(a + (b - a) * best / 2000)) best = m;
+    double lo = a + (b - a) * std::max(best - 1, 0) / 2000, hi = a + (b - a) * std::min(best + 1, 2000) / 2000;
+    for (int k = 0; k < 100; ++k) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (d(m1) < d(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    return d((lo + hi) / 2);
+}
+
+/// Largest distance from the patch's border (the given direction, at the start or end of the other) to the curve.
+double borderGap(const Patch_NURBS* s, const NURBS* curve, bool alongU, bool atEnd) {
+    const double* knots = alongU ? s->knotsU : s->knotsV;
+    const int32_t n = alongU ? s->rowCount : s->rowLength, p = alongU ? s->degreeU : s->degreeV;
+    const double fixed = alongU ? (atEnd ? s->knotsV[s->rowLength] : s->knotsV[s->degreeV])
+                                : (atEnd ? s->knotsU[s->rowCount] : s->knotsU[s->degreeU]);
+    double worst = 0;
+    for (int k = 0; k <= 40; ++k) {
+        const double t = knots[p] + (knots[n] - knots[p]) * k / 40;
+        worst = std::max(worst, distanceToCurve(curve, alongU ? patchAt(s, t, fixed) : patchAt(s, fixed, t)));
+    }
+    return worst;
+}
+
+/// A rational curve from a to b through random inner control points, weights from 0.1 to 10.
+Curve randomBorder(std::mt19937& rng, const POINT3D& a, const POINT3D& b) {
+    std::uniform_real_distribution<double> offset(-3, 3), logWeight(std::log(0.1), std::log(10.0));
+    const int p = 2 + int(rng() % 2), n = p + 1 + int(rng() % 3);
+    std::vector<POINT3D> points;
+    std::vector<double> weights;
+    for (int k = 0; k < n; ++k) {
+        const double t = double(k) / (n - 1);
+        points.push_back({float(a.x + t * (b.x - a.x) + (k && k < n - 1 ? offset(rng) : 0)),
+                          float(a.y + t * (b.y - a.y) + (k && k < n - 1 ? offset(rng) : 0)),
+                          float(a.z + t * (b.z - a.z) + (k && k < n - 1 ? offset(rng) : 0))});
+        weights.push_back(std::exp(logWeight(rng)));
+    }
+    return makeCurve(p, points, {}, weights);
+}
+
+}  // namespace
+
+TEST_F(Coons, PatchHoldsRationalBordersWhateverTheirEndWeights) {
+    struct Case {
+        std::string name;
+        Curve c1, c2, c3, c4;
+    };
+    std::vector<Case> cases;
+    {
+        // A quarter circle of radius 10 with every weight doubled (the same curve) against curves of weight 1.
+        const POINT3D a{10, 0, 0}, b{0, 10, 0}, d{10, 0, 5}, c{0, 10, 5};
+        const double h = std::sqrt(0.5);
+        Case k{"doubled arc", makeCurve(2, {a, {10, 10, 0}, b}, {}, {2, 2 * h, 2}), Curve(Droite_NURBS(&b, &c, 1, 0)),
+               makeCurve(2, {d, {10, 10, 5}, c}, {}, {1, h, 1}), Curve(Droite_NURBS(&a, &d, 1, 0))};
+        cases.push_back(std::move(k));
+    }
+    std::mt19937 rng(3125);
+    for (int trial = 0; trial < 8; ++trial) {
+        const POINT3D a{0, 0, 0}, b{10, 0, 1}, c{10, 8, -1}, d{0, 8, 2};
+        Case k{"random " + std::to_string(trial), randomBorder(rng, a, b), randomBorder(rng, b, c),
+               randomBorder(rng, d, c), randomBorder(rng, a, d)};
+        cases.push_back(std::move(k));
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Patch s(Patch_Coons(k.c1.get(), k.c2.get(), k.c3.get(), k.c4.get(), 1, 1));
+        ASSERT_NE(s, nullptr);
+        EXPECT_LT(borderGap(s.get(), k.c1.get(), true, false), 1e-4);
+        EXPECT_LT(borderGap(s.get(), k.c3.get(), true, true), 1e-4);
+        EXPECT_LT(borderGap(s.get(), k.c4.get(), false, false), 1e-4);
+        EXPECT_LT(borderGap(s.get(), k.c2.get(), false, true), 1e-4);
+    }
+}

@@ -61,7 +61,32 @@ TEST_F(Deformation, UntouchedLatticeDeformsNothing) {
             }
         }
         NFFDUpdateCoord(nullptr, &g.f);
-        for (size_t i = 0; i < before.size(); ++i) EXPECT_LT(dist(before[i], shape->mesh.points[i]), 2e-3) << i;
+        // A patch lattice lies in the plane of the box's low side: a box thinner than the flatness tolerance is
+        // pressed into it.
+        const double tolerance = 1e-5 + (c.kind == NFFD_PATCH ? c.sz : 0);
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_LT(dist(before[i], shape->mesh.points[i]), tolerance) << i;
+    }
+}
+
+TEST_F(Deformation, UntouchedLatticeIsTheIdentityAtEverySize) {
+    // Boxes from 0.01 to 1,000 across: every point comes back where it was, to the precision of its floats.
+    for (const float size : {0.01f, 1.0f, 1000.0f}) {
+        for (const bool flat : {false, true}) {
+            for (const int32_t p : {2, 3}) {
+                SCOPED_TRACE(testing::Message() << "size " << size << (flat ? " flat" : " volume") << " degree " << p);
+                const Object shape = cloud(size, 0.7f * size, flat ? 0 : 0.4f * size, 200, 11);
+                const std::vector<POINT3D> before = pointsOf(shape.get());
+                NffdGuard g;
+                ASSERT_NE(NFFDInit(&g.f, nullptr, 0, shape.get(), p, p, p, p + 2, p + 3, p + 1), nullptr);
+                NFFDUpdateCoord(nullptr, &g.f);
+                double worst = 0;
+                for (size_t i = 0; i < before.size(); ++i) {
+                    ASSERT_NE(g.f.points[i].spanU, -1) << i;
+                    worst = std::max(worst, dist(before[i], shape->mesh.points[i]));
+                }
+                EXPECT_LT(worst, 1e-6 * size);
+            }
+        }
     }
 }
 

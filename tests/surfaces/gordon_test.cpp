@@ -1,4 +1,6 @@
 // Boolean sums of patches: P1 + P2 - P12 whatever the way P2 and P12 run.
+#include <random>
+
 #include "nurbs/support.h"
 
 using namespace nurbs_test;
@@ -89,3 +91,77 @@ TEST_F(Gordon, BooleanSumAddsPatchesWhateverTheirDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The iso-curve of a patch at a knot of the other direction, computed apart from the library: de Boor on the
+/// homogeneous control lines across it gives the homogeneous control points of the curve.
+Curve isoCurve(const Patch_NURBS* s, bool alongU, double at) {
+    const int n = alongU ? s->rowCount : s->rowLength, lines = alongU ? s->rowLength : s->rowCount;
+    const int p = alongU ? s->degreeU : s->degreeV, q = alongU ? s->degreeV : s->degreeU;
+    const double* across = alongU ? s->knotsV : s->knotsU;
+    const int span = spanHolding(across, q, lines, at);
+    std::vector<POINT3D> points;
+    std::vector<double> weights;
+    for (int k = 0; k < n; ++k) {
+        std::vector<H> d(q + 1);
+        for (int e = 0; e <= q; ++e) {
+            const int line = span - q + e;
+            const POINT3D& c = alongU ? s->controls[k][line] : s->controls[line][k];
+            const double w = alongU ? s->weights[k][line] : s->weights[line][k];
+            d[e] = {c.x * w, c.y * w, c.z * w, w};
+        }
+        const H h = deBoorHomogeneous(d, across, q, span, at);
+        points.push_back({float(h.x / h.w), float(h.y / h.w), float(h.z / h.w)});
+        weights.push_back(h.w);
+    }
+    Curve c = makeCurve(p, points, {}, weights);
+    const double* own = alongU ? s->knotsU : s->knotsV;
+    std::copy(own, own + c->knotCount, c->knots);
+    return c;
+}
+
+}  // namespace
+
+TEST_F(Gordon, SurfaceHoldsEveryCurveOfANetworkCutFromOneSheet) {
+    struct Case {
+        const char* name;
+        int degree, size;
+        bool rational;
+        std::vector<double> uCuts, vCuts;  // knots of the sheet where the network's curves are cut
+    };
+    const Case cases[] = {
+        {"3 x 3 quadratic, polynomial", 2, 10, false, {0, 0.5, 1}, {0, 0.5, 1}},
+        {"3 x 3 quadratic, rational", 2, 10, true, {0, 0.5, 1}, {0, 0.5, 1}},
+        {"4 x 5 cubic, rational", 3, 9, true, {0, 1 / 6.0, 4 / 6.0, 1}, {0, 2 / 6.0, 3 / 6.0, 5 / 6.0, 1}}};
+    std::mt19937 rng(3126);
+    std::uniform_real_distribution<double> height(-2, 2), logWeight(std::log(0.5), std::log(2.0));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Patch sheet(patchOf(k.degree, k.degree, k.size, k.size, [&](int i, int j) {
+            return POINT4D{float(i), float(j), float(height(rng)), float(k.rational ? std::exp(logWeight(rng)) : 1)};
+        }));
+        // u curves run along u at the v cuts; v curves along v at the u cuts.
+        std::vector<Curve> us, vs;
+        for (double v : k.vCuts) us.push_back(isoCurve(sheet.get(), true, v));
+        for (double u : k.uCuts) vs.push_back(isoCurve(sheet.get(), false, u));
+        std::vector<NURBS*> uPtr, vPtr;
+        for (auto& c : us) uPtr.push_back(c.get());
+        for (auto& c : vs) vPtr.push_back(c.get());
+        Patch g(Gordon_Surface(uPtr.data(), int(uPtr.size()), vPtr.data(), int(vPtr.size())));
+        ASSERT_NE(g, nullptr);
+        // The surface's parameters follow the sheet's up to a scale.
+        auto gordonAt = [&](double u, double v) {
+            const double gu = g->knotsU[g->degreeU] + u * (g->knotsU[g->rowCount] - g->knotsU[g->degreeU]);
+            const double gv = g->knotsV[g->degreeV] + v * (g->knotsV[g->rowLength] - g->knotsV[g->degreeV]);
+            return patchAt(g.get(), gu, gv);
+        };
+        double worst = 0;
+        for (int s = 0; s <= 40; ++s) {
+            const double t = s / 40.0;
+            for (double v : k.vCuts) worst = std::max(worst, dist(gordonAt(t, v), deBoorPatch(sheet.get(), t, v)));
+            for (double u : k.uCuts) worst = std::max(worst, dist(gordonAt(u, t), deBoorPatch(sheet.get(), u, t)));
+        }
+        EXPECT_LT(worst, 1e-4);
+    }
+}
