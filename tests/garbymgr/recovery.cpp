@@ -265,8 +265,9 @@ TEST_F(Recovery, TheErrorTextHoldsAtMost255Characters) {
     EXPECT_STREQ(errSetError(2051), DVXTEST_OUT_OF_MEMORY);
 }
 
-// The host's whole life: start-up, commands that fill the library's lasting tables (the registry of objects, the
-// interpolation matrix), and the documented shut-down, which leaves no block of either family behind.
+// The host's whole life: start-up, commands that fill the library's lasting tables (the registry of objects) and
+// use its work buffers (an interpolation), and the documented shut-down, which leaves no block of either family
+// behind.
 TEST(ShutDown, LeavesNoBlockBehind) {
     const int32_t before = garbyBlockCount();
     dvxtest::HostState host;
