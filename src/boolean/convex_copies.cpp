@@ -4,6 +4,7 @@
 #include "boolean/bool_solid.h"
 #include "dalvex/scene.h"
 #include "dalvex/triangulation.h"
+#include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
 #include "scene/mesh_check.h"
@@ -43,7 +44,7 @@ GEN3D* convexCopyOf(const GEN3D& object) {
 
 using namespace dalvex;
 
-GEN3D* Convex_GEN3D(const GEN3D* object) {
+static GEN3D* convexCopy(const GEN3D* object) {
     if (object == nullptr || !soundOrRaise(object)) return nullptr;
     NewBoolPools();
     GEN3D* copy = convexCopyOf(*object);
@@ -51,7 +52,7 @@ GEN3D* Convex_GEN3D(const GEN3D* object) {
     return copy;
 }
 
-GEN3D* Convex_Facet(const GEN3D* mesh, const int32_t* facet) {
+static GEN3D* convexFacet(const GEN3D* mesh, const int32_t* facet) {
     if (mesh == nullptr || facet == nullptr || !isShapeOrCurve(*mesh) || mesh->mesh.points == nullptr) return nullptr;
     const int32_t n = facet[0];
     if (n < 3) return nullptr;
@@ -70,4 +71,14 @@ GEN3D* Convex_Facet(const GEN3D* mesh, const int32_t* facet) {
     ReleaseBoolSolid(solid);
     FreeBoolPools();
     return copy;
+}
+
+// Outside a command a raise of the engine's convexifier ends the copy with NULL (see endsCleanly).
+
+GEN3D* Convex_GEN3D(const GEN3D* object) {
+    return endsCleanly<GEN3D*>(nullptr, [&] { return convexCopy(object); });
+}
+
+GEN3D* Convex_Facet(const GEN3D* mesh, const int32_t* facet) {
+    return endsCleanly<GEN3D*>(nullptr, [&] { return convexFacet(mesh, facet); });
 }

@@ -15,6 +15,7 @@
 #include "dalvex/topology.h"
 #include "dalvex/triangulation.h"
 #include "dalvex/welding.h"
+#include "garbymgr/guards.h"
 #include "garbymgr/scratch.h"
 #include "scene/mesh.h"
 #include "scene/mesh_check.h"
@@ -325,7 +326,7 @@ bool hasPoints(const GEN3D* object) {
 
 using namespace dalvex;
 
-GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
+static GEN3D* booleanOf(const GEN3D* A, const GEN3D* B, uint32_t code) {
     forgetStaleParts();
     if (A == nullptr || B == nullptr || !soundOrRaise(A) || !soundOrRaise(B)) return nullptr;
     NewBoolPools();
@@ -448,7 +449,7 @@ BoolSolid* BoolCombineParts(int32_t i, int32_t j, BoolSolid** curves) {
 }  // namespace
 }  // namespace dalvex
 
-GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
+static GEN3D** partsOf(const GEN3D* A, const GEN3D* B, int32_t* count) {
     if (count != nullptr) *count = 0;
     forgetStaleParts();
     if (A == nullptr || B == nullptr || !soundOrRaise(A) || !soundOrRaise(B)) return nullptr;
@@ -488,7 +489,7 @@ GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
     return parts;
 }
 
-GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
+static GEN3D* combinationOf(int32_t i, int32_t j, GEN3D** curves) {
     forgetStaleParts();
     if (!partsAlive) return nullptr;
     GEN3D* object = nullptr;
@@ -651,7 +652,7 @@ GEN3D* cuttingQuad(const BOX& box, const POINT3D& p0, const POINT3D& p1, const P
 }  // namespace
 }  // namespace dalvex
 
-GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
+static GEN3D** punchedByProfile(const GEN3D* target, const GEN3D* profile) {
     if (target == nullptr || profile == nullptr || !soundOrRaise(target) || !soundOrRaise(profile)) return nullptr;
     GEN3D* tool = Boolean_ruled_prepare(profile, &target->box, &target->centre);
     if (tool == nullptr) return nullptr;
@@ -662,7 +663,7 @@ GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
     return reinterpret_cast<GEN3D**>(results);
 }
 
-GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
+static GEN3D** cutByPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
     if (target == nullptr || p0 == nullptr || p1 == nullptr || p2 == nullptr || !soundOrRaise(target)) return nullptr;
     // Collinear when the sine of the angle at p0 is below the tolerance, however near the points lie to each
     // other (a test of the cross product alone takes points a hundredth apart for collinear).
@@ -674,4 +675,27 @@ GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D
     PunchGEN3D(results, target, quad, false, true);
     Free_GEN3D(quad);
     return reinterpret_cast<GEN3D**>(results);
+}
+
+// Outside a command (no table, no alternative point) a raise of the engine comes back from the host's emergency
+// exit into code that cannot go on: each entry point then ends with its documented failure.
+
+GEN3D* boolGEN3DwithGEN3D2(const GEN3D* A, const GEN3D* B, uint32_t code) {
+    return endsCleanly<GEN3D*>(nullptr, [&] { return booleanOf(A, B, code); });
+}
+
+GEN3D** boolGEN3DwithGEN3D(const GEN3D* A, const GEN3D* B, int32_t* count) {
+    return endsCleanly<GEN3D**>(nullptr, [&] { return partsOf(A, B, count); });
+}
+
+GEN3D* boolREP3DdoIT(int32_t i, int32_t j, GEN3D** curves) {
+    return endsCleanly<GEN3D*>(nullptr, [&] { return combinationOf(i, j, curves); });
+}
+
+GEN3D** BoolPunch2REP3D(const GEN3D* target, const GEN3D* profile) {
+    return endsCleanly<GEN3D**>(nullptr, [&] { return punchedByProfile(target, profile); });
+}
+
+GEN3D** BoolPunchWithPlane(const GEN3D* target, const POINT3D* p0, const POINT3D* p1, const POINT3D* p2) {
+    return endsCleanly<GEN3D**>(nullptr, [&] { return cutByPlane(target, p0, p1, p2); });
 }

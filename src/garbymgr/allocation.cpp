@@ -1,6 +1,7 @@
 // The two allocation families over the system allocator. A request the system refuses is retried once after the
-// derived-data cache is dropped, and then raises; a block is recorded only once the system has granted it, and
-// room for its record is made before the request, so that a raise never strands a granted block.
+// derived-data cache is dropped, and then raises. Each block carries its record in a header in front of it, so a
+// block is recorded, with nothing further to allocate, once the system has granted it: a raise never strands a
+// granted block.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +23,13 @@ void* ask(void* old, size_t bytes, bool clear) {
     return clear ? std::calloc(1, bytes) : std::realloc(old, bytes);
 }
 
-// Bytes of count x size, or 0 when the request is negative or does not fit: such a request can never be granted.
+// Bytes of count x size, or 0 when the request is negative or does not fit with its header: such a request can
+// never be granted.
 size_t requestBytes(int32_t count, int32_t size) {
     size_t bytes = 0;
     if (count < 0 || size < 0) return 0;
     if (__builtin_mul_overflow(static_cast<size_t>(count), static_cast<size_t>(size), &bytes)) return 0;
+    if (bytes > SIZE_MAX - kHeaderBytes) return 0;
     return bytes;
 }
 
@@ -37,10 +40,10 @@ void* allocate(int32_t count, int32_t size, bool tracked) {
         raiseOutOfMemory();
         return nullptr;
     }
-    GarbyTable* const table = tracked ? gGarbage : nullptr;
-    if (table != nullptr) reserveRecord();
-    void* block = systemRequest(nullptr, bytes, true);
-    if (block != nullptr) record(block, table);
+    void* base = systemRequest(nullptr, bytes, true);
+    if (base == nullptr) return nullptr;
+    void* block = startBlock(base, bytes);
+    if (tracked && gGarbage != nullptr) record(block, gGarbage);
     return block;
 }
 
@@ -55,33 +58,29 @@ void* resize(void* block, int32_t size, bool tracked) {
         return nullptr;
     }
     GarbyTable* const table = tracked ? gGarbage : nullptr;
-    // The old address stays a key of the index after the system has moved the block.
-    const uintptr_t oldAddress = reinterpret_cast<uintptr_t>(block);
-    void* moved = nullptr;
+    void* base = nullptr;
     if (size > 0) {
-        if (table != nullptr) reserveRecord();
-        moved = systemRequest(block, static_cast<size_t>(size), false);
+        base = systemRequest(baseOf(block), static_cast<size_t>(size), false);
     } else {
         raiseOutOfMemory();
     }
-    if (moved == nullptr) {
+    if (base == nullptr) {
         // The raise returned: the old block stays allocated, but the current table lets go of it.
-        if (table != nullptr && recordOf(block) == table) forget(block);
+        if (table != nullptr && recordOf(block) == table) record(block, nullptr);
         return nullptr;
     }
-    if (reinterpret_cast<uintptr_t>(moved) != oldAddress) {
-        forgetAddress(oldAddress);
-        record(moved, table);
-    }
-    return moved;
+    const bool moved = base != baseOf(block);
+    void* resized = resizedBlock(base, static_cast<size_t>(size));
+    if (moved) record(resized, table);
+    return resized;
 }
 
 }  // namespace
 
-void* systemRequest(void* old, size_t bytes, bool clear) {
+void* systemRequest(void* oldBase, size_t bytes, bool clear) {
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
         const bool refused = gRequestHook != nullptr && gRequestHook(bytes, attempt, gRequestHookUser);
-        void* block = refused ? nullptr : ask(old, bytes, clear);
+        void* block = refused ? nullptr : ask(oldBase, bytes + kHeaderBytes, clear);
         if (block != nullptr) return block;
         dropDerivedData();
     }
@@ -129,13 +128,11 @@ void* ReallocSafe(void* block, int32_t size) {
 }
 
 void Free(void* block) {
-    if (block != nullptr && release(block, gGarbage)) std::free(block);
+    if (isBlock(block) && release(block, gGarbage)) freeBlock(block);
 }
 
 void FreeSafe(void* block) {
-    if (block == nullptr) return;
-    forget(block);
-    std::free(block);
+    if (isBlock(block)) freeBlock(block);
 }
 
 int32_t FreeDblArray(void** array, int32_t n) {

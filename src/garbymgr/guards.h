@@ -2,8 +2,11 @@
 // itself closes, and a progress display, which the host closes at its recovery point.
 #pragma once
 
+#include <csetjmp>
+
 #include "dalvex/host.h"
 #include "dalvex/memory.h"
+#include "garbymgr/garby.h"
 
 namespace dalvex {
 
@@ -35,5 +38,25 @@ class ProgressDisplay {
 
     void step(int32_t current) { _DVEX_DoWait(current); }
 };
+
+/// Runs an operation whose failures raise, and answers `failure` when one does and no recovery point would catch
+/// it. A raise with no table current and the alternative point unused goes to the host's emergency exit, and when
+/// that returns, the code that raised cannot go on: the operation then runs with a recovery point of its own and a
+/// table that stands for none. A raise frees what the operation made and ends it with its documented failure, the
+/// emergency exit having received the text once; a return leaves its blocks unrecorded, as they would have been.
+/// With a recovery point in place the operation simply runs.
+template <class Result, class Operation>
+Result endsCleanly(Result failure, Operation operation) {
+    if (!noRecoveryPoint()) return operation();
+    OwnRecovery own;
+    beginOwnRecovery(own);
+    if (setjmp(gGarbyJumping) != 0) {
+        failOwnRecovery(own);
+        return failure;
+    }
+    Result result = operation();
+    endOwnRecovery(own);
+    return result;
+}
 
 }  // namespace dalvex

@@ -27,6 +27,7 @@ constexpr int32_t kRaiseLine = 590;
 constexpr const char* kModuleName = "garbymgr";
 
 char gOutOfMemory[256] = {};
+char gRaiseText[256] = {};  // the text of the latest raise, for an operation that caught it on its own point
 
 // The safe stack starts inline, so that the usual shallow nesting never allocates.
 GarbyTable* gInlineStack[16];
@@ -58,6 +59,13 @@ void growSafeStack() {
     gSafeCapacity = capacity;
 }
 
+// A raise leaves every open bracket: the table the outermost one suspended is current again, so that the rest of
+// the command (after a catch through the alternative point) is tracked as it was before the brackets opened.
+void closeBrackets() {
+    if (gSafeDepth > 0) gGarbage = gSafeStack[0];
+    gSafeDepth = 0;
+}
+
 }  // namespace
 
 void garbySetOutOfMemoryText(const char* text) {
@@ -72,18 +80,47 @@ uint32_t garbyRaiseCount() {
     return gRaises;
 }
 
+bool noRecoveryPoint() {
+    return (gStrataUse & 0xff) == 0 && gGarbage == nullptr;
+}
+
+void beginOwnRecovery(OwnRecovery& own) {
+    own.safeDepth = gSafeDepth;
+    std::memcpy(own.outer, gGarbyJumping, sizeof(jmp_buf));
+    own.table = standInTable();
+    gGarbage = own.table;
+}
+
+void endOwnRecovery(const OwnRecovery& own) {
+    gGarbage = nullptr;
+    garbyRemove(own.table);
+    std::memcpy(gGarbyJumping, own.outer, sizeof(jmp_buf));
+}
+
+void failOwnRecovery(const OwnRecovery& own) {
+    // The raise closed every bracket; the caller's own ones (the stack below its depth is untouched) open again,
+    // with no table current, as they were.
+    gSafeDepth = own.safeDepth;
+    gGarbage = nullptr;
+    garbyFlushMemory(own.table);
+    std::memcpy(gGarbyJumping, own.outer, sizeof(jmp_buf));
+    if (_DVEX_Emergency_exit == nullptr) std::abort();
+    _DVEX_Emergency_exit(gRaiseText, kRaiseLine, kModuleName);
+}
+
 }  // namespace dalvex
 
 using namespace dalvex;
 
 int32_t garbyTryToRaise(const char* text) {
+    copyText(gRaiseText, text);
     if ((gStrataUse & 0xff) != 0) {
-        gSafeDepth = 0;
+        closeBrackets();
         ++gRaises;
         longjmp(gStrataJumping, 1);
     }
     if (gGarbage != nullptr) {
-        gSafeDepth = 0;
+        closeBrackets();
         ++gRaises;
         errSetStrError(text);
         longjmp(gGarbyJumping, 1);

@@ -1,97 +1,74 @@
-// Tracking tables. One index, keyed by block address, holds every record of every table, so that a block has at
-// most one record and freeing or moving a block can drop its record whichever table holds it. Each table threads
-// its records on a list through the index, which makes a flush one pass without searching.
+// Tracking tables. Every block of both families starts with a header that says which table records it, and the
+// headers of a table's blocks are linked in a list, newest first. Recording, forgetting and moving a block
+// between tables touch only its header and its two neighbours, whatever the number of live blocks; a flush walks
+// the list once.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "garbymgr/garby.h"
-#include "garbymgr/pointer_map.h"
 
 struct GarbyTable {
-    uint32_t head;  // newest record, or kNone
+    dalvex::BlockHeader* head;  // newest record, or NULL
     int32_t count;
+    bool standsForNone;  // Free frees any block while it is current, as with no table (see standInTable)
 };
 
 namespace dalvex {
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
+// Written in the header of every live block and cleared when it is freed: a pointer whose header does not hold
+// it is no block of this manager (or one freed already), and the calls that take a block leave it alone.
+constexpr uint32_t kLiveMark = 0x6b6c6267u;
+constexpr uint32_t kFreedMark = 0x2d2d2d2du;
 
-struct Record {
-    const void* block;
-    GarbyTable* table;
-    uint32_t prev, next;  // neighbours in the table's list; next also chains the free records
-};
-
-// The index's own memory comes from the system: it is never recorded.
-struct SystemMemory {
-    static void* request(size_t bytes) { return internalRequest(nullptr, bytes); }
-    static void release(void* block) { std::free(block); }
-};
-
-using Map = PointerMap<uint32_t, SystemMemory>;
-
-struct Index {
-    Record* records = nullptr;
-    uint32_t recordCapacity = 0;
-    uint32_t recordsUsed = 0;  // high-water mark of the record array
-    uint32_t freeRecord = kNone;
-    Map byAddress;
-};
-
-Index gIndex;
 int32_t gTableCount = 0;
+int64_t gRecordCount = 0;
+int64_t gBlockCount = 0;  // live blocks of both families
 FlushObserver gFlushObserver = nullptr;
 
-void link(uint32_t index, GarbyTable* table) {
-    Record& r = gIndex.records[index];
-    r.table = table;
-    r.prev = kNone;
-    r.next = table->head;
-    if (table->head != kNone) gIndex.records[table->head].prev = index;
-    table->head = index;
+BlockHeader* headerOf(const void* block) {
+    return static_cast<BlockHeader*>(const_cast<void*>(block)) - 1;
+}
+
+void* blockOf(BlockHeader* header) {
+    return header + 1;
+}
+
+void link(BlockHeader* header, GarbyTable* table) {
+    header->table = table;
+    header->newer = nullptr;
+    header->older = table->head;
+    if (table->head != nullptr) table->head->newer = header;
+    table->head = header;
     ++table->count;
+    ++gRecordCount;
 }
 
-void unlink(uint32_t index) {
-    Record& r = gIndex.records[index];
-    if (r.prev != kNone) {
-        gIndex.records[r.prev].next = r.next;
+void unlink(BlockHeader* header) {
+    GarbyTable* const table = header->table;
+    if (header->newer != nullptr) {
+        header->newer->older = header->older;
     } else {
-        r.table->head = r.next;
+        table->head = header->older;
     }
-    if (r.next != kNone) gIndex.records[r.next].prev = r.prev;
-    --r.table->count;
-    r.table = nullptr;
-}
-
-void releaseRecord(uint32_t index) {
-    gIndex.records[index].next = gIndex.freeRecord;
-    gIndex.freeRecord = index;
-}
-
-uint32_t takeRecord() {
-    if (gIndex.freeRecord != kNone) {
-        const uint32_t index = gIndex.freeRecord;
-        gIndex.freeRecord = gIndex.records[index].next;
-        return index;
-    }
-    return gIndex.recordsUsed++;
+    if (header->older != nullptr) header->older->newer = header->newer;
+    header->table = nullptr;
+    header->newer = header->older = nullptr;
+    --table->count;
+    --gRecordCount;
 }
 
 // Drops every record of a table, freeing each block first when asked. The head is taken afresh each time: the
 // flush observer may free other blocks of the same table, which leave its list as they go.
 void emptyTable(GarbyTable* table, bool freeBlocks) {
-    while (table->head != kNone) {
-        const uint32_t index = table->head;
-        void* const block = const_cast<void*>(gIndex.records[index].block);
-        unlink(index);
-        gIndex.byAddress.erase(block);
-        releaseRecord(index);
+    while (table->head != nullptr) {
+        BlockHeader* const header = table->head;
+        unlink(header);
         if (freeBlocks) {
-            if (gFlushObserver != nullptr) gFlushObserver(block);
-            std::free(block);
+            if (gFlushObserver != nullptr) gFlushObserver(blockOf(header));
+            header->mark = kFreedMark;
+            --gBlockCount;
+            std::free(header);
         }
     }
 }
@@ -102,56 +79,66 @@ void setFlushObserver(FlushObserver observer) {
     gFlushObserver = observer;
 }
 
-void reserveRecord() {
-    if (gIndex.freeRecord == kNone && gIndex.recordsUsed == gIndex.recordCapacity) {
-        const uint32_t capacity = gIndex.recordCapacity == 0 ? 256 : gIndex.recordCapacity * 2;
-        gIndex.records = static_cast<Record*>(internalRequest(gIndex.records, sizeof(Record) * capacity));
-        gIndex.recordCapacity = capacity;
+void* startBlock(void* base, size_t bytes) {
+    auto* header = static_cast<BlockHeader*>(base);
+    header->newer = header->older = nullptr;
+    header->table = nullptr;
+    header->mark = kLiveMark;
+    header->bytes = static_cast<uint32_t>(bytes);
+    ++gBlockCount;
+    return blockOf(header);
+}
+
+void* baseOf(void* block) {
+    return headerOf(block);
+}
+
+void* resizedBlock(void* base, size_t bytes) {
+    auto* header = static_cast<BlockHeader*>(base);
+    header->bytes = static_cast<uint32_t>(bytes);
+    // After a move the neighbours still point at the header's old place.
+    if (header->table != nullptr) {
+        if (header->newer != nullptr) {
+            header->newer->older = header;
+        } else {
+            header->table->head = header;
+        }
+        if (header->older != nullptr) header->older->newer = header;
     }
-    gIndex.byAddress.reserveOne();
+    return blockOf(header);
+}
+
+bool isBlock(const void* block) {
+    return block != nullptr && headerOf(block)->mark == kLiveMark;
 }
 
 GarbyTable* recordOf(const void* block) {
-    const size_t slot = gIndex.byAddress.locate(block);
-    return slot == Map::kNoSlot ? nullptr : gIndex.records[gIndex.byAddress.valueAt(slot)].table;
+    return isBlock(block) ? headerOf(block)->table : nullptr;
 }
 
 void record(void* block, GarbyTable* table) {
-    if (block == nullptr) return;
-    if (table == nullptr) {
-        forget(block);
-        return;
-    }
-    reserveRecord();
-    bool added = false;
-    const size_t slot = gIndex.byAddress.claim(block, 0, added);
-    if (added) {
-        const uint32_t index = takeRecord();
-        gIndex.records[index].block = block;
-        gIndex.byAddress.valueAt(slot) = index;
-        link(index, table);
-        return;
-    }
-    const uint32_t index = gIndex.byAddress.valueAt(slot);
-    if (gIndex.records[index].table == table) return;
-    unlink(index);
-    link(index, table);
+    if (!isBlock(block)) return;
+    BlockHeader* const header = headerOf(block);
+    if (header->table == table) return;
+    if (header->table != nullptr) unlink(header);
+    if (table != nullptr) link(header, table);
 }
 
 bool release(const void* block, const GarbyTable* current) {
-    const size_t slot = gIndex.byAddress.locate(block);
-    if (slot == Map::kNoSlot) return current == nullptr;
-    const uint32_t index = gIndex.byAddress.valueAt(slot);
-    if (current != nullptr && gIndex.records[index].table != current) return false;
-    unlink(index);
-    gIndex.byAddress.eraseAt(slot);
-    releaseRecord(index);
+    BlockHeader* const header = headerOf(block);
+    const bool anyBlock = current == nullptr || current->standsForNone;
+    if (header->table == nullptr) return anyBlock;
+    if (!anyBlock && header->table != current) return false;
+    unlink(header);
     return true;
 }
 
-void forgetAddress(uintptr_t address) {
-    // The address is looked up in the table, never dereferenced.
-    release(reinterpret_cast<const void*>(address), nullptr);  // NOLINT(performance-no-int-to-ptr)
+void freeBlock(void* block) {
+    BlockHeader* const header = headerOf(block);
+    if (header->table != nullptr) unlink(header);
+    header->mark = kFreedMark;
+    --gBlockCount;
+    std::free(header);
 }
 
 }  // namespace dalvex
@@ -160,9 +147,16 @@ using namespace dalvex;
 
 GarbyTable* garbyNew(void) {
     auto* table = static_cast<GarbyTable*>(internalRequest(nullptr, sizeof(GarbyTable)));
-    table->head = kNone;
+    table->head = nullptr;
     table->count = 0;
+    table->standsForNone = false;
     ++gTableCount;
+    return table;
+}
+
+GarbyTable* dalvex::standInTable() {
+    GarbyTable* table = garbyNew();
+    table->standsForNone = true;
     return table;
 }
 
@@ -187,6 +181,7 @@ void* garbyAlloc(void* block) {
 
 void* garbyFree(void* block) {
     if (gGarbage == nullptr || block == nullptr) return block;
+    if (!isBlock(block)) return nullptr;
     return release(block, gGarbage) ? block : nullptr;
 }
 
@@ -197,24 +192,36 @@ void* garbyRealloc(void* oldBlock, void* newBlock) {
 
 void* garbyValid(void* block, GarbyTable* from, GarbyTable* to) {
     if (block == nullptr) return block;
-    if (from != nullptr && recordOf(block) == from) forget(block);
+    if (from != nullptr && recordOf(block) == from) record(block, nullptr);
     if (to != nullptr) record(block, to);
     return block;
 }
 
 int32_t garbyRecordCount(const GarbyTable* table) {
-    return table == nullptr ? static_cast<int32_t>(gIndex.byAddress.size()) : table->count;
+    return table == nullptr ? static_cast<int32_t>(gRecordCount) : table->count;
+}
+
+int32_t garbyBlockCount(void) {
+    return static_cast<int32_t>(gBlockCount);
 }
 
 int32_t garbyTableCount(void) {
     return gTableCount;
 }
 
+GarbyTable* garbyTableOf(const void* block) {
+    return recordOf(block);
+}
+
+size_t garbyBlockBytes(const void* block) {
+    return isBlock(block) ? headerOf(block)->bytes : 0;
+}
+
 void garbyMergeTables(GarbyTable* from, GarbyTable* to) {
     if (from == nullptr || to == nullptr || from == to) return;
-    while (from->head != kNone) {
-        const uint32_t index = from->head;
-        unlink(index);
-        link(index, to);
+    while (from->head != nullptr) {
+        BlockHeader* const header = from->head;
+        unlink(header);
+        link(header, to);
     }
 }

@@ -619,7 +619,8 @@ uint8_t* NFFDAllocTags(GEN3D* tree) {
         if (!isShapeOrCurve(leaf) || leaf.mesh.selection.count != 0 || leaf.mesh.selection.marks) return;
         const int32_t n = occurGetMax(&leaf);
         if (n <= 0) return;
-        leaf.mesh.selection.marks = newArray<uint8_t>(n);
+        // The marks go to the leaf's own table at once: a later leaf's allocation may raise.
+        leaf.mesh.selection.marks = placed(leaf, newArray<uint8_t>(n));
         last = leaf.mesh.selection.marks;
     });
     return last;

@@ -43,6 +43,22 @@ void freeBodyArrays(const REP3D& body) {
     FreeSafe(body.breaks);
 }
 
+GEN3D* workingCopy(const GEN3D& object) {
+    auto* work = static_cast<GEN3D*>(Alloc(1, static_cast<int32_t>(sizeof(GEN3D))));
+    *work = object;
+    copyBodyArrays(*work);
+    return work;
+}
+
+void commitCopy(GEN3D& object, GEN3D* work) {
+    const REP3D old = object.mesh;
+    object = *work;
+    placeBody(object);
+    freeBodyArrays(old);
+    freeDroppedRecords(old, object.mesh);
+    FreeSafe(work);
+}
+
 void freeDroppedRecords(const REP3D& old, const REP3D& kept) {
     if (old.nurbs == kept.nurbs && old.patch == kept.patch) return;
     // With no table current, Free frees a block whichever table records it.

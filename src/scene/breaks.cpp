@@ -104,8 +104,8 @@ void Init_repture(GEN3D* object, int32_t* const* facetEdges, int32_t* const* edg
 void Transfert_cassures(GEN3D* object, int32_t* const* facetEdges, int32_t* const* edgeFacets) {
     if (object == nullptr || object->mesh.uCount != 0 || facetEdges == nullptr || edgeFacets == nullptr) return;
     REP3D& mesh = object->mesh;
-    uint8_t* old = mesh.breaks;
-    mesh.breaks = nullptr;
+    // The old bytes stay the object's until everything the transfer needs is allocated.
+    uint8_t* const old = mesh.breaks;
     const auto oldMark = [&](int32_t e, int32_t end) { return old != nullptr && old[2 * e + end] != 0; };
     auto* degree = static_cast<int32_t*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(int32_t)));
     auto* marked = static_cast<int32_t*>(Alloc(mesh.pointCount > 0 ? mesh.pointCount : 1, sizeof(int32_t)));
@@ -121,7 +121,9 @@ void Transfert_cassures(GEN3D* object, int32_t* const* facetEdges, int32_t* cons
             if (oldMark(e, 1)) ++marked[edge.second];
         }
     }
-    defaultRecords(*object);
+    uint8_t* const fresh = defaultBreaks(mesh.edgeCount, 3);
+    mesh.breaks = placed(*object, fresh);
+    mesh.uCount = 3;
     const Tables t{mesh, facetEdges, edgeFacets};
     for (int32_t e = 0; e < mesh.edgeCount; ++e) {
         if (!oldMark(e, 0) || !oldMark(e, 1)) continue;

@@ -128,7 +128,7 @@ void rebuildEdges(GEN3D& object, bool progress) {
         if (first[static_cast<size_t>(k)]) list[at++] = sidesInOrder[static_cast<size_t>(k)];
     if (progress) _DVEX_CloseWait();
     freeOwned(mesh.edges);
-    mesh.edges = list;
+    mesh.edges = placed(object, list);
     mesh.edgeCount = count;
     // The break bytes follow the new count: rebuilt from unchanged facets, the edges come out as they were and
     // keep their records; added edges take the default one.
@@ -160,13 +160,26 @@ void Cree_facette_forme(GEN3D* mesh, int32_t n, const int32_t* indices) {
     for (int32_t i = 0; i < n; ++i)
         if (!namesPoint(mesh->mesh, indices[i])) return noteUnsound();
     REP3D& body = mesh->mesh;
-    body.facets = static_cast<int32_t*>(
-        Realloc(body.facets, (body.facetListLength + 1 + n) * static_cast<int32_t>(sizeof(int32_t))));
-    body.facets[body.facetListLength] = n;
-    if (n > 0) std::memcpy(body.facets + body.facetListLength + 1, indices, static_cast<size_t>(n) * sizeof(int32_t));
+    // The sides that make new edges, each once, in the order Cree_arete_forme would add them.
+    Scratch<EDGE> added;
+    for (int32_t i = 0; i < n; ++i) {
+        const EDGE side{indices[i], indices[(i + 1) % n]};
+        if (side.first == side.second || hasEdge(body, side.first, side.second)) continue;
+        const bool repeated = std::any_of(added.begin(), added.end(), [&](const EDGE& e) {
+            return (e.first == side.first && e.second == side.second) ||
+                   (e.first == side.second && e.second == side.first);
+        });
+        if (!repeated) added.push_back(side);
+    }
+    // Room first, then the facet and its edges: a raise while the arrays grow leaves the object as it was.
+    const int32_t edgesBefore = body.edgeCount;
+    reserveEdges(*mesh, edgesBefore + static_cast<int32_t>(added.size()));
+    int32_t* entry = reserveFacets(*mesh, 1 + n);
+    entry[0] = n;
+    if (n > 0) std::memcpy(entry + 1, indices, static_cast<size_t>(n) * sizeof(int32_t));
     body.facetListLength += 1 + n;
     ++body.facetCount;
-    for (int32_t i = 0; i < n; ++i) Cree_arete_forme(mesh, indices[i], indices[(i + 1) % n]);
+    for (const EDGE& e : added) body.edges[body.edgeCount++] = e;
 }
 
 void Cree_aretes_courbe(GEN3D* curve) {

@@ -105,7 +105,7 @@ ADDFACES* dataBeginAddFaces(GEN3D* shape) {
     *b->edgeIndex = scene::KeyIndex(256);
     b->shape = shape;
     // The target starts empty: whatever list it held is given up here.
-    Free(shape->mesh.facets);
+    freeOwned(shape->mesh.facets);
     shape->mesh.facets = nullptr;
     shape->mesh.facetListLength = shape->mesh.facetCount = 0;
     return b;
@@ -129,12 +129,19 @@ void dataCloseAddFaces(ADDFACES* b, float** fourth) {
     int32_t count = 0;
     auto* records = static_cast<POINT4D*>(dichoClose(b->points, &count));
     float* values = count > 0 ? static_cast<float*>(Alloc(count, sizeof(float))) : nullptr;
-    Free(mesh.points);
-    Free(mesh.projected);
-    Free(mesh.selection.marks);
+    POINT3D* const points = count > 0 ? static_cast<POINT3D*>(Alloc(count, sizeof(POINT3D))) : nullptr;
+    if (b->edgeCount > 0 && b->edgeCount != b->edgeRoom)
+        b->edges = static_cast<EDGE*>(Realloc(b->edges, b->edgeCount * static_cast<int32_t>(sizeof(EDGE))));
+    if (b->listLength > 0 && b->listLength != b->listRoom)
+        b->facets = static_cast<int32_t*>(Realloc(b->facets, b->listLength * static_cast<int32_t>(sizeof(int32_t))));
+    // From here on nothing allocates: the shape's old arrays go, whichever table holds them, and its new ones join
+    // the shape's own table.
+    freeOwned(mesh.points);
+    freeOwned(mesh.projected);
+    freeOwned(mesh.selection.marks);
     mesh.selection = {0, nullptr};
     mesh.projected = nullptr;
-    mesh.points = count > 0 ? static_cast<POINT3D*>(Alloc(count, sizeof(POINT3D))) : nullptr;
+    mesh.points = placed(shape, points);
     for (int32_t i = 0; i < count; ++i) {
         mesh.points[i] = {records[i].x, records[i].y, records[i].z};
         values[i] = records[i].t;
@@ -145,17 +152,13 @@ void dataCloseAddFaces(ADDFACES* b, float** fourth) {
         *fourth = values;
     else
         Free(values);
-    Free(mesh.edges);
-    Free(mesh.breaks);
+    freeOwned(mesh.edges);
+    freeOwned(mesh.breaks);
     mesh.breaks = nullptr;
-    mesh.edges = b->edgeCount > 0
-                     ? static_cast<EDGE*>(Realloc(b->edges, b->edgeCount * static_cast<int32_t>(sizeof(EDGE))))
-                     : nullptr;
+    mesh.edges = b->edgeCount > 0 ? placed(shape, b->edges) : nullptr;
     if (b->edgeCount == 0) Free(b->edges);
     mesh.edgeCount = b->edgeCount;
-    if (b->listLength > 0 && b->listLength != b->listRoom)
-        b->facets = static_cast<int32_t*>(Realloc(b->facets, b->listLength * static_cast<int32_t>(sizeof(int32_t))));
-    mesh.facets = b->facets;
+    mesh.facets = placed(shape, b->facets);
     mesh.facetListLength = b->listLength;
     mesh.facetCount = b->facetCount;
     b->edgeIndex->release();

@@ -18,6 +18,23 @@ inline void freeOwned(void* array) {
     FreeSafe(array);
 }
 
+/// The table that records an object's record, or NULL when none does: the arrays the object holds belong there,
+/// so that a flush frees them with the object or not at all. The object must be a record of the allocator (made
+/// by Init_GEN3D or a copy); a record on the stack has no home.
+GarbyTable* homeOf(const GEN3D& object);
+
+/// Gives an array that an edit has just put in an object to the object's home table (see homeOf), moving it out of
+/// the command's table when the object lives outside it. Never allocates: nothing can raise between putting the
+/// array in place and placing it. Returns the array.
+void* placeIn(const GEN3D& owner, void* array);
+template <typename T>
+T* placed(const GEN3D& owner, T* array) {
+    return static_cast<T*>(placeIn(owner, array));
+}
+
+/// Places every block of the object's body: its arrays and its NURBS curve or patch with theirs.
+void placeBody(const GEN3D& object);
+
 /// Bytes of break record per edge: 3 for the current form (chosen by a non-zero u count), 2 for the older one.
 inline int32_t breakStride(const REP3D& mesh) {
     return mesh.uCount != 0 ? 3 : 2;
@@ -40,6 +57,14 @@ void resizePoints(GEN3D& object, int32_t count);
 /// Sets the edge count: edges (new ones (0, 0)) and break bytes when the mesh has them, new edges taking the
 /// default record (2, 1, 1) or (0, 0).
 void resizeEdges(GEN3D& object, int32_t count);
+
+/// Grows the edge array and the break bytes to hold `count` edges, as resizeEdges does, leaving the edge count as
+/// it is: an edit that must allocate everything before it changes the object makes its room first.
+void reserveEdges(GEN3D& object, int32_t count);
+
+/// Grows the facet list by `ints` ints at its end, leaving its length and count as they are; returns the first of
+/// them.
+int32_t* reserveFacets(GEN3D& object, int32_t ints);
 
 /// Resizes the break bytes (when the mesh has them) from one edge count to another: the records of the edges
 /// kept stay, added edges take the default record (2, 1, 1) or (0, 0).
@@ -68,4 +93,6 @@ void compactEdges(GEN3D& object, const uint8_t* keep);
 namespace dalvex {
 /// Gives every edge the default break record (replacing the mesh's break bytes; none for no edge).
 void resetBreaks(GEN3D& object);
+/// A new tracked array of `edgeCount` default break records of `stride` bytes; NULL for no edge.
+uint8_t* defaultBreaks(int32_t edgeCount, int32_t stride);
 }  // namespace dalvex

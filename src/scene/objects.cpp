@@ -8,6 +8,7 @@
 #include "dalvex/stamps.h"
 #include "dalvex/topology.h"
 #include "scene/backward.h"
+#include "scene/body_copy.h"
 #include "scene/mesh.h"
 #include "scene/mesh_arrays.h"
 #include "scene/objects.h"
@@ -389,24 +390,26 @@ void Libere_nurbs(GEN3D* object) {
         return;
     }
     if (!isShapeOrCurve(*object)) return;
-    REP3D& mesh = object->mesh;
-    if (mesh.nurbs == nullptr && mesh.patch == nullptr) return;
-    // The marks stood for control points; the selectable points become the mesh points.
-    if (!marksFollowPoints(*object)) {
-        Free(mesh.selection.marks);
-        mesh.selection = {0, nullptr};
-    }
-    if (mesh.nurbs != nullptr) {
-        Free_NURBS(mesh.nurbs);
-        mesh.nurbs = nullptr;
-        mesh.uCount = 0;
-        if ((object->flags & GEN3D_OPEN) == 0 && mesh.pointCount > 0) dropClosingPoint(*object);
-    }
-    if (mesh.patch != nullptr) {
-        Free_Patch_NURBS(mesh.patch);
-        mesh.patch = nullptr;
-        mesh.uCount = mesh.vCount = 0;
-    }
+    if (object->mesh.nurbs == nullptr && object->mesh.patch == nullptr) return;
+    // Dropping the closing point allocates: the edit runs on a copy, and the records and marks dropped are freed,
+    // whichever table holds them, only once it is done.
+    editOnCopy(*object, [](GEN3D& work) {
+        REP3D& mesh = work.mesh;
+        // The marks stood for control points; the selectable points become the mesh points.
+        if (!marksFollowPoints(work)) {
+            freeOwned(mesh.selection.marks);
+            mesh.selection = {0, nullptr};
+        }
+        if (mesh.nurbs != nullptr) {
+            mesh.nurbs = nullptr;
+            mesh.uCount = 0;
+            if ((work.flags & GEN3D_OPEN) == 0 && mesh.pointCount > 0) dropClosingPoint(work);
+        }
+        if (mesh.patch != nullptr) {
+            mesh.patch = nullptr;
+            mesh.uCount = mesh.vCount = 0;
+        }
+    });
 }
 
 void Libere_scene(void) {

@@ -384,14 +384,15 @@ int32_t* dataAddFaceInRep3D2(GEN3D* shape, const POINT3D* pts, int32_t, int32_t 
     REP3D& mesh = shape->mesh;
     const int32_t p = mesh.pointCount;
     // The side arrays grow with the points, so that projection and selection never read past them.
+    // The facet's room first: the points' count changes only once their side arrays have grown.
+    int32_t* entry = reserveFacets(*shape, 1 + n);
     resizePoints(*shape, p + n);
     std::memcpy(mesh.points + p, pts, static_cast<size_t>(n) * sizeof(POINT3D));
-    FacetListBuilder list(mesh);
-    int32_t* slots = list.open(n);
-    for (int32_t i = 0; i < n; ++i) slots[i] = p + i;
-    const int32_t at = list.length() - 1 - n;
-    list.finish(mesh);
-    return mesh.facets + at;
+    entry[0] = n;
+    for (int32_t i = 0; i < n; ++i) entry[1 + i] = p + i;
+    mesh.facetListLength += 1 + n;
+    ++mesh.facetCount;
+    return entry;
 }
 
 void dataSubFaceInRep3D(GEN3D* shape, int32_t n) {
@@ -487,7 +488,7 @@ bool SupprimeAretesDoubles(GEN3D* shape) {
         return false;
     }
     EDGE* const old = mesh.edges;
-    mesh.edges = static_cast<EDGE*>(Realloc(sorted, kept * static_cast<int32_t>(sizeof(EDGE))));
+    mesh.edges = placed(*shape, static_cast<EDGE*>(Realloc(sorted, kept * static_cast<int32_t>(sizeof(EDGE)))));
     mesh.edgeCount = kept;
     freeOwned(old);
     // The edges changed order: their break records start again from the default.

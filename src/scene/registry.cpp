@@ -397,12 +397,34 @@ void settleAbandonedBatch() {
     if (gBatchDirty) compactAll();
 }
 
+int32_t gCleanUpRegistered = 0;
+
+// The shut-down's clean-up: the indexes' storage goes once no object is left in them (a host that keeps objects
+// past shut-down keeps them findable).
+void freeEmptyIndexes() {
+    settleAbandonedBatch();
+    if (gIndex.live == 0) {
+        FreeSafe(gIndex.slots);
+        gIndex = Index{};
+    }
+    if (gIds.live == 0) {
+        FreeSafe(gIds.cells);
+        gIds = IdIndex{};
+    }
+    if (gWindowCount == 0) {
+        FreeSafe(gWindows);
+        gWindows = nullptr;
+        gWindowRoom = 0;
+    }
+}
+
 }  // namespace
 
 void registerObject(GEN3D* object) {
     settleAbandonedBatch();
     if (object == nullptr) return;
     setFlushObserver(releaseFlushedBlock);
+    if (gCleanUpRegistered == 0) TrashRegister(freeEmptyIndexes, &gCleanUpRegistered);
     // Untracked storage: the registry outlives the command, so it is grown inside a safe bracket.
     garbyEnterSafe();
     gShortOfMemory = false;

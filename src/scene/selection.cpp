@@ -67,7 +67,7 @@ void selectIndex(GEN3D& object, int32_t i) {
     }
     OCCUR& selection = object.mesh.selection;
     if (selection.marks == nullptr) {
-        selection.marks = static_cast<uint8_t*>(Alloc(selectableCount(object), 1));
+        selection.marks = placed(object, static_cast<uint8_t*>(Alloc(selectableCount(object), 1)));
         selection.count = 0;
     }
     if ((selection.marks[i] & OCCUR_SELECTED) != 0) return;
@@ -141,8 +141,9 @@ void Dupliquer_occur(GEN3D* copy, const GEN3D* source) {
     copy->mesh.selection.marks = nullptr;
     const int32_t n = selectableCount(*source);
     if (from.marks != nullptr && n > 0) {
-        copy->mesh.selection.marks = static_cast<uint8_t*>(Alloc(n, 1));
-        std::memcpy(copy->mesh.selection.marks, from.marks, static_cast<size_t>(n));
+        auto* marks = static_cast<uint8_t*>(Alloc(n, 1));
+        std::memcpy(marks, from.marks, static_cast<size_t>(n));
+        copy->mesh.selection.marks = placed(*copy, marks);
     }
 }
 

@@ -197,7 +197,7 @@ TEST_F(BooleanInterface, PlaneCutGivesBothPiecesOfAClosedMesh) {
     for (int k = 0; k < 2; ++k) total += std::fabs(dvxtest::signedVolume(pieces[k]));
     EXPECT_NEAR(total, 8000, 1e-2);
     arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
+    Free(pieces);  // the objects are freed already: Free on them again would free twice
     Free_GEN3D(target);
 }
 
@@ -249,7 +249,7 @@ TEST_F(BooleanInterface, PunchByAProfileRemovesItsPrism) {
     EXPECT_NEAR(dvxtest::signedVolume(pieces[0]), 8000 - 500, 1e-2);  // the remainder
     EXPECT_NEAR(dvxtest::signedVolume(pieces[1]), 500, 1e-2);         // the punched piece
     arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
+    Free(pieces);  // the objects are freed already: Free on them again would free twice
     Free_GEN3D(profile);
     Free_GEN3D(target);
 }

@@ -101,7 +101,7 @@ inline void freeParts(GEN3D** parts) {
 inline void freeResults(GEN3D** pieces) {
     if (pieces == nullptr) return;
     arrayFunc(reinterpret_cast<void* const*>(pieces), [](void* o) { Free_GEN3D(static_cast<GEN3D*>(o)); });
-    arrayFreeArray(reinterpret_cast<void**>(pieces));
+    Free(pieces);  // the objects are freed already: Free on them again would free twice
 }
 
 }  // namespace booltest

@@ -37,33 +37,83 @@ constexpr int32_t kMostRuns = 4000;
 /// The keys of the stamp every operand carries ("DVXT").
 constexpr int32_t kStampKey = 0x44565854;
 
-/// What the caller can see of an object: its points, facet list and edges, and the reference counts of its
-/// stamps (a copy left behind by a raise would hold a reference). Compared before and after.
+/// What the caller can see of an object: its points, facet list and edges (a group's: those of its shapes and curves
+/// in turn), which of them hold a NURBS record and selection marks, and the reference counts of its stamps (a copy
+/// left behind by a raise would hold a reference). Compared before and after.
 struct Snapshot {
     std::vector<POINT3D> points;
     std::vector<int32_t> facets;
     std::vector<int32_t> edges;
     std::vector<int32_t> references;
+    std::vector<int32_t> bodies;  // per shape or curve: point, facet and edge counts, NURBS and mark presence
+    std::vector<uint8_t> breaks;  // the break records, of 3 bytes with a level, else of 2
 
     explicit Snapshot(const GEN3D* object) {
         for (STAMP* const* stamp = object->stamps; stamp != nullptr && *stamp != nullptr; ++stamp)
             references.push_back((*stamp)->refCount);
-        const REP3D& mesh = object->mesh;
-        if (mesh.points != nullptr) points.assign(mesh.points, mesh.points + mesh.pointCount);
-        if (mesh.facets != nullptr) facets.assign(mesh.facets, mesh.facets + mesh.facetListLength);
-        if (mesh.edges != nullptr) {
-            for (int32_t e = 0; e < mesh.edgeCount; ++e) {
-                edges.push_back(mesh.edges[e].first);
-                edges.push_back(mesh.edges[e].second);
+        std::vector<const GEN3D*> shapes;
+        leaves(object, shapes);
+        for (const GEN3D* shape : shapes) {
+            const REP3D& mesh = shape->mesh;
+            bodies.insert(bodies.end(), {mesh.pointCount, mesh.facetListLength, mesh.edgeCount,
+                                         mesh.nurbs != nullptr || mesh.patch != nullptr,
+                                         mesh.selection.marks != nullptr, mesh.selection.count});
+            if (mesh.breaks != nullptr)
+                breaks.insert(breaks.end(), mesh.breaks, mesh.breaks + mesh.edgeCount * (mesh.uCount != 0 ? 3 : 2));
+            if (mesh.points != nullptr) points.insert(points.end(), mesh.points, mesh.points + mesh.pointCount);
+            if (mesh.facets != nullptr) facets.insert(facets.end(), mesh.facets, mesh.facets + mesh.facetListLength);
+            if (mesh.edges != nullptr) {
+                for (int32_t e = 0; e < mesh.edgeCount; ++e) {
+                    edges.push_back(mesh.edges[e].first);
+                    edges.push_back(mesh.edges[e].second);
+                }
             }
         }
     }
     bool operator==(const Snapshot& other) const {
         auto same = [](const POINT3D& a, const POINT3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         return std::equal(points.begin(), points.end(), other.points.begin(), other.points.end(), same) &&
-               facets == other.facets && edges == other.edges && references == other.references;
+               facets == other.facets && edges == other.edges && references == other.references &&
+               bodies == other.bodies && breaks == other.breaks;
     }
 };
+
+std::vector<const void*> gBlocks;
+void* noteBlock(void* block) {
+    if (block != nullptr) gBlocks.push_back(block);
+    return block;
+}
+
+/// Every block an object tree holds: its records, the arrays of its shapes and curves, their NURBS records and the
+/// arrays of those.
+std::vector<const void*> blocksOf(const GEN3D* tree) {
+    gBlocks.clear();
+    std::vector<const GEN3D*> nodes = {tree};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const GEN3D* node = nodes[i];
+        noteBlock(const_cast<GEN3D*>(node));
+        for (const GEN3D* child = (node->flags & GEN3D_GROUP) != 0 ? node->firstChild : nullptr; child != nullptr;
+             child = child->next)
+            nodes.push_back(child);
+        if ((node->flags & (GEN3D_SHAPE | GEN3D_CURVE)) == 0) continue;
+        const REP3D& mesh = node->mesh;
+        for (void* array : {static_cast<void*>(mesh.points), static_cast<void*>(mesh.projected),
+                            static_cast<void*>(mesh.edges), static_cast<void*>(mesh.facets),
+                            static_cast<void*>(mesh.breaks), static_cast<void*>(mesh.selection.marks)})
+            noteBlock(array);
+        Validate_NURBS(mesh.nurbs, noteBlock);
+        Validate_PATCH_NURBS(mesh.patch, noteBlock);
+    }
+    return gBlocks;
+}
+
+/// One of the scene's objects holds no block that a table records, so that no flush frees what it holds.
+::testing::AssertionResult outsideEveryTable(const GEN3D* tree) {
+    int32_t recorded = 0;
+    for (const void* block : blocksOf(tree)) recorded += garbyTableOf(block) != nullptr;
+    if (recorded == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << recorded << " of its blocks are recorded in a table";
+}
 
 /// One command of the table, made by its row's builder in the test's fixture.
 struct Command {
@@ -72,8 +122,10 @@ struct Command {
     std::function<void()> expectSucceeded;  ///< checks what the last run without refusal gave
     std::function<void()> afterRaise;       ///< what the host does at its recovery point, besides the flush
     std::function<void()> reset;            ///< puts back what a command changes in place, before each run
-    std::vector<const GEN3D*> changed;      ///< objects changed in place: sound after a raise, maybe not unchanged
-    bool raisesWithOutOfMemory = true;      ///< the raise carries the out-of-memory text
+    std::vector<const GEN3D*> changed;      ///< the scene's objects changed in place, kept outside every table
+    /// With one changed object: for each of its shapes and curves, the states a raise may leave it in.
+    std::vector<std::vector<Snapshot>> stages;
+    bool raisesWithOutOfMemory = true;  ///< the raise carries the out-of-memory text
 };
 
 class Faults : public peers::FetchTest {
@@ -90,15 +142,11 @@ class Faults : public peers::FetchTest {
     /// Runs the command plainly twice, then with each of its allocations refused in turn (a plain run after each
     /// raise), then plainly once more.
     void prove(Command& command) {
-        // The scene's objects belong to no command: what a command leaves in them moves out of its table.
-        auto keepOutOfTables = [&] {
-            for (const GEN3D* object : command.changed)
-                garbyValidGEN3D(const_cast<GEN3D*>(object), testTable(), nullptr);
-        };
+        // The scene's objects belong to no command: nothing a command puts in them may stay in its table.
         auto once = [&] {
             if (command.reset) command.reset();
             const dvxtest::Outcome outcome = run(command.body);
-            keepOutOfTables();
+            for (const GEN3D* object : command.changed) EXPECT_TRUE(outsideEveryTable(object));
             return outcome;
         };
         // Every operand carries a stamp, as the scene's objects do: copies share it by reference.
@@ -131,7 +179,6 @@ class Faults : public peers::FetchTest {
             const dvxtest::Outcome outcome = run(command.body);
             const bool pending = refusalPending();
             stopFailing();
-            keepOutOfTables();
             EXPECT_TRUE(outcome.raised || pending) << "the refusal was swallowed";
             if (outcome.raised) {
                 ++raised;
@@ -140,9 +187,7 @@ class Faults : public peers::FetchTest {
                 }
                 if (command.afterRaise) command.afterRaise();
             }
-            if (command.changed.empty()) {
-                EXPECT_EQ(outcome.kept, 0) << "the command left blocks in its table";
-            }
+            EXPECT_EQ(outcome.kept, 0) << "the command left blocks in its table";
             EXPECT_EQ(garbyRecordCount(nullptr), records) << "tracked blocks left behind";
             EXPECT_EQ(garbyTableCount(), tables) << "tracking tables left behind";
             EXPECT_EQ(garbySafeDepth(), 0) << "a safe bracket left open";
@@ -151,7 +196,20 @@ class Faults : public peers::FetchTest {
                 EXPECT_TRUE(Snapshot(command.operands[i]) == before[i]) << "operand " << i << " changed";
                 EXPECT_TRUE(dvxtest::meshIsSound(command.operands[i])) << "operand " << i;
             }
-            for (const GEN3D* object : command.changed) EXPECT_TRUE(dvxtest::meshIsSound(object));
+            for (const GEN3D* object : command.changed) {
+                EXPECT_TRUE(outsideEveryTable(object));
+                EXPECT_TRUE(dvxtest::meshIsSound(object));
+            }
+            if (outcome.raised && !command.stages.empty()) {
+                std::vector<const GEN3D*> parts;
+                leaves(command.changed.front(), parts);
+                ASSERT_EQ(parts.size(), command.stages.size());
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    const std::vector<Snapshot>& states = command.stages[i];
+                    EXPECT_TRUE(std::find(states.begin(), states.end(), Snapshot(parts[i])) != states.end())
+                        << "a raise left part " << i << " between two edits";
+                }
+            }
             // Nothing the raise left behind (a module's state, a file, a cache entry) spoils the next command.
             if (outcome.raised) {
                 EXPECT_FALSE(once().raised) << "after the raise: " << eventerror;
@@ -512,6 +570,121 @@ void editInPlace(Faults& test, GEN3D* (*make)(), void (*edit)(GEN3D*), std::func
     freeSceneObject(test, object);
 }
 
+using Edit = std::function<void(GEN3D*)>;
+
+// Edits made in turn, in one command, on one of the scene's objects (made again before each run, outside every
+// table): after a raise the object holds no block of any table, and each of its shapes and curves is as it was
+// before the command or as one of the edits that finished left it; a whole run leaves it as the edits made one
+// command each do, and passes `check`.
+void editsInOneCommand(Faults& test, GEN3D* (*make)(), const std::vector<Edit>& edits,
+                       const std::function<void(const GEN3D*)>& check) {
+    GEN3D* object = nullptr;
+    Command command;
+    const auto remake = [&] {
+        freeSceneObject(test, object);
+        object = make();
+        garbyValidGEN3D(object, test.testTable(), nullptr);
+        command.changed = {object};
+    };
+    // The states each shape or curve passes through, the edits made one command each.
+    const auto noteStage = [&] {
+        std::vector<const GEN3D*> parts;
+        leaves(object, parts);
+        command.stages.resize(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) command.stages[i].emplace_back(parts[i]);
+    };
+    remake();
+    noteStage();
+    for (const Edit& edit : edits) {
+        ASSERT_FALSE(test.run([&] { edit(object); }).raised) << eventerror;
+        ASSERT_TRUE(outsideEveryTable(object));
+        noteStage();
+    }
+    const Snapshot expected(object);
+    command.reset = remake;
+    command.body = [&] {
+        for (const Edit& edit : edits) edit(object);
+    };
+    command.expectSucceeded = [&] {
+        EXPECT_TRUE(Snapshot(object) == expected) << "one command gave another result than several";
+        check(object);
+    };
+    test.prove(command);
+    freeSceneObject(test, object);
+}
+
+// The mesh builders on the cube: a point selected (its marks made), a point added, a triangle on it (two new edges)
+// and an edge of its own, all in one command.
+void meshBuildersInPlace(Faults& test) {
+    editsInOneCommand(
+        test, [] { return cubeToRepair(false, false); },
+        {[](GEN3D* cube) { EXPECT_TRUE(Ajoute_point_occur(cube, &cube->mesh.points[3])); },
+         [](GEN3D* cube) {
+             const POINT3D apex{0.5, 0.5, 3};
+             EXPECT_EQ(Cree_point_forme(cube, &apex), 8);
+         },
+         [](GEN3D* cube) {
+             const int32_t triangle[] = {0, 1, 8};
+             Cree_facette_forme(cube, 3, triangle);
+         },
+         [](GEN3D* cube) { Cree_arete_forme(cube, 2, 8); }},
+        [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.pointCount, 9);
+            EXPECT_EQ(cube->mesh.facetCount, 7);
+            EXPECT_EQ(cube->mesh.edgeCount, 12 + 3);
+            EXPECT_EQ(cube->mesh.selection.count, 1);
+            EXPECT_TRUE(dvxtest::meshIsSound(cube));
+        });
+}
+
+// A group of two NURBS curves, a circle and an open curve, sampled at 4 steps a span.
+GEN3D* twoNurbsCurves() {
+    const POINT3D centre{0, 0, 0}, start{2, 0, 0};
+    const std::vector<POINT3D> controls = {{0, 0, 1}, {1, 2, 1}, {3, 2, 2}, {4, 0, 2}, {6, 1, 3}};
+    GEN3D* const curves[] = {Cercle_NURBS_to_REP3D(&centre, &start, 4, PLANE_XY),
+                             NURBS_to_REP3D_2(Creer_NURBS(3, controls.data(), 5), 4), nullptr};
+    GEN3D* group = Group_GEN3D(curves);
+    Free_GEN3D(curves[0]);
+    Free_GEN3D(curves[1]);
+    return group;
+}
+
+GEN3D* secondChild(GEN3D* group) {
+    return group->firstChild->next;
+}
+
+// The shapes that follow their NURBS records, edited in place: both sampled again at another density (Update_Forme
+// rebuilds when the count changes, Update_Forme_Topo_Diff always), a control point selected, then the circle cut
+// loose from its record (its closing repeat goes) and the marks of the two given by the deformation tools.
+void nurbsShapesInPlace(Faults& test) {
+    editsInOneCommand(
+        test, twoNurbsCurves,
+        {[](GEN3D* group) {
+             for (GEN3D* c = group->firstChild; c != nullptr; c = c->next) c->mesh.uCount = 6;
+             Update_Forme(group);
+         },
+         [](GEN3D* group) {
+             for (GEN3D* c = group->firstChild; c != nullptr; c = c->next) c->mesh.uCount = 3;
+             Update_Forme_Topo_Diff(group);
+         },
+         [](GEN3D* group) { EXPECT_TRUE(Ajoute_point_occur(group->firstChild, &group->firstChild->mesh.points[2])); },
+         [](GEN3D* group) { Libere_nurbs(group->firstChild); },
+         [](GEN3D* group) { EXPECT_NE(NFFDAllocTags(group), nullptr); }},
+        [](const GEN3D* group) {
+            const GEN3D* circle = group->firstChild;
+            const GEN3D* open = secondChild(const_cast<GEN3D*>(group));
+            EXPECT_EQ(circle->mesh.nurbs, nullptr);
+            EXPECT_NE(open->mesh.nurbs, nullptr);
+            // Four quarter spans of three steps: 12 samples once the closing repeat is gone.
+            EXPECT_EQ(circle->mesh.pointCount, 12);
+            for (int32_t k = 0; k < circle->mesh.pointCount; ++k)
+                EXPECT_NEAR(std::hypot(circle->mesh.points[k].x, circle->mesh.points[k].y), 2, 1e-5);
+            EXPECT_EQ(open->mesh.pointCount, 2 * 3 + 1);
+            EXPECT_NE(open->mesh.selection.marks, nullptr);
+            EXPECT_TRUE(dvxtest::meshIsSound(group));
+        });
+}
+
 // A repair in place: afterwards `points` points and `facets` facets (0: any number), closed, consistently wound
 // and enclosing `volume`.
 void repairInPlace(Faults& test, GEN3D* (*make)(), void (*repair)(GEN3D*), int32_t points, int32_t facets,
@@ -700,16 +873,38 @@ void nurbsGridFlattening(Faults& test) {
         });
 }
 
-// Crease flags from the facet angles: with a sharp threshold every edge of the cube breaks at both ends.
+// The crease flags of the cube at 30 degrees, then their transfer to the 3-byte records of the smoothing, in one
+// command: every edge of a cube is a crease.
 void creaseFlags(Faults& test) {
-    editInPlace(
+    editsInOneCommand(
         test, [] { return cubeToRepair(false, false); },
-        [](GEN3D* cube) { Smooth_angle(cube, M_PI - 30 * M_PI / 180); },
+        {[](GEN3D* cube) {
+             Smooth_angle(cube, M_PI - 30 * M_PI / 180);
+             ASSERT_NE(cube->mesh.breaks, nullptr);
+             for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) {
+                 EXPECT_EQ(cube->mesh.breaks[2 * e], 1) << e;
+                 EXPECT_EQ(cube->mesh.breaks[2 * e + 1], 1) << e;
+             }
+         },
+         [](GEN3D* cube) {
+             int32_t** facetEdges = nullptr;
+             int32_t** edgeFacets = nullptr;
+             Voisinage_aretes_facettes(cube, &facetEdges, &edgeFacets);
+             Transfert_cassures(cube, facetEdges, edgeFacets);
+             for (int32_t** table : {facetEdges, edgeFacets}) {
+                 if (table != nullptr) Free(table[0]);
+                 Free(table);
+             }
+         }},
         [](const GEN3D* cube) {
+            EXPECT_EQ(cube->mesh.uCount, 3);
             ASSERT_NE(cube->mesh.breaks, nullptr);
+            // Every corner's three edges are creases: each edge keeps its record's first byte and breaks at both
+            // ends.
             for (int32_t e = 0; e < cube->mesh.edgeCount; ++e) {
-                EXPECT_EQ(cube->mesh.breaks[2 * e], 1) << e;
-                EXPECT_EQ(cube->mesh.breaks[2 * e + 1], 1) << e;
+                EXPECT_EQ(cube->mesh.breaks[3 * e], 2) << e;
+                EXPECT_EQ(cube->mesh.breaks[3 * e + 1], 0) << e;
+                EXPECT_EQ(cube->mesh.breaks[3 * e + 2], 0) << e;
             }
             EXPECT_TRUE(dvxtest::meshIsSound(cube, {true, true}));
         });
@@ -1204,6 +1399,8 @@ const Row kRows[] = {
     {"CornerRemoval", cornerRemoval},
     {"EdgeRebuild", edgeRebuild},
     {"EdgeRebuildInPlace", edgeRebuildInPlace},
+    {"MeshBuildersInPlace", meshBuildersInPlace},
+    {"NurbsShapesInPlace", nurbsShapesInPlace},
     {"NurbsGridFlattening", nurbsGridFlattening},
     {"CreaseFlags", creaseFlags},
     {"Smoothing", smoothing},
@@ -1234,5 +1431,40 @@ TEST_P(EveryCommand, SurvivesEachRefusedAllocation) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, EveryCommand, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// Outside a command (no table, no alternative point) a geometry raise goes to the host's emergency exit. When the
+// exit returns, the operation ends with its documented failure: one call of the exit, no block left behind, no
+// bracket or recovery point changed, and the next operation works. An open curve of two points is an operand the
+// engine refuses with 48899.
+TEST_F(Faults, AGeometryRaiseWhoseEmergencyExitReturnsEndsTheOperation) {
+    GEN3D* segment = booltest::closedCurve({{0, 0, 0}, {10, 0, 0}});
+    dataSetGEN3DStatus(segment, GEN3D_OPEN, true);
+    GEN3D* a = booltest::box(0, 0, 0, 1, 1, 1);
+    GEN3D* b = booltest::box(0.5, 0, 0, 1.5, 1, 1);
+    const int32_t blocks = garbyBlockCount(), tables = garbyTableCount();
+    gGarbage = nullptr;
+    clearSlotCalls();
+    EXPECT_EQ(boolGEN3DwithGEN3D2(segment, a, BOOL_UNION), nullptr);
+    int32_t count = -1;
+    EXPECT_EQ(boolGEN3DwithGEN3D(segment, a, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(slotCallCount("Emergency_exit"), 2);
+    for (const dvxtest::SlotCall& call : slotCalls()) {
+        if (call.slot == "Emergency_exit") {
+            EXPECT_EQ(call.text, std::string(msgGetMessage(48899)) + "|garbymgr");
+        }
+    }
+    EXPECT_EQ(gGarbage, nullptr);
+    EXPECT_EQ(gStrataUse, 0);
+    EXPECT_EQ(garbySafeDepth(), 0);
+    EXPECT_EQ(garbyBlockCount(), blocks) << "the failed operations left blocks behind";
+    EXPECT_EQ(garbyTableCount(), tables);
+    GEN3D* both = boolGEN3DwithGEN3D2(a, b, BOOL_UNION);
+    ASSERT_NE(both, nullptr);
+    EXPECT_NEAR(dvxtest::signedVolume(both), 1.5, 1e-5);
+    Free_GEN3D(both);
+    gGarbage = testTable();
+    for (GEN3D* object : {segment, a, b}) Free_GEN3D(object);
+}
 
 }  // namespace

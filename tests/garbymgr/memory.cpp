@@ -218,6 +218,30 @@ TEST_F(Memory, RemovingATableKeepsItsBlocksAndFlushingFreesThem) {
     EXPECT_EQ(garbyRecordCount(nullptr), before);
 }
 
+// Each block keeps its record beside it, linked to the other records of its table: a block that the system moves
+// while it is resized takes its place in that list with it (the sanitizer build reports any link left pointing at
+// the old address), and the table still frees each of its blocks once.
+TEST_F(Memory, ABlockThatMovesKeepsItsPlaceInItsTable) {
+    GarbyTable* table = garbyNew();
+    gGarbage = table;
+    std::vector<char*> blocks;
+    for (int32_t i = 0; i < 64; ++i) blocks.push_back(static_cast<char*>(Alloc(1, 16)));
+    for (int32_t i = 1; i < 64; i += 2) {
+        blocks[i][0] = 'm';
+        blocks[i] = static_cast<char*>(Realloc(blocks[i], 1 << 16));
+        EXPECT_EQ(blocks[i][0], 'm');
+        EXPECT_EQ(garbyBlockBytes(blocks[i]), size_t{1} << 16);
+        EXPECT_EQ(garbyTableOf(blocks[i]), table);
+    }
+    EXPECT_EQ(garbyRecordCount(table), 64);
+    for (int32_t i = 0; i < 64; i += 4) Free(blocks[i]);
+    EXPECT_EQ(garbyRecordCount(table), 48);
+    const int32_t live = garbyBlockCount();
+    gGarbage = testTable();
+    garbyFlushMemory(table);
+    EXPECT_EQ(garbyBlockCount(), live - 48);
+}
+
 TEST_F(Memory, FreeDblArrayFreesEntriesThenTheArray) {
     auto** array = static_cast<void**>(Alloc(3, sizeof(void*)));
     for (int32_t i = 0; i < 3; ++i) array[i] = Alloc(1, 4);

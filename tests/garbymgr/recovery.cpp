@@ -184,6 +184,39 @@ TEST_F(Recovery, EveryAllocationOfACommandCanFailWithoutLeaking) {
     }
 }
 
+// A tool catches a raise through the alternative point from inside safe brackets: the brackets close and the table
+// they suspended is current again, so that what the command allocates next is tracked and a later raise reaches
+// the host's recovery point instead of its emergency exit.
+TEST_F(Recovery, ACatchInsideABracketGivesTheCommandItsTableBack) {
+    GarbyTable* command = nullptr;
+    GarbyTable* afterCatch = nullptr;
+    void* later = nullptr;
+    bool caught = false;
+    const dvxtest::Outcome outcome = run([&] {
+        command = gGarbage;
+        gStrataUse = 1;
+        if (setjmp(gStrataJumping) == 0) {
+            garbyEnterSafe();
+            garbyEnterSafe();
+            failAllocation(1);
+            AllocSafe(1, 8);
+        } else {
+            caught = true;
+        }
+        gStrataUse = 0;
+        afterCatch = gGarbage;
+        later = Alloc(1, 8);
+        EXPECT_EQ(garbyTableOf(later), command);
+        garbyTryToRaise("later");
+    });
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(afterCatch, command);
+    EXPECT_EQ(garbySafeDepth(), 0);
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_EQ(outcome.text, "later");
+    EXPECT_EQ(slotCallCount("Emergency_exit"), 0);
+}
+
 int32_t gCleanUps[4];
 std::vector<int32_t> gOrder;
 void cleanUpA() {
@@ -230,6 +263,32 @@ TEST_F(Recovery, TheErrorTextHoldsAtMost255Characters) {
     EXPECT_EQ(errSetError(0), eventerror);
     EXPECT_STREQ(eventerror, "");
     EXPECT_STREQ(errSetError(2051), DVXTEST_OUT_OF_MEMORY);
+}
+
+// The host's whole life: start-up, commands that fill the library's lasting tables (the registry of objects) and
+// use its work buffers (an interpolation), and the documented shut-down, which leaves no block of either family
+// behind.
+TEST(ShutDown, LeavesNoBlockBehind) {
+    const int32_t before = garbyBlockCount();
+    dvxtest::HostState host;
+    for (int32_t i = 0; i < dvxtest::kHostStepCount; ++i)
+        if (dvxtest::kHostSteps[i].start != nullptr) dvxtest::kHostSteps[i].start(host);
+    GarbyTable* command = garbyNew();
+    gGarbage = command;
+    std::vector<GEN3D*> objects;
+    for (int32_t i = 0; i < 300; ++i) objects.push_back(Init_GEN3D(GEN3D_SHAPE, nullptr));
+    std::vector<POINT3D> points;
+    for (int32_t i = 0; i < 200; ++i) points.push_back({float(i), float(i % 7), 0});
+    NURBS* curve = New_NURBS(3);
+    Interpoler_NURBS(curve, points.data(), 3, 200, nullptr, false);
+    Free_NURBS(curve);
+    for (GEN3D* object : objects) Free_GEN3D(object);
+    gGarbage = nullptr;
+    garbyFlushMemory(command);
+    EXPECT_GT(garbyBlockCount(), before) << "the library keeps its lasting tables between commands";
+    for (int32_t i = dvxtest::kHostStepCount - 1; i >= 0; --i)
+        if (dvxtest::kHostSteps[i].stop != nullptr) dvxtest::kHostSteps[i].stop(host);
+    EXPECT_EQ(garbyBlockCount(), before);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-// The mesh checker. Array sizes are read from the allocator (the tracked blocks are plain system blocks), so a
-// count larger than its array is caught even where no access would fault.
+// The mesh checker. Array sizes are read from the allocator (each block knows the size it was given), so a count
+// larger than its array is caught even where no access would fault.
 #include "host/mesh_checker.h"
-
-#include <malloc.h>
 
 #include <cmath>
 #include <map>
 #include <sstream>
 #include <utility>
+
+#include "garbymgr/garby.h"
 
 namespace dvxtest {
 
@@ -20,7 +20,7 @@ bool finite(const POINT3D& p) {
 template <typename T>
 bool holds(const T* block, int32_t count) {
     if (count <= 0) return true;
-    return block != nullptr && malloc_usable_size(const_cast<T*>(block)) >= sizeof(T) * static_cast<size_t>(count);
+    return block != nullptr && garbyBlockBytes(block) >= sizeof(T) * static_cast<size_t>(count);
 }
 
 void checkBody(const GEN3D& object, std::ostringstream& out, MeshChecks checks) {
