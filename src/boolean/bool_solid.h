@@ -82,14 +82,26 @@ inline void AppendCell(Cell*& head, Cell*& last, Cell* cell) {
     last = cell;
 }
 /// Walks a ring (circular) or an open vertex list once.
+/// Raises the engine's inconsistent-geometry message (48899).
+[[noreturn]] void raiseBooleanFault();
 template <class Visit>
 inline void forRing(BoolVertex* ring, Visit&& visit) {
     BoolVertex* v = ring;
     if (v == nullptr) return;
+    // A ring must come back to its head. One that loops without it (a broken ring) would keep a walk going for
+    // ever: a vertex is marked at every power of two of the steps, and meeting the mark again means a loop that
+    // leaves the head out (the cycle test of Brent), which the engine refuses as inconsistent geometry.
+    BoolVertex* mark = nullptr;
+    uint32_t steps = 0, nextMark = 1;
     do {
         BoolVertex* next = v->next;
         visit(v);
         v = next;
+        if (v == mark && v != nullptr) raiseBooleanFault();
+        if (++steps == nextMark) {
+            mark = v;
+            nextMark = nextMark < 0x80000000u ? nextMark * 2 : nextMark;
+        }
     } while (v != nullptr && v != ring);
 }
 template <class Visit>
@@ -162,7 +174,6 @@ class ExactKeyTable {
     Scratch<Key> keys_;
 };
 
-[[noreturn]] void raiseBooleanFault();
 [[noreturn]] void raiseCoplanarFault();
 
 // ---------------------------------------------------------------- pools and cells
