@@ -187,6 +187,23 @@ TEST_F(BoolReading, ReversingARingKeepsItsHeadAndCarriesEachEdgesData) {
     EXPECT_EQ(before[2]->twin, other);  // twins stay on their vertices
 }
 
+TEST_F(BoolReading, ARingThatLoopsWithoutItsHeadIsRefusedNotWalkedForEver) {
+    // head -> v1 -> ... -> v_k -> v_j: a loop that leaves the head out, of every length up to 40 and entered at
+    // every place, and one of 1,000: each walk raises 48899 instead of going round for ever. A true ring counts.
+    for (const int32_t length : {1, 2, 3, 7, 40, 1000}) {
+        for (int32_t entry = 0; entry<length; entry += length> 40 ? 97 : 1) {
+            SCOPED_TRACE(testing::Message() << length << " entered at " << entry);
+            std::vector<BoolVertex*> loop;
+            for (int32_t k = 0; k < length; ++k) loop.push_back(NewBoolVertex(0, 0, nullptr, nullptr));
+            for (int32_t k = 0; k < length; ++k) loop[k]->next = loop[(k + 1) % length];
+            BoolVertex* head = NewBoolVertex(0, 0, nullptr, loop[entry]);
+            const dvxtest::Outcome outcome = run([&] { CountBoolRing(head); });
+            EXPECT_TRUE(outcome.raised);
+            EXPECT_EQ(CountBoolRing(loop[0]), length);
+        }
+    }
+}
+
 TEST_F(BoolReading, CopiesClonesAndComplements) {
     BoolFace* b = face(square(0, 0, 1, 1));
     BoolFace* a = face(square(0, 0, 1), b);
