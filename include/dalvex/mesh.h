@@ -103,7 +103,8 @@ DALVEX_API GEN3D** MakeGeneralizedFacets(GEN3D* const* curves, int32_t count);
 DALVEX_API void KillCoplanarEdges(GEN3D* tree);
 /** Removes from every shape of the tree the points without edge and those that only split a straight side. */
 DALVEX_API void KillColinearEdges(GEN3D* tree);
-/** Removes from every facet of every shape of the tree each index equal to the one after it (cyclically). */
+/** Removes from every facet of every shape of the tree each index equal to the one after it (cyclically). No
+ *  facet is dropped; a facet of one index repeated keeps that index once. */
 DALVEX_API void KillRedundantPtInFacets(GEN3D* tree);
 /** True when two facets of the star are not coplanar (the first word is not read). */
 DALVEX_API bool NotCoplanarVertex(int32_t unused, const VERTEXSTAR* star, const GEN3D* mesh);

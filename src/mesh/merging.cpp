@@ -529,6 +529,12 @@ void dropRepeatedIndices(GEN3D& shape) {
         const int32_t n = facet.size();
         int32_t alive = 0;
         for (int32_t k = 0; k < n; ++k) alive += facet[k] != facet[(k + 1) % n] ? 1 : 0;
+        // A facet made of one run of a single index keeps that index, as any run keeps its last one: compared
+        // cyclically the run would lose them all, and a facet of no side is one no reader of the mesh accepts.
+        if (alive == 0 && n > 0) {
+            *list.open(1) = facet[n - 1];
+            continue;
+        }
         int32_t* slots = list.open(alive);
         for (int32_t k = 0; k < n; ++k)
             if (facet[k] != facet[(k + 1) % n]) *slots++ = facet[k];

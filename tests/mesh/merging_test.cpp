@@ -169,4 +169,14 @@ TEST_F(Repair, RepeatedIndicesAreDropped) {
     KillRedundantPtInFacets(shape);
     EXPECT_EQ(facetList(shape), clean);
     Free_GEN3D(shape);
+    // A facet of one index repeated keeps it once, so the mesh stays one that every reader accepts (a facet of no
+    // side is refused as unsound).
+    GEN3D* collapsed = makeShape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 2, 2}, {1, 1}});
+    KillRedundantPtInFacets(collapsed);
+    EXPECT_EQ(facetList(collapsed), (std::vector<int32_t>{3, 0, 1, 2, 1, 2, 1, 1}));
+    EXPECT_EQ(collapsed->mesh.facetCount, 3);
+    // The repairs refuse (raise) an unsound body: a second pass takes this one.
+    EXPECT_FALSE(run([&] { KillRedundantPtInFacets(collapsed); }).raised) << eventerror;
+    EXPECT_EQ(facetList(collapsed), (std::vector<int32_t>{3, 0, 1, 2, 1, 2, 1, 1}));
+    Free_GEN3D(collapsed);
 }
