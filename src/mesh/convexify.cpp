@@ -179,9 +179,14 @@ void splitPieces(SplitState& state, Piece facet, Scratch<Piece>& pieces) {
     pieces.clear();
     pieces.push_back(facet);
     Piece first, second;
+    // A facet of n points is cut at most n times over when each cut takes a reflex corner away; a cut that gives
+    // a piece back as large as the one it cut (points within the tolerance of each other) can come again for
+    // ever, so the cuts stop at a bound far above what a facet needs, leaving the pieces as they are.
+    const size_t cutBound = 8 * facet.size() + 16;
+    size_t cuts = 0;
     // Pieces before the current one have no corner left to cut, and cuts never change them, so the search goes
     // on from the current piece instead of from the first one.
-    for (size_t i = 0; i < pieces.size();) {
+    for (size_t i = 0; i < pieces.size() && cuts < cutBound;) {
         bool replaced = false;
         const size_t n = pieces[i].size();
         for (size_t j = 0; j < n && !replaced; ++j) {
@@ -193,6 +198,7 @@ void splitPieces(SplitState& state, Piece facet, Scratch<Piece>& pieces) {
             if (first.size() >= 3) pieces.push_back(first);
             if (second.size() >= 3) pieces.push_back(second);
             replaced = true;
+            ++cuts;
         }
         if (!replaced) ++i;
     }

@@ -504,6 +504,14 @@ void removeStraightSidePoints(GEN3D& shape) {
             int32_t next = -1;
             if (!keep[p] && SuccPtInFac(k, facet.entry, &next)) keep[p] = 1;
         }
+    // A facet none of whose points would stay (one without edges of its own) keeps them: a facet of no side is
+    // one no reader of the mesh accepts.
+    for (ConstFacet facet : facets(std::as_const(body))) {
+        bool anyKept = false;
+        for (int32_t p : facet) anyKept = anyKept || keep[p] != 0;
+        if (!anyKept)
+            for (int32_t p : facet) keep[p] = 1;
+    }
     FacetListBuilder list;
     list.reserve(body.facetListLength);
     for (ConstFacet facet : facets(std::as_const(body))) {
