@@ -14,6 +14,7 @@
 #include "dalvex/moves.h"
 #include "dalvex/scene.h"
 #include "dalvex/topology.h"
+#include "garbymgr/lasting.h"
 #include "garbymgr/scratch.h"
 #include "geometry/vector.h"
 #include "mesh/modelling_internal.h"
@@ -113,9 +114,7 @@ int32_t gridRoom = 0;
 int32_t gridCleanUp = 0;
 
 void freeGrid() {
-    FreeSafe(gridBuffer);
-    gridBuffer = nullptr;
-    gridRoom = 0;
+    freeLasting(gridBuffer, gridRoom);
 }
 
 POINT3D weighted(const float* w, const POINT3D* a, const POINT3D* b, const POINT3D* c, const POINT3D* d) {
@@ -131,13 +130,7 @@ extern "C" POINT3D* Carr_B3D(const POINT3D* net) {
     const int32_t n = gWindow->bernstein3DSteps;
     const float* table = gWindow->bernstein3D;
     const int32_t side = n + 1;
-    if (side * side > gridRoom) {
-        // Kept for the library beyond the command: untracked, released by the clean-up registry.
-        auto* grown = static_cast<POINT3D*>(ReallocSafe(gridBuffer, side * side * int32_t(sizeof(POINT3D))));
-        gridBuffer = grown;
-        gridRoom = side * side;
-        if (gridCleanUp == 0) TrashRegister(freeGrid, &gridCleanUp);
-    }
+    if (!reserveLasting(gridBuffer, gridRoom, side * side, gridCleanUp, freeGrid)) return nullptr;
     POINT3D* g = gridBuffer;
     auto at = [&](int32_t row, int32_t column) -> POINT3D& { return g[row * side + column]; };
     auto w = [&](int32_t k) { return table + 4 * (k - 1); };

@@ -5,6 +5,7 @@
 #include "dalvex/memory.h"
 #include "dalvex/system.h"
 #include "garbymgr/garby.h"
+#include "garbymgr/lasting.h"
 
 extern "C" {
 uint8_t* __dosBuf = nullptr;
@@ -17,9 +18,7 @@ int32_t dosCapacity = 0;
 int32_t dosCleanUp = 0;
 
 void freeDosBuffer() {
-    FreeSafe(__dosBuf);
-    __dosBuf = nullptr;
-    dosCapacity = 0;
+    dalvex::freeLasting(__dosBuf, dosCapacity);
 }
 
 void reverseEach(uint8_t* bytes, int32_t count, int32_t size) {
@@ -49,11 +48,8 @@ int32_t Reverse_write(const void* source, int32_t count, int32_t size) {
         dalvex::raiseOutOfMemory();
         return 0;
     }
-    if (dosCapacity < bytes) {
-        if (dosCleanUp == 0) TrashRegister(freeDosBuffer, &dosCleanUp);
-        __dosBuf = static_cast<uint8_t*>(ReallocSafe(__dosBuf, static_cast<int32_t>(bytes)));
-        dosCapacity = static_cast<int32_t>(bytes);
-    }
+    if (!dalvex::reserveLasting(__dosBuf, dosCapacity, static_cast<int32_t>(bytes), dosCleanUp, freeDosBuffer))
+        return 0;
     std::memcpy(__dosBuf, source, static_cast<std::size_t>(bytes));
     reverseEach(__dosBuf, count, size);
     return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dalvex/memory.h"
+#include "garbymgr/lasting.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ int32_t strippedCapacity = 0;
 int32_t strippedCleanUp = 0;
 
 void freeStripped() {
-    FreeSafe(stripped);
-    stripped = nullptr;
-    strippedCapacity = 0;
+    dalvex::freeLasting(stripped, strippedCapacity);
 }
 
 }  // namespace
